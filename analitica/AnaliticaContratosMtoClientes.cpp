@@ -38,7 +38,8 @@ struct Palabras {
     const char *campo, *datos, *columnas, *filas, *despues;
 };
 const Palabras kPalabras[] = {
-    {"DBPivotGridFieldCodCliente", "El Cod. Cliente", " por Cod. Cliente", " filtrado por: Cod. Cliente", "Cod. Cliente"},
+    {"DBPivotGridFieldCodCliente", "El Cod. Cliente", " por Cod. Cliente", " filtrado por: Cod. Cliente",
+     "Cod. Cliente"},
     {"DBPivotGridFieldNomCliente", "El Nombre Cliente", " por Nombre Cliente", " filtrado por: Nombre Cliente",
      "Nombre Cliente"},
     {"DBPivotGridFieldPeriodo", "El Periodo", "  por Periodo", " filtrado por: Periodo", "Periodo"},
@@ -49,14 +50,15 @@ const Palabras kPalabras[] = {
      " filtrado por: Cod. Tipo Contrato", "Cod. Tipo Contrato"},
     {"DBPivotGridFieldLocalidadCliente", "La Localidad Cliente", " por Localidad Cliente",
      " filtrado por: Localidad Cliente", "Localidad Cliente"},
-    {"DBPivotGridFieldProvinciaCliente", "La ProvinciaCliente", " por ProvinciaCliente", " filtrado por: ProvinciaCliente",
-     "Provincia Cliente"},
+    {"DBPivotGridFieldProvinciaCliente", "La ProvinciaCliente", " por ProvinciaCliente",
+     " filtrado por: ProvinciaCliente", "Provincia Cliente"},
     {"DBPivotGridFieldCodPostal", "El Cod. Postal", " por Cod. Postal", " filtrado por: Cod. Postal", "Cod. Postal"},
     {"DBPivotGridFieldAgente", "El Agente", " por Agente", " filtrado por: Agente", "Agente"},
     {"DBPivotGridFieldNombreContrato", "El Nombre Contrato", " por Nombre Contrato", " filtrado por: Nombre Contrato",
      "Nombre Contrato"},
     {"DBPivotGridFieldFormaPago", "La Forma Pago", " por Forma Pago", " filtrado por: Forma Pago", "Forma Pago"},
-    {"DBPivotGridFieldImporte", "El Importe Línea", " por Importe Línea", " filtrado por: Importe Línea", "Importe Línea"},
+    {"DBPivotGridFieldImporte", "El Importe Línea", " por Importe Línea", " filtrado por: Importe Línea",
+     "Importe Línea"},
 };
 
 const Palabras *palabras(const QString &campo) {
@@ -99,20 +101,28 @@ QString TextoOrdenadoPorClientes(const pivot::PivotGrid &Rejilla) {
         const Palabras *p = palabras(f->name());
         if (!p) continue;
         auto anadir = [p](QString &texto, const char *apertura) {
-            texto += texto.isEmpty() ? QString::fromUtf8(apertura) : QStringLiteral(", ") + QString::fromUtf8(p->despues);
+            texto +=
+                texto.isEmpty() ? QString::fromUtf8(apertura) : QStringLiteral(", ") + QString::fromUtf8(p->despues);
         };
         switch (f->area()) {
-        case pivot::Area::Data: anadir(datos, p->datos); break;
-        case pivot::Area::Column: anadir(columnas, p->columnas); break;
-        case pivot::Area::Row: anadir(filas, p->filas); break;
-        default: break;
+            case pivot::Area::Data:
+                anadir(datos, p->datos);
+                break;
+            case pivot::Area::Column:
+                anadir(columnas, p->columnas);
+                break;
+            case pivot::Area::Row:
+                anadir(filas, p->filas);
+                break;
+            default:
+                break;
         }
     }
     return datos + columnas + filas;
 }
 
-TFormAnaliticaContratosMtoClientes::TFormAnaliticaContratosMtoClientes(int Empresa, int TipoListado, const QString &Carpeta,
-                                                                       QWidget *parent)
+TFormAnaliticaContratosMtoClientes::TFormAnaliticaContratosMtoClientes(int Empresa, int TipoListado,
+                                                                       const QString &Carpeta, QWidget *parent)
     : QWidget(parent), empresa_(Empresa), tipoListado_(TipoListado), carpeta_(Carpeta) {
     setObjectName(QStringLiteral("FormAnaliticaContratosMtoClientes"));
     setWindowTitle(QStringLiteral("  Analítica Contratos de Mantenimiento Clientes"));
@@ -163,8 +173,8 @@ void TFormAnaliticaContratosMtoClientes::ConstruirHerramientas(QVBoxLayout *capa
     LabelFiltradoPor->setWordWrap(true);
     BotonGuardarVista = CrearBotonAnalitica(herramientas, "BotonGuardarVista", QStringLiteral(" Guardar Vista"),
                                             QStringLiteral("Guardar la vista configurada"), QStringLiteral("new"));
-    qvBotonSeleccionarDatos = CrearBotonAnalitica(herramientas, "qvBotonSeleccionarDatos", QStringLiteral("Seleccionar Datos"),
-                                                  {}, QStringLiteral("expression"));
+    qvBotonSeleccionarDatos = CrearBotonAnalitica(
+        herramientas, "qvBotonSeleccionarDatos", QStringLiteral("Seleccionar Datos"), {}, QStringLiteral("expression"));
     BotonPlegar = CrearBotonAnalitica(herramientas, "BotonPlegar", QStringLiteral("     Plegar Datos"),
                                       QStringLiteral("Ocultar los datos mostrados"), QStringLiteral("zoom-fit"));
     BotonPlegar->hide();
@@ -175,9 +185,10 @@ void TFormAnaliticaContratosMtoClientes::ConstruirHerramientas(QVBoxLayout *capa
                                            QStringLiteral("field"));
     auto *barra = new QToolBar(herramientas);
     barra->setObjectName(QStringLiteral("ToolBar1"));
-    BotonConfigurarPagina = botonImagen(barra, "BotonConfigurarPagina", QStringLiteral("Configurar Página"),
-                                        QStringLiteral("page-setup"));
-    BotonPrevisualizar = botonImagen(barra, "BotonPrevisualizar", QStringLiteral("Vista preliminar"), QStringLiteral("preview"));
+    BotonConfigurarPagina =
+        botonImagen(barra, "BotonConfigurarPagina", QStringLiteral("Configurar Página"), QStringLiteral("page-setup"));
+    BotonPrevisualizar =
+        botonImagen(barra, "BotonPrevisualizar", QStringLiteral("Vista preliminar"), QStringLiteral("preview"));
     BotonImprimir = botonImagen(barra, "BotonImprimir", QStringLiteral("Imprimir Documento"), QStringLiteral("print"));
     BotonConfigurarImpresion = botonImagen(barra, "BotonConfigurarImpresion", QStringLiteral("Diseñador de impresión"),
                                            QStringLiteral("design"));
@@ -257,7 +268,8 @@ void TFormAnaliticaContratosMtoClientes::ConstruirMenuConfiguracion() {
     MisFavoritos2 = InformePredeterminado1->addMenu(QStringLiteral("Mis Favoritos"));
     MisFavoritos2->setObjectName(QStringLiteral("MisFavoritos2"));
     InformePredeterminado1->addSeparator();
-    InformePredeterminado1->addAction(QStringLiteral("Totales Generales"))->setObjectName(QStringLiteral("TotalesGenerales1"));
+    InformePredeterminado1->addAction(QStringLiteral("Totales Generales"))
+        ->setObjectName(QStringLiteral("TotalesGenerales1"));
     auto venta = [this](const QString &t, const char *nombre) {
         QAction *a = InformePredeterminado1->addAction(t);
         a->setObjectName(QLatin1String(nombre));
@@ -265,8 +277,10 @@ void TFormAnaliticaContratosMtoClientes::ConstruirMenuConfiguracion() {
         return a;
     };
     PorClienteAnio1 = venta(QStringLiteral("Venta Neta por Meses (Cliente, Años)"), "PorClienteAnio1");
-    PorClienteAnio2 = venta(QStringLiteral("Venta Neta por Semestres, Trimestes y Meses (Cliente, Años)"), "PorClienteAnio2");
-    PorClienteAnio3 = venta(QStringLiteral("Venta Neta, Venta Bruta, Dto. Linea, Beneficio (Cliente, Años)"), "PorClienteAnio3");
+    PorClienteAnio2 =
+        venta(QStringLiteral("Venta Neta por Semestres, Trimestes y Meses (Cliente, Años)"), "PorClienteAnio2");
+    PorClienteAnio3 =
+        venta(QStringLiteral("Venta Neta, Venta Bruta, Dto. Linea, Beneficio (Cliente, Años)"), "PorClienteAnio3");
     configuracion->addSeparator();
     EliminardeFavoritos1 = configuracion->addMenu(QStringLiteral("Eliminar de Favoritos"));
     EliminardeFavoritos1->setObjectName(QStringLiteral("EliminardeFavoritos1"));
@@ -286,7 +300,8 @@ void TFormAnaliticaContratosMtoClientes::EnlazarDatos() {
         Vistas->EliminarDeFavoritos1 = EliminardeFavoritos1;
         Vistas->ModificarTituloDeFavoritos1 = ModificarTitulodeFavoritos1;
     }
-    Impresion = std::make_unique<TImpresionRejilla>(*DBPivotGrid, QStringLiteral("Analítica Contratos de Mantenimiento Clientes"));
+    Impresion = std::make_unique<TImpresionRejilla>(*DBPivotGrid,
+                                                    QStringLiteral("Analítica Contratos de Mantenimiento Clientes"));
 }
 
 // ---------------------------------------------------------------- handlers' connections
@@ -310,7 +325,8 @@ void TFormAnaliticaContratosMtoClientes::ConectarMenus() {
         connect(a, &QAction::triggered, this, [this, tag] { ui::guard([&] { ExportarClick(tag); }); });
     }
     // Kept at once, alone: the next load reads the file again.
-    for (QAction *a : {ExportarOpcionesdeFiltros1, ExportarFiltrosdeColumna1, ExportarFiltrosdeLinea1, DatosDesplegados1})
+    for (QAction *a :
+         {ExportarOpcionesdeFiltros1, ExportarFiltrosdeColumna1, ExportarFiltrosdeLinea1, DatosDesplegados1})
         connect(a, &QAction::triggered, this, [this, a] { ui::guard([&] { GuardarClaves({a}, false); }); });
     for (QAction *a : {PorClienteAnio1, PorClienteAnio2, PorClienteAnio3})
         connect(a, &QAction::triggered, this, [this, a] {
@@ -330,8 +346,10 @@ void TFormAnaliticaContratosMtoClientes::ConectarBotones() {
     connect(BotonPlegar, &TqvBoton::clicked, this, [this] { ui::guard([&] { BotonPlegarClick(); }); });
     connect(BotonDesplegar, &TqvBoton::clicked, this, [this] { ui::guard([&] { BotonDesplegarClick(); }); });
     connect(qvBotonMasCampos, &TqvBoton::clicked, this, [this] { ui::guard([&] { qvBotonMasCamposClick(); }); });
-    connect(BotonConfigurarPagina, &QToolButton::clicked, this, [this] { ui::guard([&] { Impresion->ConfigurarPagina(this); }); });
-    connect(BotonPrevisualizar, &QToolButton::clicked, this, [this] { ui::guard([&] { Impresion->VistaPrevia(true); }); });
+    connect(BotonConfigurarPagina, &QToolButton::clicked, this,
+            [this] { ui::guard([&] { Impresion->ConfigurarPagina(this); }); });
+    connect(BotonPrevisualizar, &QToolButton::clicked, this,
+            [this] { ui::guard([&] { Impresion->VistaPrevia(true); }); });
     connect(BotonImprimir, &QToolButton::clicked, this, [this] { ui::guard([&] { Impresion->Imprimir(this); }); });
     connect(BotonConfigurarImpresion, &QToolButton::clicked, this,
             [this] { ui::guard([&] { Impresion->OpcionesImpresion(this); }); });
@@ -397,7 +415,8 @@ void TFormAnaliticaContratosMtoClientes::CargarDatosConfiguracion() {
     if (!favorito.isEmpty()) {
         if (Vistas) Vistas->CargarMenuFavorito(favorito.toInt(), tipoListado_);
     } else {
-        for (QAction *a : {ExportarOpcionesdeFiltros1, ExportarFiltrosdeColumna1, ExportarFiltrosdeLinea1, DatosDesplegados1})
+        for (QAction *a :
+             {ExportarOpcionesdeFiltros1, ExportarFiltrosdeColumna1, ExportarFiltrosdeLinea1, DatosDesplegados1})
             if (a->isChecked()) {
                 QFont f = a->font();
                 f.setBold(true);

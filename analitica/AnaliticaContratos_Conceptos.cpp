@@ -21,7 +21,8 @@ namespace {
 const char *kSeccion = "CONFIGURACION_ANALITICACONTRATOS_CONCEPTOS";
 }
 
-TFormAnaliticaContratos_Conceptos::TFormAnaliticaContratos_Conceptos(int Empresa, const QString &Carpeta, QWidget *parent)
+TFormAnaliticaContratos_Conceptos::TFormAnaliticaContratos_Conceptos(int Empresa, const QString &Carpeta,
+                                                                     QWidget *parent)
     : TFormPlantillaAnalitica(6041, parent), empresa_(Empresa), carpeta_(Carpeta) {
     setObjectName(QStringLiteral("FormAnaliticaContratos_Conceptos"));
     fcLabelTitulo->setText(QStringLiteral("  ANALITICA OLAP CONTRATOS"));
@@ -96,7 +97,9 @@ void TFormAnaliticaContratos_Conceptos::AbrirSeleccion(bool Recordada) {
     ui::Modal<TFormSeleccionDatos_AnaliticaContratos_Conceptos> dialogoModal(empresa_, this);
     TFormSeleccionDatos_AnaliticaContratos_Conceptos &dialogo = *dialogoModal;
     if (Recordada) dialogo.PonerSeleccion(Seleccion);
-    dialogo.AlCargarHechos = [this](std::shared_ptr<pivot::ColumnStore> hechos) { DBPivotGrid->setStore(std::move(hechos)); };
+    dialogo.AlCargarHechos = [this](std::shared_ptr<pivot::ColumnStore> hechos) {
+        DBPivotGrid->setStore(std::move(hechos));
+    };
     dialogoModal.exec();
     // What the dialog held is remembered however it ended (the state filter excepted).
     const TSeleccionConceptos s = dialogo.Seleccion();

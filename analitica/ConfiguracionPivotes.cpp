@@ -13,7 +13,7 @@ struct DefCampo {
     const char *nombre;
     const char *columna;  // null: the same as the name
     const char *caption;
-    char area;            // 'R' row, 'C' column, 'F' filter, 'D' data
+    char area;  // 'R' row, 'C' column, 'F' filter, 'D' data
     int indice;
     bool visible;
     int ancho;            // 0: the grid's default
@@ -125,7 +125,8 @@ const std::vector<DefCampo> &CamposClientes() {
         {"DBPivotGridFieldPeriodoCancelado", "PERIODO_CANCELADO", "  Periodo Cancelado  ", 'F', 15, false, 0, nullptr},
         {"DBPivotGridFieldMesCancelacion", "MESCANCELACION", "  Mes Cancelación  ", 'F', 3, true, 0, nullptr},
         {"DBPivotGridFieldLineaProducto", "LINEAPRODUCTO", "  Línea Producto  ", 'F', 16, true, 0, nullptr},
-        {"DBPivotGridFieldCodFacturacion", "CONTRATO_CODFACTURACION", "  Cod. Facturación  ", 'F', 17, true, 0, nullptr},
+        {"DBPivotGridFieldCodFacturacion", "CONTRATO_CODFACTURACION", "  Cod. Facturación  ", 'F', 17, true, 0,
+         nullptr},
         {"DBPivotGridFieldTotal", "CONTADOR", "  Total  ", 'D', 2, true, 120, nullptr},
     };
     return c;
@@ -133,8 +134,8 @@ const std::vector<DefCampo> &CamposClientes() {
 
 // Captions of the columns of each analysis that have no field, for the rows behind a cell.
 const std::vector<std::pair<const char *, const char *>> &TitulosSinCampoConceptos() {
-    static const std::vector<std::pair<const char *, const char *>> t = {
-        {"GEOGRAFIA_ZONA_COD", "Zona Cód."}, {"CONTRATO_CANCELADO", "Contrato Cancelado"}};
+    static const std::vector<std::pair<const char *, const char *>> t = {{"GEOGRAFIA_ZONA_COD", "Zona Cód."},
+                                                                         {"CONTRATO_CANCELADO", "Contrato Cancelado"}};
     return t;
 }
 
@@ -169,7 +170,8 @@ const std::vector<std::pair<const char *, const char *>> &TitulosSinCampoCliente
 
 void Configurar(pivot::PivotGrid &g, const std::vector<DefCampo> &defs, bool soloDatosLosHechos,
                 const std::vector<std::pair<const char *, const char *>> &sinCampo) {
-    for (const auto &[columna, titulo] : sinCampo) g.setColumnCaption(QLatin1String(columna), QString::fromUtf8(titulo));
+    for (const auto &[columna, titulo] : sinCampo)
+        g.setColumnCaption(QLatin1String(columna), QString::fromUtf8(titulo));
     pivot::PivotEngine &m = g.engine();
     m.beginUpdate();
     std::vector<pivot::LayoutEntry> inicial;

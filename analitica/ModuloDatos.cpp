@@ -102,12 +102,13 @@ QString TDatos::TextoAnaliticaConceptos() {
 
 QString TDatos::TextoAnaliticaClientes() {
     return QString::fromUtf8(kAnaliticaContratos)
-        .replace(QStringLiteral("(CONTRATOSTIPOS_EMPRESA_COND)"), QStringLiteral("(T.EMPRESA = :EMPRESA) AND (C.BORRADO = 0)"));
+        .replace(QStringLiteral("(CONTRATOSTIPOS_EMPRESA_COND)"),
+                 QStringLiteral("(T.EMPRESA = :EMPRESA) AND (C.BORRADO = 0)"));
 }
 
 TDatos::TDatos(TDatosSesion &Sesion) : sesion_(Sesion) {
-    for (db::SqlDataSet *d : std::initializer_list<db::SqlDataSet *>{&qAnaliticaContratos, &qAnaliticaContratos_Conceptos,
-                                                                    &tVistaFavoritos, &qConsulta, &qEmpresas}) {
+    for (db::SqlDataSet *d : std::initializer_list<db::SqlDataSet *>{
+             &qAnaliticaContratos, &qAnaliticaContratos_Conceptos, &tVistaFavoritos, &qConsulta, &qEmpresas}) {
         d->setDatabase(&sesion_.BaseDeDatos);
         d->setTransaction(&sesion_.IBTransaction);
     }
@@ -134,8 +135,9 @@ TDatos::TDatos(TDatosSesion &Sesion) : sesion_(Sesion) {
     tVistaFavoritos.setName(QStringLiteral("tVistaFavoritos"));
     const QString columnas = QStringLiteral(
         "IDESTADCLIMES, NOMBREMENU, CAMPOFILTRO, AREA, AREAINDEX, VISIBLE, POSICION, LONGITUD, TIPOLISTADO");
-    tVistaFavoritos.selectSQL().setText(QStringLiteral("SELECT ") + columnas +
-                                        QStringLiteral("\nFROM ESTADISTICACLIENTEMESVISTAFAV\nORDER BY POSICION, IDESTADCLIMES"));
+    tVistaFavoritos.selectSQL().setText(
+        QStringLiteral("SELECT ") + columnas +
+        QStringLiteral("\nFROM ESTADISTICACLIENTEMESVISTAFAV\nORDER BY POSICION, IDESTADCLIMES"));
     tVistaFavoritos.insertSQL().setText(
         QStringLiteral("INSERT INTO ESTADISTICACLIENTEMESVISTAFAV (") + columnas +
         QStringLiteral(")\nVALUES (:IDESTADCLIMES, :NOMBREMENU, :CAMPOFILTRO, :AREA, :AREAINDEX, :VISIBLE, :POSICION, "
@@ -147,8 +149,9 @@ TDatos::TDatos(TDatosSesion &Sesion) : sesion_(Sesion) {
         "WHERE IDESTADCLIMES = :OLD_IDESTADCLIMES"));
     tVistaFavoritos.deleteSQL().setText(
         QStringLiteral("DELETE FROM ESTADISTICACLIENTEMESVISTAFAV WHERE IDESTADCLIMES = :OLD_IDESTADCLIMES"));
-    tVistaFavoritos.refreshSQL().setText(QStringLiteral("SELECT ") + columnas +
-                                         QStringLiteral("\nFROM ESTADISTICACLIENTEMESVISTAFAV\nWHERE IDESTADCLIMES = :IDESTADCLIMES"));
+    tVistaFavoritos.refreshSQL().setText(
+        QStringLiteral("SELECT ") + columnas +
+        QStringLiteral("\nFROM ESTADISTICACLIENTEMESVISTAFAV\nWHERE IDESTADCLIMES = :IDESTADCLIMES"));
     tVistaFavoritos.setForcedRefresh(true);
     tVistaFavoritos.generatorField().field = QStringLiteral("IDESTADCLIMES");
     tVistaFavoritos.generatorField().generator = QStringLiteral("GENIDESTADISCLIMESVF");
@@ -177,8 +180,8 @@ TDatos::TDatos(TDatosSesion &Sesion) : sesion_(Sesion) {
 }
 
 TDatos::~TDatos() {
-    for (db::SqlDataSet *d : std::initializer_list<db::SqlDataSet *>{&qAnaliticaContratos, &qAnaliticaContratos_Conceptos,
-                                                                    &tVistaFavoritos, &qConsulta, &qEmpresas}) {
+    for (db::SqlDataSet *d : std::initializer_list<db::SqlDataSet *>{
+             &qAnaliticaContratos, &qAnaliticaContratos_Conceptos, &tVistaFavoritos, &qConsulta, &qEmpresas}) {
         try {
             d->close();
             d->unprepare();

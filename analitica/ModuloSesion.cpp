@@ -489,11 +489,13 @@ QString ProcedimientoCarga() {
                                  .arg(*v == 'C' ? QStringLiteral("INTEGER") : QStringLiteral("DOUBLE PRECISION"));
         columnas << QStringLiteral("D.C%1, D.S%1").arg(m);
         variables << QStringLiteral(":C%1, :S%1").arg(m);
-        sumas << QStringLiteral("SUM(IIF(EXTRACT(MONTH FROM V.FECHAVENCIMIENTO) = %1, 1, 0)) AS C%1, "
-                                "SUM(IIF(EXTRACT(MONTH FROM V.FECHAVENCIMIENTO) = %1, COALESCE(V.IMPORTE, 0), 0)) AS S%1")
+        sumas << QStringLiteral(
+                     "SUM(IIF(EXTRACT(MONTH FROM V.FECHAVENCIMIENTO) = %1, 1, 0)) AS C%1, "
+                     "SUM(IIF(EXTRACT(MONTH FROM V.FECHAVENCIMIENTO) = %1, COALESCE(V.IMPORTE, 0), 0)) AS S%1")
                      .arg(m);
-        calculos << QStringLiteral("    M%1 = C%1 * VBASE + VBASE * (S%1 - (C%1 * VTT - IIF(VSINTOTAL = 1 AND VMESPRIMERO = %1, "
-                                   "VTT, 0)) / VN) / (VTT / VN);")
+        calculos << QStringLiteral(
+                        "    M%1 = C%1 * VBASE + VBASE * (S%1 - (C%1 * VTT - IIF(VSINTOTAL = 1 AND VMESPRIMERO = %1, "
+                        "VTT, 0)) / VN) / (VTT / VN);")
                         .arg(m);
     }
     return QString::fromUtf8(kProcedimientoCarga)
@@ -533,7 +535,8 @@ const std::vector<std::pair<QString, QString>> &ColumnasTablaHechos() {
         add("CONTRATO_LINPRODUCTO_NOM", "TQVNOMBRE");
         add("CONTRATO_CANCELADO", "TQVLOGICO");
         add("CONTRATO_CANCELADO_TEXTO", "TQVREFERENCIA");
-        for (const char *p : {"CONTRATO_RESPONSABLE", "CONTRATO_AGENTEVENTA", "CONTRATO_FORMAPAGO", "CONTRATO_ALMACEN"}) {
+        for (const char *p :
+             {"CONTRATO_RESPONSABLE", "CONTRATO_AGENTEVENTA", "CONTRATO_FORMAPAGO", "CONTRATO_ALMACEN"}) {
             c.emplace_back(QLatin1String(p) + QStringLiteral("_COD"), QStringLiteral("TQVCODIGO4"));
             c.emplace_back(QLatin1String(p) + QStringLiteral("_NOM"), QStringLiteral("TQVNOMBRE"));
         }
@@ -541,14 +544,18 @@ const std::vector<std::pair<QString, QString>> &ColumnasTablaHechos() {
         add("CONCEPTO_CODIGO", "TQVCODIGOARTICULO");
         add("CONCEPTO_NOMBRE", "TQVNOMBREARTICULO");
         for (const char *p : {"ACTIVIDAD", "FAMILIA", "GRUPO", "MARCA", "GAMA"}) {
-            c.emplace_back(QStringLiteral("CONCEPTO_") + QLatin1String(p) + QStringLiteral("_COD"), QStringLiteral("TQVCODIGO4"));
-            c.emplace_back(QStringLiteral("CONCEPTO_") + QLatin1String(p) + QStringLiteral("_NOM"), QStringLiteral("TQVNOMBRE"));
+            c.emplace_back(QStringLiteral("CONCEPTO_") + QLatin1String(p) + QStringLiteral("_COD"),
+                           QStringLiteral("TQVCODIGO4"));
+            c.emplace_back(QStringLiteral("CONCEPTO_") + QLatin1String(p) + QStringLiteral("_NOM"),
+                           QStringLiteral("TQVNOMBRE"));
         }
         add("CLIENTE_CODIGO", "TQVCODIGOCLIENTEPROVEEDOR");
         add("CLIENTE_NOMBRE", "TQVNOMBRECLIENTE");
         for (const char *p : {"RESPONSABLE", "AGENTEVENTA", "GRUPO", "SUBGRUPO", "TIPO"}) {
-            c.emplace_back(QStringLiteral("CLIENTE_") + QLatin1String(p) + QStringLiteral("_COD"), QStringLiteral("TQVCODIGO4"));
-            c.emplace_back(QStringLiteral("CLIENTE_") + QLatin1String(p) + QStringLiteral("_NOM"), QStringLiteral("TQVNOMBRE"));
+            c.emplace_back(QStringLiteral("CLIENTE_") + QLatin1String(p) + QStringLiteral("_COD"),
+                           QStringLiteral("TQVCODIGO4"));
+            c.emplace_back(QStringLiteral("CLIENTE_") + QLatin1String(p) + QStringLiteral("_NOM"),
+                           QStringLiteral("TQVNOMBRE"));
         }
         add("CONTABLE_CODFACTURACION", "TQVCODIGOARTICULO");
         add("CONTABLE_CUENTAMAYOR3", "TQVCODIGOPAIS3");
@@ -558,8 +565,10 @@ const std::vector<std::pair<QString, QString>> &ColumnasTablaHechos() {
         add("HECHO_NUMLICENCIAS", "TQVCANTIDAD");
         for (int m = 1; m <= 12; ++m)
             c.emplace_back(QStringLiteral("HECHO_MES%1").arg(m, 2, 10, QLatin1Char('0')), QStringLiteral("TQVIMPORTE"));
-        for (int s = 1; s <= 2; ++s) c.emplace_back(QStringLiteral("HECHO_SEMESTRE%1").arg(s), QStringLiteral("TQVIMPORTE"));
-        for (int t = 1; t <= 4; ++t) c.emplace_back(QStringLiteral("HECHO_TRIMESTRE%1").arg(t), QStringLiteral("TQVIMPORTE"));
+        for (int s = 1; s <= 2; ++s)
+            c.emplace_back(QStringLiteral("HECHO_SEMESTRE%1").arg(s), QStringLiteral("TQVIMPORTE"));
+        for (int t = 1; t <= 4; ++t)
+            c.emplace_back(QStringLiteral("HECHO_TRIMESTRE%1").arg(t), QStringLiteral("TQVIMPORTE"));
         add("HECHO_CONTADOR", "TQVNUMERO");
         return c;
     }();
@@ -586,7 +595,8 @@ QString SentenciaTablaCarga() {
         "    EXECUTE STATEMENT 'GRANT ALL ON %1 TO PUBLIC';\n"
         "  END\n");
     return QStringLiteral("EXECUTE BLOCK AS\nBEGIN\n") + crear.arg(carga, ColumnasConDominio(QStringLiteral(", "))) +
-           crear.arg(parejas, QStringLiteral("VIEJA CHAR(8) CHARACTER SET OCTETS, NUEVA CHAR(8) CHARACTER SET OCTETS")) +
+           crear.arg(parejas,
+                     QStringLiteral("VIEJA CHAR(8) CHARACTER SET OCTETS, NUEVA CHAR(8) CHARACTER SET OCTETS")) +
            QStringLiteral("END");
 }
 
@@ -597,8 +607,11 @@ const char *kPermisoProcedimiento = "GRANT EXECUTE ON PROCEDURE PR_CARGOLAP_CONT
 QStringList SentenciasEsquemaAnalitica() {
     const QString tabla = QStringLiteral("CREATE TABLE OLAP_CONTRATOS_CONCEPTOS (\n  ") +
                           ColumnasConDominio(QStringLiteral(",\n  ")) + QStringLiteral(");");
-    return {tabla, QStringLiteral("GRANT ALL ON OLAP_CONTRATOS_CONCEPTOS TO PUBLIC;"), SentenciaTablaCarga(),
-            ProcedimientoCarga(), QLatin1String(kPermisoProcedimiento),
+    return {tabla,
+            QStringLiteral("GRANT ALL ON OLAP_CONTRATOS_CONCEPTOS TO PUBLIC;"),
+            SentenciaTablaCarga(),
+            ProcedimientoCarga(),
+            QLatin1String(kPermisoProcedimiento),
             QStringLiteral("INSERT INTO BDKL (VERSION, NAME, LASTUPDATE) VALUES (%1, '%2', 'NOW');")
                 .arg(kVersionEsquemaAnalitica)
                 .arg(QLatin1String(kMarcaEsquemaAnalitica))};
@@ -713,7 +726,8 @@ bool TDatosSesion::AbrirBaseDeDatos(const QString &RutaBaseDatos, const QString 
 }
 
 std::function<void(fb::Database &)> TDatosSesion::ConectarOtra() const {
-    return [ruta = BaseDeDatos.path(), juego = BaseDeDatos.charset(), usuario = usuario_, clave = clave_](fb::Database &Otra) {
+    return [ruta = BaseDeDatos.path(), juego = BaseDeDatos.charset(), usuario = usuario_,
+            clave = clave_](fb::Database &Otra) {
         Otra.setPath(ruta);
         Otra.setCharset(juego);
         Otra.attach(usuario, clave);
@@ -777,15 +791,17 @@ void TDatosSesion::RenovarProcedimientoCarga() {
     {
         fb::Statement st(&BaseDeDatos, &IBTransaction);
         if (!IBTransaction.isActive()) IBTransaction.start();
-        st.prepare(QStringLiteral("SELECT RDB$PROCEDURE_SOURCE FROM RDB$PROCEDURES WHERE RDB$PROCEDURE_NAME = "
-                                  "'PR_CARGOLAP_CONTRATOS_CONCEPTOS'"));
+        st.prepare(
+            QStringLiteral("SELECT RDB$PROCEDURE_SOURCE FROM RDB$PROCEDURES WHERE RDB$PROCEDURE_NAME = "
+                           "'PR_CARGOLAP_CONTRATOS_CONCEPTOS'"));
         st.open();
         if (st.fetch()) guardado = st.value(0).toString();
         st.close();
     }
     static const QRegularExpression blancos(QStringLiteral("\\s+"));
     const QString nuestro = ProcedimientoCarga();
-    if (!guardado.trimmed().isEmpty() && QString(nuestro).remove(blancos).contains(QString(guardado).remove(blancos))) return;
+    if (!guardado.trimmed().isEmpty() && QString(nuestro).remove(blancos).contains(QString(guardado).remove(blancos)))
+        return;
     // The load table first: the procedure does not compile without it.
     for (const QString &s : {SentenciaTablaCarga(), nuestro, QString::fromLatin1(kPermisoProcedimiento)}) {
         QString error;
@@ -829,12 +845,13 @@ bool TDatosSesion::ActualizarBD() {
     if (errores_.isEmpty()) {
         Informar(QStringLiteral("La base de datos ha sido actualizada correctamente."), ui::DialogIcon::Information);
     } else {
-        QString texto = interrumpida ? QStringLiteral("La actualización de la base de datos se ha interrumpido con errores.")
-                                     : QStringLiteral("La actualización de la base de datos ha terminado con errores.");
+        QString texto = interrumpida
+                            ? QStringLiteral("La actualización de la base de datos se ha interrumpido con errores.")
+                            : QStringLiteral("La actualización de la base de datos ha terminado con errores.");
         texto += registro.isEmpty() ? QStringLiteral("\nNo se ha podido escribir el registro de errores ") +
                                           QLatin1String(kRegistroActualizacion) + QLatin1Char('.')
-                                    : QStringLiteral("\nLos errores se han guardado en ") + QDir::toNativeSeparators(registro) +
-                                          QLatin1Char('.');
+                                    : QStringLiteral("\nLos errores se han guardado en ") +
+                                          QDir::toNativeSeparators(registro) + QLatin1Char('.');
         Informar(texto, ui::DialogIcon::Warning);
     }
     if (progreso) progreso->Parar();

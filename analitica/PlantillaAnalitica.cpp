@@ -167,11 +167,12 @@ void TFormPlantillaAnalitica::ConstruirCabecera(QVBoxLayout *capa) {
     PanelFondoCabecera->setObjectName(QStringLiteral("PanelFondoCabecera"));
     auto *cabecera = new QHBoxLayout(PanelFondoCabecera);
     cabecera->setContentsMargins(2, 2, 8, 2);
-    qvBotonConfigurarPagina = boton(PanelFondoCabecera, "qvBotonConfigurarPagina", {}, QStringLiteral("Configurar Página"),
-                                    QStringLiteral("page-setup"));
-    qvBotonImprimir = boton(PanelFondoCabecera, "qvBotonImprimir", {}, QStringLiteral("Imprimir Documento"), QStringLiteral("print"));
-    qvBotonExportarOLAP = boton(PanelFondoCabecera, "qvBotonExportarOLAP", {}, QStringLiteral("Exportar Listado Estadístico"),
-                                QStringLiteral("save"));
+    qvBotonConfigurarPagina = boton(PanelFondoCabecera, "qvBotonConfigurarPagina", {},
+                                    QStringLiteral("Configurar Página"), QStringLiteral("page-setup"));
+    qvBotonImprimir =
+        boton(PanelFondoCabecera, "qvBotonImprimir", {}, QStringLiteral("Imprimir Documento"), QStringLiteral("print"));
+    qvBotonExportarOLAP = boton(PanelFondoCabecera, "qvBotonExportarOLAP", {},
+                                QStringLiteral("Exportar Listado Estadístico"), QStringLiteral("save"));
     qvBotonListadoFavoritos = boton(PanelFondoCabecera, "qvBotonListadoFavoritos", {},
                                     QStringLiteral("Listados Estadísticos Predefinidos"), QStringLiteral("open"));
     qvBotonGuardarFavoritos = boton(PanelFondoCabecera, "qvBotonGuardarFavoritos", QStringLiteral("Guardar Favoritos"),
@@ -202,10 +203,12 @@ void TFormPlantillaAnalitica::ConstruirHechos(QVBoxLayout *capa) {
     PanelFondoHechosSeleccion->setPalette(gris);
     auto *hechos = new QHBoxLayout(PanelFondoHechosSeleccion);
     hechos->setContentsMargins(4, 3, 4, 3);
-    qvBotonPlegar = boton(PanelFondoHechosSeleccion, "qvBotonPlegar", QStringLiteral("Plegar"),
-                          QStringLiteral("Plegar para ver sólo resumen los datos cargados"), QStringLiteral("zoom-fit"));
-    qvBotonDesplegar = boton(PanelFondoHechosSeleccion, "qvBotonDesplegar", QStringLiteral("Desplegar"),
-                             QStringLiteral("Desplegar para ver todos los datos cargados"), QStringLiteral("zoom-width"));
+    qvBotonPlegar =
+        boton(PanelFondoHechosSeleccion, "qvBotonPlegar", QStringLiteral("Plegar"),
+              QStringLiteral("Plegar para ver sólo resumen los datos cargados"), QStringLiteral("zoom-fit"));
+    qvBotonDesplegar =
+        boton(PanelFondoHechosSeleccion, "qvBotonDesplegar", QStringLiteral("Desplegar"),
+              QStringLiteral("Desplegar para ver todos los datos cargados"), QStringLiteral("zoom-width"));
     qvBotonDesplegar->hide();
     JvCheckedComboBoxHechos = new TJvCheckedComboBox(PanelFondoHechosSeleccion);
     JvCheckedComboBoxHechos->setObjectName(QStringLiteral("JvCheckedComboBoxHechos"));
@@ -220,9 +223,10 @@ void TFormPlantillaAnalitica::ConstruirHechos(QVBoxLayout *capa) {
     LabelTotalRegistros->setObjectName(QStringLiteral("LabelTotalRegistros"));
     qvBotonSeleccion = boton(PanelFondoHechosSeleccion, "qvBotonSeleccion", QStringLiteral("Seleccionar Datos"), {},
                              QStringLiteral("expression"));
-    qvBotonMasCampos = boton(PanelFondoHechosSeleccion, "qvBotonMasCampos", QStringLiteral("Más Campos"), {},
-                             QStringLiteral("field"));
-    qvBotonSalir = boton(PanelFondoHechosSeleccion, "qvBotonSalir", QStringLiteral("Salir"), {}, QStringLiteral("close"));
+    qvBotonMasCampos =
+        boton(PanelFondoHechosSeleccion, "qvBotonMasCampos", QStringLiteral("Más Campos"), {}, QStringLiteral("field"));
+    qvBotonSalir =
+        boton(PanelFondoHechosSeleccion, "qvBotonSalir", QStringLiteral("Salir"), {}, QStringLiteral("close"));
     hechos->addWidget(qvBotonPlegar);
     hechos->addWidget(qvBotonDesplegar);
     hechos->addWidget(JvCheckedComboBoxHechos);
@@ -336,24 +340,30 @@ void TFormPlantillaAnalitica::ConectarMenus() {
 }
 
 void TFormPlantillaAnalitica::ConectarBotones() {
-    connect(qvBotonConfigurarPagina, &TqvBoton::clicked, this, [this] { ui::guard([&] { Impresion->ConfigurarPagina(this); }); });
+    connect(qvBotonConfigurarPagina, &TqvBoton::clicked, this,
+            [this] { ui::guard([&] { Impresion->ConfigurarPagina(this); }); });
     connect(qvBotonImprimir, &TqvBoton::clicked, this, [this] {
         ui::guard([&] {
-            Impresion->Ajustes.title = (fcLabelTitulo->text() + QLatin1Char(' ') + fcLabelTituloListado->text()).simplified();
+            Impresion->Ajustes.title =
+                (fcLabelTitulo->text() + QLatin1Char(' ') + fcLabelTituloListado->text()).simplified();
             Impresion->VistaPrevia(false);
         });
     });
     connect(qvBotonExportarOLAP, &TqvBoton::clicked, this, [this] { MostrarMenuEmergente(PopupMenuExportar); });
-    connect(qvBotonListadoFavoritos, &TqvBoton::clicked, this, [this] { MostrarMenuEmergente(PopupMenuInformesPredefinidos); });
-    connect(qvBotonGuardarFavoritos, &TqvBoton::clicked, this, [this] { ui::guard([&] { qvBotonGuardarFavoritosClick(); }); });
+    connect(qvBotonListadoFavoritos, &TqvBoton::clicked, this,
+            [this] { MostrarMenuEmergente(PopupMenuInformesPredefinidos); });
+    connect(qvBotonGuardarFavoritos, &TqvBoton::clicked, this,
+            [this] { ui::guard([&] { qvBotonGuardarFavoritosClick(); }); });
     connect(qvBotonPlegar, &TqvBoton::clicked, this, [this] { ui::guard([&] { qvBotonPlegarClick(); }); });
     connect(qvBotonDesplegar, &TqvBoton::clicked, this, [this] { ui::guard([&] { qvBotonDesplegarClick(); }); });
     connect(qvBotonSalir, &TqvBoton::clicked, this, [this] { qvBotonSalirClick(); });
     connect(qvBotonSeleccion, &TqvBoton::clicked, this, [this] { ui::guard([&] { qvBotonSeleccionClick(); }); });
     connect(qvBotonMasCampos, &TqvBoton::clicked, this, [this] { ui::guard([&] { qvBotonMasCamposClick(); }); });
-    connect(qvBotonAplicarHechos, &TqvBoton::clicked, this, [this] { ui::guard([&] { qvBotonAplicarHechosClick(); }); });
+    connect(qvBotonAplicarHechos, &TqvBoton::clicked, this,
+            [this] { ui::guard([&] { qvBotonAplicarHechosClick(); }); });
     connect(qvBotonAplicarHechos, &TqvBoton::mouseEntered, this, [this] { DBPivotGrid->view()->setFocus(); });
-    connect(JvCheckedComboBoxHechos, &TJvCheckedComboBox::checksChanged, this, [this] { JvCheckedComboBoxHechosChange(); });
+    connect(JvCheckedComboBoxHechos, &TJvCheckedComboBox::checksChanged, this,
+            [this] { JvCheckedComboBoxHechosChange(); });
     TimerSeleccion.setInterval(500);
     connect(&TimerSeleccion, &QTimer::timeout, this, [this] { TimerSeleccionTimer(); });
 }
@@ -363,7 +373,8 @@ TFormPlantillaAnalitica::~TFormPlantillaAnalitica() = default;
 void TFormPlantillaAnalitica::FormCreate() {
     CargandoSN = true;
     if (Vistas) ui::guard([&] { Vistas->CargarMenusFavoritos(0); });
-    if (DBPivotGrid->model()->rowCount() > 0 && DBPivotGrid->model()->columnCount() > 0) DBPivotGrid->setFocusedCell(0, 0);
+    if (DBPivotGrid->model()->rowCount() > 0 && DBPivotGrid->model()->columnCount() > 0)
+        DBPivotGrid->setFocusedCell(0, 0);
 }
 
 void TFormPlantillaAnalitica::showEvent(QShowEvent *e) {
@@ -442,8 +453,7 @@ void TFormPlantillaAnalitica::PintarCelda(pivot::CellDraw &c) const {
     if (CantidadHechos > 1) {
         if (c.column % 2 == 0 && c.column <= 54 && c.rowKind == pivot::Result::LineKind::Value)
             c.background = QToolTip::palette().color(QPalette::ToolTipBase);
-        const pivot::Field *f =
-            c.result && c.dataIndex >= 0 ? c.result->dataFields()[size_t(c.dataIndex)] : nullptr;
+        const pivot::Field *f = c.result && c.dataIndex >= 0 ? c.result->dataFields()[size_t(c.dataIndex)] : nullptr;
         if (f && f->name().compare(QLatin1String("Resultado"), Qt::CaseInsensitive) == 0 && c.value < 0)
             c.foreground = Qt::red;
         if (c.value == 0) c.text.clear();

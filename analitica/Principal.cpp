@@ -78,7 +78,8 @@ namespace {
 // The analysis dialog whose data are loading, if any.
 analitica::TDialogoSeleccion *DialogoCargando() {
     for (QWidget *w : QApplication::topLevelWidgets())
-        if (auto *d = dynamic_cast<analitica::TDialogoSeleccion *>(w); d && d->isVisible() && d->Espera.Trabajo.EnCurso())
+        if (auto *d = dynamic_cast<analitica::TDialogoSeleccion *>(w);
+            d && d->isVisible() && d->Espera.Trabajo.EnCurso())
             return d;
     return nullptr;
 }
@@ -129,8 +130,9 @@ bool TFormPrincipalTarvoEstadisticas::FormCreate(const QStringList &p) {
         ctx_.UsuarioActivo = Entero(p, 3);
         ctx_.NombreUsuario = p.value(4);
         // TarvoModulo hands the password over in the environment, never on the command line.
-        ctx_.Password = p.size() > 5 && !p.value(5).isEmpty() ? p.value(5)
-                                                              : QString::fromLocal8Bit(qgetenv(sys::kConnectionPasswordVariable));
+        ctx_.Password = p.size() > 5 && !p.value(5).isEmpty()
+                            ? p.value(5)
+                            : QString::fromLocal8Bit(qgetenv(sys::kConnectionPasswordVariable));
         if (!analitica::DatosSesion) {
             g_sesionPropia = std::make_unique<analitica::TDatosSesion>();
             analitica::DatosSesion = g_sesionPropia.get();
@@ -150,8 +152,10 @@ bool TFormPrincipalTarvoEstadisticas::FormCreate(const QStringList &p) {
             throw std::runtime_error(
                 (QStringLiteral("Error al Abrir la Base de Datos: ") + ctx_.RutaBaseDatos).toStdString());
         sesion.ActualizarBD();
-        if (ctx_.OpcionAnalitica == 6040) AbrirAnaliticaClientes();
-        else if (ctx_.OpcionAnalitica == 6041) AbrirAnaliticaConceptos();
+        if (ctx_.OpcionAnalitica == 6040)
+            AbrirAnaliticaClientes();
+        else if (ctx_.OpcionAnalitica == 6041)
+            AbrirAnaliticaConceptos();
     } catch (const std::exception &) {
         MostrarDialogo(QStringLiteral("Error"), ui::exceptionText(std::current_exception()), 2, 1);
     }
@@ -211,7 +215,7 @@ void TFormPrincipalTarvoEstadisticas::AbrirAnaliticaClientes() {
         try {
             FormAnaliticaContratosMtoClientes =
                 FormContainer->CreateForm<analitica::TFormAnaliticaContratosMtoClientes>(ctx_.EmpresaActiva,
-                                                                                           ctx_.OpcionAnalitica);
+                                                                                         ctx_.OpcionAnalitica);
         } catch (...) {
             MostrarDialogo(QStringLiteral("Error"), QStringLiteral("Error"), 2, 1);
             return;

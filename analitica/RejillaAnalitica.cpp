@@ -78,8 +78,8 @@ void TDBPivotGrid::CargarDesde(TqvIBQuery &Consulta) {
 void TDBPivotGrid::Vaciar() { setStore(nullptr); }
 
 void PintarCabeceraFila(pivot::HeaderDraw &h) {
-    h.background = (h.expanded || h.text == QLatin1String("  Totales Generales")) ? QColor(215, 226, 244)
-                                                                                   : QColor(232, 239, 249);
+    h.background =
+        (h.expanded || h.text == QLatin1String("  Totales Generales")) ? QColor(215, 226, 244) : QColor(232, 239, 249);
 }
 
 // ================================================================ views
@@ -149,17 +149,25 @@ void TVistasAnalitica::PedirReconstruccion(int Tag) {
         this,
         [this, Tag] {
             switch (Tag) {
-                case 0: ConstruirResumen(); break;
-                case 1: ConstruirGrafico(); break;
-                case 2: ConstruirDetalle(); break;
-                default: break;
+                case 0:
+                    ConstruirResumen();
+                    break;
+                case 1:
+                    ConstruirGrafico();
+                    break;
+                case 2:
+                    ConstruirDetalle();
+                    break;
+                default:
+                    break;
             }
         },
         Qt::QueuedConnection);
 }
 
 void TVistasAnalitica::PedirMejorAjuste(ui::DBGrid *Vista) {
-    QMetaObject::invokeMethod(this, [this, Vista] { MejorAjuste(Vista); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, Vista] { MejorAjuste(Vista); }, Qt::QueuedConnection);
 }
 
 void TVistasAnalitica::Ocupado(bool On) {
@@ -263,9 +271,18 @@ void TVistasAnalitica::MejorAjuste(ui::DBGrid *Vista) {
 
 void ColoresModo(int Modo, QColor &Desde, QColor &Hasta) {
     switch (Modo) {
-        case 1: Desde = QColor(250, 192, 86); Hasta = QColor(255, 128, 0); break;
-        case 2: Desde = QColor(200, 239, 175); Hasta = QColor(0, 128, 0); break;
-        default: Desde = QColor(118, 134, 183); Hasta = QColor(9, 61, 160); break;
+        case 1:
+            Desde = QColor(250, 192, 86);
+            Hasta = QColor(255, 128, 0);
+            break;
+        case 2:
+            Desde = QColor(200, 239, 175);
+            Hasta = QColor(0, 128, 0);
+            break;
+        default:
+            Desde = QColor(118, 134, 183);
+            Hasta = QColor(9, 61, 160);
+            break;
     }
 }
 
@@ -330,7 +347,8 @@ void ExportarRejilla(TDBPivotGrid &Rejilla, int Tag, int AreasVisibles, QWidget 
             formato = pivot::ExportFormat::Xml;
             filtro = QStringLiteral("Documento XML (*.xml)");
             break;
-        default: return;
+        default:
+            return;
     }
     const rpt::FileChoice eleccion = rpt::askFile(Padre, QStringLiteral("Guardar como"), {filtro}, 0, {}, true);
     if (eleccion.path.isEmpty()) return;
@@ -341,7 +359,8 @@ void ExportarRejilla(TDBPivotGrid &Rejilla, int Tag, int AreasVisibles, QWidget 
     const QString sufijo = QFileInfo(ruta).suffix();
     if (formato == pivot::ExportFormat::Xlsx) {
         ruta = NombreFicheroExcel(ruta);
-    } else if (!(formato == pivot::ExportFormat::Html && sufijo.compare(QLatin1String("htm"), Qt::CaseInsensitive) == 0)) {
+    } else if (!(formato == pivot::ExportFormat::Html &&
+                 sufijo.compare(QLatin1String("htm"), Qt::CaseInsensitive) == 0)) {
         const QString extension = pivot::exportExtension(formato);
         if (sufijo.compare(extension, Qt::CaseInsensitive) != 0) ruta += QLatin1Char('.') + extension;
     }
@@ -352,11 +371,13 @@ void ExportarRejilla(TDBPivotGrid &Rejilla, int Tag, int AreasVisibles, QWidget 
         QApplication::restoreOverrideCursor();
     } catch (const pivot::ExportError &e) {
         QApplication::restoreOverrideCursor();
-        MostrarDialogo(QStringLiteral("Error"), QStringLiteral("No se ha podido exportar el listado.\n") + e.message(), 3, 1);
+        MostrarDialogo(QStringLiteral("Error"), QStringLiteral("No se ha podido exportar el listado.\n") + e.message(),
+                       3, 1);
     } catch (const std::exception &e) {
         QApplication::restoreOverrideCursor();
         MostrarDialogo(QStringLiteral("Error"),
-                       QStringLiteral("No se ha podido exportar el listado.\n") + QString::fromStdString(e.what()), 3, 1);
+                       QStringLiteral("No se ha podido exportar el listado.\n") + QString::fromStdString(e.what()), 3,
+                       1);
     }
 }
 
@@ -382,7 +403,8 @@ void TImpresionRejilla::VistaPrevia(bool Modal) {
 void TImpresionRejilla::Imprimir(QWidget *Padre) {
     const QStringList impresoras = sys::printerNames();
     if (impresoras.isEmpty()) {
-        MostrarMensaje(QStringLiteral("Imprimir Documento"), QStringLiteral("No hay ninguna impresora instalada en este equipo."));
+        MostrarMensaje(QStringLiteral("Imprimir Documento"),
+                       QStringLiteral("No hay ninguna impresora instalada en este equipo."));
         return;
     }
     ui::Modal<QDialog> dModal(Padre);

@@ -53,14 +53,17 @@ QStringList SqlTiposContrato() {
             QStringLiteral("CT.NOMBRE, CT.IDCONTRATOSTIPOS, S.CODIGO AS CODIGOSERIE, S.NOMBRE AS NOMBRESERIE"),
             QStringLiteral("FROM CONTRATOSTIPOS CT"),
             QStringLiteral("LEFT JOIN SERIESDOCUMENTOS S ON S.IDSERIESDOCUMENTOS = CT.IDSERIEALBARAN"),
-            QStringLiteral("WHERE CT.EMPRESA = :EMPRESA"), QStringLiteral("ORDER BY CT.CODIGO")};
+            QStringLiteral("WHERE CT.EMPRESA = :EMPRESA"),
+            QStringLiteral("ORDER BY CT.CODIGO")};
 }
 
 QStringList SqlContratos() {
-    return {QStringLiteral("SELECT C.CODIGO,"), QStringLiteral("C.NOMBRE, C.IDCONTRATOSCABECERA"),
+    return {QStringLiteral("SELECT C.CODIGO,"),
+            QStringLiteral("C.NOMBRE, C.IDCONTRATOSCABECERA"),
             QStringLiteral("FROM CONTRATOSCABECERA C"),
             QStringLiteral("JOIN CONTRATOSTIPOS CT ON CT.IDCONTRATOSTIPOS = C.IDCONTRATOSTIPOS"),
-            QStringLiteral("WHERE CT.EMPRESA = :EMPRESA AND C.BORRADO = 0"), QStringLiteral("ORDER BY C.CODIGO")};
+            QStringLiteral("WHERE CT.EMPRESA = :EMPRESA AND C.BORRADO = 0"),
+            QStringLiteral("ORDER BY C.CODIGO")};
 }
 
 QStringList ColumnasCodigoNombre(int a, int b, const QString &t2) {

@@ -41,11 +41,11 @@ class TDatos;
 // One range of a selection dialog: a range ("Desde", "Hasta"), or one text that
 // the column must contain.
 struct TFiltroSeleccion {
-    QString Nombre;     // control names: qvDBEditLookup<Nombre>Desde, CheckBox<Nombre>Todos...
-    QString Etiqueta;   // row label
-    QString Grupo;      // the group box it stands in
-    QString Columna;    // the column the range applies to
-    bool Rango = true;  // false: one text the column contains
+    QString Nombre;        // control names: qvDBEditLookup<Nombre>Desde, CheckBox<Nombre>Todos...
+    QString Etiqueta;      // row label
+    QString Grupo;         // the group box it stands in
+    QString Columna;       // the column the range applies to
+    bool Rango = true;     // false: one text the column contains
     bool Busqueda = true;  // a lookup pair (false: plain edits)
     QStringList SQL;       // the lookup's select
     QStringList Columnas;  // the search window's columns ("CAMPO@ancho@Título")

@@ -70,8 +70,8 @@ std::vector<TFiltroSeleccion> crearFiltros() {
               SqlCodigoNombre(QStringLiteral("GRUPOSFAMILIAS")), c8, "Seleccione un Grupo de Familia"),
         rango("Familia", "CheckBoxFamiliaTodos", "Familia", "Concepto", "FA.CODIGO",
               SqlCodigoNombre(QStringLiteral("FAMILIASARTICULOS")), c8, "Seleccione una Familia"),
-        rango("Gama", "CheckBoxGamaTodos", "Gama", "Concepto", "GA.CODIGO", SqlCodigoNombre(QStringLiteral("GAMAS")), c8,
-              "Seleccione una Gama"),
+        rango("Gama", "CheckBoxGamaTodos", "Gama", "Concepto", "GA.CODIGO", SqlCodigoNombre(QStringLiteral("GAMAS")),
+              c8, "Seleccione una Gama"),
     };
 }
 
@@ -83,10 +83,11 @@ int indiceFiltro(const QString &nombre) {
 }
 
 const QStringList &meses() {
-    static const QStringList m = {QStringLiteral(" Enero"),      QStringLiteral(" Febrero"),   QStringLiteral(" Marzo"),
-                                  QStringLiteral(" Abril"),      QStringLiteral(" Mayo"),      QStringLiteral(" Junio"),
-                                  QStringLiteral(" Julio"),      QStringLiteral(" Agosto"),    QStringLiteral(" Septiembre"),
-                                  QStringLiteral(" Octubre"),    QStringLiteral(" Noviembre"), QStringLiteral(" Diciembre")};
+    static const QStringList m = {
+        QStringLiteral(" Enero"),   QStringLiteral(" Febrero"),   QStringLiteral(" Marzo"),
+        QStringLiteral(" Abril"),   QStringLiteral(" Mayo"),      QStringLiteral(" Junio"),
+        QStringLiteral(" Julio"),   QStringLiteral(" Agosto"),    QStringLiteral(" Septiembre"),
+        QStringLiteral(" Octubre"), QStringLiteral(" Noviembre"), QStringLiteral(" Diciembre")};
     return m;
 }
 
@@ -95,18 +96,23 @@ void aniosPeriodo(const QString &textoDesde, const QString &textoHasta, int &des
     desde = AnioSeleccion(textoDesde, "Desde");
     hasta = AnioSeleccion(textoHasta, "Hasta");
     if (hasta < desde)
-        throw std::invalid_argument(
-            QStringLiteral("El periodo Hasta (%1) es anterior al periodo Desde (%2).").arg(hasta).arg(desde).toStdString());
+        throw std::invalid_argument(QStringLiteral("El periodo Hasta (%1) es anterior al periodo Desde (%2).")
+                                        .arg(hasta)
+                                        .arg(desde)
+                                        .toStdString());
 }
 
 // The date condition of one option: months of the period's years, or whole days.
-void condicionFecha(const TOpcionFechaClientes &o, const QString &columna, const QString &prefijo, const QString &nombre,
-                    const TSeleccionClientes &s, QStringList &sql, QList<QPair<QString, QVariant>> &p) {
+void condicionFecha(const TOpcionFechaClientes &o, const QString &columna, const QString &prefijo,
+                    const QString &nombre, const TSeleccionClientes &s, QStringList &sql,
+                    QList<QPair<QString, QVariant>> &p) {
     if (o.Opcion == TOpcionFechaClientes::Mes) {
         const int fila = indiceFiltro(QStringLiteral("Periodo"));
         if (s.Todos.value(fila, true))
             throw std::invalid_argument(
-                QStringLiteral("Para elegir la %1 por meses indique los años en el Periodo Desde y Hasta.").arg(nombre).toStdString());
+                QStringLiteral("Para elegir la %1 por meses indique los años en el Periodo Desde y Hasta.")
+                    .arg(nombre)
+                    .toStdString());
         int desde = 0, hasta = 0;
         aniosPeriodo(s.Textos.value(2 * fila), s.Textos.value(2 * fila + 1), desde, hasta);
         // A month not chosen leaves that side open: from January, up to December.
@@ -123,7 +129,8 @@ void condicionFecha(const TOpcionFechaClientes &o, const QString &columna, const
         p.append({prefijo + QStringLiteral("MESHASTA"), m2});
     } else if (o.Opcion == TOpcionFechaClientes::Fechas) {
         if (!o.Desde.isValid() || !o.Hasta.isValid())
-            throw std::invalid_argument(QStringLiteral("Indique las fechas Desde y Hasta de la %1.").arg(nombre).toStdString());
+            throw std::invalid_argument(
+                QStringLiteral("Indique las fechas Desde y Hasta de la %1.").arg(nombre).toStdString());
         if (o.Hasta < o.Desde)
             throw std::invalid_argument(
                 QStringLiteral("La fecha Hasta de la %1 es anterior a la fecha Desde.").arg(nombre).toStdString());
@@ -159,8 +166,8 @@ QString SqlAnaliticaClientes(const TSeleccionClientes &s, int Empresa, QList<QPa
     QStringList sql{TDatos::TextoAnaliticaClientes()};
     p.append({QStringLiteral("EMPRESA"), Empresa});
     // The conditions in their own order, not the dialog's.
-    static const char *orden[] = {"Cliente", "Periodo",   "TipoContrato", "Contrato", "Concepto",
-                                  "Actividad", "GrupoFamilia", "Familia", "Gama",     "LineaProducto"};
+    static const char *orden[] = {"Cliente",   "Periodo",      "TipoContrato", "Contrato", "Concepto",
+                                  "Actividad", "GrupoFamilia", "Familia",      "Gama",     "LineaProducto"};
     for (const char *n : orden) {
         const int i = indiceFiltro(QLatin1String(n));
         if (s.Todos.value(i, true)) continue;
@@ -183,8 +190,8 @@ QString SqlAnaliticaClientes(const TSeleccionClientes &s, int Empresa, QList<QPa
                     : QStringLiteral("AND ( F.CANCELACION_EN_PERIODO = 0 OR F.CANCELACION_EN_PERIODO IS NULL )"));
     condicionFecha(s.Cancelacion, QStringLiteral("C.FECHACANCELACION"), QStringLiteral("FCANCELACION"),
                    QStringLiteral("Fecha de Cancelación"), s, sql, p);
-    condicionFecha(s.Firma, QStringLiteral("C.FECHAFIRMA"), QStringLiteral("FFIRMA"), QStringLiteral("Fecha de Firma"), s,
-                   sql, p);
+    condicionFecha(s.Firma, QStringLiteral("C.FECHAFIRMA"), QStringLiteral("FFIRMA"), QStringLiteral("Fecha de Firma"),
+                   s, sql, p);
     sql << QStringLiteral(" ORDER BY C.CODIGO, CL.CODIGO ASC");
     return sql.join(QLatin1Char('\n'));
 }
@@ -278,7 +285,8 @@ void TFormSeleccionDatos_AnaliticaContratosMtoClientes::CrearOpcionFecha(OpcionF
 }
 
 TFormSeleccionDatos_AnaliticaContratosMtoClientes::~TFormSeleccionDatos_AnaliticaContratosMtoClientes() {
-    if (FormSeleccionDatos_AnaliticaContratosMtoClientes == this) FormSeleccionDatos_AnaliticaContratosMtoClientes = nullptr;
+    if (FormSeleccionDatos_AnaliticaContratosMtoClientes == this)
+        FormSeleccionDatos_AnaliticaContratosMtoClientes = nullptr;
 }
 
 void TFormSeleccionDatos_AnaliticaContratosMtoClientes::CambiarOpcionFecha(OpcionFecha &o) {

@@ -60,16 +60,20 @@ std::vector<TFiltroConceptos> crearFiltros() {
     provincia.Rango = false;
     v.push_back(provincia);
     v.push_back(rango("CodPostal", "Cód. Postal", "Cliente", "GEOGRAFIA_CODPOSTAL"));
-    v.push_back(rango("Zona", "Zona", "Cliente", "GEOGRAFIA_ZONA_COD", tabla(QStringLiteral("ZONAS"), QStringLiteral("Z"))));
+    v.push_back(
+        rango("Zona", "Zona", "Cliente", "GEOGRAFIA_ZONA_COD", tabla(QStringLiteral("ZONAS"), QStringLiteral("Z"))));
     v.push_back(rango("ClienteResponsable", "Responsable", "Cliente", "CLIENTE_RESPONSABLE_COD", agentes));
     v.push_back(rango("ClienteAgenteVenta", "Agente Venta", "Cliente", "CLIENTE_AGENTEVENTA_COD", agentes));
-    v.push_back(rango("GrupoCliente", "Grupo Cliente", "Cliente", "CLIENTE_GRUPO_COD", tabla(QStringLiteral("GRUPOSCLIENTES"))));
+    v.push_back(rango("GrupoCliente", "Grupo Cliente", "Cliente", "CLIENTE_GRUPO_COD",
+                      tabla(QStringLiteral("GRUPOSCLIENTES"))));
     v.push_back(rango("SubGrupoCliente", "SubGrupo Cliente", "Cliente", "CLIENTE_SUBGRUPO_COD",
                       tabla(QStringLiteral("SUBGRUPOSCLIENTES"))));
-    v.push_back(rango("TipoCliente", "Tipo Cliente", "Cliente", "CLIENTE_TIPO_COD", tabla(QStringLiteral("TIPOSCLIENTES"))));
+    v.push_back(
+        rango("TipoCliente", "Tipo Cliente", "Cliente", "CLIENTE_TIPO_COD", tabla(QStringLiteral("TIPOSCLIENTES"))));
     v.push_back(rango("TipoContrato", "Tipo Contrato", "Contratos", "CONTRATO_TIPO_COD", tipos, cols(15, 35),
                       "Seleccione un Tipo de Contrato"));
-    v.push_back(rango("Contrato", "Contrato", "Contratos", "CONTRATO_CODIGO", contratos, familia15, "Seleccione un Contrato"));
+    v.push_back(
+        rango("Contrato", "Contrato", "Contratos", "CONTRATO_CODIGO", contratos, familia15, "Seleccione un Contrato"));
     v.push_back(rango("LineaProducto", "Líneas Producto", "Contratos", "CONTRATO_LINPRODUCTO_COD",
                       tabla(QStringLiteral("CONTRATOSLINEAPRODUCTO")), familia15, "Seleccione una Línea de Producto"));
     v.push_back(rango("ContratoResponsable", "Responsable", "Contratos", "CONTRATO_RESPONSABLE_COD", agentes, familia8,
@@ -79,14 +83,14 @@ std::vector<TFiltroConceptos> crearFiltros() {
     v.push_back(rango("FormaPago", "Forma Pago", "Contratos", "CONTRATO_FORMAPAGO_COD",
                       tabla(QStringLiteral("FORMASPAGO"), QStringLiteral("FP")), familia8,
                       "Seleccione una Línea de Producto"));
-    v.push_back(rango("Concepto", "Concepto", "Concepto", "CONCEPTO_CODIGO", tabla(QStringLiteral("ARTICULOS"), QStringLiteral("A")),
-                      cols(20, 60), "Seleccione un Concepto"));
+    v.push_back(rango("Concepto", "Concepto", "Concepto", "CONCEPTO_CODIGO",
+                      tabla(QStringLiteral("ARTICULOS"), QStringLiteral("A")), cols(20, 60), "Seleccione un Concepto"));
     v.push_back(rango("Actividad", "Actividad", "Concepto", "CONCEPTO_ACTIVIDAD_COD",
                       tabla(QStringLiteral("ACTIVIDADESARTICULOS")), {}, "Seleccione una Actividad"));
-    v.push_back(rango("GrupoFamilia", "Grupo Familia", "Concepto", "CONCEPTO_GRUPO_COD", tabla(QStringLiteral("GRUPOSFAMILIAS")),
-                      {}, "Seleccione un Grupo de Familia"));
-    v.push_back(rango("Familia", "Familia", "Concepto", "CONCEPTO_FAMILIA_COD", tabla(QStringLiteral("FAMILIASARTICULOS")), {},
-                      "Seleccione una Familia"));
+    v.push_back(rango("GrupoFamilia", "Grupo Familia", "Concepto", "CONCEPTO_GRUPO_COD",
+                      tabla(QStringLiteral("GRUPOSFAMILIAS")), {}, "Seleccione un Grupo de Familia"));
+    v.push_back(rango("Familia", "Familia", "Concepto", "CONCEPTO_FAMILIA_COD",
+                      tabla(QStringLiteral("FAMILIASARTICULOS")), {}, "Seleccione una Familia"));
     v.push_back(rango("Gama", "Gama", "Concepto", "CONCEPTO_GAMA_COD", tabla(QStringLiteral("GAMAS"))));
     v.push_back(rango("Marca", "Marca", "Concepto", "CONCEPTO_MARCA_COD", tabla(QStringLiteral("MARCAS"))));
     return v;
@@ -135,7 +139,8 @@ QString SqlAnaliticaConceptos(const TSeleccionConceptos &s, int Empresa, QList<Q
         if (s.Todos.value(int(i), true)) {
             // The state filter stands between the contract filters and the concept ones.
             if (f.Nombre == QLatin1String("FormaPago") && !s.EstadoTodos)
-                sql << (s.SoloCancelados ? QStringLiteral("AND (CONTRATO_CANCELADO = 1)") : QStringLiteral("AND (CONTRATO_CANCELADO = 0)"));
+                sql << (s.SoloCancelados ? QStringLiteral("AND (CONTRATO_CANCELADO = 1)")
+                                         : QStringLiteral("AND (CONTRATO_CANCELADO = 0)"));
             continue;
         }
         const QString p = f.Nombre.toUpper();
@@ -150,10 +155,12 @@ QString SqlAnaliticaConceptos(const TSeleccionConceptos &s, int Empresa, QList<Q
         } else {
             sql << QStringLiteral("AND (UPPER(%1) BETWEEN UPPER(:%2DESDE) AND UPPER(:%2HASTA))").arg(f.Columna, p);
             Parametros.append({p + QStringLiteral("DESDE"), desde});
-            Parametros.append({p + QStringLiteral("HASTA"), f.Nombre == QLatin1String("CodPostal") ? CodPostalHasta(hasta) : hasta});
+            Parametros.append(
+                {p + QStringLiteral("HASTA"), f.Nombre == QLatin1String("CodPostal") ? CodPostalHasta(hasta) : hasta});
         }
         if (f.Nombre == QLatin1String("FormaPago") && !s.EstadoTodos)
-            sql << (s.SoloCancelados ? QStringLiteral("AND (CONTRATO_CANCELADO = 1)") : QStringLiteral("AND (CONTRATO_CANCELADO = 0)"));
+            sql << (s.SoloCancelados ? QStringLiteral("AND (CONTRATO_CANCELADO = 1)")
+                                     : QStringLiteral("AND (CONTRATO_CANCELADO = 0)"));
     }
     sql << QStringLiteral("ORDER BY TIEMPO_PERIODO_ANIO, TIEMPO_VTO_ANIO, CONTRATO_CODIGO ASC");
     return sql.join(QLatin1Char('\n'));
@@ -178,8 +185,9 @@ TFormSeleccionDatos_AnaliticaContratos_Conceptos::TFormSeleccionDatos_AnaliticaC
         const TFiltroConceptos &f = filtros[i];
         QGridLayout *&l = grupos[f.Grupo];
         if (!l)
-            l = CrearGrupoRangos(this, f.Grupo,
-                                 f.Grupo == QLatin1String("Periodo") || f.Grupo == QLatin1String("Cliente") ? izquierda : derecha);
+            l = CrearGrupoRangos(
+                this, f.Grupo,
+                f.Grupo == QLatin1String("Periodo") || f.Grupo == QLatin1String("Cliente") ? izquierda : derecha);
         const Fila fila = CrearFilaSeleccion(this, l, f, empresa_);
         Filas << fila;
         if (i == 0) {
@@ -197,11 +205,14 @@ TFormSeleccionDatos_AnaliticaContratos_Conceptos::TFormSeleccionDatos_AnaliticaC
     }
     // Releasing the mouse on the period's "Todos" while ticked gives back the caption for every period.
     connect(Filas[0].Todos, &QCheckBox::clicked, this, [this](bool on) {
-        if (on) CheckBoxActualizarDatosTablaIntermedia->setText(QStringLiteral("  Actualizar los Datos TODOS los Periodos"));
+        if (on)
+            CheckBoxActualizarDatosTablaIntermedia->setText(
+                QStringLiteral("  Actualizar los Datos TODOS los Periodos"));
     });
     raiz->addLayout(columnas);
 
-    CheckBoxActualizarDatosTablaIntermedia = new QCheckBox(QStringLiteral("  Actualizar los Datos TODOS los Periodos"), this);
+    CheckBoxActualizarDatosTablaIntermedia =
+        new QCheckBox(QStringLiteral("  Actualizar los Datos TODOS los Periodos"), this);
     CheckBoxActualizarDatosTablaIntermedia->setObjectName(QStringLiteral("CheckBoxActualizarDatosTablaIntermedia"));
     BotonConfirmar = CrearPieSeleccion(this, raiz, CheckBoxActualizarDatosTablaIntermedia);
     connect(BotonConfirmar, &TqvButton::clicked, this, [this] { AplicarSeleccion(); });
@@ -210,7 +221,8 @@ TFormSeleccionDatos_AnaliticaContratos_Conceptos::TFormSeleccionDatos_AnaliticaC
 
 void TFormSeleccionDatos_AnaliticaContratos_Conceptos::RotuloRecarga() {
     CheckBoxActualizarDatosTablaIntermedia->setText(QStringLiteral("  Actualizar los Datos Periodos Desde ") +
-                                                    Filas[0].Desde->text() + QStringLiteral(" Hasta ") + Filas[0].Hasta->text());
+                                                    Filas[0].Desde->text() + QStringLiteral(" Hasta ") +
+                                                    Filas[0].Hasta->text());
 }
 
 TSeleccionConceptos TFormSeleccionDatos_AnaliticaContratos_Conceptos::Seleccion() const {
@@ -247,7 +259,8 @@ void TFormSeleccionDatos_AnaliticaContratos_Conceptos::AplicarSeleccion() {
         if (CheckBoxActualizarDatosTablaIntermedia->isChecked()) {
             int desde = 0, hasta = 0;
             AniosRecarga(Seleccion(), desde, hasta);
-            pasos.push_back([desde, hasta](fb::Database &b, fb::Transaction &t) { TDatos::CargarHechos(b, t, desde, hasta); });
+            pasos.push_back(
+                [desde, hasta](fb::Database &b, fb::Transaction &t) { TDatos::CargarHechos(b, t, desde, hasta); });
         }
         QList<QPair<QString, QVariant>> parametros;
         const QString sql = CambiarSql(parametros);

@@ -71,8 +71,10 @@ void TTrabajoAnalitica::Trabajar(const std::function<void(fb::Database &)> &Cone
             try {
                 paso(base, tr);
                 // A cancel that came after the statement's end still keeps what was there.
-                if (cancelado_) tr.rollback();
-                else tr.commit();
+                if (cancelado_)
+                    tr.rollback();
+                else
+                    tr.commit();
             } catch (...) {
                 try {
                     if (tr.isActive()) tr.rollback();
@@ -109,7 +111,8 @@ void TTrabajoAnalitica::Ejecutar(const TDatosSesion &Sesion, const std::vector<P
     std::thread hilo([&, conectar = Sesion.ConectarOtra()] {
         Trabajar(conectar, Pasos);
         terminado = true;
-        QMetaObject::invokeMethod(&bucle, [&bucle] { bucle.quit(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            &bucle, [&bucle] { bucle.quit(); }, Qt::QueuedConnection);
     });
     // Nested loops (a message shown meanwhile) may swallow the quit: the loop looks again now and then.
     QTimer vigia;

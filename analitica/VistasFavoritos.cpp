@@ -262,7 +262,8 @@ int TVistasFavoritos::GuardarVistaActualEnFavoritos(const QString &NombreMenu) {
     q.close();
     q.sql().setText(QStringLiteral(
         "INSERT INTO ESTADISTICACLIENTEMESVISTAFAV (IDESTADCLIMES, NOMBREMENU, CAMPOFILTRO, AREA, AREAINDEX, VISIBLE,\n"
-        "  POSICION, LONGITUD, TIPOLISTADO)\nVALUES (GEN_ID(GENIDESTADISCLIMESVF, 1), :NOMBREMENU, :CAMPOFILTRO, :AREA,\n"
+        "  POSICION, LONGITUD, TIPOLISTADO)\nVALUES (GEN_ID(GENIDESTADISCLIMESVF, 1), :NOMBREMENU, :CAMPOFILTRO, "
+        ":AREA,\n"
         "  :AREAINDEX, :VISIBLE, :POSICION, :LONGITUD, :TIPOLISTADO)"));
     try {
         for (const TCampoVista &c : pivote_.CamposVista()) {
@@ -401,7 +402,9 @@ void TVistasFavoritos::EliminarDeFavoritos() {
     EliminarFilas(PosicionListadoActual, NombreListadoActual, {MisFavoritos1});
 }
 
-bool TVistasFavoritos::EliminarVista(int Posicion, const QString &Titulo) { return EliminarFilas(Posicion, Titulo, Submenus()); }
+bool TVistasFavoritos::EliminarVista(int Posicion, const QString &Titulo) {
+    return EliminarFilas(Posicion, Titulo, Submenus());
+}
 
 bool TVistasFavoritos::EliminarFilas(int Posicion, const QString &Titulo, const QList<QMenu *> &Menus) {
     const QString titulo = SinAmpersand(Titulo);

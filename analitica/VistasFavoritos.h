@@ -31,7 +31,7 @@ enum AreaCampoVista { AreaColumna = 1, AreaDatos = 2, AreaFiltro = 3, AreaFila =
 
 // A pivot field as a saved view stores it.
 struct TCampoVista {
-    QString Nombre;     // component name inside its analysis window
+    QString Nombre;  // component name inside its analysis window
     int Area = AreaFila;
     int AreaIndex = 0;
     bool Visible = true;

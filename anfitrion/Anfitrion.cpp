@@ -13,8 +13,8 @@ namespace {
 
 QStringList scriptsQueEmpiezanPor(const QStringList &prefijos) {
     QStringList out;
-    const QStringList todos = QDir(QStringLiteral(":/anfitrion/sql")).entryList({QStringLiteral("*.sql")},
-                                                                                QDir::Files, QDir::Name);
+    const QStringList todos =
+        QDir(QStringLiteral(":/anfitrion/sql")).entryList({QStringLiteral("*.sql")}, QDir::Files, QDir::Name);
     for (const QString &f : todos)
         for (const QString &p : prefijos)
             if (f.startsWith(p)) {
@@ -73,8 +73,7 @@ QStringList scriptsDemoCodigosPostales() {
 
 QString textoScript(const QString &nombre) {
     QFile f(QStringLiteral(":/anfitrion/sql/") + nombre);
-    if (!f.open(QIODevice::ReadOnly))
-        throw fb::Error(QStringLiteral("No se encuentra el script %1.").arg(nombre));
+    if (!f.open(QIODevice::ReadOnly)) throw fb::Error(QStringLiteral("No se encuentra el script %1.").arg(nombre));
     return QString::fromUtf8(f.readAll());
 }
 

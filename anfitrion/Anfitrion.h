@@ -14,9 +14,9 @@ inline constexpr const char *kNombreCodigosPostales = "CODIGOS_POSTALES.FDB";
 QString rutaCodigosPostales(const QString &rutaHost);
 
 // The host's SQL scripts, by name ("01_dominios.sql", ...), in order of application.
-QStringList scriptsEsquema();            // host database schema
+QStringList scriptsEsquema();  // host database schema
 QStringList scriptsEsquemaCodigosPostales();
-QStringList scriptsDemo();               // demo data of the host database
+QStringList scriptsDemo();  // demo data of the host database
 QStringList scriptsDemoCodigosPostales();
 QString textoScript(const QString &nombre);
 

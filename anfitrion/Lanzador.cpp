@@ -49,7 +49,8 @@ ContextoArranque contextoArranque(const QString &ruta, const Credenciales &cred)
         q.setParam(QStringLiteral("U"), cred.usuario);
         q.open();
         if (!q.fetch())
-            throw fb::Error(QStringLiteral("El usuario %1 no está dado de alta en la base de datos.").arg(cred.usuario));
+            throw fb::Error(
+                QStringLiteral("El usuario %1 no está dado de alta en la base de datos.").arg(cred.usuario));
         ctx.usuario = q.value(0).toInt();
         ctx.nombreUsuario = q.value(1).toString();
     }

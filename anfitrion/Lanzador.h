@@ -7,8 +7,8 @@
 namespace anfitrion {
 
 struct Credenciales {
-    QString usuario;        // database user, also the host user who starts the module
-    QString clave;          // database password
+    QString usuario;             // database user, also the host user who starts the module
+    QString clave;               // database password
     QString claveAdministrador;  // the installation's administrator password (may be empty)
 };
 

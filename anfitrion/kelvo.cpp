@@ -100,7 +100,8 @@ int hechosDemo(const QString &ruta, const anfitrion::Credenciales &cred) {
             throw fb::Error(QStringLiteral("No se puede abrir la base de datos para las analíticas"));
         sesion.ActualizarBD();
         if (!sesion.ErroresActualizacion().isEmpty())
-            throw fb::Error(QStringLiteral("No se han podido crear las analíticas: ") + sesion.ErroresActualizacion().first());
+            throw fb::Error(QStringLiteral("No se han podido crear las analíticas: ") +
+                            sesion.ErroresActualizacion().first());
         fb::Transaction tr(&sesion.BaseDeDatos);
         tr.start();
         analitica::TDatos::CargarHechos(sesion.BaseDeDatos, tr, 1980, 2050);

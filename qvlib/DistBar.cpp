@@ -12,17 +12,17 @@
 
 // ---------------------------------------------------------------- bars
 
-bool TDBBarras::Get(int i) const
-{
+bool TDBBarras::Get(int i) const {
     if (i < 0 || i >= Count || i >= 32) return false;
     return (Mask >> i) & 1u;
 }
 
-void TDBBarras::Set(int i, bool lit)
-{
+void TDBBarras::Set(int i, bool lit) {
     if (i < 0 || i >= Count || i >= 32) return;
-    if (lit) Mask |= (std::uint32_t{1} << i);
-    else Mask &= ~(std::uint32_t{1} << i);
+    if (lit)
+        Mask |= (std::uint32_t{1} << i);
+    else
+        Mask &= ~(std::uint32_t{1} << i);
 }
 
 // ---------------------------------------------------------------- patterns
@@ -30,18 +30,18 @@ void TDBBarras::Set(int i, bool lit)
 namespace {
 // Where a pattern that walks the bars in the direction of Paso starts.
 template <int Paso>
-int PrimeraBarra(const TDBBarras &b)
-{
+int PrimeraBarra(const TDBBarras &b) {
     return Paso > 0 ? 0 : b.Count - 1;
 }
 }  // namespace
 
 template <int Paso>
-void TDBAProcessRun<Paso>::InitProcess(TDBBarras &b) { i_ = PrimeraBarra<Paso>(b); }
+void TDBAProcessRun<Paso>::InitProcess(TDBBarras &b) {
+    i_ = PrimeraBarra<Paso>(b);
+}
 
 template <int Paso>
-void TDBAProcessRun<Paso>::Process(TDBBarras &b)
-{
+void TDBAProcessRun<Paso>::Process(TDBBarras &b) {
     if (i_ < 0 || i_ > b.Count - 1) i_ = PrimeraBarra<Paso>(b);
     b.LightOnly(i_);
     i_ += Paso;
@@ -50,14 +50,12 @@ void TDBAProcessRun<Paso>::Process(TDBBarras &b)
 template class TDBAProcessRun<1>;
 template class TDBAProcessRun<-1>;
 
-void TDBAProcessBounce::InitProcess(TDBBarras &)
-{
+void TDBAProcessBounce::InitProcess(TDBBarras &) {
     i_ = 0;
     forwards_ = true;
 }
 
-void TDBAProcessBounce::Process(TDBBarras &b)
-{
+void TDBAProcessBounce::Process(TDBBarras &b) {
     const int n = b.Count;
     if (n <= 1) {
         // Nowhere to bounce to: the one bar stays lit.
@@ -73,14 +71,12 @@ void TDBAProcessBounce::Process(TDBBarras &b)
     i_ += forwards_ ? 1 : -1;
 }
 
-void TDBAProcessDouble::InitProcess(TDBBarras &b)
-{
+void TDBAProcessDouble::InitProcess(TDBBarras &b) {
     l_ = 0;
     r_ = b.Count - 1;
 }
 
-void TDBAProcessDouble::Process(TDBBarras &b)
-{
+void TDBAProcessDouble::Process(TDBBarras &b) {
     if (l_ > b.Count - 1) l_ = 0;
     if (r_ < 0 || r_ > b.Count - 1) r_ = b.Count - 1;
     b.DisableAll();
@@ -90,36 +86,31 @@ void TDBAProcessDouble::Process(TDBBarras &b)
     --r_;
 }
 
-std::uint32_t TDBAProcessRandom::MaximaMascara(int n)
-{
+std::uint32_t TDBAProcessRandom::MaximaMascara(int n) {
     if (n <= 0) return 0;
     if (n >= 32) return 0xFFFFFFFFu;
     return static_cast<std::uint32_t>((std::uint64_t{1} << n) - 1);
 }
 
-void TDBAProcessRandom::InitProcess(TDBBarras &)
-{
+void TDBAProcessRandom::InitProcess(TDBBarras &) {
     gen_.seed(fixedSeed_ ? seed_ : QRandomGenerator::global()->generate64());
 }
 
-void TDBAProcessRandom::Process(TDBBarras &b)
-{
+void TDBAProcessRandom::Process(TDBBarras &b) {
     b.DisableAll();
     std::uniform_int_distribution<std::uint64_t> d(0, MaximaMascara(b.Count));
     b.Mask = static_cast<std::uint32_t>(d(gen_));
 }
 
 template <int Paso>
-void TDBAProcessFill<Paso>::InitProcess(TDBBarras &b)
-{
+void TDBAProcessFill<Paso>::InitProcess(TDBBarras &b) {
     b.DisableAll();
     i_ = PrimeraBarra<Paso>(b);
     lighting_ = true;
 }
 
 template <int Paso>
-void TDBAProcessFill<Paso>::Process(TDBBarras &b)
-{
+void TDBAProcessFill<Paso>::Process(TDBBarras &b) {
     if (i_ > b.Count - 1) i_ = PrimeraBarra<Paso>(b);  // the count shrank under us
     b.Set(i_, lighting_);
     i_ += Paso;
@@ -133,98 +124,110 @@ void TDBAProcessFill<Paso>::Process(TDBBarras &b)
 template class TDBAProcessFill<1>;
 template class TDBAProcessFill<-1>;
 
-void TDBAProcessFillBounce::InitProcess(TDBBarras &b)
-{
+void TDBAProcessFillBounce::InitProcess(TDBBarras &b) {
     b.DisableAll();
     i_ = 0;
     forwards_ = true;
     lighting_ = true;
 }
 
-void TDBAProcessFillBounce::Process(TDBBarras &b)
-{
+void TDBAProcessFillBounce::Process(TDBBarras &b) {
     const int n = b.Count;
     if (i_ > n - 1) i_ = n - 1;
     b.Set(i_, lighting_);
     i_ += forwards_ ? 1 : -1;
     if (forwards_ && i_ > n - 1) {
-        if (lighting_) { i_ = n - 1; forwards_ = false; }
-        else { i_ = 0; forwards_ = true; }
+        if (lighting_) {
+            i_ = n - 1;
+            forwards_ = false;
+        } else {
+            i_ = 0;
+            forwards_ = true;
+        }
         lighting_ = !lighting_;
     } else if (!forwards_ && i_ < 0) {
-        if (lighting_) { i_ = 0; forwards_ = true; }
-        else { i_ = n - 1; forwards_ = false; }
+        if (lighting_) {
+            i_ = 0;
+            forwards_ = true;
+        } else {
+            i_ = n - 1;
+            forwards_ = false;
+        }
         lighting_ = !lighting_;
     }
 }
 
-std::unique_ptr<TDistractBarAnimateProcess> CrearProcesoAnimacion(TDBAnimProcessType p)
-{
+std::unique_ptr<TDistractBarAnimateProcess> CrearProcesoAnimacion(TDBAnimProcessType p) {
     switch (p) {
-    case apNone: return nullptr;
-    case apToLeft: return std::make_unique<TDBAProcessToLeft>();
-    case apToRight: return std::make_unique<TDBAProcessToRight>();
-    case apBounce: return std::make_unique<TDBAProcessBounce>();
-    case apDouble: return std::make_unique<TDBAProcessDouble>();
-    case apRandom: return std::make_unique<TDBAProcessRandom>();
-    case apFillLeft: return std::make_unique<TDBAProcessFillLeft>();
-    case apFillRight: return std::make_unique<TDBAProcessFillRight>();
-    case apFillBounce: return std::make_unique<TDBAProcessFillBounce>();
+        case apNone:
+            return nullptr;
+        case apToLeft:
+            return std::make_unique<TDBAProcessToLeft>();
+        case apToRight:
+            return std::make_unique<TDBAProcessToRight>();
+        case apBounce:
+            return std::make_unique<TDBAProcessBounce>();
+        case apDouble:
+            return std::make_unique<TDBAProcessDouble>();
+        case apRandom:
+            return std::make_unique<TDBAProcessRandom>();
+        case apFillLeft:
+            return std::make_unique<TDBAProcessFillLeft>();
+        case apFillRight:
+            return std::make_unique<TDBAProcessFillRight>();
+        case apFillBounce:
+            return std::make_unique<TDBAProcessFillBounce>();
     }
     return nullptr;
 }
 
 // ---------------------------------------------------------------- caption and geometry
 
-int PasoTexto(TDBTextAnimType anim, int s, int n, int longitud, bool &adelante)
-{
+int PasoTexto(TDBTextAnimType anim, int s, int n, int longitud, bool &adelante) {
     switch (anim) {
-    case taNone:
-        return s;
-    case taToLeft:
-        ++s;
-        return s > n - 1 ? 0 : s;
-    case taToRight:
-        --s;
-        return s < 0 ? std::max(0, n - 1) : s;
-    case taBounce:
-        if (adelante) {
+        case taNone:
+            return s;
+        case taToLeft:
             ++s;
-            if (longitud + s > n) {
-                // A caption as long as the bar has no room to move: it stays put.
-                s = std::max(0, n - longitud - 1);
-                adelante = false;
-            }
-        } else {
+            return s > n - 1 ? 0 : s;
+        case taToRight:
             --s;
-            if (s < 0) {
-                s = longitud + 1 > n ? 0 : 1;
-                adelante = true;
+            return s < 0 ? std::max(0, n - 1) : s;
+        case taBounce:
+            if (adelante) {
+                ++s;
+                if (longitud + s > n) {
+                    // A caption as long as the bar has no room to move: it stays put.
+                    s = std::max(0, n - longitud - 1);
+                    adelante = false;
+                }
+            } else {
+                --s;
+                if (s < 0) {
+                    s = longitud + 1 > n ? 0 : 1;
+                    adelante = true;
+                }
             }
-        }
-        return s;
+            return s;
     }
     return s;
 }
 
-QChar CaracterDeBarra(const QString &caption, int i, int s, int n)
-{
+QChar CaracterDeBarra(const QString &caption, int i, int s, int n) {
     int k = i - s + 1;
     if (k <= 0) k += n;
     if (k < 1 || k > caption.size()) return QChar();
     return caption.at(k - 1);
 }
 
-TDBTramo TramoDeBarra(int i, int n, int longitud, int espacio)
-{
+TDBTramo TramoDeBarra(int i, int n, int longitud, int espacio) {
     const int util = longitud - (n - 1) * espacio;
     const int c = util / n;
     const int m = (util % n) / 2;
     return {m + i * (c + espacio), c};
 }
 
-QColor MezclarColor(const QColor &desde, const QColor &hasta, double f)
-{
+QColor MezclarColor(const QColor &desde, const QColor &hasta, double f) {
     auto canal = [f](int a, int b) {
         const int d = static_cast<int>(std::abs(a - b) * f);
         return a <= b ? a + d : a - d;
@@ -238,15 +241,13 @@ QColor MezclarColor(const QColor &desde, const QColor &hasta, double f)
 namespace {
 // A property's new value, refused with its error below the least it takes (the
 // property keeps the value it had).
-int AlMenos(int valor, int minimo, const char *error)
-{
+int AlMenos(int valor, int minimo, const char *error) {
     if (valor < minimo) throw std::invalid_argument(error);
     return valor;
 }
 }  // namespace
 
-TDistractBar::TDistractBar(QWidget *parent) : QWidget(parent)
-{
+TDistractBar::TDistractBar(QWidget *parent) : QWidget(parent) {
     backGroundColor_ = palette().color(QPalette::Button);
     QFont f(QStringLiteral("Arial"));
     f.setPointSize(10);
@@ -257,15 +258,13 @@ TDistractBar::TDistractBar(QWidget *parent) : QWidget(parent)
     connect(&timer_, &QTimer::timeout, this, [this] { Tick(); });
 }
 
-TDistractBar::~TDistractBar()
-{
+TDistractBar::~TDistractBar() {
     destroying_ = true;
     timer_.stop();
     proceso_.reset();
 }
 
-void TDistractBar::SetAnimated(bool on)
-{
+void TDistractBar::SetAnimated(bool on) {
     if (on == animated_) return;
     animated_ = on;
     if (!on) timer_.stop();
@@ -273,21 +272,18 @@ void TDistractBar::SetAnimated(bool on)
     if (on) timer_.start(interval_);
 }
 
-void TDistractBar::SetInterval(int ms)
-{
+void TDistractBar::SetInterval(int ms) {
     interval_ = ms;
     timer_.setInterval(std::max(0, ms));
 }
 
-void TDistractBar::SetProcess(TDBAnimProcessType p)
-{
+void TDistractBar::SetProcess(TDBAnimProcessType p) {
     if (p == process_) return;
     process_ = p;
     ReiniciarProceso();
 }
 
-void TDistractBar::ReiniciarProceso()
-{
+void TDistractBar::ReiniciarProceso() {
     if (proceso_) {
         proceso_->EndProcess(barras_);
         proceso_.reset();
@@ -301,29 +297,38 @@ void TDistractBar::ReiniciarProceso()
     Repintar();
 }
 
-void TDistractBar::SetBarCount(int n)
-{
+void TDistractBar::SetBarCount(int n) {
     barras_.Count = AlMenos(n, 1, "Invalid count");
     if (proceso_) proceso_->InitProcess(barras_);
     Repintar();
 }
 
-void TDistractBar::SetBarSpacing(int px)
-{
+void TDistractBar::SetBarSpacing(int px) {
     barSpacing_ = AlMenos(px, 0, "Invalid width");
     Repintar();
 }
 
-void TDistractBar::SetBarBorderWidth(int px)
-{
+void TDistractBar::SetBarBorderWidth(int px) {
     barBorderWidth_ = AlMenos(px, 1, "Invalid width");
     Repintar();
 }
 
-void TDistractBar::SetOrientation(TDBOrientation o) { orientation_ = o; Repintar(); }
-void TDistractBar::SetOptions(TDBShowOptions o) { options_ = o; Repintar(); }
-void TDistractBar::SetBackGroundColor(const QColor &c) { backGroundColor_ = c; Repintar(); }
-void TDistractBar::SetBarColorOn(const QColor &c) { barColorOn_ = c; Repintar(); }
+void TDistractBar::SetOrientation(TDBOrientation o) {
+    orientation_ = o;
+    Repintar();
+}
+void TDistractBar::SetOptions(TDBShowOptions o) {
+    options_ = o;
+    Repintar();
+}
+void TDistractBar::SetBackGroundColor(const QColor &c) {
+    backGroundColor_ = c;
+    Repintar();
+}
+void TDistractBar::SetBarColorOn(const QColor &c) {
+    barColorOn_ = c;
+    Repintar();
+}
 void TDistractBar::SetBarColorOnEnd(const QColor &c) {
     barColorOnEnd_ = c;
     Repintar();
@@ -332,10 +337,12 @@ void TDistractBar::SetBarColorOffEnd(const QColor &c) {
     barColorOffEnd_ = c;
     Repintar();
 }
-void TDistractBar::SetCaption(const QString &s) { caption_ = s; Repintar(); }
+void TDistractBar::SetCaption(const QString &s) {
+    caption_ = s;
+    Repintar();
+}
 
-void TDistractBar::SetTextAnim(TDBTextAnimType t)
-{
+void TDistractBar::SetTextAnim(TDBTextAnimType t) {
     if (t == textAnim_) return;
     textAnim_ = t;
     textSkip_ = 0;
@@ -343,51 +350,39 @@ void TDistractBar::SetTextAnim(TDBTextAnimType t)
     Repintar();
 }
 
-void TDistractBar::SetTextSkip(int s)
-{
+void TDistractBar::SetTextSkip(int s) {
     textSkip_ = AlMenos(s, 0, "Invalid value");
     Repintar();
 }
 
-void TDistractBar::SetEnableMask(std::uint32_t m)
-{
+void TDistractBar::SetEnableMask(std::uint32_t m) {
     barras_.Mask = m;
     Repintar();
 }
 
-void TDistractBar::SetAnimProcessSkip(int s)
-{
-    animProcessSkip_ = AlMenos(s, 0, "Invalid value");
-}
+void TDistractBar::SetAnimProcessSkip(int s) { animProcessSkip_ = AlMenos(s, 0, "Invalid value"); }
 
-void TDistractBar::SetAnimTextSkip(int s)
-{
-    animTextSkip_ = AlMenos(s, 0, "Invalid value");
-}
+void TDistractBar::SetAnimTextSkip(int s) { animTextSkip_ = AlMenos(s, 0, "Invalid value"); }
 
 void TDistractBar::BeginUpdate() { ++updateCount_; }
 
-void TDistractBar::EndUpdate()
-{
+void TDistractBar::EndUpdate() {
     if (updateCount_ > 0 && --updateCount_ == 0) Repintar();
 }
 
 void TDistractBar::DisableAll() { SetEnableMask(0); }
 
-void TDistractBar::SetBarEnabled(int index, bool value)
-{
+void TDistractBar::SetBarEnabled(int index, bool value) {
     barras_.Set(index, value);
     Repintar();
 }
 
-void TDistractBar::Repintar()
-{
+void TDistractBar::Repintar() {
     if (destroying_ || updateCount_ > 0) return;
     update();
 }
 
-void TDistractBar::Tick()
-{
+void TDistractBar::Tick() {
     if (destroying_ || !animated_) return;
     BeginUpdate();
     if (++processSkipCount_ > animProcessSkip_) {
@@ -396,8 +391,8 @@ void TDistractBar::Tick()
     }
     if (++textSkipCount_ > animTextSkip_) {
         if (textAnim_ != taNone)
-            textSkip_ = PasoTexto(textAnim_, textSkip_, barras_.Count, static_cast<int>(caption_.size()),
-                                  textForwards_);
+            textSkip_ =
+                PasoTexto(textAnim_, textSkip_, barras_.Count, static_cast<int>(caption_.size()), textForwards_);
         textSkipCount_ = 0;
     }
     EndUpdate();
@@ -414,8 +409,7 @@ TDistractBar::Bombeo::~Bombeo() { --bombeos; }
 
 bool TDistractBar::Bombeando() { return bombeos > 0; }
 
-bool TDistractBar::BombearEventos()
-{
+bool TDistractBar::BombearEventos() {
     static bool dentro = false;
     static QElapsedTimer ultimo;
     if (dentro) return false;
@@ -432,8 +426,7 @@ bool TDistractBar::BombearEventos()
     return true;
 }
 
-void TDistractBar::paintEvent(QPaintEvent *)
-{
+void TDistractBar::paintEvent(QPaintEvent *) {
     QPainter p(this);
     p.fillRect(rect(), backGroundColor_);
     const int n = barras_.Count;

@@ -25,7 +25,15 @@
 #include <random>
 
 enum TDBAnimProcessType {
-    apNone, apToLeft, apToRight, apBounce, apDouble, apRandom, apFillLeft, apFillRight, apFillBounce
+    apNone,
+    apToLeft,
+    apToRight,
+    apBounce,
+    apDouble,
+    apRandom,
+    apFillLeft,
+    apFillRight,
+    apFillBounce
 };
 
 enum TDBTextAnimType { taNone, taToLeft, taToRight, taBounce };
@@ -52,7 +60,10 @@ struct TDBBarras {
     bool Get(int i) const;
     void Set(int i, bool lit);  // outside 0..Count-1: ignored
     void DisableAll() { Mask = 0; }
-    void LightOnly(int i) { Mask = 0; Set(i, true); }
+    void LightOnly(int i) {
+        Mask = 0;
+        Set(i, true);
+    }
     bool operator==(const TDBBarras &) const = default;
 };
 
@@ -73,6 +84,7 @@ class TDBAProcessRun : public TDistractBarAnimateProcess {
 public:
     void InitProcess(TDBBarras &b) override;
     void Process(TDBBarras &b) override;
+
 private:
     int i_ = 0;
 };
@@ -83,6 +95,7 @@ class TDBAProcessBounce : public TDistractBarAnimateProcess {
 public:
     void InitProcess(TDBBarras &b) override;
     void Process(TDBBarras &b) override;
+
 private:
     int i_ = 0;
     bool forwards_ = true;
@@ -92,6 +105,7 @@ class TDBAProcessDouble : public TDistractBarAnimateProcess {
 public:
     void InitProcess(TDBBarras &b) override;
     void Process(TDBBarras &b) override;
+
 private:
     int l_ = 0, r_ = 0;
 };
@@ -106,6 +120,7 @@ public:
     void Process(TDBBarras &b) override;
     // The largest mask the pattern can give for n bars.
     static std::uint32_t MaximaMascara(int n);
+
 private:
     std::mt19937_64 gen_;
     std::uint64_t seed_ = 0;
@@ -119,6 +134,7 @@ class TDBAProcessFill : public TDistractBarAnimateProcess {
 public:
     void InitProcess(TDBBarras &b) override;
     void Process(TDBBarras &b) override;
+
 private:
     int i_ = 0;
     bool lighting_ = true;
@@ -130,6 +146,7 @@ class TDBAProcessFillBounce : public TDistractBarAnimateProcess {
 public:
     void InitProcess(TDBBarras &b) override;
     void Process(TDBBarras &b) override;
+
 private:
     int i_ = 0;
     bool forwards_ = true;
@@ -148,7 +165,10 @@ QChar CaracterDeBarra(const QString &caption, int i, int s, int n);
 
 // Bar i of n along a length L with the given gap (the other dimension is the
 // whole control): start and size along L.
-struct TDBTramo { int inicio; int tamano; };
+struct TDBTramo {
+    int inicio;
+    int tamano;
+};
 TDBTramo TramoDeBarra(int i, int n, int longitud, int espacio);
 
 // Colour between `desde` and `hasta` at f (0..1), each channel truncated.

@@ -40,15 +40,13 @@ const QString kSeccionSeleccionados = QStringLiteral("ListBoxSeleccionados");
 const QString kSeccionTotal = QStringLiteral("ListBoxTotal");
 
 // "Description|*.ext|Other|*.*" as the platform dialog writes its filters.
-QString filtroQt(const QString &filtro)
-{
+QString filtroQt(const QString &filtro) {
     const QStringList partes = filtro.split(u'|');
     QStringList salida;
     for (int i = 0; i + 1 < partes.size(); i += 2) {
         QString descripcion = partes[i];
         const QString patrones = QString(partes[i + 1]).replace(u';', u' ');
-        if (!descripcion.contains(u'('))
-            descripcion += QStringLiteral(" (%1)").arg(patrones);
+        if (!descripcion.contains(u'(')) descripcion += QStringLiteral(" (%1)").arg(patrones);
         salida << descripcion;
     }
     return salida.join(QStringLiteral(";;"));
@@ -56,29 +54,22 @@ QString filtroQt(const QString &filtro)
 
 // A column set's name becomes part of a file name in the installation folder:
 // it must stay a plain name there.
-bool esNombrePlano(const QString &nombre)
-{
+bool esNombrePlano(const QString &nombre) {
     const QString n = nombre.trimmed();
-    if (n.isEmpty() || n == u'.' || n == QStringLiteral(".."))
-        return false;
+    if (n.isEmpty() || n == u'.' || n == QStringLiteral("..")) return false;
     for (const QChar c : n) {
-        if (c.unicode() < 32 || QStringLiteral("\\/:*?\"<>|").contains(c))
-            return false;
+        if (c.unicode() < 32 || QStringLiteral("\\/:*?\"<>|").contains(c)) return false;
     }
     return true;
 }
 
-QStringList titulos(const QListWidget *lista)
-{
+QStringList titulos(const QListWidget *lista) {
     QStringList t;
-    for (int i = 0; i < lista->count(); ++i)
-        t << lista->item(i)->text();
+    for (int i = 0; i < lista->count(); ++i) t << lista->item(i)->text();
     return t;
 }
 
-
-bool pedirTextoPorDefecto(const QString &Titulo, const QString &Mensaje, QString &Texto)
-{
+bool pedirTextoPorDefecto(const QString &Titulo, const QString &Mensaje, QString &Texto) {
     ui::DialogRequest r;
     r.kind = ui::DialogKind::TextRequest;
     r.title = Titulo;
@@ -89,8 +80,7 @@ bool pedirTextoPorDefecto(const QString &Titulo, const QString &Mensaje, QString
     return res.answer == ui::Answer::OK;
 }
 
-void abrirPorDefecto(const QString &Fichero)
-{
+void abrirPorDefecto(const QString &Fichero) {
     sys::startDocumentAndWait(Fichero, [] { TDistractBar::BombearEventos(); });
 }
 
@@ -106,23 +96,21 @@ public:
     TBloqueoEntrada &operator=(const TBloqueoEntrada &) = delete;
 
 protected:
-    bool eventFilter(QObject *o, QEvent *e) override
-    {
+    bool eventFilter(QObject *o, QEvent *e) override {
         switch (e->type()) {
-        case QEvent::MouseButtonPress:
-        case QEvent::MouseButtonRelease:
-        case QEvent::MouseButtonDblClick:
-        case QEvent::Wheel:
-        case QEvent::KeyPress:
-        case QEvent::KeyRelease:
-        case QEvent::Close:
-            break;
-        default:
-            return false;
+            case QEvent::MouseButtonPress:
+            case QEvent::MouseButtonRelease:
+            case QEvent::MouseButtonDblClick:
+            case QEvent::Wheel:
+            case QEvent::KeyPress:
+            case QEvent::KeyRelease:
+            case QEvent::Close:
+                break;
+            default:
+                return false;
         }
         auto *w = qobject_cast<QWidget *>(o);
-        if (w && permitida_ && (w == permitida_ || permitida_->isAncestorOf(w)))
-            return false;
+        if (w && permitida_ && (w == permitida_ || permitida_->isAncestorOf(w))) return false;
         e->ignore();
         return true;
     }
@@ -137,9 +125,8 @@ private:
 
 namespace {
 
-QString pedirFichero(QWidget *Padre, const QString &Titulo, const QString &Filtro,
-                     const QString &ExtensionDefecto, const QString &Inicial, bool Abrir)
-{
+QString pedirFichero(QWidget *Padre, const QString &Titulo, const QString &Filtro, const QString &ExtensionDefecto,
+                     const QString &Inicial, bool Abrir) {
     ui::DialogRequest r;
     r.kind = ui::DialogKind::TextRequest;
     r.title = Titulo;
@@ -150,8 +137,7 @@ QString pedirFichero(QWidget *Padre, const QString &Titulo, const QString &Filtr
         ui::Modal<QFileDialog> dlgModal(Padre, q.title, q.initialText);
         QFileDialog &dlg = *dlgModal;
         dlg.setAcceptMode(Abrir ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
-        if (Abrir)
-            dlg.setFileMode(QFileDialog::ExistingFile);
+        if (Abrir) dlg.setFileMode(QFileDialog::ExistingFile);
         dlg.setNameFilter(filtroQt(q.text));
         dlg.setDefaultSuffix(ExtensionDefecto);
         ui::DialogResult res;
@@ -164,33 +150,27 @@ QString pedirFichero(QWidget *Padre, const QString &Titulo, const QString &Filtr
         return res;
     };
     const ui::DialogResult res = ui::DialogService::instance().show(r);
-    if (res.answer != ui::Answer::OK)
-        return {};
+    if (res.answer != ui::Answer::OK) return {};
     QString nombre = res.text.trimmed();
-    if (nombre.isEmpty())
-        return {};
-    if (!ExtensionDefecto.isEmpty() && QFileInfo(nombre).suffix().isEmpty())
-        nombre += u'.' + ExtensionDefecto;
+    if (nombre.isEmpty()) return {};
+    if (!ExtensionDefecto.isEmpty() && QFileInfo(nombre).suffix().isEmpty()) nombre += u'.' + ExtensionDefecto;
     return nombre;
 }
 
 }  // namespace
 
 QString PedirFicheroGuardar(QWidget *Padre, const QString &Titulo, const QString &Filtro,
-                            const QString &ExtensionDefecto, const QString &Inicial)
-{
+                            const QString &ExtensionDefecto, const QString &Inicial) {
     return pedirFichero(Padre, Titulo, Filtro, ExtensionDefecto, Inicial, false);
 }
 
-QString PedirFicheroAbrir(QWidget *Padre, const QString &Titulo, const QString &Filtro,
-                          const QString &ExtensionDefecto, const QString &Inicial)
-{
+QString PedirFicheroAbrir(QWidget *Padre, const QString &Titulo, const QString &Filtro, const QString &ExtensionDefecto,
+                          const QString &Inicial) {
     return pedirFichero(Padre, Titulo, Filtro, ExtensionDefecto, Inicial, true);
 }
 
 TqvSelectorFichero::TqvSelectorFichero(QWidget *parent)
-    : QWidget(parent), edit_(new QLineEdit(this)), boton_(new QToolButton(this))
-{
+    : QWidget(parent), edit_(new QLineEdit(this)), boton_(new QToolButton(this)) {
     auto *l = new QHBoxLayout(this);
     l->setContentsMargins(0, 0, 0, 0);
     l->setSpacing(2);
@@ -204,11 +184,9 @@ QString TqvSelectorFichero::FileName() const { return edit_->text(); }
 
 void TqvSelectorFichero::SetFileName(const QString &nombre) { edit_->setText(nombre); }
 
-bool TqvSelectorFichero::Ejecutar()
-{
+bool TqvSelectorFichero::Ejecutar() {
     const QString nombre = PedirFicheroGuardar(this, DialogTitle, Filter, DefaultExt, edit_->text());
-    if (nombre.isEmpty())
-        return false;
+    if (nombre.isEmpty()) return false;
     edit_->setText(nombre);
     emit FicheroElegido(nombre);
     return true;
@@ -217,8 +195,7 @@ bool TqvSelectorFichero::Ejecutar()
 // ---------------------------------------------------------------- window
 
 TFormExportacionExcell::TFormExportacionExcell(QWidget *parent)
-    : QDialog(parent), PedirTexto(pedirTextoPorDefecto), AbrirYEsperar(abrirPorDefecto)
-{
+    : QDialog(parent), PedirTexto(pedirTextoPorDefecto), AbrirYEsperar(abrirPorDefecto) {
     setObjectName(QStringLiteral("FormExportacionExcell"));
     setWindowTitle(QStringLiteral("   Selección de Columnas"));
     setModal(true);
@@ -230,8 +207,7 @@ TFormExportacionExcell::TFormExportacionExcell(QWidget *parent)
 // ---------------------------------------------------------------- layout
 
 // Made in the order of the focus; Disponer() then places them.
-void TFormExportacionExcell::ConstruirDisposicion()
-{
+void TFormExportacionExcell::ConstruirDisposicion() {
     ConstruirListas();
     ConstruirBotones();
     ConstruirConjuntos();
@@ -242,8 +218,7 @@ void TFormExportacionExcell::ConstruirDisposicion()
 
 // The hidden grid the export reads, the title, the two lists and the buttons
 // that move and order their titles.
-void TFormExportacionExcell::ConstruirListas()
-{
+void TFormExportacionExcell::ConstruirListas() {
     DBGridExcell = new ui::DBGrid(this);
     DBGridExcell->setObjectName(QStringLiteral("DBGridExcell"));
     DBGridExcell->hide();
@@ -281,8 +256,7 @@ void TFormExportacionExcell::ConstruirListas()
     SpeedButtonAbajo->setToolTip(QStringLiteral("Ordena las columnas"));
 }
 
-void TFormExportacionExcell::ConstruirBotones()
-{
+void TFormExportacionExcell::ConstruirBotones() {
     btnAceptar = new QPushButton(QStringLiteral("Aceptar"), this);
     btnAceptar->setObjectName(QStringLiteral("btnAceptar"));
     btnAceptar->setDefault(true);
@@ -298,8 +272,7 @@ void TFormExportacionExcell::ConstruirBotones()
 }
 
 // The saved column sets and the file to write, shown only with a prefix.
-void TFormExportacionExcell::ConstruirConjuntos()
-{
+void TFormExportacionExcell::ConstruirConjuntos() {
     cbbFicherosINI = new QComboBox(this);
     cbbFicherosINI->setObjectName(QStringLiteral("cbbFicherosINI"));
     cbbFicherosINI->setEditable(true);
@@ -314,8 +287,7 @@ void TFormExportacionExcell::ConstruirConjuntos()
     lblFicheroExportacion = new QLabel(QStringLiteral("Fichero Excel"), this);
 }
 
-void TFormExportacionExcell::ConstruirProgreso()
-{
+void TFormExportacionExcell::ConstruirProgreso() {
     JvProgressComponent1 = new QProgressDialog(this);
     JvProgressComponent1->setObjectName(QStringLiteral("JvProgressComponent1"));
     JvProgressComponent1->setCancelButton(nullptr);
@@ -331,8 +303,7 @@ void TFormExportacionExcell::ConstruirProgreso()
 
 // The two lists with the move buttons between them and the order buttons beside
 // the chosen list; the column sets and the file below.
-void TFormExportacionExcell::Disponer()
-{
+void TFormExportacionExcell::Disponer() {
     auto *principal = new QVBoxLayout(this);
     principal->addWidget(lblTitulo);
     auto *listas = new QGridLayout;
@@ -377,15 +348,11 @@ void TFormExportacionExcell::Disponer()
 // ---------------------------------------------------------------- bindings
 
 // The export reads the hidden grid, whichever data source it is given later.
-void TFormExportacionExcell::EnlazarDatos()
-{
-    Exportar.Grid = DBGridExcell;
-}
+void TFormExportacionExcell::EnlazarDatos() { Exportar.Grid = DBGridExcell; }
 
 // ---------------------------------------------------------------- handlers' connections
 
-void TFormExportacionExcell::ConectarEventos()
-{
+void TFormExportacionExcell::ConectarEventos() {
     auto enlazar = [this](auto *emisor, auto senal, void (TFormExportacionExcell::*manejador)()) {
         connect(emisor, senal, this, [this, manejador] { ui::guard([this, manejador] { (this->*manejador)(); }); });
     };
@@ -412,22 +379,18 @@ void TFormExportacionExcell::ConectarEventos()
     };
 }
 
-TFormExportacionExcell::~TFormExportacionExcell()
-{
+TFormExportacionExcell::~TFormExportacionExcell() {
     // The grid must let go of the caller's data source before this window's
     // members go.
     DBGridExcell->setDataSource(nullptr);
 }
 
-void TFormExportacionExcell::enlazarGrid(db::DataSource *fuente)
-{
+void TFormExportacionExcell::enlazarGrid(db::DataSource *fuente) {
     DBGridExcell->setDataSource(fuente);
-    if (DBGridExcell->dataActive())
-        DBGridExcell->setDefaultColumns();
+    if (DBGridExcell->dataActive()) DBGridExcell->setDefaultColumns();
 }
 
-void TFormExportacionExcell::traerTodasLasFilas()
-{
+void TFormExportacionExcell::traerTodasLasFilas() {
     db::DataSource *fuente = DBGridExcell->dataSource();
     db::DataSet *ds = fuente ? fuente->dataSet() : nullptr;
     int filas = 0;
@@ -441,8 +404,7 @@ void TFormExportacionExcell::traerTodasLasFilas()
                 const int leidas = ds->cachedCount();
                 ds->readRow(leidas + kFilasPorTanda - 1, [] {});
                 TDistractBar::BombearEventos();
-                if (ds->cachedCount() == leidas)
-                    break;
+                if (ds->cachedCount() == leidas) break;
             }
         }
         filas = ds->recordCount();
@@ -450,26 +412,23 @@ void TFormExportacionExcell::traerTodasLasFilas()
     JvProgressComponent1->setRange(0, std::max(filas, 0));
 }
 
-void TFormExportacionExcell::Inicializar(const QString &PrefijoFicheroINI)
-{
+void TFormExportacionExcell::Inicializar(const QString &PrefijoFicheroINI) {
     prefijo_ = PrefijoFicheroINI;
     const bool conConjuntos = !prefijo_.isEmpty();
-    for (QWidget *w : {static_cast<QWidget *>(btnGuardar), static_cast<QWidget *>(btnCargar),
-                       static_cast<QWidget *>(cbbFicherosINI), static_cast<QWidget *>(edtFicheroExcel),
-                       static_cast<QWidget *>(lblFicherosINI), static_cast<QWidget *>(lblFicheroExportacion),
-                       static_cast<QWidget *>(JvFileNameEdtFicheroExcel)})
+    for (QWidget *w :
+         {static_cast<QWidget *>(btnGuardar), static_cast<QWidget *>(btnCargar), static_cast<QWidget *>(cbbFicherosINI),
+          static_cast<QWidget *>(edtFicheroExcel), static_cast<QWidget *>(lblFicherosINI),
+          static_cast<QWidget *>(lblFicheroExportacion), static_cast<QWidget *>(JvFileNameEdtFicheroExcel)})
         w->setVisible(conConjuntos);
     enlazarGrid(&dsGrid);
 }
 
-void TFormExportacionExcell::Inicializar(db::DataSource *Fuente)
-{
+void TFormExportacionExcell::Inicializar(db::DataSource *Fuente) {
     Inicializar(QString());
     enlazarGrid(Fuente);
 }
 
-void TFormExportacionExcell::Inicializar(ui::DBGrid *Rejilla, const QString &Hoja)
-{
+void TFormExportacionExcell::Inicializar(ui::DBGrid *Rejilla, const QString &Hoja) {
     Inicializar(QString());
     DBGridExcell->setDataSource(Rejilla->dataSource());
     // The grid's columns, not every field of its query (ids and the like stay out),
@@ -479,8 +438,7 @@ void TFormExportacionExcell::Inicializar(ui::DBGrid *Rejilla, const QString &Hoj
     QList<ui::GridColumn> columnas;
     for (ui::GridColumn c : Rejilla->columns()) {
         const db::Field *f = ds ? ds->findField(c.fieldName) : nullptr;
-        if (!f || !f->visible())
-            continue;
+        if (!f || !f->visible()) continue;
         c.title = f->displayLabel();
         c.editor = nullptr;
         columnas << c;
@@ -489,16 +447,13 @@ void TFormExportacionExcell::Inicializar(ui::DBGrid *Rejilla, const QString &Hoj
     Exportar.Hoja = Hoja;
 }
 
-bool TFormExportacionExcell::Inicializar_Con_Nombre(db::DataSource *DSource)
-{
-    if (!JvFileNameEdtFicheroExcel->Ejecutar())
-        return false;
+bool TFormExportacionExcell::Inicializar_Con_Nombre(db::DataSource *DSource) {
+    if (!JvFileNameEdtFicheroExcel->Ejecutar()) return false;
     enlazarGrid(DSource);
     return exportarA(JvFileNameEdtFicheroExcel->FileName(), Exportar.ColumnasVisualizar());
 }
 
-void TFormExportacionExcell::showEvent(QShowEvent *event)
-{
+void TFormExportacionExcell::showEvent(QShowEvent *event) {
     QDialog::showEvent(event);
     ui::guard([this] {
         ListarFicherosINI();
@@ -509,45 +464,40 @@ void TFormExportacionExcell::showEvent(QShowEvent *event)
             ListBoxTotal->addItem(f ? f->displayLabel() : c.title);
         }
         ListBoxTotal->setFocus();
-        if (ListBoxTotal->count() > 0)
-            ListBoxTotal->setCurrentRow(0);
+        if (ListBoxTotal->count() > 0) ListBoxTotal->setCurrentRow(0);
     });
 }
 
 // ---------------------------------------------------------------- moving titles
 
-void TFormExportacionExcell::moverSeleccionado(QListWidget *desde, QListWidget *hacia, bool mantenerPosicion)
-{
+void TFormExportacionExcell::moverSeleccionado(QListWidget *desde, QListWidget *hacia, bool mantenerPosicion) {
     const int fila = desde->currentRow();
-    if (fila < 0 || !desde->currentItem() || !desde->currentItem()->isSelected())
-        return;
+    if (fila < 0 || !desde->currentItem() || !desde->currentItem()->isSelected()) return;
     hacia->addItem(desde->takeItem(fila));
-    if (mantenerPosicion && desde->count() > 0)
-        desde->setCurrentRow(std::min(fila, desde->count() - 1));
+    if (mantenerPosicion && desde->count() > 0) desde->setCurrentRow(std::min(fila, desde->count() - 1));
 }
 
-void TFormExportacionExcell::moverTodos(QListWidget *desde, QListWidget *hacia)
-{
-    while (desde->count() > 0)
-        hacia->addItem(desde->takeItem(0));
+void TFormExportacionExcell::moverTodos(QListWidget *desde, QListWidget *hacia) {
+    while (desde->count() > 0) hacia->addItem(desde->takeItem(0));
 }
 
-void TFormExportacionExcell::ButtonPasaraVisualizarClick() { moverSeleccionado(ListBoxTotal, ListBoxSeleccionados, true); }
+void TFormExportacionExcell::ButtonPasaraVisualizarClick() {
+    moverSeleccionado(ListBoxTotal, ListBoxSeleccionados, true);
+}
 
 void TFormExportacionExcell::ButtonPasaraVisualizarTodasClick() { moverTodos(ListBoxTotal, ListBoxSeleccionados); }
 
-void TFormExportacionExcell::ButtonPasaraDefectoClick() { moverSeleccionado(ListBoxSeleccionados, ListBoxTotal, false); }
+void TFormExportacionExcell::ButtonPasaraDefectoClick() {
+    moverSeleccionado(ListBoxSeleccionados, ListBoxTotal, false);
+}
 
 void TFormExportacionExcell::ButtonPasaraDefectoTodasClick() { moverTodos(ListBoxSeleccionados, ListBoxTotal); }
 
-void TFormExportacionExcell::desplazar(int paso)
-{
+void TFormExportacionExcell::desplazar(int paso) {
     const int fila = ListBoxSeleccionados->currentRow();
-    if (fila < 0 || !ListBoxSeleccionados->currentItem()->isSelected())
-        return;
+    if (fila < 0 || !ListBoxSeleccionados->currentItem()->isSelected()) return;
     const int destino = fila + paso;
-    if (destino < 0 || destino >= ListBoxSeleccionados->count())
-        return;
+    if (destino < 0 || destino >= ListBoxSeleccionados->count()) return;
     QListWidgetItem *item = ListBoxSeleccionados->takeItem(fila);
     ListBoxSeleccionados->insertItem(destino, item);
     ListBoxSeleccionados->setCurrentRow(destino);
@@ -563,8 +513,7 @@ QStringList TFormExportacionExcell::TitulosDisponibles() const { return titulos(
 
 // ---------------------------------------------------------------- export
 
-bool TFormExportacionExcell::exportarA(const QString &fichero, const QStringList &columnas)
-{
+bool TFormExportacionExcell::exportarA(const QString &fichero, const QStringList &columnas) {
     Exportar.FileName = fichero;
     Exportar.SetColumnasVisualizar(columnas);
     JvProgressComponent1->setLabelText(Exportar.Caption);
@@ -581,23 +530,22 @@ bool TFormExportacionExcell::exportarA(const QString &fichero, const QStringList
     }
     if (!exportacionCorrecta_) {
         // The user must not believe the workbook is there.
-        qv::MostrarMensajeSimple(QStringLiteral("No se ha podido guardar el fichero excel %1.\r\n%2")
-                                     .arg(QDir::toNativeSeparators(NombreFicheroExcel(fichero)),
-                                          Exportar.UltimoError()));
+        qv::MostrarMensajeSimple(
+            QStringLiteral("No se ha podido guardar el fichero excel %1.\r\n%2")
+                .arg(QDir::toNativeSeparators(NombreFicheroExcel(fichero)), Exportar.UltimoError()));
     }
     return exportacionCorrecta_;
 }
 
-void TFormExportacionExcell::btnAceptarClick()
-{
+void TFormExportacionExcell::btnAceptarClick() {
     exportacionCorrecta_ = false;
-    if (edtFicheroExcel->text().trimmed().isEmpty())
-        JvFileNameEdtFicheroExcel->Ejecutar();
+    if (edtFicheroExcel->text().trimmed().isEmpty()) JvFileNameEdtFicheroExcel->Ejecutar();
     if (!prefijo_.isEmpty() && !cbbFicherosINI->currentText().trimmed().isEmpty())
         GuardarColumnas(cbbFicherosINI->currentText().trimmed());
     const QString fichero = edtFicheroExcel->text().trimmed();
     if (!fichero.isEmpty() && exportarA(fichero, TitulosSeleccionados())) {
-        if (qv::PreguntarSiNo(QStringLiteral("Se ha guardado el fichero excel correctamente.\r\n¿Desea abrir el fichero?")) &&
+        if (qv::PreguntarSiNo(
+                QStringLiteral("Se ha guardado el fichero excel correctamente.\r\n¿Desea abrir el fichero?")) &&
             AbrirYEsperar)
             AbrirYEsperar(Exportar.FileName);
     }
@@ -606,19 +554,16 @@ void TFormExportacionExcell::btnAceptarClick()
 
 // ---------------------------------------------------------------- column sets
 
-QString TFormExportacionExcell::FicheroColumnas(const QString &Nombre) const
-{
+QString TFormExportacionExcell::FicheroColumnas(const QString &Nombre) const {
     return QDir(sys::installFolder()).filePath(prefijo_ + Nombre + QStringLiteral(".ini"));
 }
 
-void TFormExportacionExcell::ListarFicherosINI()
-{
+void TFormExportacionExcell::ListarFicherosINI() {
     cbbFicherosINI->clear();
-    if (prefijo_.isEmpty())
-        return;
+    if (prefijo_.isEmpty()) return;
     const QDir carpeta(sys::installFolder());
-    const QStringList ficheros =
-        carpeta.entryList({prefijo_ + QStringLiteral("*.ini")}, QDir::Files | QDir::Hidden, QDir::Name | QDir::IgnoreCase);
+    const QStringList ficheros = carpeta.entryList({prefijo_ + QStringLiteral("*.ini")}, QDir::Files | QDir::Hidden,
+                                                   QDir::Name | QDir::IgnoreCase);
     for (const QString &f : ficheros) {
         // The filter ignores case; the prefix must still begin the name.
         if (!f.startsWith(prefijo_, Qt::CaseInsensitive) || !f.endsWith(QStringLiteral(".ini"), Qt::CaseInsensitive))
@@ -629,10 +574,8 @@ void TFormExportacionExcell::ListarFicherosINI()
     cbbFicherosINI->setEditText(QString());
 }
 
-bool TFormExportacionExcell::GuardarColumnas(const QString &Nombre)
-{
-    if (prefijo_.isEmpty())
-        return false;
+bool TFormExportacionExcell::GuardarColumnas(const QString &Nombre) {
+    if (prefijo_.isEmpty()) return false;
     QString nombre = Nombre.trimmed();
     if (nombre.isEmpty()) {
         QString texto;
@@ -643,8 +586,7 @@ bool TFormExportacionExcell::GuardarColumnas(const QString &Nombre)
                        texto);
         nombre = texto.trimmed();
     }
-    if (nombre.isEmpty())
-        return false;
+    if (nombre.isEmpty()) return false;
     if (!esNombrePlano(nombre)) {
         qv::MostrarMensajeSimple(
             QStringLiteral("La descripción \"%1\" no sirve como nombre de fichero: no puede contener ninguno de "
@@ -666,8 +608,7 @@ bool TFormExportacionExcell::GuardarColumnas(const QString &Nombre)
         for (int i = 0; i < seleccionados.size(); ++i)
             ini.writeString(kSeccionSeleccionados, QString::number(i), seleccionados[i]);
         const QStringList total = TitulosDisponibles();
-        for (int i = 0; i < total.size(); ++i)
-            ini.writeString(kSeccionTotal, QString::number(i), total[i]);
+        for (int i = 0; i < total.size(); ++i) ini.writeString(kSeccionTotal, QString::number(i), total[i]);
         escrito = ini.updateFile();
     }
     std::error_code ec;
@@ -684,21 +625,17 @@ bool TFormExportacionExcell::GuardarColumnas(const QString &Nombre)
     return true;
 }
 
-bool TFormExportacionExcell::CargarColumnas()
-{
-    if (prefijo_.isEmpty())
-        return false;
+bool TFormExportacionExcell::CargarColumnas() {
+    if (prefijo_.isEmpty()) return false;
     const int indice = cbbFicherosINI->findText(cbbFicherosINI->currentText(), Qt::MatchFixedString);
-    if (indice < 0)
-        return false;
+    if (indice < 0) return false;
     const QString nombre = cbbFicherosINI->itemText(indice);
     const sys::IniFile ini(FicheroColumnas(nombre));
     auto leer = [&ini](const QString &seccion, QListWidget *lista) {
         lista->clear();
         for (int i = 0; i < MaximoTitulosLeidos; ++i) {
             const QString clave = QString::number(i);
-            if (!ini.valueExists(seccion, clave))
-                break;
+            if (!ini.valueExists(seccion, clave)) break;
             lista->addItem(ini.readString(seccion, clave));
         }
     };

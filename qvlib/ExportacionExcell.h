@@ -41,8 +41,8 @@ QString PedirFicheroGuardar(QWidget *Padre, const QString &Titulo, const QString
                             const QString &ExtensionDefecto, const QString &Inicial);
 // The same for a file to open: the real dialog is the platform's open dialog,
 // which offers only existing files (a scripted name is taken as it comes).
-QString PedirFicheroAbrir(QWidget *Padre, const QString &Titulo, const QString &Filtro,
-                          const QString &ExtensionDefecto, const QString &Inicial);
+QString PedirFicheroAbrir(QWidget *Padre, const QString &Titulo, const QString &Filtro, const QString &ExtensionDefecto,
+                          const QString &Inicial);
 
 // A file-name edit with a button that opens the save dialog.
 class TqvSelectorFichero : public QWidget {

@@ -10,10 +10,9 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-TFormPrevColsScan::TFormPrevColsScan(const QStringList &Titulos, const QStringList &Marcados,
-                                     const QString &Proposito, QWidget *parent)
-    : QDialog(parent), marcadosAlAbrir_(Marcados)
-{
+TFormPrevColsScan::TFormPrevColsScan(const QStringList &Titulos, const QStringList &Marcados, const QString &Proposito,
+                                     QWidget *parent)
+    : QDialog(parent), marcadosAlAbrir_(Marcados) {
     setObjectName(QStringLiteral("FormPrevColsScan"));
     setWindowTitle(QStringLiteral("Columnas a visualizar"));
     resize(647, 572);
@@ -31,7 +30,8 @@ TFormPrevColsScan::TFormPrevColsScan(const QStringList &Titulos, const QStringLi
     BotonEliminarSeleccion = new QPushButton(QStringLiteral("  Eliminar Selección  "), this);
     BotonDefecto = new QPushButton(QStringLiteral("Cargar Valores por Defecto"), this);
     BotonGuardar = new QPushButton(QStringLiteral("Guardar en Preferencias Usuario"), this);
-    for (QPushButton *b : {BotonSeleccionarTodos, BotonEliminarSeleccion, BotonDefecto, BotonGuardar}) fila->addWidget(b);
+    for (QPushButton *b : {BotonSeleccionarTodos, BotonEliminarSeleccion, BotonDefecto, BotonGuardar})
+        fila->addWidget(b);
     l->addLayout(fila);
     auto *fila2 = new QHBoxLayout;
     BotonAceptar = new QPushButton(QStringLiteral("Aceptar"), this);
@@ -44,10 +44,16 @@ TFormPrevColsScan::TFormPrevColsScan(const QStringList &Titulos, const QStringLi
     MenuPreferencias = new QMenu(this);
     FichaComprasVentas1 = MenuPreferencias->addAction(QStringLiteral("Ficha / Compras / Ventas"));
     FichaCompraVenta1 = MenuPreferencias->addAction(Proposito);
-    connect(FichaComprasVentas1, &QAction::triggered, this,
-            [this] { ui::guard([&] { if (OnGuardarPreferencias) OnGuardarPreferencias(true); }); });
-    connect(FichaCompraVenta1, &QAction::triggered, this,
-            [this] { ui::guard([&] { if (OnGuardarPreferencias) OnGuardarPreferencias(false); }); });
+    connect(FichaComprasVentas1, &QAction::triggered, this, [this] {
+        ui::guard([&] {
+            if (OnGuardarPreferencias) OnGuardarPreferencias(true);
+        });
+    });
+    connect(FichaCompraVenta1, &QAction::triggered, this, [this] {
+        ui::guard([&] {
+            if (OnGuardarPreferencias) OnGuardarPreferencias(false);
+        });
+    });
 
     connect(BotonSeleccionarTodos, &QPushButton::clicked, this, [this] { SeleccionarTodos(); });
     connect(BotonEliminarSeleccion, &QPushButton::clicked, this, [this] { EliminarSeleccion(); });
@@ -58,24 +64,21 @@ TFormPrevColsScan::TFormPrevColsScan(const QStringList &Titulos, const QStringLi
     Marcar(Marcados);
 }
 
-void TFormPrevColsScan::Marcar(const QStringList &Titulos)
-{
+void TFormPrevColsScan::Marcar(const QStringList &Titulos) {
     for (int i = 0; i < CheckListBox->count(); ++i) {
         QListWidgetItem *it = CheckListBox->item(i);
         it->setCheckState(Titulos.contains(it->text()) ? Qt::Checked : Qt::Unchecked);
     }
 }
 
-QStringList TFormPrevColsScan::Marcados() const
-{
+QStringList TFormPrevColsScan::Marcados() const {
     QStringList r;
     for (int i = 0; i < CheckListBox->count(); ++i)
         if (CheckListBox->item(i)->checkState() == Qt::Checked) r << CheckListBox->item(i)->text();
     return r;
 }
 
-void TFormPrevColsScan::SeleccionarTodos()
-{
+void TFormPrevColsScan::SeleccionarTodos() {
     for (int i = 0; i < CheckListBox->count(); ++i) CheckListBox->item(i)->setCheckState(Qt::Checked);
 }
 

@@ -14,9 +14,8 @@
 
 #include <algorithm>
 
-TqvBotonPosiciones PosicionesBoton(TqvBotonLayout layout, TqvBotonAlignment alignment, int o, int tw,
-                                   int th, int gw, int gh, int W, int H)
-{
+TqvBotonPosiciones PosicionesBoton(TqvBotonLayout layout, TqvBotonAlignment alignment, int o, int tw, int th, int gw,
+                                   int gh, int W, int H) {
     TqvBotonPosiciones p;
     if (layout == blGlyphLeft || layout == blGlyphRight) {
         p.glyph.setY(o + (H - gh) / 2);
@@ -24,15 +23,33 @@ TqvBotonPosiciones PosicionesBoton(TqvBotonLayout layout, TqvBotonAlignment alig
         const int c = (W - tw - gw) / 2;
         if (layout == blGlyphLeft) {
             switch (alignment) {
-            case taLeftJustify: p.glyph.setX(o + 4); p.texto.setX(o + 4 + gw); break;
-            case taRightJustify: p.texto.setX(W - tw - 4 + o); p.glyph.setX(p.texto.x() - gw); break;
-            case taCenter: p.glyph.setX(o + c); p.texto.setX(o + c + gw); break;
+                case taLeftJustify:
+                    p.glyph.setX(o + 4);
+                    p.texto.setX(o + 4 + gw);
+                    break;
+                case taRightJustify:
+                    p.texto.setX(W - tw - 4 + o);
+                    p.glyph.setX(p.texto.x() - gw);
+                    break;
+                case taCenter:
+                    p.glyph.setX(o + c);
+                    p.texto.setX(o + c + gw);
+                    break;
             }
         } else {
             switch (alignment) {
-            case taLeftJustify: p.texto.setX(o + 4); p.glyph.setX(o + tw + 4); break;
-            case taRightJustify: p.texto.setX(W + o - tw - gw - 4); p.glyph.setX(W + o - gw - 4); break;
-            case taCenter: p.texto.setX(o + c); p.glyph.setX(o + c + tw); break;
+                case taLeftJustify:
+                    p.texto.setX(o + 4);
+                    p.glyph.setX(o + tw + 4);
+                    break;
+                case taRightJustify:
+                    p.texto.setX(W + o - tw - gw - 4);
+                    p.glyph.setX(W + o - gw - 4);
+                    break;
+                case taCenter:
+                    p.texto.setX(o + c);
+                    p.glyph.setX(o + c + tw);
+                    break;
             }
         }
         return p;
@@ -46,15 +63,23 @@ TqvBotonPosiciones PosicionesBoton(TqvBotonLayout layout, TqvBotonAlignment alig
         p.glyph.setY(p.texto.y() + th);
     }
     switch (alignment) {
-    case taLeftJustify: p.glyph.setX(o + 4); p.texto.setX(o + 4); break;
-    case taRightJustify: p.texto.setX(W + o - tw - 4); p.glyph.setX(W + o - gw - 4); break;
-    case taCenter: p.texto.setX(o + (W - tw) / 2); p.glyph.setX(o + (W - gw) / 2); break;
+        case taLeftJustify:
+            p.glyph.setX(o + 4);
+            p.texto.setX(o + 4);
+            break;
+        case taRightJustify:
+            p.texto.setX(W + o - tw - 4);
+            p.glyph.setX(W + o - gw - 4);
+            break;
+        case taCenter:
+            p.texto.setX(o + (W - tw) / 2);
+            p.glyph.setX(o + (W - gw) / 2);
+            break;
     }
     return p;
 }
 
-TqvBoton::TqvBoton(QWidget *parent) : QWidget(parent)
-{
+TqvBoton::TqvBoton(QWidget *parent) : QWidget(parent) {
     // A click must leave the focus where it was: the linked control gets it.
     setFocusPolicy(Qt::NoFocus);
     setAttribute(Qt::WA_Hover);
@@ -67,36 +92,31 @@ TqvBoton::~TqvBoton() = default;
 // With AutoSize the layouts get the size the caption and glyph need, as the button takes for itself.
 QSize TqvBoton::sizeHint() const { return autoSize_ ? TamanoAjustado() : QSize(100, 23); }
 
-void TqvBoton::Repintar()
-{
+void TqvBoton::Repintar() {
     // Invalidating is enough either way; a transparent button lets its parent
     // paint what is behind it.
     update();
 }
 
-void TqvBoton::SetCaption(const QString &s)
-{
+void TqvBoton::SetCaption(const QString &s) {
     caption_ = s;
     AjustarTamano();
     Repintar();
 }
 
-void TqvBoton::SetAlignment(TqvBotonAlignment a)
-{
+void TqvBoton::SetAlignment(TqvBotonAlignment a) {
     alignment_ = a;
     AjustarTamano();
     Repintar();
 }
 
-int TqvBoton::ProfundidadPantalla() const
-{
+int TqvBoton::ProfundidadPantalla() const {
     const QScreen *s = screen();
     if (!s) s = QGuiApplication::primaryScreen();
     return s ? s->depth() : 32;
 }
 
-void TqvBoton::SetStyle(TqvBotonStyle s)
-{
+void TqvBoton::SetStyle(TqvBotonStyle s) {
     // Gradients on a palette screen come out as bands of dither.
     if (ProfundidadPantalla() <= 8) s = bsNormal;
     style_ = s;
@@ -104,15 +124,13 @@ void TqvBoton::SetStyle(TqvBotonStyle s)
     Repintar();
 }
 
-void TqvBoton::SetLayout(TqvBotonLayout l)
-{
+void TqvBoton::SetLayout(TqvBotonLayout l) {
     layout_ = l;
     AjustarTamano();
     Repintar();
 }
 
-void TqvBoton::SetGlyph(const QImage &strip)
-{
+void TqvBoton::SetGlyph(const QImage &strip) {
     glyph_ = strip;
     glyphDeAccion_ = false;
     numGlyphs_ = (strip.isNull() || strip.height() == 0) ? 0 : strip.width() / strip.height();
@@ -120,8 +138,7 @@ void TqvBoton::SetGlyph(const QImage &strip)
     Repintar();
 }
 
-void TqvBoton::SetDown(bool d)
-{
+void TqvBoton::SetDown(bool d) {
     if (d && groupIndex_ != 0 && parentWidget()) {
         for (TqvBoton *b : parentWidget()->findChildren<TqvBoton *>(Qt::FindDirectChildrenOnly)) {
             if (b != this && b->groupIndex_ == groupIndex_ && b->down_) {
@@ -134,40 +151,41 @@ void TqvBoton::SetDown(bool d)
     Repintar();
 }
 
-void TqvBoton::SetGroupIndex(int g)
-{
+void TqvBoton::SetGroupIndex(int g) {
     groupIndex_ = g;
     Repintar();
 }
 
-void TqvBoton::SetAllowAllUp(bool on)
-{
+void TqvBoton::SetAllowAllUp(bool on) {
     allowAllUp_ = on;
     Repintar();
 }
 
-void TqvBoton::SetFlat(bool on)
-{
+void TqvBoton::SetFlat(bool on) {
     flat_ = on;
     Repintar();
 }
 
-void TqvBoton::SetColor(const QColor &c) { color_ = c; Repintar(); }
+void TqvBoton::SetColor(const QColor &c) {
+    color_ = c;
+    Repintar();
+}
 void TqvBoton::SetColorWhenDown(const QColor &c) {
     colorWhenDown_ = c;
     Repintar();
 }
-void TqvBoton::SetShadowColor(const QColor &c) { shadowColor_ = c; Repintar(); }
+void TqvBoton::SetShadowColor(const QColor &c) {
+    shadowColor_ = c;
+    Repintar();
+}
 
-void TqvBoton::SetAutoSize(bool on)
-{
+void TqvBoton::SetAutoSize(bool on) {
     autoSize_ = on;
     AjustarTamano();
     Repintar();
 }
 
-void TqvBoton::SetControl(QWidget *c)
-{
+void TqvBoton::SetControl(QWidget *c) {
     if (!c) {
         Clear();
         return;
@@ -176,8 +194,7 @@ void TqvBoton::SetControl(QWidget *c)
 }
 
 void TqvBoton::SetParametros(const QString &Titulo, bool Activo, const QString &BufferTeclas,
-                             QWidget *ControlAsociado)
-{
+                             QWidget *ControlAsociado) {
     SetCaption(Titulo);
     setEnabled(Activo);
     setVisible(Activo);
@@ -185,16 +202,14 @@ void TqvBoton::SetParametros(const QString &Titulo, bool Activo, const QString &
     SetControl(ControlAsociado);
 }
 
-void TqvBoton::Clear()
-{
+void TqvBoton::Clear() {
     SetCaption(QString());
     setEnabled(false);
     teclas_.clear();
     control_ = nullptr;
 }
 
-void TqvBoton::Click()
-{
+void TqvBoton::Click() {
     QPointer<TqvBoton> self(this);
     if (!teclas_.isEmpty() && control_) {
         QWidget *c = control_;
@@ -211,8 +226,7 @@ void TqvBoton::Click()
     if (self && action_) action_->trigger();
 }
 
-void TqvBoton::SetAction(QAction *a)
-{
+void TqvBoton::SetAction(QAction *a) {
     if (action_) disconnect(action_, nullptr, this, nullptr);
     if (glyphDeAccion_) {
         glyph_ = QImage();
@@ -231,8 +245,7 @@ void TqvBoton::SetAction(QAction *a)
     AccionCambiada();
 }
 
-void TqvBoton::AccionCambiada()
-{
+void TqvBoton::AccionCambiada() {
     if (!action_) return;
     QAction *a = action_;
     if (caption_ != a->text()) SetCaption(a->text());
@@ -269,16 +282,14 @@ void TqvBoton::AccionCambiada()
     }
 }
 
-QString TqvBoton::TextoPintado() const
-{
+QString TqvBoton::TextoPintado() const {
     QString t = caption_;
     if (numGlyphs_ > 0 && !glyph_.isNull()) t = layout_ == blGlyphLeft ? ' ' + t : t + ' ';
     if (t == QLatin1String(" ")) t.clear();
     return t;
 }
 
-QImage TqvBoton::ImagenGlyph() const
-{
+QImage TqvBoton::ImagenGlyph() const {
     if (numGlyphs_ <= 0 || glyph_.isNull()) return {};
     const int gw = glyph_.width() / numGlyphs_;
     const int indice = (!isEnabled() && numGlyphs_ >= 2) ? 1 : 0;
@@ -296,14 +307,12 @@ QImage TqvBoton::ImagenGlyph() const
     return img;
 }
 
-QSize TqvBoton::TamanoAjustado() const
-{
+QSize TqvBoton::TamanoAjustado() const {
     const QString t = TextoPintado();
     const QImage g = ImagenGlyph();
     const QFontMetrics fm(font());
     const int flags = Qt::TextShowMnemonic | (wordWrap_ ? Qt::TextWordWrap : 0);
-    const QRect tr = fm.boundingRect(QRect(0, 0, wordWrap_ ? std::max(1, width() - 8) : 10000, 10000),
-                                     flags, t);
+    const QRect tr = fm.boundingRect(QRect(0, 0, wordWrap_ ? std::max(1, width() - 8) : 10000, 10000), flags, t);
     const int gw = g.width(), gh = g.height();
     int w, h;
     if (layout_ == blGlyphLeft || layout_ == blGlyphRight) {
@@ -317,8 +326,7 @@ QSize TqvBoton::TamanoAjustado() const
     return {w, h};
 }
 
-void TqvBoton::AjustarTamano()
-{
+void TqvBoton::AjustarTamano() {
     if (!autoSize_) return;
     const QSize s = TamanoAjustado();
     const int derecha = x() + width();
@@ -327,8 +335,7 @@ void TqvBoton::AjustarTamano()
     updateGeometry();
 }
 
-void TqvBoton::paintEvent(QPaintEvent *)
-{
+void TqvBoton::paintEvent(QPaintEvent *) {
     QPainter p(this);
     const int W = width(), H = height();
     const int o = (down_ && (style_ == bsNormal || style_ == bsModern)) ? 1 : 0;
@@ -347,9 +354,7 @@ void TqvBoton::paintEvent(QPaintEvent *)
                 for (int i = 0; i < 32; ++i) {
                     const int y0 = arriba + i * tramo / 31;
                     const int y1 = std::min(y0 + alto, abajo);
-                    if (y1 > y0)
-                        p.fillRect(QRect(2, y0, W - 4, y1 - y0),
-                                   QColor(int(r), int(g), int(b)));
+                    if (y1 > y0) p.fillRect(QRect(2, y0, W - 4, y1 - y0), QColor(int(r), int(g), int(b)));
                     r += dr;
                     g += dg;
                     b += db;
@@ -386,13 +391,11 @@ void TqvBoton::paintEvent(QPaintEvent *)
     p.setFont(f);
     const QFontMetrics fm(f);
     const int flags = Qt::TextShowMnemonic | (wordWrap_ ? Qt::TextWordWrap : 0);
-    const QRect medida = fm.boundingRect(QRect(0, 0, wordWrap_ ? std::max(1, W - 8) : 10000, 10000),
-                                         flags, texto);
+    const QRect medida = fm.boundingRect(QRect(0, 0, wordWrap_ ? std::max(1, W - 8) : 10000, 10000), flags, texto);
     const int tw = texto.isEmpty() ? 0 : medida.width();
     const int th = texto.isEmpty() ? 0 : medida.height();
     const QImage g = ImagenGlyph();
-    const TqvBotonPosiciones pos =
-        PosicionesBoton(layout_, alignment_, o, tw, th, g.width(), g.height(), W, H);
+    const TqvBotonPosiciones pos = PosicionesBoton(layout_, alignment_, o, tw, th, g.width(), g.height(), W, H);
 
     if (!g.isNull()) p.drawImage(pos.glyph, g);
     if (!texto.isEmpty()) {
@@ -404,19 +407,19 @@ void TqvBoton::paintEvent(QPaintEvent *)
     }
 }
 
-void TqvBoton::mousePressEvent(QMouseEvent *e)
-{
+void TqvBoton::mousePressEvent(QMouseEvent *e) {
     if (e->button() != Qt::LeftButton) {
         QWidget::mousePressEvent(e);
         return;
     }
     pressed_ = true;
-    if (groupIndex_ == 0 || !down_) SetDown(true);
-    else if (allowAllUp_) SetDown(false);
+    if (groupIndex_ == 0 || !down_)
+        SetDown(true);
+    else if (allowAllUp_)
+        SetDown(false);
 }
 
-void TqvBoton::mouseReleaseEvent(QMouseEvent *e)
-{
+void TqvBoton::mouseReleaseEvent(QMouseEvent *e) {
     if (e->button() != Qt::LeftButton || !pressed_) {
         QWidget::mouseReleaseEvent(e);
         return;
@@ -426,32 +429,28 @@ void TqvBoton::mouseReleaseEvent(QMouseEvent *e)
     if (rect().contains(e->position().toPoint())) ui::guard([this] { Click(); });
 }
 
-void TqvBoton::enterEvent(QEnterEvent *e)
-{
+void TqvBoton::enterEvent(QEnterEvent *e) {
     over_ = true;
     Repintar();
     emit mouseEntered();
     QWidget::enterEvent(e);
 }
 
-void TqvBoton::leaveEvent(QEvent *e)
-{
+void TqvBoton::leaveEvent(QEvent *e) {
     over_ = false;
     Repintar();
     emit mouseExited();
     QWidget::leaveEvent(e);
 }
 
-void TqvBoton::keyPressEvent(QKeyEvent *e)
-{
+void TqvBoton::keyPressEvent(QKeyEvent *e) {
     emit keyDown(e->key(), e->modifiers());
     if (!e->text().isEmpty()) emit keyPress(e->text());
 }
 
 void TqvBoton::keyReleaseEvent(QKeyEvent *e) { emit keyUp(e->key(), e->modifiers()); }
 
-void TqvBoton::changeEvent(QEvent *e)
-{
+void TqvBoton::changeEvent(QEvent *e) {
     if (e->type() == QEvent::EnabledChange || e->type() == QEvent::FontChange) {
         AjustarTamano();
         Repintar();

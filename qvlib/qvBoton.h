@@ -25,8 +25,8 @@ struct TqvBotonPosiciones {
     QPoint texto;
     bool operator==(const TqvBotonPosiciones &) const = default;
 };
-TqvBotonPosiciones PosicionesBoton(TqvBotonLayout layout, TqvBotonAlignment alignment, int o, int tw,
-                                   int th, int gw, int gh, int W, int H);
+TqvBotonPosiciones PosicionesBoton(TqvBotonLayout layout, TqvBotonAlignment alignment, int o, int tw, int th, int gw,
+                                   int gh, int W, int H);
 
 class TqvBoton : public QWidget {
     Q_OBJECT
@@ -81,8 +81,7 @@ public:
     // no glyph. A click triggers it.
     void SetAction(QAction *a);
 
-    void SetParametros(const QString &Titulo, bool Activo, const QString &BufferTeclas,
-                       QWidget *ControlAsociado);
+    void SetParametros(const QString &Titulo, bool Activo, const QString &BufferTeclas, QWidget *ControlAsociado);
     // Empty caption, disabled, no keys and no control; visibility unchanged.
     void Clear();
 

@@ -7,8 +7,7 @@
 #include <QKeyEvent>
 #include <QPointer>
 
-TqvButton::TqvButton(const QString &caption, QWidget *parent) : QPushButton(caption, parent)
-{
+TqvButton::TqvButton(const QString &caption, QWidget *parent) : QPushButton(caption, parent) {
     connect(this, &QPushButton::clicked, this, [this] {
         if (ModalResult == 0) return;
         auto *dlg = qobject_cast<QDialog *>(window());
@@ -19,12 +18,15 @@ TqvButton::TqvButton(const QString &caption, QWidget *parent) : QPushButton(capt
         // that failed) keeps the dialog open.
         QPointer<QDialog> d(dlg);
         QMetaObject::invokeMethod(
-            dlg, [d] { if (d && d->isVisible() && d->result() != 0) d->done(d->result()); }, Qt::QueuedConnection);
+            dlg,
+            [d] {
+                if (d && d->isVisible() && d->result() != 0) d->done(d->result());
+            },
+            Qt::QueuedConnection);
     });
 }
 
-void TqvButton::keyPressEvent(QKeyEvent *e)
-{
+void TqvButton::keyPressEvent(QKeyEvent *e) {
     ui::guard([&] {
         // ↓ presses the button, as the form's arrows do.
         if (qv::TeclaEnterYFlechas(*this, e, EnterToTab, OnKeyDown, [this] { click(); })) return;

@@ -14,7 +14,7 @@
 namespace db {
 class DataSet;
 class Field;
-}
+}  // namespace db
 
 class TListaAccesoCampos;
 

@@ -18,7 +18,9 @@ public:
     std::function<void(TqvDBComboBox &Sender, bool Modified)> OnCloseUp;
 
 protected:
-    void closeUp(bool modified) override { if (OnCloseUp) OnCloseUp(*this, modified); }
+    void closeUp(bool modified) override {
+        if (OnCloseUp) OnCloseUp(*this, modified);
+    }
     void keyPressEvent(QKeyEvent *e) override;
     void focusInEvent(QFocusEvent *e) override;
     void focusOutEvent(QFocusEvent *e) override;

@@ -16,45 +16,40 @@
 TqvDBDateTimePicker::TqvDBDateTimePicker(QWidget *parent)
     : ui::DBDateTimePicker(parent),
       qv::ConEtiquetas(qv::EtiquetasResaltadas::Modo::ColorQuitaNegrita),
-      AnioInicialPopup(QDate::currentDate().year() - 10)
-{
+      AnioInicialPopup(QDate::currentDate().year() - 10) {
     NombrarPorEtiqueta(link_);
     // A date typed whole ("1/1/27") takes its century by Epoch too.
-    if (ui::DateTyping *t = ui::DateTyping::of(this)) t->fullYear = [this](int dosCifras) { return AnioCompleto(dosCifras); };
+    if (ui::DateTyping *t = ui::DateTyping::of(this))
+        t->fullYear = [this](int dosCifras) { return AnioCompleto(dosCifras); };
 }
 
-int TqvDBDateTimePicker::AnioCompleto(int dosCifras) const
-{
+int TqvDBDateTimePicker::AnioCompleto(int dosCifras) const {
     const int siglo = Epoch / 100 * 100;
     const int y = siglo + dosCifras;
     return y < Epoch ? y + 100 : y;
 }
 
 namespace {
-const QRegularExpression &fechaDosCifras()
-{
+const QRegularExpression &fechaDosCifras() {
     static const QRegularExpression re(QStringLiteral("^\\s*(\\d{1,2})/(\\d{1,2})/(\\d{1,2})\\s*$"));
     return re;
 }
 }  // namespace
 
-void TqvDBDateTimePicker::completarAnio()
-{
+void TqvDBDateTimePicker::completarAnio() {
     const QRegularExpressionMatch m = fechaDosCifras().match(text());
     if (!m.hasMatch()) return;
     const QDate d(AnioCompleto(m.captured(3).toInt()), m.captured(2).toInt(), m.captured(1).toInt());
     if (d.isValid() && d >= minimumDate() && d <= maximumDate()) setDate(d);
 }
 
-void TqvDBDateTimePicker::calendarCreated(QCalendarWidget *c)
-{
+void TqvDBDateTimePicker::calendarCreated(QCalendarWidget *c) {
     // The calendar's own year button opens the list of years instead of its spin box.
     botonAnio_ = c->findChild<QToolButton *>(QStringLiteral("qt_calendar_yearbutton"));
     if (botonAnio_) botonAnio_->installEventFilter(this);
 }
 
-bool TqvDBDateTimePicker::eventFilter(QObject *o, QEvent *e)
-{
+bool TqvDBDateTimePicker::eventFilter(QObject *o, QEvent *e) {
     if (o == botonAnio_ && botonAnio_ && e->type() == QEvent::MouseButtonPress) {
         ui::guard([&] { MostrarPopupAnios(); });
         return true;
@@ -62,8 +57,7 @@ bool TqvDBDateTimePicker::eventFilter(QObject *o, QEvent *e)
     return ui::DBDateTimePicker::eventFilter(o, e);
 }
 
-void TqvDBDateTimePicker::MostrarPopupAnios()
-{
+void TqvDBDateTimePicker::MostrarPopupAnios() {
     QCalendarWidget *c = calendar();
     if (!c) return;
     delete popupAnios_;
@@ -93,8 +87,7 @@ void TqvDBDateTimePicker::MostrarPopupAnios()
     popupAnios_->show();
 }
 
-void TqvDBDateTimePicker::keyPressEvent(QKeyEvent *e)
-{
+void TqvDBDateTimePicker::keyPressEvent(QKeyEvent *e) {
     ui::guard([&] {
         int key = e->key();
         const Qt::KeyboardModifiers mods = e->modifiers();
@@ -108,14 +101,12 @@ void TqvDBDateTimePicker::keyPressEvent(QKeyEvent *e)
     });
 }
 
-void TqvDBDateTimePicker::focusInEvent(QFocusEvent *e)
-{
+void TqvDBDateTimePicker::focusInEvent(QFocusEvent *e) {
     etiquetas_.Entrar();
     ui::DBDateTimePicker::focusInEvent(e);
 }
 
-void TqvDBDateTimePicker::focusOutEvent(QFocusEvent *e)
-{
+void TqvDBDateTimePicker::focusOutEvent(QFocusEvent *e) {
     ui::guard([&] { completarAnio(); });
     etiquetas_.Salir();
     ui::DBDateTimePicker::focusOutEvent(e);

@@ -7,20 +7,17 @@
 #include <QKeyEvent>
 
 TqvDBEdit::TqvDBEdit(QWidget *parent)
-    : ui::DBLineEdit(parent), qv::ConEtiquetas(qv::EtiquetasResaltadas::Modo::ColorYEstilo)
-{
+    : ui::DBLineEdit(parent), qv::ConEtiquetas(qv::EtiquetasResaltadas::Modo::ColorYEstilo) {
     NombrarPorEtiqueta(link_);
 }
 
-bool TqvDBEdit::DentroDeRejilla() const
-{
+bool TqvDBEdit::DentroDeRejilla() const {
     for (QWidget *p = parentWidget(); p; p = p->parentWidget())
         if (qobject_cast<TqvDBGrid *>(p)) return true;
     return false;
 }
 
-QChar TqvDBEdit::filterChar(QChar c) const
-{
+QChar TqvDBEdit::filterChar(QChar c) const {
     QChar r = ui::DBLineEdit::filterChar(c);
     db::Field *f = field();
     if (!f || f->dataType() != db::FieldType::Float) return r;
@@ -33,8 +30,7 @@ QChar TqvDBEdit::filterChar(QChar c) const
     return r;
 }
 
-void TqvDBEdit::keyPressEvent(QKeyEvent *e)
-{
+void TqvDBEdit::keyPressEvent(QKeyEvent *e) {
     ui::guard([&] {
         int key = e->key();
         const Qt::KeyboardModifiers mods = e->modifiers();
@@ -53,15 +49,13 @@ void TqvDBEdit::keyPressEvent(QKeyEvent *e)
     });
 }
 
-void TqvDBEdit::focusInEvent(QFocusEvent *e)
-{
+void TqvDBEdit::focusInEvent(QFocusEvent *e) {
     etiquetas_.Entrar();
     ui::DBLineEdit::focusInEvent(e);
     if (DentroDeRejilla()) selectAll();
 }
 
-void TqvDBEdit::focusOutEvent(QFocusEvent *e)
-{
+void TqvDBEdit::focusOutEvent(QFocusEvent *e) {
     etiquetas_.Salir();
     ui::DBLineEdit::focusOutEvent(e);
 }

@@ -32,8 +32,7 @@ QString textoError() { return qv::TextoError(std::current_exception()); }
 
 bool esTeclaFuncion(int key) { return key >= Qt::Key_F1 && key <= Qt::Key_F12; }
 
-bool esModificador(int key)
-{
+bool esModificador(int key) {
     return key == Qt::Key_Shift || key == Qt::Key_Control || key == Qt::Key_Alt || key == Qt::Key_Meta ||
            key == Qt::Key_AltGr || key == Qt::Key_CapsLock;
 }
@@ -49,8 +48,7 @@ public:
 // ================================================================ construction
 
 TCustomQvDBEditLookup::TCustomQvDBEditLookup(QWidget *parent)
-    : QLineEdit(parent), FDataLink(std::make_unique<Enlace>()), FParametrosSQL(std::make_unique<db::Params>())
-{
+    : QLineEdit(parent), FDataLink(std::make_unique<Enlace>()), FParametrosSQL(std::make_unique<db::Params>()) {
     // A script types the code and leaves the edit, so that the code is checked as a user's is.
     setProperty(ui::kUiScriptLeaveAfterTyping, true);
     try {
@@ -60,8 +58,10 @@ TCustomQvDBEditLookup::TCustomQvDBEditLookup(QWidget *parent)
         FButton->setAutoRaise(false);
         FButton->setCursor(cursor());
         const QPixmap icono = IconoBoton(true);
-        if (icono.isNull()) Mostrar(QStringLiteral("Icono del boton inacesible"));
-        else FButton->setIcon(icono);
+        if (icono.isNull())
+            Mostrar(QStringLiteral("Icono del boton inacesible"));
+        else
+            FButton->setIcon(icono);
         connect(FButton, &QToolButton::clicked, this, [this] { BotonClick(); });
 
         FDataLink->onDataChange = [this] { MostrarCampo(); };
@@ -82,8 +82,7 @@ TCustomQvDBEditLookup::TCustomQvDBEditLookup(QWidget *parent)
     }
 }
 
-TCustomQvDBEditLookup::~TCustomQvDBEditLookup()
-{
+TCustomQvDBEditLookup::~TCustomQvDBEditLookup() {
     try {
         FDataLink->setDataSource(nullptr);
         if (FConsulta.active()) FConsulta.close();
@@ -93,8 +92,7 @@ TCustomQvDBEditLookup::~TCustomQvDBEditLookup()
     }
 }
 
-void TCustomQvDBEditLookup::Mostrar(const QString &texto) const
-{
+void TCustomQvDBEditLookup::Mostrar(const QString &texto) const {
     try {
         qv::MostrarMensajeSimple(texto);
     } catch (...) {
@@ -102,8 +100,7 @@ void TCustomQvDBEditLookup::Mostrar(const QString &texto) const
     }
 }
 
-QPixmap TCustomQvDBEditLookup::IconoBoton(bool Encendido)
-{
+QPixmap TCustomQvDBEditLookup::IconoBoton(bool Encendido) {
     // A small magnifying glass; the switched-off one is grey.
     QPixmap p(12, 12);
     p.fill(Qt::transparent);
@@ -119,8 +116,7 @@ QPixmap TCustomQvDBEditLookup::IconoBoton(bool Encendido)
 
 // ================================================================ properties
 
-void TCustomQvDBEditLookup::SetSQL(const QStringList &Lineas)
-{
+void TCustomQvDBEditLookup::SetSQL(const QStringList &Lineas) {
     try {
         if (Lineas.join(QLatin1Char('\n')) == FSQL.join(QLatin1Char('\n'))) return;
         FSQL = Lineas;
@@ -138,8 +134,7 @@ void TCustomQvDBEditLookup::SetSQL(const QStringList &Lineas)
     }
 }
 
-void TCustomQvDBEditLookup::SetParametrosSQL(const db::Params &Parametros)
-{
+void TCustomQvDBEditLookup::SetParametrosSQL(const db::Params &Parametros) {
     try {
         *FParametrosSQL = Parametros;
         for (int i = 0; i < FParametrosSQL->count(); ++i)
@@ -150,8 +145,7 @@ void TCustomQvDBEditLookup::SetParametrosSQL(const db::Params &Parametros)
     }
 }
 
-void TCustomQvDBEditLookup::SetFormatoCampos(const QStringList &Lineas)
-{
+void TCustomQvDBEditLookup::SetFormatoCampos(const QStringList &Lineas) {
     try {
         FFormatoCampos = Lineas;
     } catch (...) {
@@ -159,8 +153,7 @@ void TCustomQvDBEditLookup::SetFormatoCampos(const QStringList &Lineas)
     }
 }
 
-void TCustomQvDBEditLookup::SetOrigenFormatoCampos(const QStringList &Lineas)
-{
+void TCustomQvDBEditLookup::SetOrigenFormatoCampos(const QStringList &Lineas) {
     try {
         FOrigenFormatoCampos = Lineas;
     } catch (...) {
@@ -168,8 +161,7 @@ void TCustomQvDBEditLookup::SetOrigenFormatoCampos(const QStringList &Lineas)
     }
 }
 
-void TCustomQvDBEditLookup::SetOpcionesBusqueda(TConjuntoOpciones Opciones)
-{
+void TCustomQvDBEditLookup::SetOpcionesBusqueda(TConjuntoOpciones Opciones) {
     TConjuntoOpciones r;
     for (TOpciones o : {Incluir_Valores_Repetidos, Es_Compras, Usar_Datos_Auxiliares})
         if (Opciones.contiene(o)) r.incluir(o);
@@ -183,8 +175,7 @@ void TCustomQvDBEditLookup::SetOpcionesBusqueda(TConjuntoOpciones Opciones)
     FOpcionesBusqueda = r;
 }
 
-db::Param *TCustomQvDBEditLookup::ParamByName(const QString &Valor)
-{
+db::Param *TCustomQvDBEditLookup::ParamByName(const QString &Valor) {
     try {
         return &FParametrosSQL->paramByName(Valor);
     } catch (...) {
@@ -193,22 +184,19 @@ db::Param *TCustomQvDBEditLookup::ParamByName(const QString &Valor)
     }
 }
 
-void TCustomQvDBEditLookup::SetEtiqueta1(QLabel *l)
-{
+void TCustomQvDBEditLookup::SetEtiqueta1(QLabel *l) {
     if (FEtiqueta1) disconnect(FEtiqueta1, &QObject::destroyed, this, nullptr);
     FEtiqueta1 = l;
     if (l) connect(l, &QObject::destroyed, this, [this, l] { EtiquetaDestruida(l); });
 }
 
-void TCustomQvDBEditLookup::SetEtiqueta2(QLabel *l)
-{
+void TCustomQvDBEditLookup::SetEtiqueta2(QLabel *l) {
     if (FEtiqueta2) disconnect(FEtiqueta2, &QObject::destroyed, this, nullptr);
     FEtiqueta2 = l;
     if (l) connect(l, &QObject::destroyed, this, [this, l] { EtiquetaDestruida(l); });
 }
 
-void TCustomQvDBEditLookup::EtiquetaDestruida(QObject *l)
-{
+void TCustomQvDBEditLookup::EtiquetaDestruida(QObject *l) {
     if (FEtiqueta1 == l) FEtiqueta1 = nullptr;
     if (FEtiqueta2 == l) FEtiqueta2 = nullptr;
     if (!FEtiqueta1 && !FEtiqueta2) FEtiqueta = false;
@@ -221,15 +209,13 @@ db::Field *TCustomQvDBEditLookup::Field() const { return FDataLink->field(); }
 
 void TCustomQvDBEditLookup::SetEnabled(bool b) { setEnabled(b); }
 
-void TCustomQvDBEditLookup::SetWidthButton(int w)
-{
+void TCustomQvDBEditLookup::SetWidthButton(int w) {
     if (w < 1 || w > 74) return;
     FWidthButton = w;
     ColocarBoton();
 }
 
-void TCustomQvDBEditLookup::SetVisibleButton(bool b)
-{
+void TCustomQvDBEditLookup::SetVisibleButton(bool b) {
     FVisibleButton = b;
     FWidthButton = b ? 16 : 1;
     ColocarBoton();
@@ -237,8 +223,7 @@ void TCustomQvDBEditLookup::SetVisibleButton(bool b)
 
 // ================================================================ layout
 
-void TCustomQvDBEditLookup::ColocarBoton()
-{
+void TCustomQvDBEditLookup::ColocarBoton() {
     if (!FButton) return;
     const int alto = std::max(1, height() - 4);
     if (FSide == sbRight) {
@@ -250,14 +235,12 @@ void TCustomQvDBEditLookup::ColocarBoton()
     }
 }
 
-void TCustomQvDBEditLookup::resizeEvent(QResizeEvent *e)
-{
+void TCustomQvDBEditLookup::resizeEvent(QResizeEvent *e) {
     QLineEdit::resizeEvent(e);
     ColocarBoton();
 }
 
-void TCustomQvDBEditLookup::changeEvent(QEvent *e)
-{
+void TCustomQvDBEditLookup::changeEvent(QEvent *e) {
     QLineEdit::changeEvent(e);
     if (e->type() == QEvent::EnabledChange && FButton) {
         if (!FImagenPropia) FButton->setIcon(IconoBoton(isEnabled()));
@@ -270,13 +253,11 @@ void TCustomQvDBEditLookup::changeEvent(QEvent *e)
 
 bool TCustomQvDBEditLookup::Enlazado() const { return FDataLink->dataSource() && !FDataLink->fieldName().isEmpty(); }
 
-bool TCustomQvDBEditLookup::PuedeBuscar() const
-{
+bool TCustomQvDBEditLookup::PuedeBuscar() const {
     return FDataBase && !FSQL.join(QString()).trimmed().isEmpty() && FDataBase->isConnected();
 }
 
-void TCustomQvDBEditLookup::MostrarCampo()
-{
+void TCustomQvDBEditLookup::MostrarCampo() {
     if (!Enlazado()) return;
     db::Field *f = FDataLink->field();
     if (!f) {
@@ -285,14 +266,15 @@ void TCustomQvDBEditLookup::MostrarCampo()
     }
     // A typed code no longer than the field it is written to.
     if (f->dataType() == db::FieldType::String && f->size() > 0) setMaxLength(f->size());
-    if (hasFocus() && FDataLink->canModify()) setText(f->text());
-    else setText(f->displayText());
+    if (hasFocus() && FDataLink->canModify())
+        setText(f->text());
+    else
+        setText(f->displayText());
     // A code longer than the edit is read from its start while it is not being typed in.
     if (!hasFocus()) setCursorPosition(0);
 }
 
-void TCustomQvDBEditLookup::EscribirCampo()
-{
+void TCustomQvDBEditLookup::EscribirCampo() {
     db::Field *f = FDataLink->field();
     // An empty text is never written: clearing the edit leaves the field as it was.
     if (f && !text().isEmpty()) f->setText(text());
@@ -302,8 +284,7 @@ void TCustomQvDBEditLookup::EscribirCampo()
 
 void TCustomQvDBEditLookup::CargarDataSetResultadoSinVentana(const QString &TextoBusqueda,
                                                              bool Ejecutar_ConfirmarCambios, bool Primero,
-                                                             bool Ultimo)
-{
+                                                             bool Ultimo) {
     if (!FDataBase || !FDataBase->isConnected()) return;
     if (ResultadoEnUso()) return;
     if (AjustarBusqueda) AjustarBusqueda(*this);
@@ -361,8 +342,8 @@ void TCustomQvDBEditLookup::CargarDataSetResultadoSinVentana(const QString &Text
                 valores.append({kEmpresa, ValorGrupoEmpresas});
             }
             if (FOpcionesBusqueda.contiene(Filtrar_por_Grupo_de_Empresas)) {
-                c += QStringLiteral(" AND %1 = :%2").arg(qvsql::Cualificar(QStringLiteral("GRUPOEMPRESAS"), alias),
-                                                          kEmpresa);
+                c += QStringLiteral(" AND %1 = :%2")
+                         .arg(qvsql::Cualificar(QStringLiteral("GRUPOEMPRESAS"), alias), kEmpresa);
                 valores.append({kEmpresa, ValorGrupoEmpresas});
             }
             l.append(c);
@@ -377,8 +358,9 @@ void TCustomQvDBEditLookup::CargarDataSetResultadoSinVentana(const QString &Text
                 p->setValue((*FParametrosSQL)[i].value());
         for (const auto &v : valores)
             if (db::Param *p = FConsulta.params().findParam(v.first))
-                p->setValue(v.second.typeId() == QMetaType::QString ? QVariant(v.second.toString().left(qvsql::kLargoPatron))
-                                                                     : v.second);
+                p->setValue(v.second.typeId() == QMetaType::QString
+                                ? QVariant(v.second.toString().left(qvsql::kLargoPatron))
+                                : v.second);
         // 7.
         FConsulta.open();
         QString buscar = TextoBusqueda;
@@ -422,15 +404,13 @@ void TCustomQvDBEditLookup::CargarDataSetResultadoSinVentana(const QString &Text
 
 bool TCustomQvDBEditLookup::ResultadoEnUso() const { return FUsosResultado > 0; }
 
-void TCustomQvDBEditLookup::DispararConfirmarCambios()
-{
+void TCustomQvDBEditLookup::DispararConfirmarCambios() {
     if (!OnConfirmarCambios) return;
     const EnUso uso(FUsosResultado);
     OnConfirmarCambios(this);
 }
 
-void TCustomQvDBEditLookup::CargarDataSetResultado(db::DataSet &Consulta)
-{
+void TCustomQvDBEditLookup::CargarDataSetResultado(db::DataSet &Consulta) {
     // The row being read (by OnConfirmarCambios, or by this very copy) stays: a copy
     // started from inside it, by a focus change or a message's event loop, would free
     // the fields under the code that reads them.
@@ -444,8 +424,7 @@ void TCustomQvDBEditLookup::CargarDataSetResultado(db::DataSet &Consulta)
     }
 }
 
-void TCustomQvDBEditLookup::CopiarFila(db::DataSet &Consulta)
-{
+void TCustomQvDBEditLookup::CopiarFila(db::DataSet &Consulta) {
     const EnUso uso(FUsosResultado);
     // 1. The structure of the query, long texts cut.
     FDataSetResultado.close();
@@ -492,8 +471,7 @@ void TCustomQvDBEditLookup::CopiarFila(db::DataSet &Consulta)
     }
 }
 
-void TCustomQvDBEditLookup::ConfirmarCambios()
-{
+void TCustomQvDBEditLookup::ConfirmarCambios() {
     // Run from inside OnConfirmarCambios (the focus moved on meanwhile): the run that
     // fired it writes the field and closes the row when it is done.
     if (ResultadoEnUso()) return;
@@ -523,8 +501,7 @@ void TCustomQvDBEditLookup::ConfirmarCambios()
     }
 }
 
-qvscan::Inicio TCustomQvDBEditLookup::InicioScan(int TipoOrdenacion)
-{
+qvscan::Inicio TCustomQvDBEditLookup::InicioScan(int TipoOrdenacion) {
     if (AjustarBusqueda) AjustarBusqueda(*this);
     const TConjuntoOpciones o = FOpcionesBusqueda;
     qvscan::Inicio i;
@@ -558,8 +535,7 @@ qvscan::Inicio TCustomQvDBEditLookup::InicioScan(int TipoOrdenacion)
     return i;
 }
 
-int TCustomQvDBEditLookup::EjecutarVentana(QDialog &Ventana)
-{
+int TCustomQvDBEditLookup::EjecutarVentana(QDialog &Ventana) {
     // The window runs an event loop of its own: whatever frees this edit meanwhile
     // (the grid it edits a cell of, its window) leaves nothing to copy the row into.
     QPointer<TCustomQvDBEditLookup> vivo(this);
@@ -568,8 +544,7 @@ int TCustomQvDBEditLookup::EjecutarVentana(QDialog &Ventana)
     return r;
 }
 
-void TCustomQvDBEditLookup::AbrirScanArticulos(int TipoOrdenacion)
-{
+void TCustomQvDBEditLookup::AbrirScanArticulos(int TipoOrdenacion) {
     const sys::IniFile ini(TqvScanArticulo::FicheroIni());
     const QString seccion = QStringLiteral("qvScanArticulos");
     const int alto = ini.readInteger(seccion, QStringLiteral("AltoVenta"), 702);
@@ -600,8 +575,7 @@ void TCustomQvDBEditLookup::AbrirScanArticulos(int TipoOrdenacion)
     }
 }
 
-void TCustomQvDBEditLookup::AbrirScan(int TipoOrdenacion)
-{
+void TCustomQvDBEditLookup::AbrirScan(int TipoOrdenacion) {
     if (isReadOnly()) return;
     // TarvoAnalitica has no article mode.
     if (SuperBusqueda_Articulos && !qv::EsAnalitica()) {
@@ -626,8 +600,7 @@ void TCustomQvDBEditLookup::AbrirScan(int TipoOrdenacion)
     dlg.qvQueryScan.close();
 }
 
-void TCustomQvDBEditLookup::BotonClick()
-{
+void TCustomQvDBEditLookup::BotonClick() {
     try {
         if (!hasFocus()) setFocus();
         if (PuedeBuscar()) AbrirScan(SuperBusqueda_Articulos && !qv::EsAnalitica() ? 2 : 0);
@@ -639,8 +612,7 @@ void TCustomQvDBEditLookup::BotonClick()
     }
 }
 
-void TCustomQvDBEditLookup::CompletarAutoScan()
-{
+void TCustomQvDBEditLookup::CompletarAutoScan() {
     if (!AutoScan) return;
     FOpciones_Locate.partialKey = true;
     const QString recordado = text();
@@ -658,8 +630,7 @@ void TCustomQvDBEditLookup::CompletarAutoScan()
 
 // ================================================================ focus and keys
 
-void TCustomQvDBEditLookup::Resaltar(bool entrar)
-{
+void TCustomQvDBEditLookup::Resaltar(bool entrar) {
     QLabel *ls[2] = {FEtiqueta1, FEtiqueta2};
     QFont *fs[2] = {&StyleAnterior1, &StyleAnterior2};
     QPalette *ps[2] = {&ColorAnterior1, &ColorAnterior2};
@@ -682,8 +653,7 @@ void TCustomQvDBEditLookup::Resaltar(bool entrar)
     }
 }
 
-void TCustomQvDBEditLookup::DoEnter()
-{
+void TCustomQvDBEditLookup::DoEnter() {
     descartado_ = false;
     Contador_AutoScan = int(text().length());
     FDataSetCargado = false;
@@ -694,8 +664,7 @@ void TCustomQvDBEditLookup::DoEnter()
     if (OnEnter) OnEnter(this);
 }
 
-void TCustomQvDBEditLookup::DoExit()
-{
+void TCustomQvDBEditLookup::DoExit() {
     Contador_AutoScan = 0;
     if (etiquetasResaltadas_) Resaltar(false);
     etiquetasResaltadas_ = false;
@@ -714,21 +683,20 @@ void TCustomQvDBEditLookup::discardPendingEntry() {
     MostrarCampo();
 }
 
-void TCustomQvDBEditLookup::ComprobarTexto()
-{
+void TCustomQvDBEditLookup::ComprobarTexto() {
     if (FDataSetCargado || text().isEmpty()) return;
     FNoEncontrado = false;
     ConfirmarCambios();
     if (FNoEncontrado && !AvisoNoExiste.isEmpty()) AvisarNoExiste();
 }
 
-void TCustomQvDBEditLookup::AvisarNoExiste()
-{
+void TCustomQvDBEditLookup::AvisarNoExiste() {
     qv::MostrarAviso(AvisoNoExiste.arg(text()));
     // The clerk corrects the code where it was typed; the move that left the edit ends here.
     QPointer<TCustomQvDBEditLookup> yo(this);
     QMetaObject::invokeMethod(
-        this, [yo] {
+        this,
+        [yo] {
             if (yo && yo->isVisible() && yo->isEnabled()) {
                 yo->setFocus();
                 yo->selectAll();
@@ -738,8 +706,7 @@ void TCustomQvDBEditLookup::AvisarNoExiste()
     ui::abortSilently();
 }
 
-void TCustomQvDBEditLookup::focusInEvent(QFocusEvent *e)
-{
+void TCustomQvDBEditLookup::focusInEvent(QFocusEvent *e) {
     QLineEdit::focusInEvent(e);
     // Coming back from another window (a search, a message) is no entry.
     if (fueraDeVentana_) {
@@ -749,8 +716,7 @@ void TCustomQvDBEditLookup::focusInEvent(QFocusEvent *e)
     ui::guard([&] { DoEnter(); });
 }
 
-void TCustomQvDBEditLookup::focusOutEvent(QFocusEvent *e)
-{
+void TCustomQvDBEditLookup::focusOutEvent(QFocusEvent *e) {
     QLineEdit::focusOutEvent(e);
     // Another window taking the focus is no exit: the edit gets it back on return.
     if (e->reason() == Qt::ActiveWindowFocusReason || e->reason() == Qt::PopupFocusReason) {
@@ -760,8 +726,7 @@ void TCustomQvDBEditLookup::focusOutEvent(QFocusEvent *e)
     ui::guard([&] { DoExit(); });
 }
 
-void TCustomQvDBEditLookup::keyPressEvent(QKeyEvent *e)
-{
+void TCustomQvDBEditLookup::keyPressEvent(QKeyEvent *e) {
     ui::guard([&] {
         int key = e->key();
         const Qt::KeyboardModifiers mods = e->modifiers();
@@ -771,7 +736,11 @@ void TCustomQvDBEditLookup::keyPressEvent(QKeyEvent *e)
                 // The focus moves on as a typed Tab would move it.
                 QPointer<QWidget> destino = this;
                 QMetaObject::invokeMethod(
-                    this, [destino] { if (destino) ui::focusNext(destino, true); }, Qt::QueuedConnection);
+                    this,
+                    [destino] {
+                        if (destino) ui::focusNext(destino, true);
+                    },
+                    Qt::QueuedConnection);
             } else if ((key == Qt::Key_Escape || key == Qt::Key_Up || key == Qt::Key_Down) && parentWidget()) {
                 QWidget *padre = parentWidget();
                 padre->setFocus();
@@ -811,29 +780,28 @@ void TCustomQvDBEditLookup::keyPressEvent(QKeyEvent *e)
     });
 }
 
-void TCustomQvDBEditLookup::keyReleaseEvent(QKeyEvent *e)
-{
+void TCustomQvDBEditLookup::keyReleaseEvent(QKeyEvent *e) {
     ui::guard([&] {
         int key = e->key();
         if (key == Qt::Key_Backspace || key == Qt::Key_Delete) {
             Contador_AutoScan = cursorPosition();
         } else if (AutoScan && !esModificador(key)) {
-            if (key == Qt::Key_Return || key == Qt::Key_Enter) DoExit();
-            else if (!esTeclaFuncion(key)) CompletarAutoScan();
+            if (key == Qt::Key_Return || key == Qt::Key_Enter)
+                DoExit();
+            else if (!esTeclaFuncion(key))
+                CompletarAutoScan();
         }
         if (OnKeyUp) OnKeyUp(*this, key, e->modifiers());
         QLineEdit::keyReleaseEvent(e);
     });
 }
 
-void TCustomQvDBEditLookup::mousePressEvent(QMouseEvent *e)
-{
+void TCustomQvDBEditLookup::mousePressEvent(QMouseEvent *e) {
     QLineEdit::mousePressEvent(e);
     if (OnClick) ui::guard([&] { OnClick(this); });
 }
 
-void TCustomQvDBEditLookup::mouseDoubleClickEvent(QMouseEvent *e)
-{
+void TCustomQvDBEditLookup::mouseDoubleClickEvent(QMouseEvent *e) {
     QLineEdit::mouseDoubleClickEvent(e);
     ui::guard([&] {
         // A double click searches by code, as the button does.

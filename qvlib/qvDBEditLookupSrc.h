@@ -58,7 +58,9 @@ enum TOpciones {
 class TConjuntoOpciones {
 public:
     TConjuntoOpciones() = default;
-    TConjuntoOpciones(std::initializer_list<TOpciones> l) { for (TOpciones o : l) incluir(o); }
+    TConjuntoOpciones(std::initializer_list<TOpciones> l) {
+        for (TOpciones o : l) incluir(o);
+    }
     bool contiene(TOpciones o) const { return (bits_ >> int(o)) & 1u; }
     void incluir(TOpciones o) { bits_ |= 1u << int(o); }
     void excluir(TOpciones o) { bits_ &= ~(1u << int(o)); }
@@ -79,17 +81,29 @@ using TNotifyEvent = std::function<void(QObject *Sender)>;
 class TDatosAuxiliares {
 public:
     const QString &CodigoTarifaVentas() const { return codTarifa_; }
-    void SetCodigoTarifaVentas(const QString &s) { if (s != codTarifa_) codTarifa_ = s; }
+    void SetCodigoTarifaVentas(const QString &s) {
+        if (s != codTarifa_) codTarifa_ = s;
+    }
     const QString &NombreTarifaVentas() const { return nombTarifa_; }
-    void SetNombreTarifaVentas(const QString &s) { if (s != nombTarifa_) nombTarifa_ = s; }
+    void SetNombreTarifaVentas(const QString &s) {
+        if (s != nombTarifa_) nombTarifa_ = s;
+    }
     const QString &CodigoTarifaCliente() const { return codTarifaCli_; }
-    void SetCodigoTarifaCliente(const QString &s) { if (s != codTarifaCli_) codTarifaCli_ = s; }
+    void SetCodigoTarifaCliente(const QString &s) {
+        if (s != codTarifaCli_) codTarifaCli_ = s;
+    }
     const QString &NombreTarifaCliente() const { return nombTarifaCli_; }
-    void SetNombreTarifaCliente(const QString &s) { if (s != nombTarifaCli_) nombTarifaCli_ = s; }
+    void SetNombreTarifaCliente(const QString &s) {
+        if (s != nombTarifaCli_) nombTarifaCli_ = s;
+    }
     const QString &CodigoAlmacen() const { return codAlmacen_; }
-    void SetCodigoAlmacen(const QString &s) { if (s != codAlmacen_) codAlmacen_ = s; }
+    void SetCodigoAlmacen(const QString &s) {
+        if (s != codAlmacen_) codAlmacen_ = s;
+    }
     const QString &NombreAlmacen() const { return nombAlmacen_; }
-    void SetNombreAlmacen(const QString &s) { if (s != nombAlmacen_) nombAlmacen_ = s; }
+    void SetNombreAlmacen(const QString &s) {
+        if (s != nombAlmacen_) nombAlmacen_ = s;
+    }
 
 private:
     QString codTarifa_, nombTarifa_, codTarifaCli_, nombTarifaCli_, codAlmacen_, nombAlmacen_;
@@ -182,8 +196,8 @@ public:
     std::function<void(QObject *Sender, QChar &Key)> OnKeyPress;
 
     // ---- operations
-    void CargarDataSetResultadoSinVentana(const QString &TextoBusqueda, bool Ejecutar_ConfirmarCambios,
-                                          bool Primero, bool Ultimo);
+    void CargarDataSetResultadoSinVentana(const QString &TextoBusqueda, bool Ejecutar_ConfirmarCambios, bool Primero,
+                                          bool Ultimo);
     void AbrirScan(int TipoOrdenacion);
     // The article mode's window, sized from and back to "KL_BUSQUEDAS_SCAN.ini".
     void AbrirScanArticulos(int TipoOrdenacion);

@@ -18,8 +18,7 @@ namespace {
 const QString kDelimitador = QStringLiteral(";;");
 }
 
-TqvDBGrid::TqvDBGrid(QWidget *parent) : ui::DBGrid(parent)
-{
+TqvDBGrid::TqvDBGrid(QWidget *parent) : ui::DBGrid(parent) {
     enterToTab = true;
     allowInsert = true;
     allowDelete = false;
@@ -44,8 +43,7 @@ TqvDBGrid::TqvDBGrid(QWidget *parent) : ui::DBGrid(parent)
 
 QString TqvDBGrid::FicheroRejillas() { return sys::installFile(QStringLiteral("Rejillas.ini")); }
 
-QString TqvDBGrid::Seccion() const
-{
+QString TqvDBGrid::Seccion() const {
     // The grid's form: the window it lives in, or the child window of a form container.
     const QWidget *form = nullptr;
     for (const QWidget *w = parentWidget(); w; w = w->parentWidget()) {
@@ -55,15 +53,13 @@ QString TqvDBGrid::Seccion() const
     return (form ? form->objectName() : QString()) + objectName();
 }
 
-QString TqvDBGrid::ValorColumna(const ui::GridColumn &c)
-{
+QString TqvDBGrid::ValorColumna(const ui::GridColumn &c) {
     QStringList v{QString::number(c.width), c.title, c.readOnly ? QStringLiteral("T") : QStringLiteral("F")};
     if (!c.group.isEmpty()) v.append(c.group);
     return v.join(kDelimitador);
 }
 
-ui::GridColumn TqvDBGrid::ColumnaDeValor(const QString &campo, const QString &valor)
-{
+ui::GridColumn TqvDBGrid::ColumnaDeValor(const QString &campo, const QString &valor) {
     const QStringList v = valor.split(kDelimitador);
     QStringList linea{campo, v.value(0), v.size() > 1 ? v.at(1) : campo, v.value(2, QStringLiteral("F"))};
     if (v.size() > 3 && !v.at(3).isEmpty()) linea.append(v.at(3));
@@ -105,14 +101,12 @@ void TqvDBGrid::guardar(bool Avisar) {
     }
 }
 
-void TqvDBGrid::GuardarListaColumnas()
-{
+void TqvDBGrid::GuardarListaColumnas() {
     // TarvoAnalitica lets the error reach its caller; TarvoModulo tells it and goes on.
     guardar(!qv::EsAnalitica());
 }
 
-void TqvDBGrid::CargarListaColumnas()
-{
+void TqvDBGrid::CargarListaColumnas() {
     if (!datasetAbierto()) return;
     const TEntradasRejilla entradas = TGuardadoRejillas::Instancia().Leer(FicheroRejillas(), Seccion());
     if (entradas.isEmpty()) return;
@@ -144,30 +138,26 @@ void TqvDBGrid::CargarListaColumnas()
 // The layout read is the one shown (the usual case at every focus-in): setting
 // it again would rebuild the columns and scroll the grid back under the
 // clerk's click, which would then land on another cell.
-bool TqvDBGrid::MismasColumnas(const QList<ui::GridColumn> &Cols) const
-{
+bool TqvDBGrid::MismasColumnas(const QList<ui::GridColumn> &Cols) const {
     QStringList lineas;
     for (const ui::GridColumn &c : Cols) lineas.append(c.line());
     return lineas == selected();
 }
 
-void TqvDBGrid::Comprobar_rejillas()
-{
+void TqvDBGrid::Comprobar_rejillas() {
     if (!datasetAbierto()) return;
     if (TGuardadoRejillas::Instancia().Leer(FicheroRejillas(), Seccion()).size() != columns().size())
         GuardarListaColumnas();
 }
 
-void TqvDBGrid::CargarListaInicial()
-{
+void TqvDBGrid::CargarListaInicial() {
     if (!PrimeraVez) return;
     agregarFaltantes_ = true;
     listaInicial_ = selected();
     PrimeraVez = false;
 }
 
-void TqvDBGrid::CambioVisor(int NumeroVisor, const QSet<int> &Columnas)
-{
+void TqvDBGrid::CambioVisor(int NumeroVisor, const QSet<int> &Columnas) {
     CargarListaInicial();
     db::DataSet *ds = dataSet();
     if (ds) ds->disableControls();
@@ -184,8 +174,7 @@ void TqvDBGrid::CambioVisor(int NumeroVisor, const QSet<int> &Columnas)
     Visor = NumeroVisor;
 }
 
-void TqvDBGrid::CambiarDisplayLabel(const QString &Columna, const QString &NuevoDisplayLabel)
-{
+void TqvDBGrid::CambiarDisplayLabel(const QString &Columna, const QString &NuevoDisplayLabel) {
     const int i = columnOf(Columna);
     if (i < 0) return;
     column(i).title = NuevoDisplayLabel;
@@ -200,8 +189,7 @@ void TqvDBGrid::CambiarDisplayLabel(const QString &Columna, const QString &Nuevo
     }
 }
 
-void TqvDBGrid::keyDown(QKeyEvent *e)
-{
+void TqvDBGrid::keyDown(QKeyEvent *e) {
     const int key = e->key();
     const bool shift = e->modifiers() & Qt::ShiftModifier;
     const int col = currentColumn();
@@ -233,14 +221,12 @@ void TqvDBGrid::keyDown(QKeyEvent *e)
     gridKeyDown(e);
 }
 
-void TqvDBGrid::fireKeyDown(int &key, Qt::KeyboardModifiers mods)
-{
+void TqvDBGrid::fireKeyDown(int &key, Qt::KeyboardModifiers mods) {
     if (OnKeyDown) OnKeyDown(*this, key, mods);
     if (key) ui::DBGrid::fireKeyDown(key, mods);
 }
 
-void TqvDBGrid::keyPress(QChar &c)
-{
+void TqvDBGrid::keyPress(QChar &c) {
     db::Field *f = columnField(currentColumn());
     if (f && f->dataType() == db::FieldType::Float) {
         const QChar sep = ui::decimalSeparator();
@@ -250,38 +236,30 @@ void TqvDBGrid::keyPress(QChar &c)
     ui::DBGrid::keyPress(c);
 }
 
-void TqvDBGrid::colEnter(int column)
-{
+void TqvDBGrid::colEnter(int column) {
     editCalculated = false;
     ui::DBGrid::colEnter(column);
 }
 
-void TqvDBGrid::colExit(int column)
-{
+void TqvDBGrid::colExit(int column) {
     editCalculated = true;
     ui::DBGrid::colExit(column);
 }
 
-QWidget *TqvDBGrid::createDefaultEditor(QWidget *parent, const ui::GridColumn &)
-{
+QWidget *TqvDBGrid::createDefaultEditor(QWidget *parent, const ui::GridColumn &) {
     auto *e = new TqvDBEdit(parent);
     e->setFrame(false);
     return e;
 }
 
 void TqvDBGrid::drawColumnCell(QPainter *, const QRect &rect, db::Field *field, const ui::GridColumn &col,
-                               const QStyleOptionViewItem &option)
-{
+                               const QStyleOptionViewItem &option) {
     if (OnDrawColumnCell) OnDrawColumnCell(*this, rect, field, col, option.state);
 }
 
-TqvDBGrid::~TqvDBGrid()
-{
-    disconnect(qApp, &QApplication::focusChanged, this, &TqvDBGrid::salidaDesdeEditor);
-}
+TqvDBGrid::~TqvDBGrid() { disconnect(qApp, &QApplication::focusChanged, this, &TqvDBGrid::salidaDesdeEditor); }
 
-void TqvDBGrid::salidaDesdeEditor(QWidget *antes, QWidget *ahora)
-{
+void TqvDBGrid::salidaDesdeEditor(QWidget *antes, QWidget *ahora) {
     // In a cell editor the grid has not been left; from there straight to
     // another control, it has been left now.
     if (ahora && isAncestorOf(ahora)) {
@@ -295,8 +273,7 @@ void TqvDBGrid::salidaDesdeEditor(QWidget *antes, QWidget *ahora)
     });
 }
 
-void TqvDBGrid::focusInEvent(QFocusEvent *e)
-{
+void TqvDBGrid::focusInEvent(QFocusEvent *e) {
     // Back from the grid's own cell editor: the layout was not left.
     if (focoEnEditor_) {
         focoEnEditor_ = false;
@@ -312,8 +289,7 @@ void TqvDBGrid::focusInEvent(QFocusEvent *e)
     ui::DBGrid::focusInEvent(e);
 }
 
-void TqvDBGrid::focusOutEvent(QFocusEvent *e)
-{
+void TqvDBGrid::focusOutEvent(QFocusEvent *e) {
     QWidget *nuevo = QApplication::focusWidget();
     if (nuevo && isAncestorOf(nuevo)) {
         focoEnEditor_ = true;

@@ -10,8 +10,7 @@
 #include <QMenu>
 
 TqvDBImage::TqvDBImage(QWidget *parent, const QList<QIcon> &DibujosMenu)
-    : ui::DBImage(parent), qv::ConEtiquetas(qv::EtiquetasResaltadas::Modo::SoloNegrita)
-{
+    : ui::DBImage(parent), qv::ConEtiquetas(qv::EtiquetasResaltadas::Modo::SoloNegrita) {
     NombrarPorEtiqueta(link_);
     menu_ = new QMenu(this);
     struct Item {
@@ -49,8 +48,7 @@ TqvDBImage::TqvDBImage(QWidget *parent, const QList<QIcon> &DibujosMenu)
 
 TqvDBImage::~TqvDBImage() = default;
 
-void TqvDBImage::InsertarImagen()
-{
+void TqvDBImage::InsertarImagen() {
     if (!editDataSet()) return;
     const QString fichero = ElegirFichero ? ElegirFichero() : QString();
     if (fichero.isEmpty()) return;
@@ -58,8 +56,7 @@ void TqvDBImage::InsertarImagen()
     loadFromFile(fichero);
 }
 
-void TqvDBImage::BorrarImagen()
-{
+void TqvDBImage::BorrarImagen() {
     if (!editDataSet()) return;
     clearPicture();
 }
@@ -70,28 +67,24 @@ void TqvDBImage::CopiarImagen() { copyToClipboard(); }
 
 void TqvDBImage::PegarImagen() { pasteFromClipboard(); }
 
-void TqvDBImage::contextMenuEvent(QContextMenuEvent *e)
-{
+void TqvDBImage::contextMenuEvent(QContextMenuEvent *e) {
     menu_->popup(e->globalPos());
     e->accept();
 }
 
-void TqvDBImage::keyPressEvent(QKeyEvent *e)
-{
+void TqvDBImage::keyPressEvent(QKeyEvent *e) {
     ui::guard([&] {
         if (qv::TeclaEnterYFlechas(*this, e, EnterToTab, OnKeyDown)) return;
         ui::DBImage::keyPressEvent(e);
     });
 }
 
-void TqvDBImage::focusInEvent(QFocusEvent *e)
-{
+void TqvDBImage::focusInEvent(QFocusEvent *e) {
     etiquetas_.Entrar();
     ui::DBImage::focusInEvent(e);
 }
 
-void TqvDBImage::focusOutEvent(QFocusEvent *e)
-{
+void TqvDBImage::focusOutEvent(QFocusEvent *e) {
     etiquetas_.Salir();
     ui::DBImage::focusOutEvent(e);
 }

@@ -23,9 +23,15 @@ public:
     std::function<void(TqvDBLookupCombo &Sender)> OnChange;
 
 protected:
-    void dropDown() override { if (OnDropDown) OnDropDown(*this); }
-    void closeUp(bool modified) override { if (OnCloseUp) OnCloseUp(*this, modified); }
-    void changed() override { if (OnChange) OnChange(*this); }
+    void dropDown() override {
+        if (OnDropDown) OnDropDown(*this);
+    }
+    void closeUp(bool modified) override {
+        if (OnCloseUp) OnCloseUp(*this, modified);
+    }
+    void changed() override {
+        if (OnChange) OnChange(*this);
+    }
     void keyPressEvent(QKeyEvent *e) override;
     void focusInEvent(QFocusEvent *e) override;
     void focusOutEvent(QFocusEvent *e) override;

@@ -12,8 +12,7 @@
 
 namespace qv {
 
-void ConEtiquetas::NombrarPorEtiqueta(ui::FieldLink &Enlace)
-{
+void ConEtiquetas::NombrarPorEtiqueta(ui::FieldLink &Enlace) {
     Enlace.labelText = [this, propio = Enlace.labelText] {
         if (const QLabel *l = Etiqueta1()) {
             const QString t = ui::captionAsRead(l->text());
@@ -23,28 +22,24 @@ void ConEtiquetas::NombrarPorEtiqueta(ui::FieldLink &Enlace)
     };
 }
 
-void EtiquetasResaltadas::SetEtiqueta1(QLabel *l)
-{
+void EtiquetasResaltadas::SetEtiqueta1(QLabel *l) {
     e1_ = l;
     if (l) QObject::connect(l, &QObject::destroyed, &contexto_, [this, l] { olvidar(l); });
 }
 
-void EtiquetasResaltadas::SetEtiqueta2(QLabel *l)
-{
+void EtiquetasResaltadas::SetEtiqueta2(QLabel *l) {
     e2_ = l;
     if (l) QObject::connect(l, &QObject::destroyed, &contexto_, [this, l] { olvidar(l); });
 }
 
-void EtiquetasResaltadas::olvidar(QLabel *l)
-{
+void EtiquetasResaltadas::olvidar(QLabel *l) {
     // A label destroyed: its link goes, and with no label left the highlight is off.
     if (e1_ == l || e1_.isNull()) e1_ = nullptr;
     if (e2_ == l || e2_.isNull()) e2_ = nullptr;
     if (!e1_ && !e2_) activa_ = false;
 }
 
-void EtiquetasResaltadas::Entrar()
-{
+void EtiquetasResaltadas::Entrar() {
     if (!activa_) return;
     auto uno = [this](QLabel *l, Guardado &g) {
         if (!l) return;
@@ -64,8 +59,7 @@ void EtiquetasResaltadas::Entrar()
     uno(e2_, g2_);
 }
 
-void EtiquetasResaltadas::Salir()
-{
+void EtiquetasResaltadas::Salir() {
     auto uno = [this](QLabel *l, Guardado &g) {
         if (!l || !g.valido) return;
         if (modo_ == Modo::ColorYEstilo) {
@@ -92,8 +86,7 @@ namespace {
 constexpr int kSangriaTitulo = 8;
 }  // namespace
 
-QRect CajaTituloMarco(const QWidget &w, const QString &titulo)
-{
+QRect CajaTituloMarco(const QWidget &w, const QString &titulo) {
     QString t = titulo;
     t.remove('&');
     QRect caja(kSangriaTitulo, 0, w.fontMetrics().horizontalAdvance(t), AlturaTitulo(w));
@@ -101,8 +94,7 @@ QRect CajaTituloMarco(const QWidget &w, const QString &titulo)
     return caja;
 }
 
-void PintarMarco(QWidget &w, QPainter &p, const QColor &borde, const QString &titulo)
-{
+void PintarMarco(QWidget &w, QPainter &p, const QColor &borde, const QString &titulo) {
     const int h = AlturaTitulo(w);
     const QColor fondo = w.palette().color(w.backgroundRole());
     p.setRenderHint(QPainter::Antialiasing);
@@ -146,8 +138,10 @@ bool TeclaEnterYFlechas(QWidget &control, QKeyEvent *e, bool enterToTab, const T
     if (onKeyDown) onKeyDown(control, key, mods);
     if (!mueve) return key == 0;
     e->accept();
-    if (e->key() == Qt::Key_Down && abajo) abajo();
-    else ui::focusNext(&control, e->key() != Qt::Key_Up);
+    if (e->key() == Qt::Key_Down && abajo)
+        abajo();
+    else
+        ui::focusNext(&control, e->key() != Qt::Key_Up);
     return true;
 }
 

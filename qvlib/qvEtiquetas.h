@@ -10,7 +10,9 @@
 
 #include <functional>
 
-namespace ui { class FieldLink; }
+namespace ui {
+class FieldLink;
+}
 
 class QLabel;
 class QPainter;
@@ -38,9 +40,9 @@ bool TeclaEnterYFlechas(QWidget &control, QKeyEvent *e, bool enterToTab, const T
 class EtiquetasResaltadas {
 public:
     enum class Modo {
-        ColorYEstilo,      // red and bold; colour and style restored
-        ColorQuitaNegrita, // red and bold; colour restored and bold removed
-        SoloNegrita        // bold added, then removed
+        ColorYEstilo,       // red and bold; colour and style restored
+        ColorQuitaNegrita,  // red and bold; colour restored and bold removed
+        SoloNegrita         // bold added, then removed
     };
     explicit EtiquetasResaltadas(Modo m) : modo_(m) {}
 

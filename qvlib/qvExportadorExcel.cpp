@@ -45,16 +45,15 @@ constexpr int kTextoMaximo = 32767;
 
 struct ColumnaSalida {
     QString titulo;
-    db::Field *campo = nullptr;  // null: the title names no field the grid can read
-    int ancho = 0;               // characters of the longest text, for the fit
+    db::Field *campo = nullptr;    // null: the title names no field the grid can read
+    int ancho = 0;                 // characters of the longest text, for the fit
     lxw_format *numero = nullptr;  // the number format the grid shows; null: General
     bool soloFecha = false;        // the column shows dates without their time
 };
 
 class Libro {
 public:
-    explicit Libro(const QString &fichero) : nombre_(QFile::encodeName(fichero))
-    {
+    explicit Libro(const QString &fichero) : nombre_(QFile::encodeName(fichero)) {
         // Each row goes to the sheet's file once the next one begins (the rows
         // are written in order), its texts written in it: the workbook holds one
         // row, not the whole sheet until the file closes.
@@ -62,18 +61,15 @@ public:
         opciones.constant_memory = LXW_TRUE;
         libro_ = workbook_new_opt(nombre_.constData(), &opciones);
     }
-    ~Libro()
-    {
-        if (libro_)
-            workbook_close(libro_);
+    ~Libro() {
+        if (libro_) workbook_close(libro_);
     }
     Libro(const Libro &) = delete;
     Libro &operator=(const Libro &) = delete;
 
     lxw_workbook *get() const { return libro_; }
     // Writes the file and frees the workbook.
-    lxw_error cerrar()
-    {
+    lxw_error cerrar() {
         lxw_workbook *l = libro_;
         libro_ = nullptr;
         return workbook_close(l);
@@ -127,16 +123,13 @@ struct Formatos {
 
 // Excel reads "_xHHHH_" in a cell's text as an escaped character; a text that
 // holds it literally keeps it only with its underscore escaped in turn.
-QByteArray textoCelda(const QString &texto)
-{
+QByteArray textoCelda(const QString &texto) {
     static const QRegularExpression escape(QStringLiteral("_(x[0-9A-Fa-f]{4}_)"));
-    if (!texto.contains(QStringLiteral("_x")))
-        return texto.toUtf8();
+    if (!texto.contains(QStringLiteral("_x"))) return texto.toUtf8();
     return QString(texto).replace(escape, QStringLiteral("_x005F_\\1")).toUtf8();
 }
 
-FechaLeida aFechaLeida(const QDateTime &v, bool conFecha, bool conHora)
-{
+FechaLeida aFechaLeida(const QDateTime &v, bool conFecha, bool conHora) {
     FechaLeida d{};
     if (conFecha) {
         d.anio = static_cast<qint16>(v.date().year());
@@ -155,8 +148,7 @@ FechaLeida aFechaLeida(const QDateTime &v, bool conFecha, bool conHora)
 }
 
 // A date, a date and time or a time of day, not null.
-CeldaLeida leerFecha(ColumnaSalida &c, const db::Field &f, bool modulo)
-{
+CeldaLeida leerFecha(ColumnaSalida &c, const db::Field &f, bool modulo) {
     CeldaLeida r{};
     r.tipo = TipoCelda::Fecha;
     if (f.dataType() == db::FieldType::Time) {
@@ -167,15 +159,13 @@ CeldaLeida leerFecha(ColumnaSalida &c, const db::Field &f, bool modulo)
     }
     const QDateTime v = f.asDateTime();
     r.tipo = TipoCelda::Fallida;
-    if (!v.isValid())
-        return r;
+    if (!v.isValid()) return r;
     if (!modulo && v.date() < QDate(1950, 1, 1)) {
         r.tipo = TipoCelda::Vacia;
         return r;
     }
     // Excel counts days from 1/1/1900: an earlier date has no cell value.
-    if (v.date() < QDate(1900, 1, 1))
-        return r;
+    if (v.date() < QDate(1900, 1, 1)) return r;
     // A day without its time of day is a date, as the grid shows it.
     const bool conHora = f.dataType() == db::FieldType::DateTime && !c.soloFecha && v.time() != QTime(0, 0);
     c.ancho = std::max(c.ancho, conHora ? 19 : 10);
@@ -187,8 +177,7 @@ CeldaLeida leerFecha(ColumnaSalida &c, const db::Field &f, bool modulo)
 
 // On the window's thread: the field's value as its cell will hold it; the
 // column's width grows with its text.
-CeldaLeida leerCelda(ColumnaSalida &c, TReglasCeldasExcel reglas, std::string &textos)
-{
+CeldaLeida leerCelda(ColumnaSalida &c, TReglasCeldasExcel reglas, std::string &textos) {
     CeldaLeida r{};
     auto conTexto = [&](const QString &texto, FormatoCelda formato) {
         const QByteArray utf8 = textoCelda(texto);
@@ -205,19 +194,16 @@ CeldaLeida leerCelda(ColumnaSalida &c, TReglasCeldasExcel reglas, std::string &t
     };
     db::Field *f = c.campo;
     const bool modulo = reglas == TReglasCeldasExcel::Modulo;
-    if (!f || !CampoExportableExcel(*f))
-        return r;
+    if (!f || !CampoExportableExcel(*f)) return r;
     const db::FieldType tipo = f->dataType();
     const bool esTexto = tipo == db::FieldType::String || tipo == db::FieldType::Memo;
 
     if (esTexto && modulo) {
         // The text format keeps codes such as "00123" or "1/2" as they are.
         const QString texto = f->text();
-        if (texto.size() > kTextoMaximo)
-            return fallida();
+        if (texto.size() > kTextoMaximo) return fallida();
         c.ancho = std::max(c.ancho, static_cast<int>(texto.size()));
-        if (!texto.isEmpty())
-            return conTexto(texto, FormatoCelda::Texto);
+        if (!texto.isEmpty()) return conTexto(texto, FormatoCelda::Texto);
         r.tipo = TipoCelda::Blanco;
         r.formato = FormatoCelda::Texto;
         return r;
@@ -231,87 +217,98 @@ CeldaLeida leerCelda(ColumnaSalida &c, TReglasCeldasExcel reglas, std::string &t
             return conTexto(visto, FormatoCelda::General);
         }
     }
-    if (f->isNull())
-        return r;
+    if (f->isNull()) return r;
 
     switch (tipo) {
-    case db::FieldType::String:
-    case db::FieldType::Memo: {
-        const QString texto = f->asString();
-        if (texto.size() > kTextoMaximo)
-            return fallida();
-        if (texto.isEmpty())
+        case db::FieldType::String:
+        case db::FieldType::Memo: {
+            const QString texto = f->asString();
+            if (texto.size() > kTextoMaximo) return fallida();
+            if (texto.isEmpty()) return r;
+            c.ancho = std::max(c.ancho, static_cast<int>(texto.size()));
+            return conTexto(texto, FormatoCelda::General);
+        }
+        case db::FieldType::SmallInt:
+        case db::FieldType::Integer:
+        case db::FieldType::LargeInt: {
+            const qlonglong v = f->asLargeInt();
+            c.ancho = std::max(c.ancho, static_cast<int>(QString::number(v).size()));
+            r.tipo = TipoCelda::Numero;
+            r.formato = FormatoCelda::Columna;
+            r.numero = static_cast<double>(v);
             return r;
-        c.ancho = std::max(c.ancho, static_cast<int>(texto.size()));
-        return conTexto(texto, FormatoCelda::General);
-    }
-    case db::FieldType::SmallInt:
-    case db::FieldType::Integer:
-    case db::FieldType::LargeInt: {
-        const qlonglong v = f->asLargeInt();
-        c.ancho = std::max(c.ancho, static_cast<int>(QString::number(v).size()));
-        r.tipo = TipoCelda::Numero;
-        r.formato = FormatoCelda::Columna;
-        r.numero = static_cast<double>(v);
-        return r;
-    }
-    case db::FieldType::Float:
-    case db::FieldType::Currency:
-    case db::FieldType::BCD: {
-        const double v = f->asFloat();
-        if (!std::isfinite(v))
-            return fallida();
-        c.ancho = std::max(c.ancho, static_cast<int>(QString::number(v, 'g', 15).size()));
-        r.tipo = TipoCelda::Numero;
-        r.formato = FormatoCelda::Columna;
-        r.numero = v;
-        return r;
-    }
-    case db::FieldType::Boolean:
-        c.ancho = std::max(c.ancho, 5);
-        r.tipo = TipoCelda::Logico;
-        r.logico = f->asBoolean();
-        return r;
-    case db::FieldType::Date:
-    case db::FieldType::DateTime:
-    case db::FieldType::Time:
-        return leerFecha(c, *f, modulo);
-    case db::FieldType::Blob:
-        return r;
+        }
+        case db::FieldType::Float:
+        case db::FieldType::Currency:
+        case db::FieldType::BCD: {
+            const double v = f->asFloat();
+            if (!std::isfinite(v)) return fallida();
+            c.ancho = std::max(c.ancho, static_cast<int>(QString::number(v, 'g', 15).size()));
+            r.tipo = TipoCelda::Numero;
+            r.formato = FormatoCelda::Columna;
+            r.numero = v;
+            return r;
+        }
+        case db::FieldType::Boolean:
+            c.ancho = std::max(c.ancho, 5);
+            r.tipo = TipoCelda::Logico;
+            r.logico = f->asBoolean();
+            return r;
+        case db::FieldType::Date:
+        case db::FieldType::DateTime:
+        case db::FieldType::Time:
+            return leerFecha(c, *f, modulo);
+        case db::FieldType::Blob:
+            return r;
     }
     return r;
 }
 
 // On the workbook's thread: the cell read before, into the sheet.
 lxw_error escribirCelda(lxw_worksheet *hoja, lxw_row_t fila, lxw_col_t col, const CeldaLeida &c, const char *textos,
-                        lxw_format *numero, const Formatos &fmt)
-{
+                        lxw_format *numero, const Formatos &fmt) {
     lxw_format *formato = nullptr;
     switch (c.formato) {
-    case FormatoCelda::General: break;
-    case FormatoCelda::Texto: formato = fmt.texto; break;
-    case FormatoCelda::Fecha: formato = fmt.fecha; break;
-    case FormatoCelda::FechaHora: formato = fmt.fechaHora; break;
-    case FormatoCelda::Hora: formato = fmt.hora; break;
-    case FormatoCelda::Columna: formato = numero; break;
+        case FormatoCelda::General:
+            break;
+        case FormatoCelda::Texto:
+            formato = fmt.texto;
+            break;
+        case FormatoCelda::Fecha:
+            formato = fmt.fecha;
+            break;
+        case FormatoCelda::FechaHora:
+            formato = fmt.fechaHora;
+            break;
+        case FormatoCelda::Hora:
+            formato = fmt.hora;
+            break;
+        case FormatoCelda::Columna:
+            formato = numero;
+            break;
     }
     switch (c.tipo) {
-    case TipoCelda::Vacia:
-    case TipoCelda::Fallida: return LXW_NO_ERROR;
-    case TipoCelda::Blanco: return worksheet_write_blank(hoja, fila, col, formato);
-    case TipoCelda::Cadena: return worksheet_write_string(hoja, fila, col, textos + c.texto, formato);
-    case TipoCelda::Numero: return worksheet_write_number(hoja, fila, col, c.numero, formato);
-    case TipoCelda::Logico: return worksheet_write_boolean(hoja, fila, col, c.logico ? 1 : 0, formato);
-    case TipoCelda::Fecha: {
-        lxw_datetime d{};
-        d.year = c.fecha.anio;
-        d.month = c.fecha.mes;
-        d.day = c.fecha.dia;
-        d.hour = c.fecha.hora;
-        d.min = c.fecha.minuto;
-        d.sec = c.fecha.segundo;
-        return worksheet_write_datetime(hoja, fila, col, &d, formato);
-    }
+        case TipoCelda::Vacia:
+        case TipoCelda::Fallida:
+            return LXW_NO_ERROR;
+        case TipoCelda::Blanco:
+            return worksheet_write_blank(hoja, fila, col, formato);
+        case TipoCelda::Cadena:
+            return worksheet_write_string(hoja, fila, col, textos + c.texto, formato);
+        case TipoCelda::Numero:
+            return worksheet_write_number(hoja, fila, col, c.numero, formato);
+        case TipoCelda::Logico:
+            return worksheet_write_boolean(hoja, fila, col, c.logico ? 1 : 0, formato);
+        case TipoCelda::Fecha: {
+            lxw_datetime d{};
+            d.year = c.fecha.anio;
+            d.month = c.fecha.mes;
+            d.day = c.fecha.dia;
+            d.hour = c.fecha.hora;
+            d.min = c.fecha.minuto;
+            d.sec = c.fecha.segundo;
+            return worksheet_write_datetime(hoja, fila, col, &d, formato);
+        }
     }
     return LXW_NO_ERROR;
 }
@@ -331,8 +328,7 @@ public:
         TReglasCeldasExcel reglas;
     };
 
-    explicit EscritorLibro(Hoja hoja) : h_(std::move(hoja))
-    {
+    explicit EscritorLibro(Hoja hoja) : h_(std::move(hoja)) {
         // Room for every slice there can be, made here: the workbook's thread
         // allocates nothing that the window's thread frees, which would have to
         // wait for that thread's memory while it gives it back.
@@ -342,10 +338,8 @@ public:
     }
     // Without terminar() (an error escaping the export) the rows given are still
     // written, without fitting the columns.
-    ~EscritorLibro()
-    {
-        if (!hilo_.joinable())
-            return;
+    ~EscritorLibro() {
+        if (!hilo_.joinable()) return;
         std::unique_lock<std::mutex> l(m_);
         fin_ = true;
         cv_.notify_all();
@@ -357,8 +351,7 @@ public:
     EscritorLibro &operator=(const EscritorLibro &) = delete;
 
     // A slice to fill: one the thread gave back, or a new one.
-    std::unique_ptr<Tramo> tramoVacio(lxw_row_t primeraFila)
-    {
+    std::unique_ptr<Tramo> tramoVacio(lxw_row_t primeraFila) {
         std::unique_ptr<Tramo> t;
         {
             std::lock_guard<std::mutex> l(m_);
@@ -377,20 +370,17 @@ public:
     }
 
     // Hands a filled slice over; waits while the thread is that far behind.
-    void entregar(std::unique_ptr<Tramo> t)
-    {
+    void entregar(std::unique_ptr<Tramo> t) {
         std::unique_lock<std::mutex> l(m_);
         esperar(l, [this] { return llenos_.size() < kTramosEnCola || hecho_; });
-        if (!hecho_)
-            llenos_.push_back(std::move(t));
+        if (!hecho_) llenos_.push_back(std::move(t));
         l.unlock();
         cv_.notify_all();
     }
 
     // The last slice was given: fits the columns to Anchos (none: no fit), writes
     // the file and waits for it. An error of the thread is raised here.
-    void terminar(std::vector<double> anchos)
-    {
+    void terminar(std::vector<double> anchos) {
         std::unique_lock<std::mutex> l(m_);
         anchos_ = std::move(anchos);
         fin_ = true;
@@ -400,18 +390,15 @@ public:
         // The thread ends on its own: the workbook's freed blocks go back to the
         // system as it ends, and nobody waits for that.
         hilo_.detach();
-        if (error_)
-            std::rethrow_exception(error_);
+        if (error_) std::rethrow_exception(error_);
     }
 
     // After terminar().
     int fallidas() const { return fallidas_; }
     bool celdasCorrectas() const { return celdasCorrectas_; }
     // The first cell that failed (analytics' rules), empty when none did.
-    QString errorCeldas() const
-    {
-        if (primeraFallida_ < 0)
-            return {};
+    QString errorCeldas() const {
+        if (primeraFallida_ < 0) return {};
         return QStringLiteral("No se puede escribir la celda de la fila %1, columna %2")
             .arg(filaFallida_ + 1)
             .arg(h_.titulos[static_cast<size_t>(primeraFallida_)]);
@@ -423,29 +410,25 @@ private:
     // Meanwhile the window's thread lets repaints and timers through, no input:
     // no click starts a second action or changes the list under the export.
     template <class Listo>
-    void esperar(std::unique_lock<std::mutex> &l, Listo listo)
-    {
+    void esperar(std::unique_lock<std::mutex> &l, Listo listo) {
         const QCoreApplication *app = QCoreApplication::instance();
         const bool bombear = app && QThread::currentThread() == app->thread();
         while (!cv_.wait_for(l, std::chrono::milliseconds(15), listo)) {
-            if (!bombear)
-                continue;
+            if (!bombear) continue;
             l.unlock();
             TqvPanelEspera::Bombear();
             l.lock();
         }
     }
 
-    void trabajar()
-    {
+    void trabajar() {
         try {
             for (;;) {
                 std::unique_ptr<Tramo> t;
                 {
                     std::unique_lock<std::mutex> l(m_);
                     cv_.wait(l, [this] { return !llenos_.empty() || fin_; });
-                    if (llenos_.empty())
-                        break;
+                    if (llenos_.empty()) break;
                     t = std::move(llenos_.front());
                     llenos_.erase(llenos_.begin());
                 }
@@ -481,8 +464,7 @@ private:
         cv_.notify_all();
     }
 
-    void escribir(const Tramo &t)
-    {
+    void escribir(const Tramo &t) {
         const size_t columnas = h_.titulos.size();
         for (int r = 0; r < t.filas; ++r) {
             const lxw_row_t fila = t.primeraFila + static_cast<lxw_row_t>(r);
@@ -523,43 +505,33 @@ private:
 
 // A name beside the destination that no one else uses, hidden and without the
 // destination's extension, so that no listing takes it for a workbook.
-QString nombreTemporal(const QFileInfo &destino)
-{
+QString nombreTemporal(const QFileInfo &destino) {
     for (int intento = 0; intento < 100; ++intento) {
         const QString n = destino.absolutePath() + QStringLiteral("/.") + destino.fileName() +
                           QStringLiteral(".%1.tmp").arg(QRandomGenerator::global()->generate(), 8, 16, QChar(u'0'));
-        if (!QFileInfo::exists(n))
-            return n;
+        if (!QFileInfo::exists(n)) return n;
     }
     return {};
 }
 
-QString textoErrorLibro(lxw_error e)
-{
-    return QString::fromUtf8(lxw_strerror(e));
-}
+QString textoErrorLibro(lxw_error e) { return QString::fromUtf8(lxw_strerror(e)); }
 
 // Whether a date-time display format shows a time of day ("hh", "nn", "ss",
 // "HH:mm", "c" for the whole date and time).
-bool formatoConHora(const QString &formato)
-{
-    if (formato.isEmpty())
-        return true;
+bool formatoConHora(const QString &formato) {
+    if (formato.isEmpty()) return true;
     static const QRegularExpression hora(QStringLiteral("[hHnsS]|^c$|(?<![yd/])m{2}(?=:)|:m"));
     return hora.match(formato).hasMatch();
 }
 
 // A fixed text of a number format, quoted as Excel reads a literal.
-QString literalExcel(const QString &texto)
-{
-    if (texto.isEmpty())
-        return {};
+QString literalExcel(const QString &texto) {
+    if (texto.isEmpty()) return {};
     return u'"' + QString(texto).remove(u'"') + u'"';
 }
 
 // A display format of the design ('...' literals) in Excel's notation ("..." literals).
-QString formatoDisenoAExcel(const QString &formato)
-{
+QString formatoDisenoAExcel(const QString &formato) {
     QString salida;
     bool enLiteral = false;
     for (const QChar ch : formato) {
@@ -570,15 +542,13 @@ QString formatoDisenoAExcel(const QString &formato)
             salida += ch;
         }
     }
-    if (enLiteral)
-        salida += u'"';
+    if (enLiteral) salida += u'"';
     return salida;
 }
 
 // The text, date and time formats, then one per number format that the columns
 // show, in the order of the columns.
-Formatos crearFormatos(lxw_workbook *libro, std::vector<ColumnaSalida> &salida)
-{
+Formatos crearFormatos(lxw_workbook *libro, std::vector<ColumnaSalida> &salida) {
     Formatos fmt;
     fmt.texto = workbook_add_format(libro);
     format_set_num_format(fmt.texto, "@");
@@ -590,13 +560,11 @@ Formatos crearFormatos(lxw_workbook *libro, std::vector<ColumnaSalida> &salida)
     format_set_num_format(fmt.hora, "hh:mm:ss");
     std::map<QString, lxw_format *> formatosNumero;
     for (ColumnaSalida &c : salida) {
-        if (!c.campo)
-            continue;
+        if (!c.campo) continue;
         c.soloFecha = c.campo->dataType() == db::FieldType::Date ||
                       (c.campo->dataType() == db::FieldType::DateTime && !formatoConHora(c.campo->displayFormat()));
         const QString codigo = FormatoNumeroExcel(*c.campo);
-        if (codigo.isEmpty())
-            continue;
+        if (codigo.isEmpty()) continue;
         lxw_format *&f = formatosNumero[codigo];
         if (!f) {
             f = workbook_add_format(libro);
@@ -611,8 +579,7 @@ Formatos crearFormatos(lxw_workbook *libro, std::vector<ColumnaSalida> &salida)
 // controls off, and back to the record it was on. ErrorLectura: why the rows
 // stopped short.
 void leerFilas(db::DataSet &ds, std::vector<ColumnaSalida> &salida, TReglasCeldasExcel reglas,
-               const std::function<void(int)> &onProgress, EscritorLibro &escritor, QString &errorLectura)
-{
+               const std::function<void(int)> &onProgress, EscritorLibro &escritor, QString &errorLectura) {
     db::ControlsDisabled controles(ds);
     const db::Bookmark marca = ds.getBookmark();
     ds.first();
@@ -642,30 +609,23 @@ void leerFilas(db::DataSet &ds, std::vector<ColumnaSalida> &salida, TReglasCelda
             escritor.entregar(std::move(tramo));
             tramo = escritor.tramoVacio(fila);
         }
-        if (onProgress)
-            onProgress(hechos);
+        if (onProgress) onProgress(hechos);
         ds.next();
     }
-    if (tramo->filas > 0)
-        escritor.entregar(std::move(tramo));
-    if (onProgress)
-        onProgress(hechos);
-    if (marca != 0 && ds.bookmarkValid(marca))
-        ds.gotoBookmark(marca);
+    if (tramo->filas > 0) escritor.entregar(std::move(tramo));
+    if (onProgress) onProgress(hechos);
+    if (marca != 0 && ds.bookmarkValid(marca)) ds.gotoBookmark(marca);
 }
 
 // One output column per listed title: the grid's last column of that title.
-std::vector<ColumnaSalida> columnasDeSalida(const ui::DBGrid &Grid, const QStringList &Titulos)
-{
+std::vector<ColumnaSalida> columnasDeSalida(const ui::DBGrid &Grid, const QStringList &Titulos) {
     std::vector<ColumnaSalida> salida;
     const QList<ui::GridColumn> &columnas = Grid.columns();
     for (const QString &titulo : Titulos) {
         int encontrada = -1;
         for (int i = 0; i < columnas.size(); ++i)
-            if (columnas[i].title == titulo)
-                encontrada = i;
-        if (encontrada < 0)
-            continue;
+            if (columnas[i].title == titulo) encontrada = i;
+        if (encontrada < 0) continue;
         salida.push_back({titulo, Grid.columnField(encontrada), static_cast<int>(titulo.size())});
     }
     return salida;
@@ -673,8 +633,7 @@ std::vector<ColumnaSalida> columnasDeSalida(const ui::DBGrid &Grid, const QStrin
 
 // The temporary name the workbook is written under beside Destino (the file
 // Nombre); empty, with Error saying why, when there is none to be had.
-QString temporalJunto(const QString &Nombre, const QFileInfo &Destino, QString &Error)
-{
+QString temporalJunto(const QString &Nombre, const QFileInfo &Destino, QString &Error) {
     if (Destino.isDir()) {
         Error = QStringLiteral("%1 es una carpeta").arg(Nombre);
         return {};
@@ -691,62 +650,46 @@ QString temporalJunto(const QString &Nombre, const QFileInfo &Destino, QString &
 
 }  // namespace
 
-QString NombreHojaExcel(const QString &Nombre)
-{
+QString NombreHojaExcel(const QString &Nombre) {
     QString n = Nombre;
     static const QRegularExpression prohibidos(QStringLiteral("[\\[\\]:*?/\\\\]"));
     n.remove(prohibidos);
     n = n.simplified();
-    while (n.startsWith(u'\''))
-        n.remove(0, 1);
+    while (n.startsWith(u'\'')) n.remove(0, 1);
     n = n.left(31);
-    while (n.endsWith(u'\'') || n.endsWith(u' '))
-        n.chop(1);
+    while (n.endsWith(u'\'') || n.endsWith(u' ')) n.chop(1);
     return n;
 }
 
-QString FormatoNumeroExcel(const db::Field &Campo)
-{
-    if (!db::isNumericType(Campo.dataType()))
-        return {};
+QString FormatoNumeroExcel(const db::Field &Campo) {
+    if (!db::isNumericType(Campo.dataType())) return {};
     if (const TqvCampo *r = RegistroVisualizacionCampo(Campo)) {
         // Amounts, quantities and percentages show their mask and fixed texts.
         if (r->GetText() && r->Tipo() >= 1 && r->Tipo() <= 3 && !r->MascaraVisualizacion().isEmpty())
             return literalExcel(r->TextoFijoAnterior()) + formatoDisenoAExcel(r->MascaraVisualizacion()) +
                    literalExcel(r->TextoFijoPosterior());
     }
-    if (!Campo.displayFormat().isEmpty())
-        return formatoDisenoAExcel(Campo.displayFormat());
-    if (Campo.dataType() == db::FieldType::Currency)
-        return QStringLiteral("#,##0.00");
+    if (!Campo.displayFormat().isEmpty()) return formatoDisenoAExcel(Campo.displayFormat());
+    if (Campo.dataType() == db::FieldType::Currency) return QStringLiteral("#,##0.00");
     return {};
 }
 
-QString NombreFicheroExcel(const QString &Fichero)
-{
+QString NombreFicheroExcel(const QString &Fichero) {
     const QString limpio = Fichero.trimmed();
-    if (limpio.isEmpty())
-        return limpio;
+    if (limpio.isEmpty()) return limpio;
     const QString sufijo = QFileInfo(limpio).suffix();
-    if (sufijo.compare(QLatin1String("xlsx"), Qt::CaseInsensitive) == 0)
-        return limpio;
+    if (sufijo.compare(QLatin1String("xlsx"), Qt::CaseInsensitive) == 0) return limpio;
     if (sufijo.compare(QLatin1String("xls"), Qt::CaseInsensitive) == 0)
         return limpio.left(limpio.size() - sufijo.size()) + QStringLiteral("xlsx");
     return limpio + QStringLiteral(".xlsx");
 }
 
-bool CampoExportableExcel(const db::Field &Campo)
-{
-    return Campo.dataType() != db::FieldType::Blob;
-}
+bool CampoExportableExcel(const db::Field &Campo) { return Campo.dataType() != db::FieldType::Blob; }
 
 TqvExportadorExcel::TqvExportadorExcel()
-    : Reglas(qv::EsAnalitica() ? TReglasCeldasExcel::Analitica : TReglasCeldasExcel::Modulo)
-{
-}
+    : Reglas(qv::EsAnalitica() ? TReglasCeldasExcel::Analitica : TReglasCeldasExcel::Modulo) {}
 
-bool TqvExportadorExcel::Exportar()
-{
+bool TqvExportadorExcel::Exportar() {
     ultimoError_.clear();
     celdasFallidas_ = 0;
     if (!Grid) {
@@ -775,8 +718,7 @@ bool TqvExportadorExcel::Exportar()
 
     const QFileInfo destino(FileName);
     const QString temporal = temporalJunto(FileName, destino, ultimoError_);
-    if (temporal.isEmpty())
-        return false;
+    if (temporal.isEmpty()) return false;
 
     bool correcto = true;
     {
@@ -786,8 +728,8 @@ bool TqvExportadorExcel::Exportar()
             return false;
         }
         const QByteArray nombreHoja = NombreHojaExcel(Hoja).toUtf8();
-        lxw_worksheet *hoja = workbook_add_worksheet(libro.get(), nombreHoja.isEmpty() ? nullptr
-                                                                                     : nombreHoja.constData());
+        lxw_worksheet *hoja =
+            workbook_add_worksheet(libro.get(), nombreHoja.isEmpty() ? nullptr : nombreHoja.constData());
         if (!hoja) {
             libro.cerrar();
             QFile::remove(temporal);
@@ -817,8 +759,7 @@ bool TqvExportadorExcel::Exportar()
         try {
             leerFilas(*ds, salida, Reglas, OnProgress, escritor, errorLectura);
             if (AutoFit) {
-                for (const ColumnaSalida &c : salida)
-                    anchos.push_back(std::min(kAnchoMaximo, c.ancho + 2.0));
+                for (const ColumnaSalida &c : salida) anchos.push_back(std::min(kAnchoMaximo, c.ancho + 2.0));
             }
         } catch (const std::exception &e) {
             errorLectura = QString::fromUtf8(e.what());
@@ -828,8 +769,7 @@ bool TqvExportadorExcel::Exportar()
         celdasFallidas_ = escritor.fallidas();
         if (!escritor.celdasCorrectas()) {
             correcto = false;
-            if (ultimoError_.isEmpty())
-                ultimoError_ = escritor.errorCeldas();
+            if (ultimoError_.isEmpty()) ultimoError_ = escritor.errorCeldas();
         }
         if (!errorLectura.isEmpty()) {
             correcto = false;
@@ -837,9 +777,10 @@ bool TqvExportadorExcel::Exportar()
         }
         if (escritor.cierre() != LXW_NO_ERROR) {
             correcto = false;
-            ultimoError_ = QStringLiteral("No se puede escribir el fichero %1: %2")
-                               .arg(QDir::toNativeSeparators(destino.absoluteFilePath()),
-                                    sys::libraryWriteReason(escritor.errorSistema(), textoErrorLibro(escritor.cierre())));
+            ultimoError_ =
+                QStringLiteral("No se puede escribir el fichero %1: %2")
+                    .arg(QDir::toNativeSeparators(destino.absoluteFilePath()),
+                         sys::libraryWriteReason(escritor.errorSistema(), textoErrorLibro(escritor.cierre())));
         }
     }
 

@@ -6,36 +6,36 @@
 
 #include <algorithm>
 
-TqvAlineacionForm AlineacionDeCodigo(int codigo)
-{
+TqvAlineacionForm AlineacionDeCodigo(int codigo) {
     switch (codigo) {
-    case afCentro: return afCentro;
-    case afCliente: return afCliente;
-    default: return afDefecto;
+        case afCentro:
+            return afCentro;
+        case afCliente:
+            return afCliente;
+        default:
+            return afDefecto;
     }
 }
 
-QRect GeometriaEmbebida(TqvAlineacionForm a, const QSize &area, const QRect &propia)
-{
+QRect GeometriaEmbebida(TqvAlineacionForm a, const QSize &area, const QRect &propia) {
     switch (a) {
-    case afCliente:
-        return QRect(QPoint(0, 0), area);
-    case afCentro: {
-        // A window larger than the container takes the container's size, so that
-        // nothing of it (its closing button least of all) lies out of reach.
-        const QSize tam = propia.size().boundedTo(area);
-        const int x = (area.width() - tam.width()) / 2;
-        const int y = (area.height() - tam.height()) / 2;
-        return QRect(QPoint(x, y), tam);
-    }
-    case afDefecto:
-        break;
+        case afCliente:
+            return QRect(QPoint(0, 0), area);
+        case afCentro: {
+            // A window larger than the container takes the container's size, so that
+            // nothing of it (its closing button least of all) lies out of reach.
+            const QSize tam = propia.size().boundedTo(area);
+            const int x = (area.width() - tam.width()) / 2;
+            const int y = (area.height() - tam.height()) / 2;
+            return QRect(QPoint(x, y), tam);
+        }
+        case afDefecto:
+            break;
     }
     return QRect(QPoint(0, 0), propia.size());
 }
 
-TqvFormContainer::TqvFormContainer(QWidget *parent) : QWidget(parent)
-{
+TqvFormContainer::TqvFormContainer(QWidget *parent) : QWidget(parent) {
     color_ = palette().color(QPalette::Window);
     // Hiding a window loses its focus, so the control to come back to is kept here.
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *ahora) {
@@ -49,8 +49,7 @@ TqvFormContainer::TqvFormContainer(QWidget *parent) : QWidget(parent)
     });
 }
 
-TqvFormContainer::~TqvFormContainer()
-{
+TqvFormContainer::~TqvFormContainer() {
     // The windows go with the container as its children; nothing is to be
     // reported about them any more.
     blockSignals(true);
@@ -58,22 +57,19 @@ TqvFormContainer::~TqvFormContainer()
 
 QList<QWidget *> TqvFormContainer::FormsOrder() const { return order_; }
 
-QList<QWidget *> TqvFormContainer::Forms() const
-{
+QList<QWidget *> TqvFormContainer::Forms() const {
     QList<QWidget *> out;
     for (const Held &h : held_) out.append(h.form);
     return out;
 }
 
-TqvFormContainer::Held *TqvFormContainer::Buscar(QWidget *form)
-{
+TqvFormContainer::Held *TqvFormContainer::Buscar(QWidget *form) {
     for (Held &h : held_)
         if (h.form == form) return &h;
     return nullptr;
 }
 
-const TqvFormContainer::Held *TqvFormContainer::Buscar(QWidget *form) const
-{
+const TqvFormContainer::Held *TqvFormContainer::Buscar(QWidget *form) const {
     for (const Held &h : held_)
         if (h.form == form) return &h;
     return nullptr;
@@ -81,8 +77,7 @@ const TqvFormContainer::Held *TqvFormContainer::Buscar(QWidget *form) const
 
 bool TqvFormContainer::Holds(QWidget *form) const { return form && Buscar(form); }
 
-int TqvFormContainer::IndexOf(QWidget *form) const
-{
+int TqvFormContainer::IndexOf(QWidget *form) const {
     for (qsizetype i = 0; i < held_.size(); ++i)
         if (held_[i].form == form) return static_cast<int>(i);
     throw std::out_of_range("El formulario no está en el contenedor");
@@ -90,8 +85,7 @@ int TqvFormContainer::IndexOf(QWidget *form) const
 
 QWidget *TqvFormContainer::LastForm() const { return order_.isEmpty() ? nullptr : order_.last(); }
 
-void TqvFormContainer::AdoptForm(QWidget *form)
-{
+void TqvFormContainer::AdoptForm(QWidget *form) {
     if (!form || Buscar(form)) return;
     Held h;
     h.form = form;
@@ -107,8 +101,7 @@ void TqvFormContainer::AdoptForm(QWidget *form)
     form->hide();
 }
 
-bool TqvFormContainer::Quitar(QObject *form)
-{
+bool TqvFormContainer::Quitar(QObject *form) {
     bool estaba = false;
     for (qsizetype i = held_.size() - 1; i >= 0; --i) {
         if (held_[i].form == form) {
@@ -122,8 +115,7 @@ bool TqvFormContainer::Quitar(QObject *form)
     return estaba;
 }
 
-void TqvFormContainer::childEvent(QChildEvent *event)
-{
+void TqvFormContainer::childEvent(QChildEvent *event) {
     // A window destroyed or taken away by any other means than DestroyForm leaves
     // no entry behind. The child may be half destroyed: it is only compared.
     if (event->type() == QEvent::ChildRemoved) {
@@ -133,13 +125,9 @@ void TqvFormContainer::childEvent(QChildEvent *event)
     QWidget::childEvent(event);
 }
 
-void TqvFormContainer::Colocar(Held &h)
-{
-    h.form->setGeometry(GeometriaEmbebida(h.alineacion, size(), h.propia));
-}
+void TqvFormContainer::Colocar(Held &h) { h.form->setGeometry(GeometriaEmbebida(h.alineacion, size(), h.propia)); }
 
-void TqvFormContainer::Mostrar(QWidget *AForm, bool DestroyCurrent, int Align, bool enfocar)
-{
+void TqvFormContainer::Mostrar(QWidget *AForm, bool DestroyCurrent, int Align, bool enfocar) {
     if (!AForm) return;
     AdoptForm(AForm);
     order_.removeAll(AForm);
@@ -180,8 +168,7 @@ void TqvFormContainer::Mostrar(QWidget *AForm, bool DestroyCurrent, int Align, b
     if (!destino || !AForm->isAncestorOf(destino) || !destino->isVisible() || !destino->isEnabled()) {
         destino = nullptr;
         for (QWidget *w = AForm->nextInFocusChain(); w && w != AForm; w = w->nextInFocusChain()) {
-            if (AForm->isAncestorOf(w) && w->isVisible() && w->isEnabled() &&
-                (w->focusPolicy() & Qt::TabFocus)) {
+            if (AForm->isAncestorOf(w) && w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus)) {
                 destino = w;
                 break;
             }
@@ -190,52 +177,44 @@ void TqvFormContainer::Mostrar(QWidget *AForm, bool DestroyCurrent, int Align, b
     (destino ? destino : AForm)->setFocus(Qt::OtherFocusReason);
 }
 
-void TqvFormContainer::ShowFormEx(QWidget *AForm, bool DestroyCurrent, const TqvTransicion *,
-                                  const TqvOpcionesFondo *, int Align)
-{
+void TqvFormContainer::ShowFormEx(QWidget *AForm, bool DestroyCurrent, const TqvTransicion *, const TqvOpcionesFondo *,
+                                  int Align) {
     Mostrar(AForm, DestroyCurrent, Align, true);
 }
 
-void TqvFormContainer::ShowForm(QWidget *AForm, bool DestroyCurrent)
-{
+void TqvFormContainer::ShowForm(QWidget *AForm, bool DestroyCurrent) {
     Mostrar(AForm, DestroyCurrent, afDefecto, false);
 }
 
-void TqvFormContainer::DestroyForm(QWidget *F)
-{
+void TqvFormContainer::DestroyForm(QWidget *F) {
     if (!F) return;
     Quitar(F);
     emit formRemoved(F);
     delete F;
 }
 
-void TqvFormContainer::DestroyAll()
-{
+void TqvFormContainer::DestroyAll() {
     while (!order_.isEmpty()) DestroyForm(order_.last());
     while (!held_.isEmpty()) DestroyForm(held_.last().form);
 }
 
-void TqvFormContainer::SetBackground(const QPixmap &picture)
-{
+void TqvFormContainer::SetBackground(const QPixmap &picture) {
     fondo_ = picture;
     update();
 }
 
-void TqvFormContainer::SetColor(const QColor &c)
-{
+void TqvFormContainer::SetColor(const QColor &c) {
     color_ = c;
     update();
 }
 
-void TqvFormContainer::paintEvent(QPaintEvent *)
-{
+void TqvFormContainer::paintEvent(QPaintEvent *) {
     QPainter p(this);
     p.fillRect(rect(), color_);
     if (!fondo_.isNull()) p.drawPixmap(rect(), fondo_);
 }
 
-void TqvFormContainer::resizeEvent(QResizeEvent *e)
-{
+void TqvFormContainer::resizeEvent(QResizeEvent *e) {
     for (Held &h : held_)
         if (h.form->isVisibleTo(this)) Colocar(h);
     QWidget::resizeEvent(e);

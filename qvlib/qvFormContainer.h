@@ -61,8 +61,7 @@ public:
     void AdoptForm(QWidget *form);
     // Creates a window of class T inside the container.
     template <class T, class... Args>
-    T *CreateForm(Args &&...args)
-    {
+    T *CreateForm(Args &&...args) {
         T *f = new T(std::forward<Args>(args)...);
         AdoptForm(f);
         return f;

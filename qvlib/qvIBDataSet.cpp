@@ -6,8 +6,7 @@
 
 #include <QDateTime>
 
-TqvIBDataSet::TqvIBDataSet()
-{
+TqvIBDataSet::TqvIBDataSet() {
     setBufferChunks(100);
     // Every save stamps them: another user's earlier save is no conflict.
     unverifiedFields() = {QStringLiteral("USUARIOMODIFICACION"), QStringLiteral("FECHAMODIFICACION")};
@@ -28,8 +27,7 @@ TqvIBDataSet::~TqvIBDataSet() = default;
 
 // ---------------------------------------------------------------- commit and rollback
 
-TqvIBDataSet::ResultadoCommit TqvIBDataSet::confirmar(bool aviso, std::exception_ptr *error)
-{
+TqvIBDataSet::ResultadoCommit TqvIBDataSet::confirmar(bool aviso, std::exception_ptr *error) {
     fb::Transaction *tr = effectiveTransaction();
     if (!tr || !tr->isActive() || !modificado_ || !ControlTransacciones) return ResultadoCommit::Hecho;
     if (aviso && !TextoAvisoCommit.isEmpty() && !qv::PreguntarSiNo(TextoAvisoCommit)) {
@@ -50,8 +48,7 @@ TqvIBDataSet::ResultadoCommit TqvIBDataSet::confirmar(bool aviso, std::exception
 
 bool TqvIBDataSet::Commit(bool Aviso) { return confirmar(Aviso, nullptr) == ResultadoCommit::Hecho; }
 
-void TqvIBDataSet::commitAutomatico(bool aviso)
-{
+void TqvIBDataSet::commitAutomatico(bool aviso) {
     std::exception_ptr error;
     if (confirmar(aviso, &error) != ResultadoCommit::Fallido) return;
     // A record must not look saved when it is not: the user is told, and the
@@ -60,8 +57,7 @@ void TqvIBDataSet::commitAutomatico(bool aviso)
     throw ui::SilentAbort();
 }
 
-bool TqvIBDataSet::Rollback(bool Aviso)
-{
+bool TqvIBDataSet::Rollback(bool Aviso) {
     fb::Transaction *tr = effectiveTransaction();
     if (!tr || !tr->isActive() || !modificado_ || !ControlTransacciones) return false;
     if (Aviso && !TextoAvisoRollback.isEmpty() && !qv::PreguntarSiNo(TextoAvisoRollback)) return false;
@@ -84,8 +80,7 @@ bool TqvIBDataSet::Rollback(bool Aviso)
     return true;
 }
 
-void TqvIBDataSet::quitarFilaDeshecha()
-{
+void TqvIBDataSet::quitarFilaDeshecha() {
     if (!active() || isEmpty()) return;
     if (filaInsertada_ && getBookmark() != filaInsertada_) {
         if (!bookmarkValid(filaInsertada_)) return;
@@ -104,8 +99,7 @@ void TqvIBDataSet::quitarFilaDeshecha()
     filaInsertada_ = 0;
 }
 
-void TqvIBDataSet::releerRegistro()
-{
+void TqvIBDataSet::releerRegistro() {
     // The rolled-back edit must not stay on screen: read the row again.
     if (!active() || isEmpty() || isEditing()) return;
     const db::Bookmark actual = getBookmark();
@@ -115,17 +109,16 @@ void TqvIBDataSet::releerRegistro()
     if (volver && bookmarkValid(actual)) gotoBookmark(actual);
 }
 
-void TqvIBDataSet::Borrado()
-{
+void TqvIBDataSet::Borrado() {
     modificado_ = true;
     if (CommitOnDelete && ControlTransacciones) commitAutomatico(false);
 }
 
-bool TqvIBDataSet::ExistenCamposAuditoria() const
-{
+bool TqvIBDataSet::ExistenCamposAuditoria() const {
     try {
         for (db::Field *f : fields())
-            if (f->fieldName() == QLatin1String("USUARIOALTA") || f->fieldName() == QLatin1String("USUARIOMODIFICACION"))
+            if (f->fieldName() == QLatin1String("USUARIOALTA") ||
+                f->fieldName() == QLatin1String("USUARIOMODIFICACION"))
                 return true;
     } catch (...) {
         // Fields that cannot be listed have no audit fields to fill.
@@ -133,8 +126,7 @@ bool TqvIBDataSet::ExistenCamposAuditoria() const
     return false;
 }
 
-void TqvIBDataSet::GuardarXML(const QString &NombreFichero)
-{
+void TqvIBDataSet::GuardarXML(const QString &NombreFichero) {
     qv::EscribirPaqueteXML(*this, NombreFichero, qv::VarianteXML::Edicion);
 }
 
@@ -142,17 +134,15 @@ TqvCampo *TqvIBDataSet::GetqvCampo(const db::Field *Campo) const { return campos
 
 void TqvIBDataSet::SetqvCampo(const db::Field *Campo, int Tipo, int AccesoVisualizacion,
                               const QString &TextoNoAccesoVisualizacion, double CambioMoneda, int Decimales,
-                              bool SeparadorMiles, const QString &TextoFijoAnterior,
-                              const QString &TextoFijoPosterior, bool GetText)
-{
+                              bool SeparadorMiles, const QString &TextoFijoAnterior, const QString &TextoFijoPosterior,
+                              bool GetText) {
     campos_.Set(Campo, Tipo, AccesoVisualizacion, TextoNoAccesoVisualizacion, CambioMoneda, Decimales, SeparadorMiles,
                 TextoFijoAnterior, TextoFijoPosterior, GetText);
 }
 
 // ---------------------------------------------------------------- dataset steps
 
-void TqvIBDataSet::pasoAntesDeAbrir()
-{
+void TqvIBDataSet::pasoAntesDeAbrir() {
     cursor_.poner();
     try {
         campos_.ConstruirSiPrimeraVez(*this);
@@ -172,8 +162,7 @@ void TqvIBDataSet::pasoAntesDeAbrir()
     }
 }
 
-void TqvIBDataSet::pasoDespuesDeAbrir()
-{
+void TqvIBDataSet::pasoDespuesDeAbrir() {
     campos_.EngancharCampos(*this);
     try {
         fire(afterOpen);
@@ -187,8 +176,7 @@ void TqvIBDataSet::pasoDespuesDeAbrir()
     qv::RecortarMemoriaProceso();
 }
 
-void TqvIBDataSet::pasoDespuesDeCerrar()
-{
+void TqvIBDataSet::pasoDespuesDeCerrar() {
     unprepare();
     fire(afterClose);
     fb::Transaction *tr = effectiveTransaction();
@@ -204,54 +192,49 @@ void TqvIBDataSet::pasoDespuesDeCerrar()
     }
 }
 
-void TqvIBDataSet::internalClose()
-{
+void TqvIBDataSet::internalClose() {
     // Also reached when an open fails after its before-open step.
     cursor_.quitar();
     db::EditableDataSet::internalClose();
 }
 
-void TqvIBDataSet::pasoAntesDeInsertar()
-{
+void TqvIBDataSet::pasoAntesDeInsertar() {
     if (ControlTransacciones && CommitOnPost) modificado_ = true;
     fire(beforeInsert);
 }
 
-void TqvIBDataSet::pasoDespuesDeInsertar()
-{
+void TqvIBDataSet::pasoDespuesDeInsertar() {
     estadoAnterior_ = 1;
     filaInsertada_ = 0;
     fire(afterInsert);
 }
 
-void TqvIBDataSet::pasoAntesDeEditar()
-{
+void TqvIBDataSet::pasoAntesDeEditar() {
     modificado_ = true;
     // Earlier posted work is committed before the edit starts.
     if (ControlTransacciones && CommitOnPost) commitAutomatico(false);
     fire(beforeEdit);
 }
 
-void TqvIBDataSet::pasoDespuesDeEditar()
-{
+void TqvIBDataSet::pasoDespuesDeEditar() {
     estadoAnterior_ = 2;
     fire(afterEdit);
 }
 
-void TqvIBDataSet::doOnNewRecord()
-{
+void TqvIBDataSet::doOnNewRecord() {
     // Float fields start at 0 unless they have a value already; the form's own
     // new-record event comes after and may change them.
     for (db::Field *f : fields()) {
         if (f->fieldKind() != db::FieldKind::Data || f->dataType() != db::FieldType::Float || !f->isNull()) continue;
-        if (f->readOnly()) f->setRawValue(0.0);
-        else f->setValue(0.0);
+        if (f->readOnly())
+            f->setRawValue(0.0);
+        else
+            f->setValue(0.0);
     }
     db::EditableDataSet::doOnNewRecord();
 }
 
-void TqvIBDataSet::doBeforePost()
-{
+void TqvIBDataSet::doBeforePost() {
     modificado_ = true;
     ComenzarTransaccion();
     if (qv::EsAnalitica()) {
@@ -275,22 +258,21 @@ void TqvIBDataSet::doBeforePost()
     db::EditableDataSet::doBeforePost();
 }
 
-void TqvIBDataSet::doAfterPost()
-{
-    if (estadoAnterior_ == 1) filaInsertada_ = getBookmark();
-    else if (estadoAnterior_ == 2) filaEditada_ = getBookmark();
+void TqvIBDataSet::doAfterPost() {
+    if (estadoAnterior_ == 1)
+        filaInsertada_ = getBookmark();
+    else if (estadoAnterior_ == 2)
+        filaEditada_ = getBookmark();
     if (ControlTransacciones && CommitOnPost) commitAutomatico(AvisoCommit);
     db::EditableDataSet::doAfterPost();
 }
 
-void TqvIBDataSet::pasoAntesDeCancelar()
-{
+void TqvIBDataSet::pasoAntesDeCancelar() {
     modificado_ = false;
     fire(beforeCancel);
 }
 
-void TqvIBDataSet::pasoAntesDeBorrar()
-{
+void TqvIBDataSet::pasoAntesDeBorrar() {
     const db::State s = state();
     if (s == db::State::Edit || s == db::State::Insert || s == db::State::SetKey) cancel();
     estoyEnBorrado_ = true;
@@ -305,8 +287,7 @@ void TqvIBDataSet::pasoAntesDeBorrar()
     }
 }
 
-void TqvIBDataSet::internalDelete(const db::Row &row)
-{
+void TqvIBDataSet::internalDelete(const db::Row &row) {
     if (quitandoFilaDeshecha_) return;
     try {
         db::EditableDataSet::internalDelete(row);
@@ -317,15 +298,13 @@ void TqvIBDataSet::internalDelete(const db::Row &row)
     }
 }
 
-void TqvIBDataSet::pasoDespuesDeBorrar()
-{
+void TqvIBDataSet::pasoDespuesDeBorrar() {
     estoyEnBorrado_ = false;
     Borrado();
     fire(afterDelete);
 }
 
-void TqvIBDataSet::pasoAntesDeMover()
-{
+void TqvIBDataSet::pasoAntesDeMover() {
     fire(beforeScroll);
     if (CommitOnScroll && ControlTransacciones && !estoyEnBorrado_) commitAutomatico(AvisoCommit);
 }

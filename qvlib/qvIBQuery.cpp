@@ -4,8 +4,7 @@
 #include "qvlib/DistBar.h"
 #include "qvlib/qvPaqueteXML.h"
 
-TqvIBQuery::TqvIBQuery()
-{
+TqvIBQuery::TqvIBQuery() {
     setUnidirectional(false);
     setBufferChunks(100);
     db::DataSet::beforeOpen = [this](db::DataSet &) { pasoAntesDeAbrir(); };
@@ -15,8 +14,7 @@ TqvIBQuery::TqvIBQuery()
 
 TqvIBQuery::~TqvIBQuery() = default;
 
-void TqvIBQuery::pasoAntesDeAbrir()
-{
+void TqvIBQuery::pasoAntesDeAbrir() {
     cursor_.poner();
     try {
         // An error while the records are built ends the open.
@@ -46,22 +44,19 @@ void TqvIBQuery::pasoAntesDeAbrir()
     }
 }
 
-void TqvIBQuery::pasoDespuesDeAbrir()
-{
+void TqvIBQuery::pasoDespuesDeAbrir() {
     campos_.EngancharCampos(*this);
     cursor_.quitar();
     qv::RecortarMemoriaProceso();
     fire(afterOpen);
 }
 
-void TqvIBQuery::pasoDespuesDeCerrar()
-{
+void TqvIBQuery::pasoDespuesDeCerrar() {
     unprepare();
     fire(afterClose);
 }
 
-void TqvIBQuery::internalClose()
-{
+void TqvIBQuery::internalClose() {
     // Also reached when an open fails after its before-open step: the cursor
     // goes back then as well.
     cursor_.quitar();
@@ -73,31 +68,26 @@ TqvCampo *TqvIBQuery::GetqvCampo(const db::Field *Campo) const { return campos_.
 void TqvIBQuery::SetqvCampo(const db::Field *Campo, int Tipo, int AccesoVisualizacion,
                             const QString &TextoNoAccesoVisualizacion, double CambioMoneda, int Decimales,
                             bool SeparadorMiles, const QString &TextoFijoAnterior, const QString &TextoFijoPosterior,
-                            bool GetText)
-{
+                            bool GetText) {
     campos_.Set(Campo, Tipo, AccesoVisualizacion, TextoNoAccesoVisualizacion, CambioMoneda, Decimales, SeparadorMiles,
                 TextoFijoAnterior, TextoFijoPosterior, GetText);
 }
 
-void TqvIBQuery::PrepararQuery()
-{
+void TqvIBQuery::PrepararQuery() {
     if (!prepared()) prepare();
 }
 
 bool TqvIBQuery::EsCampoValido(const QString &NombreCampo) const { return findField(NombreCampo) != nullptr; }
 
-bool TqvIBQuery::EsParametroValido(const QString &NombreParametro)
-{
+bool TqvIBQuery::EsParametroValido(const QString &NombreParametro) {
     return params().findParam(NombreParametro) != nullptr;
 }
 
-void TqvIBQuery::GuardarXML(const QString &NombreFichero)
-{
+void TqvIBQuery::GuardarXML(const QString &NombreFichero) {
     qv::EscribirPaqueteXML(*this, NombreFichero, qv::VarianteXML::Consulta);
 }
 
-void TqvIBQuery::AbrirSecuencial(const std::function<void(fb::Statement &)> &Lector)
-{
+void TqvIBQuery::AbrirSecuencial(const std::function<void(fb::Statement &)> &Lector) {
     close();
     cursor_.poner();
     try {
@@ -113,8 +103,7 @@ void TqvIBQuery::AbrirSecuencial(const std::function<void(fb::Statement &)> &Lec
     qv::RecortarMemoriaProceso();
 }
 
-std::vector<int> EnterosDeLaConsulta(TqvIBQuery &q, const QString &Campo)
-{
+std::vector<int> EnterosDeLaConsulta(TqvIBQuery &q, const QString &Campo) {
     std::vector<int> valores;
     {
         db::ControlsDisabled quieta(q);

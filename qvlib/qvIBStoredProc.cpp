@@ -5,8 +5,7 @@
 
 namespace {
 
-db::FieldType tipoParametro(fb::FieldType t, int scale)
-{
+db::FieldType tipoParametro(fb::FieldType t, int scale) {
     fb::Column c;
     c.type = t;
     c.scale = scale;
@@ -19,23 +18,20 @@ TqvIBStoredProc::TqvIBStoredProc() = default;
 
 TqvIBStoredProc::~TqvIBStoredProc() = default;
 
-void TqvIBStoredProc::setDatabase(fb::Database *db)
-{
+void TqvIBStoredProc::setDatabase(fb::Database *db) {
     if (db == db_) return;
     proc_.reset();
     db_ = db;
     if (!tr_) tr_ = db::defaultTransaction(db);
 }
 
-void TqvIBStoredProc::setTransaction(fb::Transaction *tr)
-{
+void TqvIBStoredProc::setTransaction(fb::Transaction *tr) {
     if (tr == tr_) return;
     proc_.reset();
     tr_ = tr;
 }
 
-void TqvIBStoredProc::setStoredProcName(const QString &nombre)
-{
+void TqvIBStoredProc::setStoredProcName(const QString &nombre) {
     if (nombre == nombre_) return;
     proc_.reset();
     params_.clear();
@@ -44,8 +40,7 @@ void TqvIBStoredProc::setStoredProcName(const QString &nombre)
 
 fb::Transaction *TqvIBStoredProc::transaccion() const { return tr_ ? tr_ : db::defaultTransaction(db_); }
 
-db::Param &TqvIBStoredProc::paramByName(const QString &name)
-{
+db::Param &TqvIBStoredProc::paramByName(const QString &name) {
     if (db::Param *p = params_.findParam(name)) return *p;
     if (prepared()) return params_.paramByName(name);  // raises: no such parameter
     return params_.add(name.toUpper());
@@ -53,8 +48,7 @@ db::Param &TqvIBStoredProc::paramByName(const QString &name)
 
 bool TqvIBStoredProc::prepared() const { return proc_ && proc_->isPrepared(); }
 
-void TqvIBStoredProc::prepararLlamada()
-{
+void TqvIBStoredProc::prepararLlamada() {
     if (!db_) throw db::Error(QStringLiteral("%1: No hay base de datos asignada").arg(nombre_));
     fb::Transaction *tr = transaccion();
     if (!tr) throw db::Error(QStringLiteral("%1: No hay transacción asignada").arg(nombre_));
@@ -70,13 +64,14 @@ void TqvIBStoredProc::prepararLlamada()
         if (params_[i].bound() && !nombres.contains(params_[i].name(), Qt::CaseInsensitive))
             throw db::Error(QStringLiteral("%1: Parámetro %2 no encontrado").arg(nombre_, params_[i].name()));
     params_.rebuild(nombres);
-    for (const fb::ProcParam &pp : p->inputs()) params_.paramByName(pp.name).setDataType(tipoParametro(pp.type, pp.scale));
-    for (const fb::ProcParam &pp : p->outputs()) params_.paramByName(pp.name).setDataType(tipoParametro(pp.type, pp.scale));
+    for (const fb::ProcParam &pp : p->inputs())
+        params_.paramByName(pp.name).setDataType(tipoParametro(pp.type, pp.scale));
+    for (const fb::ProcParam &pp : p->outputs())
+        params_.paramByName(pp.name).setDataType(tipoParametro(pp.type, pp.scale));
     proc_ = std::move(p);
 }
 
-void TqvIBStoredProc::Preparar()
-{
+void TqvIBStoredProc::Preparar() {
     std::exception_ptr errorCommit;
     fb::Transaction *tr = transaccion();
     if (tr && tr->isActive()) {
@@ -90,13 +85,11 @@ void TqvIBStoredProc::Preparar()
     if (errorCommit) std::rethrow_exception(errorCommit);
 }
 
-void TqvIBStoredProc::Ejecutar()
-{
+void TqvIBStoredProc::Ejecutar() {
     qv::CursorEspera cursor;
     struct Despreparar {
         std::unique_ptr<fb::StoredProc> &p;
-        ~Despreparar()
-        {
+        ~Despreparar() {
             try {
                 if (p) p->unprepare();
             } catch (...) {

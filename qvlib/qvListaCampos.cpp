@@ -3,21 +3,18 @@
 #include "plataforma/datos/dataset.h"
 #include "qvlib/qvServicios.h"
 
-TqvListaCampos::~TqvListaCampos()
-{
+TqvListaCampos::~TqvListaCampos() {
     while (!FItems.empty()) FItems.erase(FItems.begin());
 }
 
-TqvCampo *TqvListaCampos::Add(std::unique_ptr<TqvCampo> Campo)
-{
+TqvCampo *TqvListaCampos::Add(std::unique_ptr<TqvCampo> Campo) {
     FItems.push_back(std::move(Campo));
     return FItems.back().get();
 }
 
 namespace qv {
 
-void RegistrosCampos::ConstruirSiPrimeraVez(db::DataSet &ds)
-{
+void RegistrosCampos::ConstruirSiPrimeraVez(db::DataSet &ds) {
     if (!primeraVez_) return;
     TListaAccesoCampos *accesos = ::ListaAccesoCampos;
     auto lista = std::make_unique<TqvListaCampos>();
@@ -36,8 +33,7 @@ void RegistrosCampos::ConstruirSiPrimeraVez(db::DataSet &ds)
     EngancharCampos(ds);
 }
 
-void RegistrosCampos::EngancharCampos(db::DataSet &ds)
-{
+void RegistrosCampos::EngancharCampos(db::DataSet &ds) {
     if (!lista_) return;
     for (db::Field *f : ds.fields()) {
         // A field whose text the application gives itself keeps its own event.
@@ -46,8 +42,7 @@ void RegistrosCampos::EngancharCampos(db::DataSet &ds)
     }
 }
 
-TqvCampo *RegistrosCampos::Get(const db::Field *Campo) const
-{
+TqvCampo *RegistrosCampos::Get(const db::Field *Campo) const {
     if (!Campo || !lista_) return nullptr;
     for (int i = 0; i < lista_->Count(); ++i) {
         TqvCampo *c = lista_->Items(i);
@@ -59,9 +54,8 @@ TqvCampo *RegistrosCampos::Get(const db::Field *Campo) const
 
 TqvCampo *RegistrosCampos::Set(const db::Field *Campo, int Tipo, int AccesoVisualizacion,
                                const QString &TextoNoAccesoVisualizacion, double CambioMoneda, int Decimales,
-                               bool SeparadorMiles, const QString &TextoFijoAnterior,
-                               const QString &TextoFijoPosterior, bool GetText)
-{
+                               bool SeparadorMiles, const QString &TextoFijoAnterior, const QString &TextoFijoPosterior,
+                               bool GetText) {
     TqvCampo *c = Get(Campo);
     if (!c) return nullptr;
     c->SetTipo(Tipo);
@@ -74,7 +68,8 @@ TqvCampo *RegistrosCampos::Set(const db::Field *Campo, int Tipo, int AccesoVisua
     c->SetTextoFijoAnterior(TextoFijoAnterior);
     c->SetTextoFijoPosterior(TextoFijoPosterior);
     c->SetGetText(GetText);
-    if (Tipo == 1 || Tipo == 2 || Tipo == 3) c->SetMascaraVisualizacion(TqvCampo::MascaraNumerica(Decimales, SeparadorMiles));
+    if (Tipo == 1 || Tipo == 2 || Tipo == 3)
+        c->SetMascaraVisualizacion(TqvCampo::MascaraNumerica(Decimales, SeparadorMiles));
     return c;
 }
 

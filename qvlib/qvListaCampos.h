@@ -10,7 +10,7 @@
 namespace db {
 class DataSet;
 class Field;
-}
+}  // namespace db
 
 class TqvListaCampos {
 public:
@@ -50,10 +50,9 @@ public:
     // The record of the field's name in its dataset; nullptr when none or not built yet.
     TqvCampo *Get(const db::Field *Campo) const;
     // Fills the field's record; nothing when it has none. Returns the record.
-    TqvCampo *Set(const db::Field *Campo, int Tipo, int AccesoVisualizacion,
-                  const QString &TextoNoAccesoVisualizacion, double CambioMoneda, int Decimales,
-                  bool SeparadorMiles, const QString &TextoFijoAnterior, const QString &TextoFijoPosterior,
-                  bool GetText);
+    TqvCampo *Set(const db::Field *Campo, int Tipo, int AccesoVisualizacion, const QString &TextoNoAccesoVisualizacion,
+                  double CambioMoneda, int Decimales, bool SeparadorMiles, const QString &TextoFijoAnterior,
+                  const QString &TextoFijoPosterior, bool GetText);
 
 private:
     bool primeraVez_ = true;

@@ -1,7 +1,6 @@
 #include "qvlib/qvMemoryTable.h"
 
-TqvMemoryTable::TqvMemoryTable()
-{
+TqvMemoryTable::TqvMemoryTable() {
     db::DataSet::beforeOpen = [this](db::DataSet &ds) {
         campos_.ConstruirSiPrimeraVez(ds);
         fire(beforeOpen);
@@ -18,18 +17,18 @@ TqvMemoryTable::~TqvMemoryTable() = default;
 void TqvMemoryTable::SetqvCampo(const db::Field *Campo, int Tipo, int AccesoVisualizacion,
                                 const QString &TextoNoAccesoVisualizacion, double CambioMoneda, int Decimales,
                                 bool SeparadorMiles, const QString &TextoFijoAnterior,
-                                const QString &TextoFijoPosterior, bool GetText)
-{
-    campos_.Set(Campo, Tipo, AccesoVisualizacion, TextoNoAccesoVisualizacion, CambioMoneda, Decimales,
-                SeparadorMiles, TextoFijoAnterior, TextoFijoPosterior, GetText);
+                                const QString &TextoFijoPosterior, bool GetText) {
+    campos_.Set(Campo, Tipo, AccesoVisualizacion, TextoNoAccesoVisualizacion, CambioMoneda, Decimales, SeparadorMiles,
+                TextoFijoAnterior, TextoFijoPosterior, GetText);
 }
 
-void TqvMemoryTable::doOnNewRecord()
-{
+void TqvMemoryTable::doOnNewRecord() {
     db::MemoryDataSet::doOnNewRecord();
     for (db::Field *f : fields()) {
         if (f->fieldKind() != db::FieldKind::Data) continue;
-        if (f->dataType() == db::FieldType::Float) f->setValue(0.0);
-        else if (f->dataType() == db::FieldType::SmallInt) f->setValue(0);
+        if (f->dataType() == db::FieldType::Float)
+            f->setValue(0.0);
+        else if (f->dataType() == db::FieldType::SmallInt)
+            f->setValue(0);
     }
 }

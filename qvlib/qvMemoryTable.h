@@ -19,9 +19,8 @@ public:
 
     TqvCampo *GetqvCampo(const db::Field *Campo) const { return campos_.Get(Campo); }
     void SetqvCampo(const db::Field *Campo, int Tipo, int AccesoVisualizacion,
-                    const QString &TextoNoAccesoVisualizacion, double CambioMoneda, int Decimales,
-                    bool SeparadorMiles, const QString &TextoFijoAnterior, const QString &TextoFijoPosterior,
-                    bool GetText);
+                    const QString &TextoNoAccesoVisualizacion, double CambioMoneda, int Decimales, bool SeparadorMiles,
+                    const QString &TextoFijoAnterior, const QString &TextoFijoPosterior, bool GetText);
     TqvListaCampos *ListaCampos() const { return campos_.Lista(); }
     TListaAccesoCampos *ListaAccesos() const { return campos_.Accesos(); }
 

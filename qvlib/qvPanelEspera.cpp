@@ -26,8 +26,7 @@ constexpr int kAltoCuenta = 20;
 
 }  // namespace
 
-TqvPanelEspera::TqvPanelEspera(QWidget *Ventana, const QString &Texto) : QFrame(Ventana)
-{
+TqvPanelEspera::TqvPanelEspera(QWidget *Ventana, const QString &Texto) : QFrame(Ventana) {
     setObjectName(QStringLiteral("PanelEspera"));
     setFrameShape(QFrame::Box);
     setAutoFillBackground(true);
@@ -64,14 +63,12 @@ TqvPanelEspera::TqvPanelEspera(QWidget *Ventana, const QString &Texto) : QFrame(
     if (Ventana) Ventana->installEventFilter(this);
 }
 
-void TqvPanelEspera::Centrar()
-{
+void TqvPanelEspera::Centrar() {
     if (QWidget *v = parentWidget())
         move(std::max(0, (v->width() - width()) / 2), std::max(0, (v->height() - height()) / 2));
 }
 
-void TqvPanelEspera::Mostrar()
-{
+void TqvPanelEspera::Mostrar() {
     Centrar();
     BarraDeProgreso->SetAnimated(true);
     show();
@@ -80,18 +77,17 @@ void TqvPanelEspera::Mostrar()
     TDistractBar::BombearEventos();
 }
 
-void TqvPanelEspera::Ocultar()
-{
+void TqvPanelEspera::Ocultar() {
     hide();
     BarraDeProgreso->SetAnimated(false);
     LabelContador->hide();
     resize(width(), kAlto);
 }
 
-void TqvPanelEspera::PonerCuenta(int Hechos, int Total)
-{
+void TqvPanelEspera::PonerCuenta(int Hechos, int Total) {
     const QString mascara = QStringLiteral("#,##0");
-    LabelContador->setText(sys::formatFloat(mascara, Hechos) + QStringLiteral(" de ") + sys::formatFloat(mascara, Total));
+    LabelContador->setText(sys::formatFloat(mascara, Hechos) + QStringLiteral(" de ") +
+                           sys::formatFloat(mascara, Total));
     if (LabelContador->isHidden()) {
         LabelContador->show();
         resize(width(), kAlto + kAltoCuenta);
@@ -101,14 +97,12 @@ void TqvPanelEspera::PonerCuenta(int Hechos, int Total)
 
 void TqvPanelEspera::Bombear() { TDistractBar::BombearEventos(); }
 
-bool TqvPanelEspera::eventFilter(QObject *o, QEvent *e)
-{
+bool TqvPanelEspera::eventFilter(QObject *o, QEvent *e) {
     if (o == parentWidget() && e->type() == QEvent::Resize && isVisible()) Centrar();
     return QFrame::eventFilter(o, e);
 }
 
-void TqvPanelEspera::EnSegundoPlano(const std::function<void()> &Llamada)
-{
+void TqvPanelEspera::EnSegundoPlano(const std::function<void()> &Llamada) {
     static bool dentro = false;
     QCoreApplication *app = QCoreApplication::instance();
     if (dentro || !app || QThread::currentThread() != app->thread()) {
@@ -145,16 +139,13 @@ void TqvPanelEspera::EnSegundoPlano(const std::function<void()> &Llamada)
 }
 
 TqvEsperando::TqvEsperando(TqvPanelEspera &Panel, const QString &Texto)
-    : panel_(Panel), anterior_(db::setLongCallRunner(&TqvPanelEspera::EnSegundoPlano))
-{
-    if (panel_.anidados_++ > 0)
-        return;
+    : panel_(Panel), anterior_(db::setLongCallRunner(&TqvPanelEspera::EnSegundoPlano)) {
+    if (panel_.anidados_++ > 0) return;
     panel_.LabelEspera->setText(Texto.isEmpty() ? panel_.textoInicial_ : Texto);
     panel_.Mostrar();
 }
 
-TqvEsperando::~TqvEsperando()
-{
+TqvEsperando::~TqvEsperando() {
     if (--panel_.anidados_ == 0) {
         panel_.Ocultar();
         panel_.LabelEspera->setText(panel_.textoInicial_);

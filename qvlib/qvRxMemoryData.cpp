@@ -13,8 +13,7 @@ QVariant cero(db::FieldType t) { return t == db::FieldType::Float ? QVariant(0.0
 
 }  // namespace
 
-TqvRxMemoryData::TqvRxMemoryData()
-{
+TqvRxMemoryData::TqvRxMemoryData() {
     db::DataSet::beforeOpen = [this](db::DataSet &) { pasoAntesDeAbrir(); };
     db::DataSet::beforeDelete = [this](db::DataSet &) { pasoAntesDeBorrar(); };
     db::DataSet::afterInsert = [this](db::DataSet &) { pasoDespuesDeInsertar(); };
@@ -22,8 +21,7 @@ TqvRxMemoryData::TqvRxMemoryData()
 
 TqvRxMemoryData::~TqvRxMemoryData() = default;
 
-void TqvRxMemoryData::pasoAntesDeAbrir()
-{
+void TqvRxMemoryData::pasoAntesDeAbrir() {
     try {
         campos_.ConstruirSiPrimeraVez(*this);
         fire(beforeOpen);
@@ -34,19 +32,19 @@ void TqvRxMemoryData::pasoAntesDeAbrir()
     }
 }
 
-void TqvRxMemoryData::doOnNewRecord()
-{
+void TqvRxMemoryData::doOnNewRecord() {
     db::MemoryDataSet::doOnNewRecord();
     // After the form's event: these types always start at zero.
     for (db::Field *f : fields()) {
         if (!tipoACero(f->dataType()) || f->fieldKind() != db::FieldKind::Data) continue;
-        if (f->readOnly()) f->setRawValue(cero(f->dataType()));
-        else f->setValue(cero(f->dataType()));
+        if (f->readOnly())
+            f->setRawValue(cero(f->dataType()));
+        else
+            f->setValue(cero(f->dataType()));
     }
 }
 
-void TqvRxMemoryData::pasoDespuesDeInsertar()
-{
+void TqvRxMemoryData::pasoDespuesDeInsertar() {
     // TarvoAnalitica zeroes calculated and lookup fields of these types too.
     // They are computed when first read, so the zero goes in once they have
     // been, and lasts until a data field of the record changes.
@@ -58,14 +56,14 @@ void TqvRxMemoryData::pasoDespuesDeInsertar()
             for (db::Field *f : fields())
                 if (f->fieldKind() != db::FieldKind::Data) (void)f->value();
             for (db::Field *f : fields())
-                if (tipoACero(f->dataType()) && f->fieldKind() != db::FieldKind::Data) f->setRawValue(cero(f->dataType()));
+                if (tipoACero(f->dataType()) && f->fieldKind() != db::FieldKind::Data)
+                    f->setRawValue(cero(f->dataType()));
         }
     }
     fire(afterInsert);
 }
 
-void TqvRxMemoryData::pasoAntesDeBorrar()
-{
+void TqvRxMemoryData::pasoAntesDeBorrar() {
     if (isEmpty()) return;
     const db::State s = state();
     if (s == db::State::Edit || s == db::State::Insert || s == db::State::SetKey) cancel();
@@ -77,18 +75,16 @@ TqvCampo *TqvRxMemoryData::GetqvCampo(const db::Field *Campo) const { return cam
 void TqvRxMemoryData::SetqvCampo(const db::Field *Campo, int Tipo, int AccesoVisualizacion,
                                  const QString &TextoNoAccesoVisualizacion, double CambioMoneda, int Decimales,
                                  bool SeparadorMiles, const QString &TextoFijoAnterior,
-                                 const QString &TextoFijoPosterior, bool GetText) noexcept
-{
+                                 const QString &TextoFijoPosterior, bool GetText) noexcept {
     try {
-        TqvCampo *c = campos_.Set(Campo, Tipo, AccesoVisualizacion, TextoNoAccesoVisualizacion, CambioMoneda,
-                                  Decimales, SeparadorMiles, TextoFijoAnterior, TextoFijoPosterior, GetText);
+        TqvCampo *c = campos_.Set(Campo, Tipo, AccesoVisualizacion, TextoNoAccesoVisualizacion, CambioMoneda, Decimales,
+                                  SeparadorMiles, TextoFijoAnterior, TextoFijoPosterior, GetText);
         if (c && Tipo == 6 && qv::EsAnalitica()) c->SetMascaraVisualizacion(QStringLiteral("dd/mm/yyyy"));
     } catch (...) {
         // Declared noexcept as the design's routine: an unknown field keeps its default look.
     }
 }
 
-void TqvRxMemoryData::GuardarXML(const QString &NombreFichero)
-{
+void TqvRxMemoryData::GuardarXML(const QString &NombreFichero) {
     qv::EscribirPaqueteXML(*this, NombreFichero, qv::VarianteXML::Edicion);
 }

@@ -29,9 +29,8 @@ public:
     TqvCampo *GetqvCampo(const db::Field *Campo) const;
     // Errors are dropped. TarvoAnalitica gives kind 6 the mask "dd/mm/yyyy".
     void SetqvCampo(const db::Field *Campo, int Tipo, int AccesoVisualizacion,
-                    const QString &TextoNoAccesoVisualizacion, double CambioMoneda, int Decimales,
-                    bool SeparadorMiles, const QString &TextoFijoAnterior, const QString &TextoFijoPosterior,
-                    bool GetText) noexcept;
+                    const QString &TextoNoAccesoVisualizacion, double CambioMoneda, int Decimales, bool SeparadorMiles,
+                    const QString &TextoFijoAnterior, const QString &TextoFijoPosterior, bool GetText) noexcept;
     TqvListaCampos *ListaCampos() const { return campos_.Lista(); }
     TListaAccesoCampos *ListaAccesos() const { return campos_.Accesos(); }
 

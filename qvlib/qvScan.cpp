@@ -32,8 +32,7 @@
 
 namespace {
 
-EjecutorVentanaScan &ejecutor()
-{
+EjecutorVentanaScan &ejecutor() {
     static EjecutorVentanaScan e;
     return e;
 }
@@ -53,8 +52,7 @@ const QColor kColorTitulo(239, 235, 222);
 
 void InstalarEjecutorScan(EjecutorVentanaScan e) { ejecutor() = std::move(e); }
 
-int EjecutarVentanaScan(QDialog &Ventana)
-{
+int EjecutarVentanaScan(QDialog &Ventana) {
     // What the clerk typed on while the window prepared its list is meant for it.
     ui::TypeAhead adelantadas;
     adelantadas.collect();
@@ -69,8 +67,7 @@ namespace qvsql {
 
 bool ContieneMay(const QString &Texto, const QString &Que) { return Texto.toUpper().contains(Que); }
 
-void ExtraerTabla(const QStringList &Sql, QString &Tabla, QString &Abreviatura)
-{
+void ExtraerTabla(const QStringList &Sql, QString &Tabla, QString &Abreviatura) {
     Tabla.clear();
     Abreviatura.clear();
     for (const QString &l : Sql) {
@@ -111,8 +108,7 @@ QString NombreLegible(const QString &Tabla) {
     return palabras.join(QLatin1Char(' '));
 }
 
-QString ExtraerCampoCodigo(const QString &PrimeraLinea, bool SaltarFirst)
-{
+QString ExtraerCampoCodigo(const QString &PrimeraLinea, bool SaltarFirst) {
     QString s = PrimeraLinea;
     const int sel = s.toUpper().indexOf(QLatin1String("SELECT "));
     if (sel >= 0) s = s.mid(sel + 7);
@@ -132,36 +128,36 @@ QString ExtraerCampoCodigo(const QString &PrimeraLinea, bool SaltarFirst)
     return s.trimmed();
 }
 
-QString ExtraerCampoNombre(const QString &SegundaLinea)
-{
+QString ExtraerCampoNombre(const QString &SegundaLinea) {
     QString s = SegundaLinea;
     const int as = s.toUpper().indexOf(QLatin1String(" AS "));
     if (as >= 0) s = s.left(as);
     QString r;
     for (QChar c : s) {
-        if (c.isLetter() || c == QLatin1Char('.') || c == QLatin1Char('_')) r.append(c);
-        else if (c == QLatin1Char(' ')) continue;
-        else break;
+        if (c.isLetter() || c == QLatin1Char('.') || c == QLatin1Char('_'))
+            r.append(c);
+        else if (c == QLatin1Char(' '))
+            continue;
+        else
+            break;
     }
     return r;
 }
 
-QString Patron(const QString &Parametro)
-{
+QString Patron(const QString &Parametro) {
     return QStringLiteral("CAST(:%1 AS VARCHAR(%2))").arg(Parametro).arg(kLargoPatron);
 }
 
 namespace {
 
 // Each accented letter, small and capital, and the plain capital it stands for.
-const QList<QPair<QChar, QChar>> &LetrasPlegadas()
-{
+const QList<QPair<QChar, QChar>> &LetrasPlegadas() {
     static const QList<QPair<QChar, QChar>> letras = [] {
         const struct {
             const char *letras;
             char base;
         } grupos[] = {{"áàâäãÁÀÂÄÃ", 'A'}, {"éèêëÉÈÊË", 'E'}, {"íìîïÍÌÎÏ", 'I'}, {"óòôöõÓÒÔÖÕ", 'O'},
-                      {"úùûüÚÙÛÜ", 'U'},   {"ñÑ", 'N'},         {"çÇ", 'C'}};
+                      {"úùûüÚÙÛÜ", 'U'},   {"ñÑ", 'N'},       {"çÇ", 'C'}};
         QList<QPair<QChar, QChar>> r;
         for (const auto &g : grupos)
             for (QChar c : QString::fromUtf8(g.letras)) r.append({c, QLatin1Char(g.base)});
@@ -172,8 +168,7 @@ const QList<QPair<QChar, QChar>> &LetrasPlegadas()
 
 }  // namespace
 
-QString Plegado(const QString &Expresion)
-{
+QString Plegado(const QString &Expresion) {
     // "|| ''" makes text of a number or a date in the connection's character set:
     // folded as it is, the engine would make it plain ASCII and refuse the accented
     // letters of the replacements ("Malformed string").
@@ -183,8 +178,7 @@ QString Plegado(const QString &Expresion)
     return r;
 }
 
-QString TextoPlegado(const QString &Texto)
-{
+QString TextoPlegado(const QString &Texto) {
     // As UPPER on text without a character set: a to z only, then the table.
     QString r = Texto;
     for (QChar &c : r)
@@ -193,13 +187,11 @@ QString TextoPlegado(const QString &Texto)
     return r;
 }
 
-QString ContienePlegado(const QString &Columna, const QString &Parametro)
-{
+QString ContienePlegado(const QString &Columna, const QString &Parametro) {
     return QStringLiteral("%1 CONTAINING %2").arg(Plegado(Columna), Plegado(Patron(Parametro)));
 }
 
-QString Cualificar(const QString &Columna, const QString &Abreviatura)
-{
+QString Cualificar(const QString &Columna, const QString &Abreviatura) {
     const QString alias = Abreviatura.trimmed();
     if (Columna.contains(QLatin1Char('.')) || alias.isEmpty()) return Columna;
     return alias + QLatin1Char('.') + Columna;
@@ -210,8 +202,7 @@ namespace {
 bool esDeNombre(QChar c) { return c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('$'); }
 
 // Whether the word Que (capitals) stands at position i of Texto on its own.
-bool PalabraEn(const QString &Texto, qsizetype i, QLatin1String Que)
-{
+bool PalabraEn(const QString &Texto, qsizetype i, QLatin1String Que) {
     if (i + Que.size() > Texto.size()) return false;
     if (i > 0 && esDeNombre(Texto[i - 1])) return false;
     if (i + Que.size() < Texto.size() && esDeNombre(Texto[i + Que.size()])) return false;
@@ -220,8 +211,7 @@ bool PalabraEn(const QString &Texto, qsizetype i, QLatin1String Que)
 
 // The pieces of Texto between its commas outside parentheses and quotes, up to the
 // first FROM on that level; Fin gets where that FROM starts (or the end).
-QStringList PartesHastaFrom(const QString &Texto, qsizetype Desde)
-{
+QStringList PartesHastaFrom(const QString &Texto, qsizetype Desde) {
     QStringList partes;
     int nivel = 0;
     QChar comilla;
@@ -232,9 +222,12 @@ QStringList PartesHastaFrom(const QString &Texto, qsizetype Desde)
             if (c == comilla) comilla = QChar();
             continue;
         }
-        if (c == QLatin1Char('\'') || c == QLatin1Char('"')) comilla = c;
-        else if (c == QLatin1Char('(')) ++nivel;
-        else if (c == QLatin1Char(')')) --nivel;
+        if (c == QLatin1Char('\'') || c == QLatin1Char('"'))
+            comilla = c;
+        else if (c == QLatin1Char('('))
+            ++nivel;
+        else if (c == QLatin1Char(')'))
+            --nivel;
         else if (nivel == 0 && c == QLatin1Char(',')) {
             partes << Texto.mid(inicio, i - inicio);
             inicio = i + 1;
@@ -248,8 +241,7 @@ QStringList PartesHastaFrom(const QString &Texto, qsizetype Desde)
 }
 
 // The last word of a column outside parentheses and quotes, with where it starts.
-qsizetype InicioUltimaPalabra(const QString &Columna)
-{
+qsizetype InicioUltimaPalabra(const QString &Columna) {
     qsizetype i = Columna.size();
     while (i > 0 && esDeNombre(Columna[i - 1])) --i;
     return i;
@@ -257,8 +249,7 @@ qsizetype InicioUltimaPalabra(const QString &Columna)
 
 }  // namespace
 
-QHash<QString, QString> OrigenesColumnas(const QStringList &Sql)
-{
+QHash<QString, QString> OrigenesColumnas(const QStringList &Sql) {
     QHash<QString, QString> r;
     const QString texto = Sql.join(QLatin1Char('\n'));
     qsizetype desde = -1;
@@ -274,9 +265,12 @@ QHash<QString, QString> OrigenesColumnas(const QStringList &Sql)
         QStringList palabras = partes[0].simplified().split(QLatin1Char(' '));
         while (palabras.size() > 1) {
             const QString p = palabras[0].toUpper();
-            if (p == QLatin1String("FIRST") || p == QLatin1String("SKIP")) palabras.remove(0, std::min<qsizetype>(2, palabras.size() - 1));
-            else if (p == QLatin1String("DISTINCT") || p == QLatin1String("ALL")) palabras.removeFirst();
-            else break;
+            if (p == QLatin1String("FIRST") || p == QLatin1String("SKIP"))
+                palabras.remove(0, std::min<qsizetype>(2, palabras.size() - 1));
+            else if (p == QLatin1String("DISTINCT") || p == QLatin1String("ALL"))
+                palabras.removeFirst();
+            else
+                break;
         }
         partes[0] = palabras.join(QLatin1Char(' '));
     }
@@ -292,11 +286,13 @@ QHash<QString, QString> OrigenesColumnas(const QStringList &Sql)
         }
         if (ultima > 0 && ultima < parte.size()) {
             const QString antes = parte.left(ultima).trimmed();
-            if (antes.endsWith(QLatin1String(" AS"), Qt::CaseInsensitive) || antes.compare(QLatin1String("AS"), Qt::CaseInsensitive) == 0) {
+            if (antes.endsWith(QLatin1String(" AS"), Qt::CaseInsensitive) ||
+                antes.compare(QLatin1String("AS"), Qt::CaseInsensitive) == 0) {
                 nombre = parte.mid(ultima);
                 origen = antes.left(antes.size() - 2).trimmed();
             } else if (parte[ultima - 1] == QLatin1Char(' ') && !antes.isEmpty() &&
-                       (esDeNombre(antes.back()) || antes.back() == QLatin1Char(')') || antes.back() == QLatin1Char('\''))) {
+                       (esDeNombre(antes.back()) || antes.back() == QLatin1Char(')') ||
+                        antes.back() == QLatin1Char('\''))) {
                 nombre = parte.mid(ultima);
                 origen = antes;
             }
@@ -312,8 +308,7 @@ QHash<QString, QString> OrigenesColumnas(const QStringList &Sql)
     return r;
 }
 
-QString ColumnaDeBusqueda(const QHash<QString, QString> &Origenes, const QString &Campo, const QString &Abreviatura)
-{
+QString ColumnaDeBusqueda(const QHash<QString, QString> &Origenes, const QString &Campo, const QString &Abreviatura) {
     const QString origen = Origenes.value(Campo.trimmed().toUpper());
     return origen.isEmpty() ? Cualificar(Campo, Abreviatura) : origen;
 }
@@ -322,8 +317,7 @@ QString ColumnaDeBusqueda(const QHash<QString, QString> &Origenes, const QString
 
 // ================================================================ window
 
-TqvScan::TqvScan(QWidget *parent) : QDialog(parent)
-{
+TqvScan::TqvScan(QWidget *parent) : QDialog(parent) {
     setObjectName(QStringLiteral("qvScan"));
     setWindowTitle(QStringLiteral("Scan por Nombre"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowStaysOnTopHint);
@@ -340,8 +334,7 @@ TqvScan::TqvScan(QWidget *parent) : QDialog(parent)
 
 // Top to bottom, in the order of the focus: the title strip, the list, the
 // buttons' strip; then the floating search panel, the title menu and the timer.
-void TqvScan::ConstruirDisposicion()
-{
+void TqvScan::ConstruirDisposicion() {
     auto *raiz = new QVBoxLayout(this);
     raiz->setContentsMargins(0, 0, 0, 0);
     raiz->setSpacing(0);
@@ -360,8 +353,7 @@ void TqvScan::ConstruirDisposicion()
 
 // The beige strip: the search text, the mode buttons and the choices beside them.
 // ColocarControles() places them.
-QWidget *TqvScan::ConstruirTitulo()
-{
+QWidget *TqvScan::ConstruirTitulo() {
     PanelTitulo = new QWidget(this);
     PanelTitulo->setObjectName(QStringLiteral("PanelTitulo"));
     PanelTitulo->setFixedHeight(81);
@@ -393,8 +385,7 @@ QWidget *TqvScan::ConstruirTitulo()
 }
 
 // F2, F4 and F5 are flat buttons with their caption on a label over them.
-void TqvScan::ConstruirBotonesModo()
-{
+void TqvScan::ConstruirBotonesModo() {
     auto boton = [this](const char *nombre) {
         auto *b = new QToolButton(PanelTitulo);
         b->setObjectName(QLatin1String(nombre));
@@ -417,8 +408,7 @@ void TqvScan::ConstruirBotonesModo()
     LabelF5 = etiqueta("LabelF5", QStringLiteral("   F5\nScan"));
 }
 
-void TqvScan::ConstruirTarifas()
-{
+void TqvScan::ConstruirTarifas() {
     RGTarifaVentas = new QGroupBox(QStringLiteral(" Tarifa Ventas "), PanelTitulo);
     RGTarifaVentas->setObjectName(QStringLiteral("RGTarifaVentas"));
     RGTarifaDefecto = new QRadioButton(QStringLiteral("Defecto"), RGTarifaVentas);
@@ -431,8 +421,7 @@ void TqvScan::ConstruirTarifas()
     l->addWidget(RGTarifaCliente);
 }
 
-void TqvScan::ConstruirOtrasBusquedas()
-{
+void TqvScan::ConstruirOtrasBusquedas() {
     BevelOtrasBusquedas = new QFrame(PanelTitulo);
     BevelOtrasBusquedas->setObjectName(QStringLiteral("BevelOtrasBusquedas"));
     BevelOtrasBusquedas->setFrameShape(QFrame::StyledPanel);
@@ -447,8 +436,7 @@ void TqvScan::ConstruirOtrasBusquedas()
 }
 
 // The list reads only: Return and double click pick, they never edit.
-QWidget *TqvScan::ConstruirRejilla()
-{
+QWidget *TqvScan::ConstruirRejilla() {
     PanelCentral = new QWidget(this);
     PanelCentral->setObjectName(QStringLiteral("PanelCentral"));
     auto *l = new QVBoxLayout(PanelCentral);
@@ -470,8 +458,7 @@ QWidget *TqvScan::ConstruirRejilla()
     return PanelCentral;
 }
 
-QWidget *TqvScan::ConstruirBarra()
-{
+QWidget *TqvScan::ConstruirBarra() {
     PanelBotones = new QWidget(this);
     PanelBotones->setObjectName(QStringLiteral("PanelBotones"));
     PanelBotones->setFixedHeight(32);
@@ -487,8 +474,8 @@ QWidget *TqvScan::ConstruirBarra()
     StaticTextNumeroRegistros = new QLabel(QStringLiteral("Nº Reg: "), PanelBotones);
     StaticTextNumeroRegistros->setObjectName(QStringLiteral("StaticTextNumeroRegistros"));
     StaticTextNumeroRegistros->setToolTip(QStringLiteral("Total de registros del scan."));
-    LabelComodin = new QLabel(
-        QStringLiteral("El carácter comodín es % (similar a *)\nEjemplo: %Castellana%10%ofic"), PanelBotones);
+    LabelComodin = new QLabel(QStringLiteral("El carácter comodín es % (similar a *)\nEjemplo: %Castellana%10%ofic"),
+                              PanelBotones);
     LabelComodin->setObjectName(QStringLiteral("LabelComodin"));
     BitBtnAceptar = new QPushButton(QStringLiteral("&Aceptar"), PanelBotones);
     BitBtnAceptar->setObjectName(QStringLiteral("BitBtnAceptar"));
@@ -508,8 +495,7 @@ QWidget *TqvScan::ConstruirBarra()
 }
 
 // The dark blue panel of another search, hidden until a choice of the combo shows it.
-void TqvScan::ConstruirPanelBuscar()
-{
+void TqvScan::ConstruirPanelBuscar() {
     PanelScanBuscar = new QFrame(this);
     PanelScanBuscar->setObjectName(QStringLiteral("PanelScanBuscar"));
     PanelScanBuscar->setFrameShape(QFrame::Box);
@@ -546,8 +532,7 @@ void TqvScan::ConstruirPanelBuscar()
 }
 
 // The column title's menu; its captions name the column when it pops up.
-void TqvScan::ConstruirMenuOrden()
-{
+void TqvScan::ConstruirMenuOrden() {
     PopupMenuScan = new QMenu(this);
     PopupMenuScan->setObjectName(QStringLiteral("PopupMenuScan"));
     OrdenarelCampoAscendente = PopupMenuScan->addAction(QString());
@@ -560,8 +545,7 @@ void TqvScan::ConstruirMenuOrden()
 // ---------------------------------------------------------------- bindings
 
 // The list reads through dsqScan in chunks, never edits; the count reads forward only.
-void TqvScan::EnlazarDatos()
-{
+void TqvScan::EnlazarDatos() {
     qvQueryScan.setName(QStringLiteral("qvQueryScan"));
     qvQueryScan.setBufferChunks(100);
     dsqScan.setDataSet(&qvQueryScan);
@@ -573,8 +557,7 @@ void TqvScan::EnlazarDatos()
 
 // ---------------------------------------------------------------- handlers' connections
 
-void TqvScan::ConectarEventos()
-{
+void TqvScan::ConectarEventos() {
     qvDBGridScan->onCalcCellColors = [this](ui::DBGrid &, db::Field *f, int row, bool hl, ui::CellStyle &st) {
         ColoresCelda(f, row, hl, st);
     };
@@ -589,19 +572,16 @@ void TqvScan::ConectarEventos()
     ConectarOrden();
 }
 
-void TqvScan::ConectarBusquedas()
-{
+void TqvScan::ConectarBusquedas() {
     connect(wwIncrementalSearchScan, &QLineEdit::textEdited, this,
             [this](const QString &t) { ui::guard([&] { TecladoBusqueda(t); }); });
-    connect(chkDesactivarAutoscan, &QCheckBox::clicked, this,
-            [this](bool marcado) { AutoScan = !marcado; });
+    connect(chkDesactivarAutoscan, &QCheckBox::clicked, this, [this](bool marcado) { AutoScan = !marcado; });
     connect(btnAceptarBuscarScan, &QPushButton::clicked, this, [this] { ui::guard([&] { AceptarBuscarScan(); }); });
     connect(btnCancelarBuscarScan, &QPushButton::clicked, this, [this] { CancelarBuscarScan(); });
 }
 
 // A column title sorts by its column; the tariff chosen lists its prices.
-void TqvScan::ConectarOrden()
-{
+void TqvScan::ConectarOrden() {
     connect(qvDBGridScan, &ui::DBGrid::titleButtonClick, this,
             [this](const QString &campo) { ui::guard([&] { TituloPulsado(campo); }); });
     connect(OrdenarelCampoAscendente, &QAction::triggered, this,
@@ -612,8 +592,7 @@ void TqvScan::ConectarOrden()
     connect(RGTarifaCliente, &QRadioButton::clicked, this, [this] { ui::guard([&] { ElegirTarifa(); }); });
 }
 
-TqvScan::~TqvScan()
-{
+TqvScan::~TqvScan() {
     qApp->removeEventFilter(this);
     qvDBGridScan->setDataSource(nullptr);
     try {
@@ -624,21 +603,23 @@ TqvScan::~TqvScan()
     }
 }
 
-int TqvScan::AnchoPorColumnas(int Long, bool ConTarifas)
-{
+int TqvScan::AnchoPorColumnas(int Long, bool ConTarifas) {
     const int w = 6 * Long;
     int r;
-    if (w < 753 && ConTarifas) r = 753;
-    else if (w < 450) r = 450;
-    else if (w > 1000) r = 1000;
-    else r = w;
+    if (w < 753 && ConTarifas)
+        r = 753;
+    else if (w < 450)
+        r = 450;
+    else if (w > 1000)
+        r = 1000;
+    else
+        r = w;
     // TarvoAnalitica's window is never narrower than 600 pixels.
     if (qv::EsAnalitica() && r < 600) r = 600;
     return r;
 }
 
-void TqvScan::Inicializar(const qvscan::Inicio &Inicio, QStringList &TextoSQL)
-{
+void TqvScan::Inicializar(const qvscan::Inicio &Inicio, QStringList &TextoSQL) {
     // 1. The search text, with the ignored leading characters as "_" wildcards.
     FCaptionInicial = Inicio.CaptionVentana;
     FTextoScan = Inicio.TextoScan;
@@ -689,15 +670,20 @@ void TqvScan::Inicializar(const qvscan::Inicio &Inicio, QStringList &TextoSQL)
     TextoSQL.append(OrderBy);
     TextoSQL.append(GroupBy);
     // 11.
-    if (FInicio.ControlEnRejilla) qvDBGridScan->setFocus();
-    else wwIncrementalSearchScan->setFocus();
+    if (FInicio.ControlEnRejilla)
+        qvDBGridScan->setFocus();
+    else
+        wwIncrementalSearchScan->setFocus();
     // 12. Tariffs and warehouse.
     if (FInicio.UsarDatosAuxiliares) {
         FCodTarifa = Inicio.CodTarifa;
         FCodTarifaCli = Inicio.CodTarifaCli;
-        LabelAlmacenStock->setText(QStringLiteral("Almacén: ") + Inicio.CodAlmacen + QLatin1Char(' ') + Inicio.NombAlmacen);
-        RGTarifaDefecto->setText(QStringLiteral("   Defecto ") + Inicio.CodTarifa + QLatin1Char(' ') + Inicio.NombTarifa);
-        RGTarifaCliente->setText(QStringLiteral("   Cliente   ") + Inicio.CodTarifaCli + QLatin1Char(' ') + Inicio.NombTarifaCli);
+        LabelAlmacenStock->setText(QStringLiteral("Almacén: ") + Inicio.CodAlmacen + QLatin1Char(' ') +
+                                   Inicio.NombAlmacen);
+        RGTarifaDefecto->setText(QStringLiteral("   Defecto ") + Inicio.CodTarifa + QLatin1Char(' ') +
+                                 Inicio.NombTarifa);
+        RGTarifaCliente->setText(QStringLiteral("   Cliente   ") + Inicio.CodTarifaCli + QLatin1Char(' ') +
+                                 Inicio.NombTarifaCli);
         RGTarifaDefecto->setChecked(true);
         LabelAlmacenStock->show();
         RGTarifaVentas->show();
@@ -707,8 +693,7 @@ void TqvScan::Inicializar(const qvscan::Inicio &Inicio, QStringList &TextoSQL)
     }
 }
 
-void TqvScan::AjustarTamano()
-{
+void TqvScan::AjustarTamano() {
     BevelOtrasBusquedas->setVisible(FInicio.VerGrande);
     LabelOtrasBusquedas->setVisible(FInicio.VerGrande);
     ComboBoxOtrasBusquedas->setVisible(FInicio.VerGrande);
@@ -724,13 +709,15 @@ void TqvScan::AjustarTamano()
     wwIncrementalSearchScan->clear();
 }
 
-void TqvScan::ColocarControles()
-{
-    const int x2 = FInicio.VerGrande ? 241 : 190, x4 = FInicio.VerGrande ? 291 : 240, x5 = FInicio.VerGrande ? 341 : 290;
-    const int l2 = FInicio.VerGrande ? 249 : 198, l4 = FInicio.VerGrande ? 297 : 246, l5 = FInicio.VerGrande ? 353 : 302;
+void TqvScan::ColocarControles() {
+    const int x2 = FInicio.VerGrande ? 241 : 190, x4 = FInicio.VerGrande ? 291 : 240,
+              x5 = FInicio.VerGrande ? 341 : 290;
+    const int l2 = FInicio.VerGrande ? 249 : 198, l4 = FInicio.VerGrande ? 297 : 246,
+              l5 = FInicio.VerGrande ? 353 : 302;
     // Captions take the room their text needs in the font in use.
     auto alto = [](QWidget *w, int minimo) { return std::max(minimo, w->sizeHint().height()); };
-    LabelCadenaBuscar->setGeometry(8, 4, std::max(200, LabelCadenaBuscar->sizeHint().width()), alto(LabelCadenaBuscar, 16));
+    LabelCadenaBuscar->setGeometry(8, 4, std::max(200, LabelCadenaBuscar->sizeHint().width()),
+                                   alto(LabelCadenaBuscar, 16));
     wwIncrementalSearchScan->setGeometry(8, 22, x2 - 16, 24);
     SBF2->move(x2, 20);
     SBF4->move(x4, 20);
@@ -760,20 +747,17 @@ void TqvScan::ColocarControles()
     BevelOtrasBusquedas->setGeometry(x, 6, std::max(60, std::min(bevel, w - x - 8)), 68);
 }
 
-void TqvScan::resizeEvent(QResizeEvent *e)
-{
+void TqvScan::resizeEvent(QResizeEvent *e) {
     QDialog::resizeEvent(e);
     ColocarControles();
 }
 
-void TqvScan::showEvent(QShowEvent *e)
-{
+void TqvScan::showEvent(QShowEvent *e) {
     QDialog::showEvent(e);
     if (qvscan::PrimeraMuestra(e, mostrado_)) ui::guard([&] { FormShow(); });
 }
 
-void TqvScan::FormShow()
-{
+void TqvScan::FormShow() {
     // 1. Width by the columns, never below what the captions and buttons need.
     resize(std::max(AnchoPorColumnas(Long_, RGTarifaVentas->isVisibleTo(this)), minimumSizeHint().width()), height());
     // 2. The F6 button by the kind of list.
@@ -785,38 +769,36 @@ void TqvScan::FormShow()
         CheckBoxDescatalogados->hide();
     }
     // 3. The mode.
-    auto campoColumna = [this](int i) {
-        return ui::GridColumn::fromLine(FFormatoCamposQuery.value(i)).fieldName;
-    };
+    auto campoColumna = [this](int i) { return ui::GridColumn::fromLine(FFormatoCamposQuery.value(i)).fieldName; };
     switch (FTipoOrdenacion) {
-    case 0:
-        ComboBoxOtrasBusquedas->setCurrentText(QStringLiteral("Código"));
-        setWindowTitle(TituloModo(QStringLiteral("Búsqueda por Código")));
-        FCampoOrdenacion = FScanCampoCodigo;
-        campoBusqueda_ = campoColumna(0);
-        break;
-    case 1:
-        ComboBoxOtrasBusquedas->setCurrentText(QStringLiteral("Nombre"));
-        setWindowTitle(TituloModo(QStringLiteral("Búsqueda por Nombre")));
-        FCampoOrdenacion = FScanCampoNombre;
-        campoBusqueda_ = campoColumna(FFormatoCamposQuery.size() > 1 ? 1 : 0);
-        break;
-    default:
-        ComboBoxOtrasBusquedas->setCurrentText(QStringLiteral("Scan por Nombre"));
-        setWindowTitle(TituloModo(QStringLiteral("Scan por Nombre")));
-        FCampoOrdenacion = FScanCampoNombre;
-        campoBusqueda_ = campoColumna(FFormatoCamposQuery.size() > 1 ? 1 : 0);
-        break;
+        case 0:
+            ComboBoxOtrasBusquedas->setCurrentText(QStringLiteral("Código"));
+            setWindowTitle(TituloModo(QStringLiteral("Búsqueda por Código")));
+            FCampoOrdenacion = FScanCampoCodigo;
+            campoBusqueda_ = campoColumna(0);
+            break;
+        case 1:
+            ComboBoxOtrasBusquedas->setCurrentText(QStringLiteral("Nombre"));
+            setWindowTitle(TituloModo(QStringLiteral("Búsqueda por Nombre")));
+            FCampoOrdenacion = FScanCampoNombre;
+            campoBusqueda_ = campoColumna(FFormatoCamposQuery.size() > 1 ? 1 : 0);
+            break;
+        default:
+            ComboBoxOtrasBusquedas->setCurrentText(QStringLiteral("Scan por Nombre"));
+            setWindowTitle(TituloModo(QStringLiteral("Scan por Nombre")));
+            FCampoOrdenacion = FScanCampoNombre;
+            campoBusqueda_ = campoColumna(FFormatoCamposQuery.size() > 1 ? 1 : 0);
+            break;
     }
     // 4. The first list.
     FCargandoSN = true;
     MostrarDatos();
     FCargandoSN = false;
     wwIncrementalSearchScan->setText(FTextoScan);
-    QMetaObject::invokeMethod(this, [this] { SeleccionarTrasIgnorados(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { SeleccionarTrasIgnorados(); }, Qt::QueuedConnection);
     // 5. Placement.
-    PanelScanBuscar->move((width() - PanelScanBuscar->width()) / 2,
-                          (height() - PanelScanBuscar->height()) / 2 - 20);
+    PanelScanBuscar->move((width() - PanelScanBuscar->width()) / 2, (height() - PanelScanBuscar->height()) / 2 - 20);
     if (!qv::EsAnalitica()) {
         if (QScreen *s = screen()) {
             const QRect r = s->availableGeometry();
@@ -835,14 +817,12 @@ void TqvScan::FormShow()
     if (!qv::EsAnalitica()) Timer1->start();
 }
 
-void TqvScan::SeleccionarTrasIgnorados()
-{
+void TqvScan::SeleccionarTrasIgnorados() {
     QCoreApplication::processEvents();
     qvscan::SeleccionarTrasIgnorados(wwIncrementalSearchScan, FNumero_Caract_Ignorar_Codigo);
 }
 
-void TqvScan::ConstruirConsulta()
-{
+void TqvScan::ConstruirConsulta() {
     // 1.
     qvQueryScan.close();
     QStringList lineas = FCampoScan;
@@ -873,7 +853,8 @@ void TqvScan::ConstruirConsulta()
         condiciones_.Patrones(kPatron1, kPatron2, kPatron3, antes, T);
     }
     // 5. Company, company group, discontinued articles.
-    if (FInicio.UsarEmpresa) condiciones_.Empresa(QStringLiteral("EMPRESA"), FAbreviaturaTabla, kEmpresa, FInicio.GrupoEmpresas);
+    if (FInicio.UsarEmpresa)
+        condiciones_.Empresa(QStringLiteral("EMPRESA"), FAbreviaturaTabla, kEmpresa, FInicio.GrupoEmpresas);
     if (FInicio.UsarGrupoEmpresas)
         condiciones_.Empresa(QStringLiteral("GRUPOEMPRESAS"), FAbreviaturaTabla, kEmpresa, FInicio.GrupoEmpresas);
     if (FInicio.Articulos && !CheckBoxDescatalogados->isChecked())
@@ -882,25 +863,26 @@ void TqvScan::ConstruirConsulta()
     qvQueryScanCount.close();
     qvQueryScanCount.sql() = condiciones_.Cuenta(texto);
     // 7. The list.
-    qvQueryScan.sql() = condiciones_.Lista(
-        texto, GroupBy, !OrderBy.isEmpty() ? OrderBy : QStringLiteral("ORDER BY ") + columna);
+    qvQueryScan.sql() =
+        condiciones_.Lista(texto, GroupBy, !OrderBy.isEmpty() ? OrderBy : QStringLiteral("ORDER BY ") + columna);
     // 8.
     try {
         qvDBGridScan->setSelected(FFormatoCamposQuery);
     } catch (...) {
-        qv::MostrarMensajeSimple(QStringLiteral("Error formateando Campos\n") + qv::TextoError(std::current_exception()));
+        qv::MostrarMensajeSimple(QStringLiteral("Error formateando Campos\n") +
+                                 qv::TextoError(std::current_exception()));
     }
 }
 
-void TqvScan::MostrarDatos()
-{
+void TqvScan::MostrarDatos() {
     // The count and the sorted list of a large table keep the server busy: the
     // window keeps painting meanwhile, and takes no keys or clicks until the rows
     // are there.
     const TqvEnSegundoPlano segundoPlano;
     try {
         // 1. A large article or customer list waits for a search.
-        const bool abrir = !(FInicio.VerGrande && (FInicio.Articulos || FInicio.Clientes) && FCargandoSN && FTextoScan.isEmpty());
+        const bool abrir =
+            !(FInicio.VerGrande && (FInicio.Articulos || FInicio.Clientes) && FCargandoSN && FTextoScan.isEmpty());
         // 2.
         ConstruirConsulta();
         if (qvQueryScanCount.params().count() > 0) condiciones_.Copiar(qvQueryScanCount, FParametrosQuery);
@@ -944,12 +926,12 @@ void TqvScan::MostrarDatos()
 
 void TqvScan::AvisarErrorScan(const QString &Texto) { qvscan::AvisarError(qvQueryScan, Texto); }
 
-void TqvScan::FormatearCampos()
-{
+void TqvScan::FormatearCampos() {
     try {
         qvDBGridScan->setSelected(FFormatoCamposQuery);
     } catch (...) {
-        qv::MostrarMensajeSimple(QStringLiteral("Error formateando Campos\n") + qv::TextoError(std::current_exception()));
+        qv::MostrarMensajeSimple(QStringLiteral("Error formateando Campos\n") +
+                                 qv::TextoError(std::current_exception()));
     }
     if (!qvQueryScan.active()) return;
     // Each listed column's field gets the expression it comes from in the designed SELECT.
@@ -962,8 +944,7 @@ void TqvScan::FormatearCampos()
     qvscan::FormatosPresentacion(qvQueryScan);
 }
 
-void TqvScan::PosicionarBusqueda()
-{
+void TqvScan::PosicionarBusqueda() {
     const QString t = wwIncrementalSearchScan->text();
     if (t.isEmpty() || !qvQueryScan.active() || campoBusqueda_.isEmpty()) return;
     if (!qvQueryScan.findField(campoBusqueda_)) return;
@@ -973,8 +954,7 @@ void TqvScan::PosicionarBusqueda()
     busqueda_.start(campoBusqueda_, t, o);
 }
 
-void TqvScan::TecladoBusqueda(const QString &texto)
-{
+void TqvScan::TecladoBusqueda(const QString &texto) {
     if (!(FInicio.VerGrande && FInicio.Funcionamiento_Grande)) {
         Auxtecleado = texto;
         if (texto.length() > 4 && AutoScan) CambiarTipoOrdenacion(FTipoOrdenacion);
@@ -982,8 +962,7 @@ void TqvScan::TecladoBusqueda(const QString &texto)
     PosicionarBusqueda();
 }
 
-void TqvScan::CambiarTipoOrdenacion(int TipoOrdenacion)
-{
+void TqvScan::CambiarTipoOrdenacion(int TipoOrdenacion) {
     try {
         FTipoOrdenacion = TipoOrdenacion;
         setWindowTitle(TituloModo(TipoOrdenacion == 0   ? QStringLiteral("Búsqueda por Código")
@@ -1001,8 +980,7 @@ void TqvScan::CambiarTipoOrdenacion(int TipoOrdenacion)
     }
 }
 
-QString TqvScan::ColumnaOtraBusqueda(int Posicion) const
-{
+QString TqvScan::ColumnaOtraBusqueda(int Posicion) const {
     if (Usar_OrigenFormatoCampos && !FOrigenFormatoCamposQuery.value(Posicion).trimmed().isEmpty())
         return qvsql::Cualificar(FOrigenFormatoCamposQuery.value(Posicion).trimmed(), FAbreviaturaTabla);
     // The listed name may be an alias, or a column of a joined table.
@@ -1020,8 +998,7 @@ QString TqvScan::TituloModo(const QString &Modo) const {
     return Modo + QStringLiteral(" de ") + qvsql::NombreLegible(FTabla);
 }
 
-void TqvScan::ElegirOtraBusqueda(int Posicion)
-{
+void TqvScan::ElegirOtraBusqueda(int Posicion) {
     if (Posicion < 0) return;
     const QString columna = ColumnaOtraBusqueda(Posicion);
     const QString titulo = TituloFormato(Posicion);
@@ -1055,8 +1032,7 @@ void TqvScan::ElegirOtraBusqueda(int Posicion)
     MostrarPanelScan(titulo);
 }
 
-void TqvScan::MostrarPanelScan(const QString &Titulo)
-{
+void TqvScan::MostrarPanelScan(const QString &Titulo) {
     LabelBuscarPor->setText(QStringLiteral("Scan por ") + Titulo.toUpper());
     EditBuscarScan->clear();
     PanelScanBuscar->show();
@@ -1066,8 +1042,7 @@ void TqvScan::MostrarPanelScan(const QString &Titulo)
     btnAceptarBuscarScan->setDefault(true);
 }
 
-void TqvScan::AceptarBuscarScan()
-{
+void TqvScan::AceptarBuscarScan() {
     const int pos = ComboBoxOtrasBusquedas->currentIndex();
     const QString columna = ColumnaOtraBusqueda(pos);
     campoBusqueda_ = ui::GridColumn::fromLine(FFormatoCamposQuery.value(pos)).fieldName;
@@ -1079,15 +1054,13 @@ void TqvScan::AceptarBuscarScan()
     CancelarBuscarScan();
 }
 
-void TqvScan::CancelarBuscarScan()
-{
+void TqvScan::CancelarBuscarScan() {
     PanelScanBuscar->hide();
     btnAceptarBuscarScan->setDefault(false);
     BitBtnAceptar->setDefault(true);
 }
 
-void TqvScan::ElegirTarifa()
-{
+void TqvScan::ElegirTarifa() {
     if (!FInicio.UsarDatosAuxiliares) return;
     if (db::Param *p = FParametrosQuery.findParam(QStringLiteral("ParCodigoTarifa")))
         p->setValue(RGTarifaCliente->isChecked() ? FCodTarifaCli : FCodTarifa);
@@ -1096,8 +1069,7 @@ void TqvScan::ElegirTarifa()
 
 void TqvScan::EjecutarF6() { qvscan::EjecutarF6(FOnF6Click, wwIncrementalSearchScan, qvQueryScan); }
 
-void TqvScan::TituloPulsado(const QString &Campo, bool MostrarMenu)
-{
+void TqvScan::TituloPulsado(const QString &Campo, bool MostrarMenu) {
     const int col = qvDBGridScan->columnOf(Campo);
     if (col >= 0) qvDBGridScan->setCurrentColumn(col);
     FieldName = Campo;
@@ -1108,8 +1080,7 @@ void TqvScan::TituloPulsado(const QString &Campo, bool MostrarMenu)
     if (MostrarMenu) PopupMenuScan->popup(QCursor::pos());
 }
 
-void TqvScan::OrdenarConsulta(db::DataSet *DataSet, const QString &Campo, const QString &Direccion)
-{
+void TqvScan::OrdenarConsulta(db::DataSet *DataSet, const QString &Campo, const QString &Direccion) {
     QString orden;
     if (!qvscan::OrdenPorCampo(Campo, Direccion, orden)) return;
     auto *q = dynamic_cast<TqvIBQuery *>(DataSet);
@@ -1121,8 +1092,7 @@ void TqvScan::OrdenarConsulta(db::DataSet *DataSet, const QString &Campo, const 
     FormatearCampos();
 }
 
-void TqvScan::ColoresCelda(db::Field *field, int row, bool highlight, ui::CellStyle &st)
-{
+void TqvScan::ColoresCelda(db::Field *field, int row, bool highlight, ui::CellStyle &st) {
     if (!field) return;
     // A column listed under an alias is ordered by the expression it comes from.
     const QString listada = origenes_.key(FCampoOrdenacion);
@@ -1130,48 +1100,48 @@ void TqvScan::ColoresCelda(db::Field *field, int row, bool highlight, ui::CellSt
     qvscan::ColorFilaActual(*qvDBGridScan, row, st);
 }
 
-bool TqvScan::TeclaVentana(QObject *o, QKeyEvent *k)
-{
+bool TqvScan::TeclaVentana(QObject *o, QKeyEvent *k) {
     FTextoScan = wwIncrementalSearchScan->text();
     const bool panel = PanelScanBuscar->isVisible();
     switch (k->key()) {
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        // What Enter takes is the row the typed text was looking for.
-        busqueda_.finish();
-        ValorResultado = qvscan::PrimeraColumna(qvQueryScan);
-        if (panel) {
-            // Enter in the panel's edit is the panel's Aceptar, and goes no further.
-            if (o == EditBuscarScan) {
-                AceptarBuscarScan();
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            // What Enter takes is the row the typed text was looking for.
+            busqueda_.finish();
+            ValorResultado = qvscan::PrimeraColumna(qvQueryScan);
+            if (panel) {
+                // Enter in the panel's edit is the panel's Aceptar, and goes no further.
+                if (o == EditBuscarScan) {
+                    AceptarBuscarScan();
+                    return true;
+                }
+                return false;
+            }
+            BitBtnAceptar->click();
+            return true;
+        case Qt::Key_Escape:
+            if (panel) {
+                CancelarBuscarScan();
                 return true;
             }
-            return false;
-        }
-        BitBtnAceptar->click();
-        return true;
-    case Qt::Key_Escape:
-        if (panel) {
-            CancelarBuscarScan();
+            reject();
             return true;
-        }
-        reject();
-        return true;
-    default: return qvscan::TeclaComun(*this, o, k->key(), AutoScan).value_or(false);
+        default:
+            return qvscan::TeclaComun(*this, o, k->key(), AutoScan).value_or(false);
     }
 }
 
-bool TqvScan::eventFilter(QObject *o, QEvent *e)
-{
+bool TqvScan::eventFilter(QObject *o, QEvent *e) {
     if (qvscan::FiltrarTecla(this, o, e, [this](QObject *w, QKeyEvent *k) { return TeclaVentana(w, k); })) return true;
     return QDialog::eventFilter(o, e);
 }
 
-void TqvScan::done(int r)
-{
+void TqvScan::done(int r) {
     // The row taken is the one the typed text was looking for; a cancel takes none.
-    if (r == QDialog::Accepted) busqueda_.finish();
-    else busqueda_.cancel();
+    if (r == QDialog::Accepted)
+        busqueda_.finish();
+    else
+        busqueda_.cancel();
     // TarvoAnalitica keeps only what Enter chose.
     if (!qv::EsAnalitica()) {
         try {

@@ -237,7 +237,7 @@ private:
     QString FieldName, OrdenarPorCampo;
     QString campoBusqueda_;
     QHash<QString, QString> origenes_;  // the listed columns' source expressions
-    qvscan::Condiciones condiciones_;  // of the current list, with their bound values
+    qvscan::Condiciones condiciones_;   // of the current list, with their bound values
     fb::Database *FDataBase = nullptr;
     bool mostrado_ = false;
     bool ensanchado_ = false;

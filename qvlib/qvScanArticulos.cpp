@@ -107,8 +107,7 @@ const ColumnaCatalogo kCatalogo[] = {
 };
 
 // The part of a "code - name" caption after its first "-", less its first character.
-QString trasGuion(const QString &t)
-{
+QString trasGuion(const QString &t) {
     const int g = t.indexOf(QLatin1Char('-'));
     return g >= 0 ? t.mid(g + 2) : t;
 }
@@ -117,8 +116,7 @@ QString trasGuion(const QString &t)
 
 QString TqvScanArticulo::FicheroIni() { return sys::installFile(QStringLiteral("KL_BUSQUEDAS_SCAN.ini")); }
 
-TqvScanArticulo::TqvScanArticulo(QWidget *parent) : QDialog(parent)
-{
+TqvScanArticulo::TqvScanArticulo(QWidget *parent) : QDialog(parent) {
     setObjectName(QStringLiteral("qvScanArticulo"));
     setWindowTitle(QStringLiteral("Scan por Nombre"));
     setWindowFlags(Qt::Dialog | Qt::WindowSystemMenuHint | Qt::WindowTitleHint | Qt::WindowStaysOnTopHint);
@@ -133,8 +131,7 @@ TqvScanArticulo::TqvScanArticulo(QWidget *parent) : QDialog(parent)
 
 // Each part is made in the order of the focus: the tree and its choices, the
 // title area, the list and the bottom bar.
-void TqvScanArticulo::ConstruirDisposicion()
-{
+void TqvScanArticulo::ConstruirDisposicion() {
     auto *raiz = new QVBoxLayout(this);
     raiz->setContentsMargins(0, 0, 0, 0);
     raiz->setSizeConstraint(QLayout::SetNoConstraint);
@@ -147,8 +144,7 @@ void TqvScanArticulo::ConstruirDisposicion()
 }
 
 // The white left pane: the activities' tree above, warehouse and tariff below.
-void TqvScanArticulo::ConstruirPanelIzquierdo()
-{
+void TqvScanArticulo::ConstruirPanelIzquierdo() {
     PanelFondoIzquieda = new QWidget;
     PanelFondoIzquieda->setAutoFillBackground(true);
     QPalette p = PanelFondoIzquieda->palette();
@@ -164,8 +160,7 @@ void TqvScanArticulo::ConstruirPanelIzquierdo()
 }
 
 // The activity / group tabs with fold and unfold, over the tree of families.
-void TqvScanArticulo::ConstruirArbol()
-{
+void TqvScanArticulo::ConstruirArbol() {
     PanelFondoActFamilia = new QWidget;
     auto *l = new QVBoxLayout(PanelFondoActFamilia);
     l->setContentsMargins(0, 0, 0, 0);
@@ -192,8 +187,7 @@ void TqvScanArticulo::ConstruirArbol()
     JvNetscapeSplitterVertical->addWidget(PanelFondoActFamilia);
 }
 
-void TqvScanArticulo::ConstruirAlmacenTarifa()
-{
+void TqvScanArticulo::ConstruirAlmacenTarifa() {
     auto *abajo = new QWidget;
     auto *l = new QVBoxLayout(abajo);
     l->setContentsMargins(0, 0, 0, 0);
@@ -216,8 +210,7 @@ void TqvScanArticulo::ConstruirAlmacenTarifa()
 }
 
 // The right pane: the title area over the list.
-void TqvScanArticulo::ConstruirListado()
-{
+void TqvScanArticulo::ConstruirListado() {
     auto *derecha = new QWidget;
     auto *der = new QVBoxLayout(derecha);
     der->setContentsMargins(0, 0, 0, 0);
@@ -228,8 +221,7 @@ void TqvScanArticulo::ConstruirListado()
 }
 
 // The title area is laid by hand, each control at its designed place.
-QWidget *TqvScanArticulo::ConstruirTitulo(QWidget *derecha)
-{
+QWidget *TqvScanArticulo::ConstruirTitulo(QWidget *derecha) {
     auto *titulo = new QWidget(derecha);
     titulo->setFixedHeight(129);
     auto *t = new QLabel(QStringLiteral("Búsqueda de Artículos"), titulo);
@@ -258,8 +250,7 @@ QWidget *TqvScanArticulo::ConstruirTitulo(QWidget *derecha)
 }
 
 // F2, F4 and F5, each caption over its flat button and letting its clicks through.
-void TqvScanArticulo::ConstruirBotonesModo(QWidget *titulo)
-{
+void TqvScanArticulo::ConstruirBotonesModo(QWidget *titulo) {
     auto boton = [titulo](int x, const QString &hint) {
         auto *b = new QToolButton(titulo);
         b->setGeometry(x, 30, 49, 35);
@@ -282,8 +273,7 @@ void TqvScanArticulo::ConstruirBotonesModo(QWidget *titulo)
 }
 
 // A read-only list: no insert, no delete, its columns kept by the window itself.
-void TqvScanArticulo::ConstruirRejilla(QWidget *derecha)
-{
+void TqvScanArticulo::ConstruirRejilla(QWidget *derecha) {
     qvDBGridScan = new TqvDBGrid(derecha);
     qvDBGridScan->setObjectName(QStringLiteral("qvDBGridScan2"));
     qvDBGridScan->titleButtons = true;
@@ -296,8 +286,7 @@ void TqvScanArticulo::ConstruirRejilla(QWidget *derecha)
 }
 
 // The count of records, the hidden F6 and Cancelar, the options and Aceptar.
-QWidget *TqvScanArticulo::ConstruirBarra()
-{
+QWidget *TqvScanArticulo::ConstruirBarra() {
     auto *barra = new QWidget(this);
     barra->setFixedHeight(45);
     auto *l = new QHBoxLayout(barra);
@@ -321,8 +310,7 @@ QWidget *TqvScanArticulo::ConstruirBarra()
     return barra;
 }
 
-void TqvScanArticulo::ConstruirMenuOpciones()
-{
+void TqvScanArticulo::ConstruirMenuOpciones() {
     PopupMenuOpciones = new QMenu(this);
     RestaurarAlturaFilas1 = PopupMenuOpciones->addAction(QStringLiteral("Restaurar altura de las Filas"));
     QMenu *guardar = PopupMenuOpciones->addMenu(QStringLiteral("Guardar En Preferencias de Usuario"));
@@ -333,8 +321,7 @@ void TqvScanArticulo::ConstruirMenuOpciones()
 // ---------------------------------------------------------------- bindings
 
 // The list reads through dsqScan, never edits; the count reads forward only.
-void TqvScanArticulo::EnlazarDatos()
-{
+void TqvScanArticulo::EnlazarDatos() {
     qvQueryScan.setName(QStringLiteral("qvQueryScan"));
     dsqScan.setDataSet(&qvQueryScan);
     dsqScan.setAutoEdit(false);
@@ -344,8 +331,7 @@ void TqvScanArticulo::EnlazarDatos()
 
 // ---------------------------------------------------------------- handlers' connections
 
-void TqvScanArticulo::ConectarEventos()
-{
+void TqvScanArticulo::ConectarEventos() {
     ConectarMenuOpciones();
     qvscan::ConectarComunes(this);
     ConectarElecciones();
@@ -353,8 +339,7 @@ void TqvScanArticulo::ConectarEventos()
     ConectarRejilla();
 }
 
-void TqvScanArticulo::ConectarMenuOpciones()
-{
+void TqvScanArticulo::ConectarMenuOpciones() {
     connect(RestaurarAlturaFilas1, &QAction::triggered, this, [this] {
         FAlturaFilas = 140;
         qvDBGridScan->setRowHeightPercent(140);
@@ -374,8 +359,7 @@ void TqvScanArticulo::ConectarMenuOpciones()
 }
 
 // The column chooser, the help, and the family, warehouse and tariff choices.
-void TqvScanArticulo::ConectarElecciones()
-{
+void TqvScanArticulo::ConectarElecciones() {
     connect(qvBoton1, &QPushButton::clicked, this, [this] { ui::guard([&] { ElegirColumnas(); }); });
     connect(qvBotonInfoCosteVarios, &QPushButton::clicked, this, [this] { ui::guard([&] { MostrarAyuda(); }); });
     connect(ComboBoxFamilia, QOverload<int>::of(&QComboBox::activated), this,
@@ -389,8 +373,7 @@ void TqvScanArticulo::ConectarElecciones()
 }
 
 // A node chooses its family; each tab reloads the tree; fold and unfold swap places.
-void TqvScanArticulo::ConectarArbol()
-{
+void TqvScanArticulo::ConectarArbol() {
     connect(HTMLTreeListBalance, &QTreeWidget::itemClicked, this,
             [this](QTreeWidgetItem *n) { ui::guard([&] { PulsarNodo(n); }); });
     connect(TabControlaActGrp, &QTabBar::currentChanged, this, [this](int t) {
@@ -411,8 +394,7 @@ void TqvScanArticulo::ConectarArbol()
 
 // The list's colours and sorted title, the splitters' sizes to remember, and a
 // title's click to sort by its column.
-void TqvScanArticulo::ConectarRejilla()
-{
+void TqvScanArticulo::ConectarRejilla() {
     qvDBGridScan->onCalcCellColors = [this](ui::DBGrid &, db::Field *f, int row, bool hl, ui::CellStyle &st) {
         ColoresCelda(f, row, hl, st);
     };
@@ -426,8 +408,7 @@ void TqvScanArticulo::ConectarRejilla()
 }
 
 // The ascending / descending menu of the title clicked, at the mouse.
-void TqvScanArticulo::MenuOrdenTitulo(const QString &campo)
-{
+void TqvScanArticulo::MenuOrdenTitulo(const QString &campo) {
     FieldName = campo;
     const int c = qvDBGridScan->columnOf(campo);
     FTituloPulsado = c >= 0 ? qvDBGridScan->columns().at(c).title : campo;
@@ -436,12 +417,13 @@ void TqvScanArticulo::MenuOrdenTitulo(const QString &campo)
     m.addSeparator();
     QAction *desc = m.addAction(QStringLiteral("Ordenar Descendente por el Campo:   ") + FTituloPulsado);
     QAction *r = m.exec(QCursor::pos());
-    if (r == asc) OrdenarConsulta(campo, QStringLiteral(" ASC"));
-    else if (r == desc) OrdenarConsulta(campo, QStringLiteral(" DESC"));
+    if (r == asc)
+        OrdenarConsulta(campo, QStringLiteral(" ASC"));
+    else if (r == desc)
+        OrdenarConsulta(campo, QStringLiteral(" DESC"));
 }
 
-TqvScanArticulo::~TqvScanArticulo()
-{
+TqvScanArticulo::~TqvScanArticulo() {
     qApp->removeEventFilter(this);
     qvDBGridScan->setDataSource(nullptr);
     try {
@@ -453,8 +435,7 @@ TqvScanArticulo::~TqvScanArticulo()
     }
 }
 
-void TqvScanArticulo::Inicializar(const qvscan::Inicio &Inicio, QStringList &TextoSQL)
-{
+void TqvScanArticulo::Inicializar(const qvscan::Inicio &Inicio, QStringList &TextoSQL) {
     FTextoScan = Inicio.TextoScan;
     FNumeroIgnorar = std::max(0, Inicio.Caract_Ignorar_Codigo);
     FTextoScan = qvscan::ConIgnorados(FTextoScan, FNumeroIgnorar);
@@ -497,14 +478,12 @@ void TqvScanArticulo::Inicializar(const qvscan::Inicio &Inicio, QStringList &Tex
     TextoSQL.append(GroupBy);
 }
 
-void TqvScanArticulo::showEvent(QShowEvent *e)
-{
+void TqvScanArticulo::showEvent(QShowEvent *e) {
     QDialog::showEvent(e);
     if (qvscan::PrimeraMuestra(e, mostrado_)) ui::guard([&] { FormShow(); });
 }
 
-void TqvScanArticulo::FormShow()
-{
+void TqvScanArticulo::FormShow() {
     // 1. The purpose names the grid.
     if (FInicio.Compras) {
         FNombreRejilla = QStringLiteral("qvDBGridScan1");
@@ -534,9 +513,10 @@ void TqvScanArticulo::FormShow()
         FCampoOrdenacion = FScanCampoCodigo;
         campoBusqueda_ = campo(0);
     } else {
-        ComboBoxOtrasBusquedas->setCurrentText(FTipoOrdenacion == 1 ? QStringLiteral("Nombre") : QStringLiteral("Todo"));
-        setWindowTitle(FInicio.CaptionVentana + (FTipoOrdenacion == 1 ? QStringLiteral(" Scan por Nombre")
-                                                               : QStringLiteral(" Scan por Todo")));
+        ComboBoxOtrasBusquedas->setCurrentText(FTipoOrdenacion == 1 ? QStringLiteral("Nombre")
+                                                                    : QStringLiteral("Todo"));
+        setWindowTitle(FInicio.CaptionVentana +
+                       (FTipoOrdenacion == 1 ? QStringLiteral(" Scan por Nombre") : QStringLiteral(" Scan por Todo")));
         FCampoOrdenacion = FScanCampoNombre;
         campoBusqueda_ = campo(segunda);
     }
@@ -571,27 +551,28 @@ void TqvScanArticulo::FormShow()
     ImageDesplegar->hide();
 }
 
-void TqvScanArticulo::CargarArbol()
-{
+void TqvScanArticulo::CargarArbol() {
     // 1. and 2. The tree of activities (or groups) and their families.
     const bool grupos = TabControlaActGrp->currentIndex() == 1;
     HTMLTreeListBalance->clear();
     qConsultas.close();
-    qConsultas.sql() = grupos
-        ? QStringList{"SELECT GRF.CODIGO, GRF.NOMBRE, FA.CODIGO AS FCODIGO, FA.NOMBRE AS FNOMBRE",
-                      "FROM GRUPOSFAMILIAS GRF JOIN FAMILIASARTICULOS FA ON FA.GRUPOFAMILIA = GRF.IDGRUPOSFAMILIAS",
-                      "ORDER BY GRF.CODIGO, FA.CODIGO"}
-        : QStringList{"SELECT AC.CODIGO, AC.NOMBRE, FA.CODIGO AS FCODIGO, FA.NOMBRE AS FNOMBRE",
-                      "FROM ACTIVIDADESARTICULOS AC JOIN FAMILIASARTICULOS FA ON FA.ACTIVIDAD = AC.IDACTIVIDADESARTICULOS",
-                      "ORDER BY AC.CODIGO, FA.CODIGO"};
+    qConsultas.sql() =
+        grupos
+            ? QStringList{"SELECT GRF.CODIGO, GRF.NOMBRE, FA.CODIGO AS FCODIGO, FA.NOMBRE AS FNOMBRE",
+                          "FROM GRUPOSFAMILIAS GRF JOIN FAMILIASARTICULOS FA ON FA.GRUPOFAMILIA = GRF.IDGRUPOSFAMILIAS",
+                          "ORDER BY GRF.CODIGO, FA.CODIGO"}
+            : QStringList{
+                  "SELECT AC.CODIGO, AC.NOMBRE, FA.CODIGO AS FCODIGO, FA.NOMBRE AS FNOMBRE",
+                  "FROM ACTIVIDADESARTICULOS AC JOIN FAMILIASARTICULOS FA ON FA.ACTIVIDAD = AC.IDACTIVIDADESARTICULOS",
+                  "ORDER BY AC.CODIGO, FA.CODIGO"};
     qConsultas.open();
     QTreeWidgetItem *padre = nullptr;
     QString codigoPadre;
     while (!qConsultas.eof()) {
         const QString c = qConsultas.field(0)->asString();
         if (!padre || c != codigoPadre) {
-            padre = new QTreeWidgetItem(HTMLTreeListBalance,
-                                        {c + QStringLiteral(" - ") + qConsultas.field(1)->asString()});
+            padre =
+                new QTreeWidgetItem(HTMLTreeListBalance, {c + QStringLiteral(" - ") + qConsultas.field(1)->asString()});
             codigoPadre = c;
         }
         new QTreeWidgetItem(padre, {QLatin1Char(' ') + qConsultas.fieldByName(QStringLiteral("FNOMBRE")).asString()});
@@ -605,8 +586,8 @@ void TqvScanArticulo::CargarArbol()
     qConsultas.sql() = QStringList{"SELECT CODIGO, NOMBRE FROM FAMILIASARTICULOS ORDER BY CODIGO"};
     qConsultas.open();
     while (!qConsultas.eof()) {
-        ComboBoxFamilia->addItem((qConsultas.field(0)->asString() + QStringLiteral(" - ") +
-                                  qConsultas.field(1)->asString()).toUpper());
+        ComboBoxFamilia->addItem(
+            (qConsultas.field(0)->asString() + QStringLiteral(" - ") + qConsultas.field(1)->asString()).toUpper());
         qConsultas.next();
     }
     qConsultas.close();
@@ -647,8 +628,7 @@ void TqvScanArticulo::CargarArbol()
     }
 }
 
-void TqvScanArticulo::ConstruirConsulta()
-{
+void TqvScanArticulo::ConstruirConsulta() {
     qvQueryScan.close();
     QStringList lineas = FCampoScan;
     if (!FInicio.Repetidos) qvscan::InsertarDistinct(lineas, FCodigoDisenado);
@@ -658,43 +638,44 @@ void TqvScanArticulo::ConstruirConsulta()
     const QString art = FAbreviaturaArticulos.trimmed();
     const QString todo = QStringLiteral("%");
     switch (FTipoOrdenacion) {
-    case 0:
-    case 1: {
-        const QString columna = FTipoOrdenacion == 0 ? FScanCampoCodigo : FScanCampoNombre;
-        QString cond = qvscan::CondicionParecido(columna, kP1, kP2, kP3);
-        if (FTipoOrdenacion == 0 && FInicio.Compras && qvscan::LeeReferenciaProveedor(FCampoScan))
-            cond += QStringLiteral(" OR %1 IS NULL").arg(columna);
-        c.Condicion(cond + QLatin1Char(')'));
-        c.Patrones(kP1, kP2, kP3, todo, T);
-        break;
-    }
-    case 2: {
-        QStringList partes;
-        for (const char *col : {"CODIGO", "NOMBRE", "NOMBRELARGO", "OBSERVACIONES", "REFERENCIAPROVEEDOR", "PARTNUMBER",
-                                "CODIGOEAN"})
-            partes << QStringLiteral("%1 LIKE %2")
-                          .arg(qvsql::Plegado(qvsql::Cualificar(QLatin1String(col), art)), qvsql::Patron(kP2));
-        c.Condicion(QLatin1Char('(') + partes.join(QStringLiteral(" OR ")) + QLatin1Char(')'));
-        c.Valor(kP2, todo + qvsql::TextoPlegado(T) + QLatin1Char('%'));
-        break;
-    }
-    case 3:
-        c.Condicion(QStringLiteral("(UPPER(%1.NOMBRE) = UPPER(%2))")
-                        .arg(TabControlaActGrp->currentIndex() == 1 ? QStringLiteral("GRF") : QStringLiteral("AC"),
-                             qvsql::Patron(kNodo)));
-        c.Valor(kNodo, FNodo);
-        break;
-    default:
-        if (FFamilia == QLatin1String("Todas")) {
-            c.Condicion(QStringLiteral("(1 = 1)"));
-        } else {
-            c.Condicion(QStringLiteral("(UPPER(FA.NOMBRE) = UPPER(%1))").arg(qvsql::Patron(kNodo)));
-            c.Valor(kNodo, FFamilia);
+        case 0:
+        case 1: {
+            const QString columna = FTipoOrdenacion == 0 ? FScanCampoCodigo : FScanCampoNombre;
+            QString cond = qvscan::CondicionParecido(columna, kP1, kP2, kP3);
+            if (FTipoOrdenacion == 0 && FInicio.Compras && qvscan::LeeReferenciaProveedor(FCampoScan))
+                cond += QStringLiteral(" OR %1 IS NULL").arg(columna);
+            c.Condicion(cond + QLatin1Char(')'));
+            c.Patrones(kP1, kP2, kP3, todo, T);
+            break;
         }
-        break;
+        case 2: {
+            QStringList partes;
+            for (const char *col :
+                 {"CODIGO", "NOMBRE", "NOMBRELARGO", "OBSERVACIONES", "REFERENCIAPROVEEDOR", "PARTNUMBER", "CODIGOEAN"})
+                partes << QStringLiteral("%1 LIKE %2")
+                              .arg(qvsql::Plegado(qvsql::Cualificar(QLatin1String(col), art)), qvsql::Patron(kP2));
+            c.Condicion(QLatin1Char('(') + partes.join(QStringLiteral(" OR ")) + QLatin1Char(')'));
+            c.Valor(kP2, todo + qvsql::TextoPlegado(T) + QLatin1Char('%'));
+            break;
+        }
+        case 3:
+            c.Condicion(QStringLiteral("(UPPER(%1.NOMBRE) = UPPER(%2))")
+                            .arg(TabControlaActGrp->currentIndex() == 1 ? QStringLiteral("GRF") : QStringLiteral("AC"),
+                                 qvsql::Patron(kNodo)));
+            c.Valor(kNodo, FNodo);
+            break;
+        default:
+            if (FFamilia == QLatin1String("Todas")) {
+                c.Condicion(QStringLiteral("(1 = 1)"));
+            } else {
+                c.Condicion(QStringLiteral("(UPPER(FA.NOMBRE) = UPPER(%1))").arg(qvsql::Patron(kNodo)));
+                c.Valor(kNodo, FFamilia);
+            }
+            break;
     }
     if (FInicio.UsarEmpresa) c.Empresa(QStringLiteral("EMPRESA"), FAbreviaturaTabla, kEmpresa, FInicio.GrupoEmpresas);
-    if (FInicio.UsarGrupoEmpresas) c.Empresa(QStringLiteral("GRUPOEMPRESAS"), FAbreviaturaTabla, kEmpresa, FInicio.GrupoEmpresas);
+    if (FInicio.UsarGrupoEmpresas)
+        c.Empresa(QStringLiteral("GRUPOEMPRESAS"), FAbreviaturaTabla, kEmpresa, FInicio.GrupoEmpresas);
     if (FInicio.Articulos && !CheckBoxDescatalogados->isChecked()) c.Condicion(QStringLiteral("(A.DESCATALOGADO = 0)"));
     qvQueryScanCount.close();
     qvQueryScanCount.sql() = c.Cuenta(texto);
@@ -702,8 +683,7 @@ void TqvScanArticulo::ConstruirConsulta()
     qvQueryScan.sql() = c.Lista(texto, GroupBy, QStringLiteral("ORDER BY ") + FOrden);
 }
 
-void TqvScanArticulo::MostrarDatos()
-{
+void TqvScanArticulo::MostrarDatos() {
     try {
         ConstruirConsulta();
         condiciones_.Copiar(qvQueryScanCount, FParametrosQuery);
@@ -718,14 +698,12 @@ void TqvScanArticulo::MostrarDatos()
     }
 }
 
-void TqvScanArticulo::FormatearCampos()
-{
+void TqvScanArticulo::FormatearCampos() {
     qvDBGridScan->setSelected(FFormatoCamposQuery);
     qvscan::FormatosPresentacion(qvQueryScan);
 }
 
-void TqvScanArticulo::CambiarTipoOrdenacion(int TipoOrdenacion)
-{
+void TqvScanArticulo::CambiarTipoOrdenacion(int TipoOrdenacion) {
     try {
         FTipoOrdenacion = TipoOrdenacion;
         const int segunda = FFormatoCamposQuery.size() > 1 ? 1 : 0;
@@ -754,8 +732,7 @@ void TqvScanArticulo::CambiarTipoOrdenacion(int TipoOrdenacion)
     }
 }
 
-void TqvScanArticulo::ElegirOtraBusqueda(int Posicion)
-{
+void TqvScanArticulo::ElegirOtraBusqueda(int Posicion) {
     if (Posicion < 0 || Posicion >= int(std::size(kOtras))) return;
     const OtraBusqueda &o = kOtras[Posicion];
     const QString titulo = QString::fromUtf8(o.titulo);
@@ -783,8 +760,7 @@ void TqvScanArticulo::ElegirOtraBusqueda(int Posicion)
     }
 }
 
-void TqvScanArticulo::PulsarNodo(QTreeWidgetItem *Nodo)
-{
+void TqvScanArticulo::PulsarNodo(QTreeWidgetItem *Nodo) {
     if (!Nodo) return;
     if (Nodo->parent()) {
         FFamilia = Nodo->text(0).mid(1);
@@ -796,8 +772,7 @@ void TqvScanArticulo::PulsarNodo(QTreeWidgetItem *Nodo)
     MostrarDatos();
 }
 
-void TqvScanArticulo::ElegirFamilia(int Posicion)
-{
+void TqvScanArticulo::ElegirFamilia(int Posicion) {
     if (Posicion < 0) return;
     const QString t = ComboBoxFamilia->itemText(Posicion);
     FFamilia = Posicion == 0 ? QStringLiteral("Todas") : trasGuion(t);
@@ -807,23 +782,20 @@ void TqvScanArticulo::ElegirFamilia(int Posicion)
     if (Posicion == 0) ComboBoxFamilia->setCurrentIndex(-1);
 }
 
-void TqvScanArticulo::ElegirAlmacen(int Posicion)
-{
+void TqvScanArticulo::ElegirAlmacen(int Posicion) {
     if (Posicion < 0 || Posicion >= FIdsAlmacenes.size()) return;
     if (db::Param *p = FParametrosQuery.findParam(QStringLiteral("ParAlmacen"))) p->setValue(FIdsAlmacenes[Posicion]);
     MostrarDatos();
 }
 
-void TqvScanArticulo::ElegirTarifa(int Posicion)
-{
+void TqvScanArticulo::ElegirTarifa(int Posicion) {
     if (Posicion < 0 || Posicion >= FCodigosTarifas.size()) return;
     FCodTarifa = FCodigosTarifas[Posicion];
     if (db::Param *p = FParametrosQuery.findParam(QStringLiteral("ParCodigoTarifa"))) p->setValue(FCodTarifa);
     MostrarDatos();
 }
 
-void TqvScanArticulo::VerTarifaCliente(bool Marcado)
-{
+void TqvScanArticulo::VerTarifaCliente(bool Marcado) {
     const QString codigo = Marcado ? FCodTarifaCli : FCodTarifa;
     if (db::Param *p = FParametrosQuery.findParam(QStringLiteral("ParCodigoTarifa"))) p->setValue(codigo);
     const int i = int(FCodigosTarifas.indexOf(codigo));
@@ -831,8 +803,7 @@ void TqvScanArticulo::VerTarifaCliente(bool Marcado)
     MostrarDatos();
 }
 
-void TqvScanArticulo::OrdenarConsulta(const QString &Campo, const QString &Direccion)
-{
+void TqvScanArticulo::OrdenarConsulta(const QString &Campo, const QString &Direccion) {
     // Later listings keep the chosen order.
     if (!qvscan::OrdenPorCampo(Campo, Direccion, FOrden)) return;
     qvscan::Reordenar(qvQueryScan, FOrden, [this] { condiciones_.Copiar(qvQueryScan, FParametrosQuery); });
@@ -840,8 +811,7 @@ void TqvScanArticulo::OrdenarConsulta(const QString &Campo, const QString &Direc
 
 void TqvScanArticulo::EjecutarF6() { qvscan::EjecutarF6(FOnF6Click, wwIncrementalSearchScan, qvQueryScan); }
 
-void TqvScanArticulo::ColoresCelda(db::Field *field, int row, bool highlight, ui::CellStyle &st)
-{
+void TqvScanArticulo::ColoresCelda(db::Field *field, int row, bool highlight, ui::CellStyle &st) {
     if (!field) return;
     qvscan::ColorOrden(field, FCampoOrdenacion, highlight, st);
     if (FConStock) {
@@ -852,35 +822,35 @@ void TqvScanArticulo::ColoresCelda(db::Field *field, int row, bool highlight, ui
     qvscan::ColorFilaActual(*qvDBGridScan, row, st);
 }
 
-bool TqvScanArticulo::TeclaVentana(QObject *o, QKeyEvent *k)
-{
+bool TqvScanArticulo::TeclaVentana(QObject *o, QKeyEvent *k) {
     FTextoScan = wwIncrementalSearchScan->text();
     switch (k->key()) {
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        if (o == wwIncrementalSearchScan) {
-            // A new search by the chosen column, then on to the list.
-            ElegirOtraBusqueda(ComboBoxOtrasBusquedas->currentIndex());
-            if (FTextoScan.isEmpty()) MostrarDatos();
-            qvDBGridScan->setFocus();
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            if (o == wwIncrementalSearchScan) {
+                // A new search by the chosen column, then on to the list.
+                ElegirOtraBusqueda(ComboBoxOtrasBusquedas->currentIndex());
+                if (FTextoScan.isEmpty()) MostrarDatos();
+                qvDBGridScan->setFocus();
+                return true;
+            }
+            ValorResultado = qvscan::PrimeraColumna(qvQueryScan);
+            BitBtnAceptar->click();
             return true;
-        }
-        ValorResultado = qvscan::PrimeraColumna(qvQueryScan);
-        BitBtnAceptar->click();
-        return true;
-    case Qt::Key_Escape: BitBtnCancelar->click(); return true;
-    default: return qvscan::TeclaComun(*this, o, k->key(), AutoScan).value_or(false);
+        case Qt::Key_Escape:
+            BitBtnCancelar->click();
+            return true;
+        default:
+            return qvscan::TeclaComun(*this, o, k->key(), AutoScan).value_or(false);
     }
 }
 
-bool TqvScanArticulo::eventFilter(QObject *o, QEvent *e)
-{
+bool TqvScanArticulo::eventFilter(QObject *o, QEvent *e) {
     if (qvscan::FiltrarTecla(this, o, e, [this](QObject *w, QKeyEvent *k) { return TeclaVentana(w, k); })) return true;
     return QDialog::eventFilter(o, e);
 }
 
-void TqvScanArticulo::done(int r)
-{
+void TqvScanArticulo::done(int r) {
     // Sizes and order are kept only when something changed.
     ui::guard([&] {
         if (!mostrado_) return;
@@ -899,14 +869,15 @@ void TqvScanArticulo::done(int r)
     QDialog::done(r);
 }
 
-QStringList TqvScanArticulo::TextoAyuda()
-{
+QStringList TqvScanArticulo::TextoAyuda() {
     // Headings start with '#'; the window writes them in their own attribute.
     const QString n1(5, QLatin1Char(' ')), n2(9, QLatin1Char(' ')), n3(4, QLatin1Char(' '));
     return {
         QStringLiteral("#Activar Almacenes y Tarifas"),
-        n1 + QStringLiteral("Almacenes y Tarifas se activan según las Preferencias de Usuario / Artículos según muestre:"),
-        n1 + QStringLiteral("Mostrar Stock y Precios en Consultas y Mostrar Precio Última Compra (PUC) y Precio Medio de Costo (PMC)."),
+        n1 + QStringLiteral(
+                 "Almacenes y Tarifas se activan según las Preferencias de Usuario / Artículos según muestre:"),
+        n1 + QStringLiteral("Mostrar Stock y Precios en Consultas y Mostrar Precio Última Compra (PUC) y Precio Medio "
+                            "de Costo (PMC)."),
         QString(),
         QStringLiteral("#Ver Tarifa del Cliente"),
         n1 + QStringLiteral("Si está en un Documento de Venta podrá ver los Precios de la Tarifa de ese Cliente"),
@@ -916,23 +887,33 @@ QStringList TqvScanArticulo::TextoAyuda()
         n2 + QStringLiteral("Seleccionando la Actividad o la Familia muestra la lista de los Artículos"),
         QString(),
         n1 + QStringLiteral("2. Busqueda por F2 = Código."),
-        n2 + QStringLiteral("En la casilla Texto a Buscar anote cualquier dato referente al CÓDIGO y hará una búsqueda por cualquier parte del Código."),
+        n2 + QStringLiteral("En la casilla Texto a Buscar anote cualquier dato referente al CÓDIGO y hará una búsqueda "
+                            "por cualquier parte del Código."),
         QString(),
         n1 + QStringLiteral("3. Busqueda por F4 = Nombre."),
-        n2 + QStringLiteral("En la casilla Texto a Buscar anote cualquier dato referente al NOMBRE y hará una búsqueda por cualquier parte del Nombre."),
+        n2 + QStringLiteral("En la casilla Texto a Buscar anote cualquier dato referente al NOMBRE y hará una búsqueda "
+                            "por cualquier parte del Nombre."),
         QString(),
         n1 + QStringLiteral("4. Busqueda por F5 = Scan."),
-        n2 + QStringLiteral("En la casilla Texto a Buscar anote cualquier dato referente al CÓDIGO, NOMBRE, NOMBRELARGO,"),
-        n2 + QStringLiteral("OBSERVACIONES, REFERENCIA PROVEEDOR, PART NUMBER, EAN y hará una búsqueda por cualquier parte de los campos indicados."),
+        n2 + QStringLiteral(
+                 "En la casilla Texto a Buscar anote cualquier dato referente al CÓDIGO, NOMBRE, NOMBRELARGO,"),
+        n2 + QStringLiteral("OBSERVACIONES, REFERENCIA PROVEEDOR, PART NUMBER, EAN y hará una búsqueda por cualquier "
+                            "parte de los campos indicados."),
         QString(),
         n1 + QStringLiteral("5. Otras Búsqueda por Scan."),
-        n2 + QStringLiteral("En la casilla Texto a Buscar anote cualquier dato y seleccione el campo concreto de Búsqueda."),
-        n2 + QStringLiteral("Los anteriormente indicados + FAMILIA, MARCA, GAMA, FABRICANTE, PROVEEDOR HABITUAL tanto por Código como por Nombre."),
+        n2 + QStringLiteral(
+                 "En la casilla Texto a Buscar anote cualquier dato y seleccione el campo concreto de Búsqueda."),
+        n2 + QStringLiteral("Los anteriormente indicados + FAMILIA, MARCA, GAMA, FABRICANTE, PROVEEDOR HABITUAL tanto "
+                            "por Código como por Nombre."),
         QString(),
         QStringLiteral("#Estando en un Presupuesto, Pedido, .... en la casilla del Código."),
-        n1 + QStringLiteral("Anote un Código o un Texto. Si pulsa F2 buscará por el Código - cualquier parte del Código."),
-        n1 + QStringLiteral("  \"     \"    \"      \"    \"     \"    F4     \"      por el Nombre - cualquier parte del Nombre."),
-        n1 + QStringLiteral("  \"     \"    \"      \"    \"     \"    F5     \"      por cualquier campo de los 8 principales."),
+        n1 + QStringLiteral(
+                 "Anote un Código o un Texto. Si pulsa F2 buscará por el Código - cualquier parte del Código."),
+        n1 +
+            QStringLiteral(
+                "  \"     \"    \"      \"    \"     \"    F4     \"      por el Nombre - cualquier parte del Nombre."),
+        n1 + QStringLiteral(
+                 "  \"     \"    \"      \"    \"     \"    F5     \"      por cualquier campo de los 8 principales."),
         QString(),
         QStringLiteral("#Ordenar la Lista:"),
         n1 + QStringLiteral("Pinchar en el título de la columna. Ordena Ascendente/Descendente."),
@@ -949,8 +930,7 @@ QStringList TqvScanArticulo::TextoAyuda()
     };
 }
 
-void TqvScanArticulo::MostrarAyuda()
-{
+void TqvScanArticulo::MostrarAyuda() {
     QDialog ayuda(this);
     ayuda.setObjectName(QStringLiteral("FormAyudaRapidaScan"));
     ayuda.setWindowTitle(QStringLiteral("Ayuda Búsqueda Avanzada de Artículos"));
@@ -962,7 +942,8 @@ void TqvScanArticulo::MostrarAyuda()
     QString html;
     for (const QString &linea : TextoAyuda()) {
         const bool cabecera = linea.startsWith(QLatin1Char('#'));
-        const QString t = (cabecera ? linea.mid(1) : linea).toHtmlEscaped().replace(QLatin1Char(' '), QStringLiteral("&nbsp;"));
+        const QString t =
+            (cabecera ? linea.mid(1) : linea).toHtmlEscaped().replace(QLatin1Char(' '), QStringLiteral("&nbsp;"));
         html += cabecera ? QStringLiteral("<b><font color=\"#000080\">") + t + QStringLiteral("</font></b><br>")
                          : t + QStringLiteral("<br>");
     }
@@ -972,30 +953,26 @@ void TqvScanArticulo::MostrarAyuda()
     EjecutarVentanaScan(ayuda);
 }
 
-QStringList TqvScanArticulo::TitulosCatalogo()
-{
+QStringList TqvScanArticulo::TitulosCatalogo() {
     QStringList r;
     for (const ColumnaCatalogo &c : kCatalogo) r << QString::fromUtf8(c.titulo);
     return r;
 }
 
-QStringList TqvScanArticulo::FormatosCatalogo()
-{
+QStringList TqvScanArticulo::FormatosCatalogo() {
     QStringList r;
     for (const ColumnaCatalogo &c : kCatalogo)
         r << QStringLiteral("%1@%2@%3").arg(QLatin1String(c.campo)).arg(c.ancho).arg(QString::fromUtf8(c.titulo));
     return r;
 }
 
-QStringList TqvScanArticulo::OrigenesCatalogo()
-{
+QStringList TqvScanArticulo::OrigenesCatalogo() {
     QStringList r;
     for (const ColumnaCatalogo &c : kCatalogo) r << QLatin1String(c.origen);
     return r;
 }
 
-void TqvScanArticulo::ElegirColumnas()
-{
+void TqvScanArticulo::ElegirColumnas() {
     FGuardarRejilla = false;
     const QStringList anterior = FFormatoCamposQuery;
     QStringList marcados;
@@ -1008,7 +985,10 @@ void TqvScanArticulo::ElegirColumnas()
         QStringList lista;
         for (const ColumnaCatalogo &c : kCatalogo)
             if (titulos.contains(QString::fromUtf8(c.titulo)))
-                lista << QStringLiteral("%1\t%2\t%3\tF").arg(QLatin1String(c.campo)).arg(c.ancho).arg(QString::fromUtf8(c.titulo));
+                lista << QStringLiteral("%1\t%2\t%3\tF")
+                             .arg(QLatin1String(c.campo))
+                             .arg(c.ancho)
+                             .arg(QString::fromUtf8(c.titulo));
         FFormatoCamposQuery = lista;
         FTitulosVisibles = titulos;
     } else {
@@ -1017,8 +997,7 @@ void TqvScanArticulo::ElegirColumnas()
     qvDBGridScan->setSelected(FFormatoCamposQuery);
 }
 
-void TqvScanArticulo::GuardarPreferencias(bool TodosLosPropositos, const QStringList &Visibles)
-{
+void TqvScanArticulo::GuardarPreferencias(bool TodosLosPropositos, const QStringList &Visibles) {
     sys::IniFile ini(FicheroIni());
     FIdEmpresa = ini.readInteger(kDatosEmpresa, QStringLiteral("IdEmpresa"), 1);
     FIdGrupoEmpresa = ini.readInteger(kDatosEmpresa, QStringLiteral("IdGrupoEmpresa"), 1);
@@ -1037,10 +1016,14 @@ void TqvScanArticulo::GuardarPreferencias(bool TodosLosPropositos, const QString
     QList<int> bases;
     QString proposito = FProposito;
     proposito.remove(QLatin1Char('&'));
-    if (TodosLosPropositos) bases = {74, 78, 82};
-    else if (proposito == QLatin1String("Compras")) bases = {74};
-    else if (proposito == QLatin1String("Ventas")) bases = {78};
-    else bases = {82};
+    if (TodosLosPropositos)
+        bases = {74, 78, 82};
+    else if (proposito == QLatin1String("Compras"))
+        bases = {74};
+    else if (proposito == QLatin1String("Ventas"))
+        bases = {78};
+    else
+        bases = {82};
     for (int b : bases) {
         GuardarPreferencia(b, ocultos);
         GuardarPreferencia(b + 1, Visibles);
@@ -1049,16 +1032,16 @@ void TqvScanArticulo::GuardarPreferencias(bool TodosLosPropositos, const QString
     }
 }
 
-void TqvScanArticulo::GuardarPreferencia(int Numero, const QStringList &Lista)
-{
+void TqvScanArticulo::GuardarPreferencia(int Numero, const QStringList &Lista) {
     fb::Database *base = qvQueryScan.database();
     fb::Transaction *tr = db::defaultTransaction(base);
     if (!base || !tr) return;
     tr->ensureStarted();
     const QString valor = Lista.join(QStringLiteral("\r\n"));
     fb::Statement q(base, tr);
-    q.prepare(QStringLiteral("SELECT IDPREFERENCIASUSUARIOS FROM PREFERENCIASUSUARIOS "
-                             "WHERE PREFERENCIAS = :PREFERENCIAS AND USUARIO = :USUARIO AND EMPRESA = :EMPRESA"));
+    q.prepare(
+        QStringLiteral("SELECT IDPREFERENCIASUSUARIOS FROM PREFERENCIASUSUARIOS "
+                       "WHERE PREFERENCIAS = :PREFERENCIAS AND USUARIO = :USUARIO AND EMPRESA = :EMPRESA"));
     q.setParam(QStringLiteral("PREFERENCIAS"), Numero);
     q.setParam(QStringLiteral("USUARIO"), FIdUsuario);
     q.setParam(QStringLiteral("EMPRESA"), FIdEmpresa);
@@ -1068,12 +1051,14 @@ void TqvScanArticulo::GuardarPreferencia(int Numero, const QStringList &Lista)
     q.close();
     fb::Statement w(base, tr);
     if (existe) {
-        w.prepare(QStringLiteral("UPDATE PREFERENCIASUSUARIOS SET VALOR = :VALOR, GRUPOEMPRESAS = :GRUPOEMPRESAS "
-                                 "WHERE IDPREFERENCIASUSUARIOS = :ID"));
+        w.prepare(
+            QStringLiteral("UPDATE PREFERENCIASUSUARIOS SET VALOR = :VALOR, GRUPOEMPRESAS = :GRUPOEMPRESAS "
+                           "WHERE IDPREFERENCIASUSUARIOS = :ID"));
         w.setParam(QStringLiteral("ID"), id);
     } else {
-        w.prepare(QStringLiteral("INSERT INTO PREFERENCIASUSUARIOS (IDPREFERENCIASUSUARIOS, VALOR, EMPRESA, GRUPOEMPRESAS, "
-                                 "USUARIO, PREFERENCIAS) VALUES (:ID, :VALOR, :EMPRESA, :GRUPOEMPRESAS, :USUARIO, :PREFERENCIAS)"));
+        w.prepare(QStringLiteral(
+            "INSERT INTO PREFERENCIASUSUARIOS (IDPREFERENCIASUSUARIOS, VALOR, EMPRESA, GRUPOEMPRESAS, "
+            "USUARIO, PREFERENCIAS) VALUES (:ID, :VALOR, :EMPRESA, :GRUPOEMPRESAS, :USUARIO, :PREFERENCIAS)"));
         w.setParam(QStringLiteral("ID"), fb::generatorValue(*base, *tr, QStringLiteral("GENIDPREFERENCIASUSUARIOS")));
         w.setParam(QStringLiteral("EMPRESA"), FIdEmpresa);
         w.setParam(QStringLiteral("USUARIO"), FIdUsuario);

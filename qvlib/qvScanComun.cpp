@@ -16,8 +16,7 @@ namespace qvscan {
 
 const QColor kColorFila(0, 128, 192);
 
-FormatoColumna LeerFormato(const QString &Linea)
-{
+FormatoColumna LeerFormato(const QString &Linea) {
     FormatoColumna c;
     const QStringList p = Linea.split(QLatin1Char('@'));
     c.Separada = p.size() > 1;
@@ -28,20 +27,17 @@ FormatoColumna LeerFormato(const QString &Linea)
     return c;
 }
 
-int AnchoEnTotal(const FormatoColumna &Columna)
-{
+int AnchoEnTotal(const FormatoColumna &Columna) {
     if (!Columna.AnchoNumerico) return 0;
     return Columna.Ancho < Columna.Titulo.length() + 1 ? Columna.Titulo.length() + 6 : Columna.Ancho;
 }
 
-QString LineaRejilla(const QString &Linea)
-{
+QString LineaRejilla(const QString &Linea) {
     QString l = Linea;
     return l.replace(QLatin1Char('@'), QLatin1Char('\t'));
 }
 
-void SepararOrdenYGrupo(QStringList &Sql, QString &OrderBy, QString &GroupBy)
-{
+void SepararOrdenYGrupo(QStringList &Sql, QString &OrderBy, QString &GroupBy) {
     auto separar = [&Sql](const QString &clave, QString &linea) {
         linea.clear();
         for (int i = int(Sql.size()) - 1; i >= 0; --i)
@@ -55,32 +51,29 @@ void SepararOrdenYGrupo(QStringList &Sql, QString &OrderBy, QString &GroupBy)
     separar(QStringLiteral("GROUP "), GroupBy);
 }
 
-void CopiarDisenados(const db::Params &Origen, db::Params &Copia)
-{
+void CopiarDisenados(const db::Params &Origen, db::Params &Copia) {
     Copia.clear();
-    for (int i = 0; i < Origen.count(); ++i) Copia.add(Origen[i].name(), Origen[i].dataType()).setValue(Origen[i].value());
+    for (int i = 0; i < Origen.count(); ++i)
+        Copia.add(Origen[i].name(), Origen[i].dataType()).setValue(Origen[i].value());
 }
 
-QString ConIgnorados(const QString &Texto, int Ignorar)
-{
+QString ConIgnorados(const QString &Texto, int Ignorar) {
     return Ignorar > 0 ? QString(Ignorar, QLatin1Char('_')) + Texto : Texto;
 }
 
-void InsertarDistinct(QStringList &Lineas, const QString &CampoCodigo)
-{
+void InsertarDistinct(QStringList &Lineas, const QString &CampoCodigo) {
     if (Lineas.isEmpty() || qvsql::ContieneMay(Lineas[0], QStringLiteral("DISTINCT"))) return;
     const int pos = CampoCodigo.isEmpty() ? -1 : Lineas[0].toUpper().indexOf(CampoCodigo);
     if (pos >= 0) Lineas[0].insert(pos, QStringLiteral(" DISTINCT "));
 }
 
-bool LeeReferenciaProveedor(const QStringList &Sql)
-{
+bool LeeReferenciaProveedor(const QStringList &Sql) {
     const QString texto = Sql.join(QLatin1Char('\n'));
-    return texto.contains(QLatin1String("REFERENCIA_PROVEEDOR")) || texto.contains(QLatin1String("REFERENCIAPROVEEDOR"));
+    return texto.contains(QLatin1String("REFERENCIA_PROVEEDOR")) ||
+           texto.contains(QLatin1String("REFERENCIAPROVEEDOR"));
 }
 
-QString CondicionParecido(const QString &Columna, const QString &P1, const QString &P2, const QString &P3)
-{
+QString CondicionParecido(const QString &Columna, const QString &P1, const QString &P2, const QString &P3) {
     // The second pattern is folded (see Patrones): UPPER alone misses "ñ" and "á" on the host's text.
     return QStringLiteral("(%1 LIKE %2 OR %3 LIKE %4 OR %1 LIKE %5")
         .arg(Columna, qvsql::Patron(P1), qvsql::Plegado(Columna), qvsql::Patron(P2), qvsql::Patron(P3));
@@ -88,8 +81,7 @@ QString CondicionParecido(const QString &Columna, const QString &P1, const QStri
 
 // ---------------------------------------------------------------- conditions
 
-QString Condiciones::Empezar(const QString &Texto)
-{
+QString Condiciones::Empezar(const QString &Texto) {
     lineas_.clear();
     nombres_.clear();
     valores_.clear();
@@ -101,42 +93,37 @@ QString Condiciones::Empezar(const QString &Texto)
     return Texto.left(w);
 }
 
-void Condiciones::Condicion(const QString &Condicion)
-{
+void Condiciones::Condicion(const QString &Condicion) {
     lineas_.append(conector_ + QLatin1Char(' ') + Condicion);
     conector_ = QStringLiteral("AND");
 }
 
-void Condiciones::Valor(const QString &Nombre, const QVariant &Valor)
-{
+void Condiciones::Valor(const QString &Nombre, const QVariant &Valor) {
     nombres_.append(Nombre);
-    valores_.append(Valor.typeId() == QMetaType::QString ? QVariant(Valor.toString().left(qvsql::kLargoPatron)) : Valor);
+    valores_.append(Valor.typeId() == QMetaType::QString ? QVariant(Valor.toString().left(qvsql::kLargoPatron))
+                                                         : Valor);
 }
 
 void Condiciones::Patrones(const QString &P1, const QString &P2, const QString &P3, const QString &Antes,
-                           const QString &Texto)
-{
+                           const QString &Texto) {
     Valor(P1, Antes + Texto + QLatin1Char('%'));
     Valor(P2, Antes + qvsql::TextoPlegado(Texto) + QLatin1Char('%'));
     Valor(P3, Antes + Texto.toLower() + QLatin1Char('%'));
 }
 
 void Condiciones::Empresa(const QString &Columna, const QString &Abreviatura, const QString &Nombre,
-                          const QVariant &Valor)
-{
+                          const QVariant &Valor) {
     Condicion(QStringLiteral("(%1 = :%2)").arg(qvsql::Cualificar(Columna, Abreviatura), Nombre));
     this->Valor(Nombre, Valor);
 }
 
-QStringList Condiciones::Cuenta(const QString &Texto) const
-{
+QStringList Condiciones::Cuenta(const QString &Texto) const {
     const int desde = Texto.toUpper().indexOf(QLatin1String("FROM"));
     QStringList r{QStringLiteral("Select count(*) as contador ") + (desde >= 0 ? Texto.mid(desde) : QString())};
     return r + lineas_;
 }
 
-QStringList Condiciones::Lista(const QString &Texto, const QString &GroupBy, const QString &LineaOrden) const
-{
+QStringList Condiciones::Lista(const QString &Texto, const QString &GroupBy, const QString &LineaOrden) const {
     QStringList r{Texto};
     r += lineas_;
     if (!GroupBy.isEmpty()) r.append(GroupBy);
@@ -144,8 +131,7 @@ QStringList Condiciones::Lista(const QString &Texto, const QString &GroupBy, con
     return r;
 }
 
-void Condiciones::Copiar(TqvIBQuery &q, const db::Params &Disenados) const
-{
+void Condiciones::Copiar(TqvIBQuery &q, const db::Params &Disenados) const {
     for (int i = 0; i < Disenados.count(); ++i)
         if (db::Param *p = q.params().findParam(Disenados[i].name())) p->setValue(Disenados[i].value());
     for (int i = 0; i < nombres_.size(); ++i)
@@ -154,8 +140,7 @@ void Condiciones::Copiar(TqvIBQuery &q, const db::Params &Disenados) const
 
 // ---------------------------------------------------------------- the list
 
-void MostrarCuenta(TqvIBQuery &Cuenta, QLabel *Etiqueta, bool Contar)
-{
+void MostrarCuenta(TqvIBQuery &Cuenta, QLabel *Etiqueta, bool Contar) {
     if (!Contar) {
         Etiqueta->setText(QStringLiteral("Nº Reg: ¿?"));
         return;
@@ -165,8 +150,7 @@ void MostrarCuenta(TqvIBQuery &Cuenta, QLabel *Etiqueta, bool Contar)
     Cuenta.close();
 }
 
-void AvisarError(TqvIBQuery &Lista, const QString &Texto)
-{
+void AvisarError(TqvIBQuery &Lista, const QString &Texto) {
     ui::DialogRequest r;
     r.kind = ui::DialogKind::Error;
     r.title = QStringLiteral("Error");
@@ -185,8 +169,7 @@ void AvisarError(TqvIBQuery &Lista, const QString &Texto)
     }
 }
 
-QString MotivoError(std::exception_ptr Error)
-{
+QString MotivoError(std::exception_ptr Error) {
     try {
         if (Error) std::rethrow_exception(Error);
     } catch (const fb::Error &e) {
@@ -194,15 +177,15 @@ QString MotivoError(std::exception_ptr Error)
         // search's fault, told as any other and left in the log.
         const QString rechazo = db::isUnknownObject(e) ? QString() : db::refusalText(e);
         if (!rechazo.isEmpty()) return rechazo;
-        return QStringLiteral("La base de datos no ha podido hacer la búsqueda; el motivo queda anotado en el "
-                              "registro del programa.");
+        return QStringLiteral(
+            "La base de datos no ha podido hacer la búsqueda; el motivo queda anotado en el "
+            "registro del programa.");
     } catch (...) {
     }
     return qv::TextoError(Error);
 }
 
-void AvisarError(TqvIBQuery &Lista, std::exception_ptr Error, const QString &Antes)
-{
+void AvisarError(TqvIBQuery &Lista, std::exception_ptr Error, const QString &Antes) {
     try {
         if (Error) std::rethrow_exception(Error);
     } catch (const fb::Error &e) {
@@ -214,8 +197,7 @@ void AvisarError(TqvIBQuery &Lista, std::exception_ptr Error, const QString &Ant
     AvisarError(Lista, Antes + MotivoError(Error));
 }
 
-void FormatosPresentacion(TqvIBQuery &Lista)
-{
+void FormatosPresentacion(TqvIBQuery &Lista) {
     for (db::Field *f : Lista.fields()) {
         if (db::isNumericType(f->dataType()) && f->dataType() != db::FieldType::SmallInt)
             f->setDisplayFormat(QStringLiteral("#,##0.##"));
@@ -224,22 +206,19 @@ void FormatosPresentacion(TqvIBQuery &Lista)
     }
 }
 
-QVariant PrimeraColumna(TqvIBQuery &Lista)
-{
+QVariant PrimeraColumna(TqvIBQuery &Lista) {
     if (!Lista.active() || Lista.fieldCount() == 0 || Lista.isEmpty()) return {};
     return Lista.field(0)->value();
 }
 
-void EjecutarF6(const TOnF6BotonEventoScan &Evento, QObject *Sender, TqvIBQuery &Lista)
-{
+void EjecutarF6(const TOnF6BotonEventoScan &Evento, QObject *Sender, TqvIBQuery &Lista) {
     if (!Evento) return;
     QString codigo;
     if (Lista.active() && Lista.fieldCount() > 0) codigo = Lista.field(0)->asString();
     Evento(Sender, codigo);
 }
 
-void MostrarBotonF6(QPushButton *Boton, bool Articulos, bool Compras, bool Clientes)
-{
+void MostrarBotonF6(QPushButton *Boton, bool Articulos, bool Compras, bool Clientes) {
     Boton->setVisible(Articulos || Clientes);
     if (Articulos)
         Boton->setText(Compras ? QStringLiteral("F6   Alta Rápida") : QStringLiteral("F6   Ver Stocks"));
@@ -247,13 +226,11 @@ void MostrarBotonF6(QPushButton *Boton, bool Articulos, bool Compras, bool Clien
         Boton->setText(QStringLiteral("F6   Alta Rápida"));
 }
 
-void SeleccionarTrasIgnorados(QLineEdit *Edit, int Ignorar)
-{
+void SeleccionarTrasIgnorados(QLineEdit *Edit, int Ignorar) {
     if (Ignorar > 0) Edit->setSelection(Ignorar, int(Edit->text().size()) - Ignorar);
 }
 
-bool OrdenPorCampo(const QString &Campo, const QString &Direccion, QString &Orden)
-{
+bool OrdenPorCampo(const QString &Campo, const QString &Direccion, QString &Orden) {
     if (Campo.isEmpty()) {
         qv::MostrarMensajeSimple(QStringLiteral("Error, Imposible Ordenar por este Campo"));
         return false;
@@ -264,8 +241,7 @@ bool OrdenPorCampo(const QString &Campo, const QString &Direccion, QString &Orde
     return true;
 }
 
-void Reordenar(TqvIBQuery &Lista, const QString &Orden, const std::function<void()> &Parametros)
-{
+void Reordenar(TqvIBQuery &Lista, const QString &Orden, const std::function<void()> &Parametros) {
     Lista.disableControls();
     try {
         Lista.close();
@@ -283,8 +259,7 @@ void Reordenar(TqvIBQuery &Lista, const QString &Orden, const std::function<void
     Lista.enableControls();
 }
 
-void ColorOrden(db::Field *Campo, const QString &CampoOrdenacion, bool Resaltado, ui::CellStyle &Estilo)
-{
+void ColorOrden(db::Field *Campo, const QString &CampoOrdenacion, bool Resaltado, ui::CellStyle &Estilo) {
     const QString orden = CampoOrdenacion.mid(CampoOrdenacion.lastIndexOf(QLatin1Char('.')) + 1);
     if (Campo->fieldName().compare(orden, Qt::CaseInsensitive) != 0) return;
     if (!Resaltado) {
@@ -297,8 +272,7 @@ void ColorOrden(db::Field *Campo, const QString &CampoOrdenacion, bool Resaltado
     Estilo.background = kColorFila;
 }
 
-void ColorFilaActual(const TqvDBGrid &Rejilla, int Fila, ui::CellStyle &Estilo)
-{
+void ColorFilaActual(const TqvDBGrid &Rejilla, int Fila, ui::CellStyle &Estilo) {
     if (!Rejilla.hasFocus() || Fila != Rejilla.currentRow()) return;
     Estilo.font.setBold(true);
     Estilo.foreground = Qt::white;
@@ -307,15 +281,13 @@ void ColorFilaActual(const TqvDBGrid &Rejilla, int Fila, ui::CellStyle &Estilo)
 
 // ---------------------------------------------------------------- the window
 
-bool PrimeraMuestra(QShowEvent *e, bool &Mostrado)
-{
+bool PrimeraMuestra(QShowEvent *e, bool &Mostrado) {
     if (Mostrado || e->spontaneous()) return false;
     Mostrado = true;
     return true;
 }
 
-bool FiltrarTecla(QWidget *Ventana, QObject *o, QEvent *e, const std::function<bool(QObject *, QKeyEvent *)> &Tecla)
-{
+bool FiltrarTecla(QWidget *Ventana, QObject *o, QEvent *e, const std::function<bool(QObject *, QKeyEvent *)> &Tecla) {
     if (e->type() != QEvent::KeyPress || !Ventana->isVisible()) return false;
     auto *w = qobject_cast<QWidget *>(o);
     if (!w || w->window() != Ventana) return false;

@@ -103,8 +103,7 @@ public:
     void Valor(const QString &Nombre, const QVariant &Valor);
     // The three LIKE patterns of CondicionParecido: the text as typed, in
     // capitals and in small letters, Antes before it and "%" after it.
-    void Patrones(const QString &P1, const QString &P2, const QString &P3, const QString &Antes,
-                  const QString &Texto);
+    void Patrones(const QString &P1, const QString &P2, const QString &P3, const QString &Antes, const QString &Texto);
     // The company (or company group) column of the list's table equals Valor.
     void Empresa(const QString &Columna, const QString &Abreviatura, const QString &Nombre, const QVariant &Valor);
 
@@ -178,29 +177,36 @@ bool FiltrarTecla(QWidget *Ventana, QObject *o, QEvent *e, const std::function<b
 // Backspace in it stops the automatic search. Answers whether the key goes no
 // further; nothing for another key.
 template <class Ventana>
-std::optional<bool> TeclaComun(Ventana &v, QObject *o, int Tecla, bool &AutoScan)
-{
+std::optional<bool> TeclaComun(Ventana &v, QObject *o, int Tecla, bool &AutoScan) {
     switch (Tecla) {
-    case Qt::Key_F2: v.CambiarTipoOrdenacion(0); return true;
-    case Qt::Key_F4: v.CambiarTipoOrdenacion(1); return true;
-    case Qt::Key_F5: v.CambiarTipoOrdenacion(2); return true;
-    case Qt::Key_F6: v.EjecutarF6(); return true;
-    case Qt::Key_Down:
-        if (o != v.wwIncrementalSearchScan) return false;
-        v.qvDBGridScan->setFocus();
-        return true;
-    case Qt::Key_Backspace:
-        if (o == v.wwIncrementalSearchScan) AutoScan = false;
-        return false;
-    default: return std::nullopt;
+        case Qt::Key_F2:
+            v.CambiarTipoOrdenacion(0);
+            return true;
+        case Qt::Key_F4:
+            v.CambiarTipoOrdenacion(1);
+            return true;
+        case Qt::Key_F5:
+            v.CambiarTipoOrdenacion(2);
+            return true;
+        case Qt::Key_F6:
+            v.EjecutarF6();
+            return true;
+        case Qt::Key_Down:
+            if (o != v.wwIncrementalSearchScan) return false;
+            v.qvDBGridScan->setFocus();
+            return true;
+        case Qt::Key_Backspace:
+            if (o == v.wwIncrementalSearchScan) AutoScan = false;
+            return false;
+        default:
+            return std::nullopt;
     }
 }
 
 // The buttons and choices both windows wire alike: Aceptar and Cancelar, the
 // mode buttons, F6, the other searches and a double click on the list.
 template <class Ventana>
-void ConectarComunes(Ventana *v)
-{
+void ConectarComunes(Ventana *v) {
     QObject::connect(v->BitBtnAceptar, &QPushButton::clicked, v, &QDialog::accept);
     QObject::connect(v->BitBtnCancelar, &QPushButton::clicked, v, &QDialog::reject);
     const std::pair<QToolButton *, int> modos[] = {{v->SBF2, 0}, {v->SBF4, 1}, {v->SBF5, 2}};

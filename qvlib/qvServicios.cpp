@@ -19,14 +19,12 @@ namespace qv {
 
 namespace {
 
-QString tituloAplicacion()
-{
+QString tituloAplicacion() {
     const QString t = QGuiApplication::applicationDisplayName();
     return t.isEmpty() ? QCoreApplication::applicationName() : t;
 }
 
-Servicios porDefecto()
-{
+Servicios porDefecto() {
     Servicios s;
     s.mostrarMensaje = [](const QString &texto) {
         ui::DialogRequest r;
@@ -67,16 +65,14 @@ Servicios porDefecto()
     return s;
 }
 
-Servicios &actuales()
-{
+Servicios &actuales() {
     static Servicios s = porDefecto();
     return s;
 }
 
 }  // namespace
 
-void InstalarServicios(Servicios servicios)
-{
+void InstalarServicios(Servicios servicios) {
     const Servicios d = porDefecto();
     Servicios &a = actuales();
     a.mostrarMensaje = servicios.mostrarMensaje ? std::move(servicios.mostrarMensaje) : d.mostrarMensaje;
@@ -94,8 +90,7 @@ bool PreguntarSiNo(const QString &pregunta) { return actuales().preguntarSiNo(pr
 
 void MostrarAviso(const QString &texto) { actuales().mostrarAviso(texto); }
 
-bool GuardarConfiguracion(sys::IniFile &Ini, const QString &Ajuste)
-{
+bool GuardarConfiguracion(sys::IniFile &Ini, const QString &Ajuste) {
     if (Ini.updateFile()) return true;
     const QString motivo = Ini.lastError();
     Ini.reload();
@@ -111,8 +106,7 @@ void InformarErrorBaseDatos(std::exception_ptr error) { actuales().informarError
 
 namespace {
 
-RutinaTextoCampo &rutinaTextoCampo()
-{
+RutinaTextoCampo &rutinaTextoCampo() {
     static RutinaTextoCampo r;
     return r;
 }
@@ -121,16 +115,14 @@ RutinaTextoCampo &rutinaTextoCampo()
 
 void InstalarTextoCampo(RutinaTextoCampo rutina) { rutinaTextoCampo() = std::move(rutina); }
 
-void TextoCampo(db::Field &Field, QString &Text, bool DisplayText)
-{
+void TextoCampo(db::Field &Field, QString &Text, bool DisplayText) {
     if (const RutinaTextoCampo &r = rutinaTextoCampo())
         r(Field, Text, DisplayText);
     else
         Text = Field.defaultText(DisplayText);
 }
 
-QString TextoError(std::exception_ptr error)
-{
+QString TextoError(std::exception_ptr error) {
     // The engine's errors in Spanish, as every message gives them; a dataset's
     // write already says its refusal with its captions.
     return ui::exceptionText(error);
@@ -161,22 +153,19 @@ void ComprobarLongitud(const QString &Texto, fb::Database *Base, const QString &
                             .arg(Texto.size()));
 }
 
-CursorEspera::CursorEspera()
-{
+CursorEspera::CursorEspera() {
     if (qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
         QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
         puesto_ = true;
     }
 }
 
-CursorEspera::~CursorEspera()
-{
+CursorEspera::~CursorEspera() {
     if (puesto_ && qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
         QGuiApplication::restoreOverrideCursor();
 }
 
-void RecortarMemoriaProceso()
-{
+void RecortarMemoriaProceso() {
 #ifdef Q_OS_WIN
     SetProcessWorkingSetSize(GetCurrentProcess(), static_cast<SIZE_T>(-1), static_cast<SIZE_T>(-1));
 #endif

@@ -96,7 +96,9 @@ private:
 // back after it or when it fails).
 class CursorOperacion {
 public:
-    void poner() { if (!cursor_) cursor_.emplace(); }
+    void poner() {
+        if (!cursor_) cursor_.emplace();
+    }
     void quitar() { cursor_.reset(); }
     bool puesto() const { return cursor_.has_value(); }
 

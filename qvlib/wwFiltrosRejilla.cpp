@@ -33,22 +33,32 @@ bool TwwFiltroCampo::Acepta(const db::Field &campo) const {
     const QString valor = campo.isNull() ? QString() : campo.asString();
     bool pasa = true;
     switch (MatchType) {
-    case Inicio: pasa = valor.startsWith(FilterValue, cs); break;
-    case Cualquiera: pasa = valor.contains(FilterValue, cs); break;
-    case Exacto: pasa = valor.compare(FilterValue, cs) == 0; break;
-    case Final: pasa = valor.endsWith(FilterValue, cs); break;
-    case Rango:
-        pasa = (MinValue.isEmpty() || Comparar(valor, MinValue, cs) >= 0) &&
-               (MaxValue.isEmpty() || Comparar(valor, MaxValue, cs) <= 0);
-        break;
-    case PalabraClave: {
-        const QStringList palabras = FilterValue.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
-        pasa = palabras.isEmpty();
-        for (const QString &p : palabras)
-            if (valor.contains(p, cs)) pasa = true;
-        break;
-    }
-    default: return true;
+        case Inicio:
+            pasa = valor.startsWith(FilterValue, cs);
+            break;
+        case Cualquiera:
+            pasa = valor.contains(FilterValue, cs);
+            break;
+        case Exacto:
+            pasa = valor.compare(FilterValue, cs) == 0;
+            break;
+        case Final:
+            pasa = valor.endsWith(FilterValue, cs);
+            break;
+        case Rango:
+            pasa = (MinValue.isEmpty() || Comparar(valor, MinValue, cs) >= 0) &&
+                   (MaxValue.isEmpty() || Comparar(valor, MaxValue, cs) <= 0);
+            break;
+        case PalabraClave: {
+            const QStringList palabras =
+                FilterValue.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+            pasa = palabras.isEmpty();
+            for (const QString &p : palabras)
+                if (valor.contains(p, cs)) pasa = true;
+            break;
+        }
+        default:
+            return true;
     }
     return NonMatching ? !pasa : pasa;
 }

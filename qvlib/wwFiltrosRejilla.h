@@ -12,7 +12,7 @@
 namespace db {
 class DataSet;
 class Field;
-}
+}  // namespace db
 namespace ui {
 class DBGrid;
 }

@@ -27,15 +27,13 @@ struct NombreColor {
     unsigned valor;  // $00BBGGRR
 };
 constexpr NombreColor kColores[] = {
-    {"clBlack", 0x000000},  {"clMaroon", 0x000080}, {"clGreen", 0x008000},   {"clOlive", 0x008080},
-    {"clNavy", 0x800000},   {"clPurple", 0x800080}, {"clTeal", 0x808000},    {"clGray", 0x808080},
-    {"clSilver", 0xC0C0C0}, {"clRed", 0x0000FF},    {"clLime", 0x00FF00},    {"clYellow", 0x00FFFF},
-    {"clBlue", 0xFF0000},   {"clFuchsia", 0xFF00FF}, {"clAqua", 0xFFFF00},   {"clWhite", 0xFFFFFF},
+    {"clBlack", 0x000000},  {"clMaroon", 0x000080},  {"clGreen", 0x008000}, {"clOlive", 0x008080},
+    {"clNavy", 0x800000},   {"clPurple", 0x800080},  {"clTeal", 0x808000},  {"clGray", 0x808080},
+    {"clSilver", 0xC0C0C0}, {"clRed", 0x0000FF},     {"clLime", 0x00FF00},  {"clYellow", 0x00FFFF},
+    {"clBlue", 0xFF0000},   {"clFuchsia", 0xFF00FF}, {"clAqua", 0xFFFF00},  {"clWhite", 0xFFFFFF},
 };
 
-unsigned Bgr(const QColor &c) {
-    return unsigned(c.red()) | (unsigned(c.green()) << 8) | (unsigned(c.blue()) << 16);
-}
+unsigned Bgr(const QColor &c) { return unsigned(c.red()) | (unsigned(c.green()) << 8) | (unsigned(c.blue()) << 16); }
 
 // A size that is not a number stops the action, as the conversion would.
 int Tamano(const QString &texto) {
@@ -54,7 +52,8 @@ const char *const kAyudaModulo =
     "formatos:\r\n\r\n         - En NOMBRERTICULO se guarda en texto plano.\r\n         - NOMBREARTICULO_EXTENDIDO se "
     "guarda en formato RTF (texto enriquecido)\r\n\r\n  * Para IMPRIMIR en un formulario, elija uno u otro campo según "
     "quiera imprimirlo. Con 2 botones distintos\r\n    Botón:\r\n         - Añade nuevo campo de datos - (texto plano) "
-    "(NOMBREARTICULO)\r\n         - Añade texto enriquecido desde el campo de datos - (NOMBREARTICULO_EXTENDIDO)\r\n\r\n "
+    "(NOMBREARTICULO)\r\n         - Añade texto enriquecido desde el campo de datos - "
+    "(NOMBREARTICULO_EXTENDIDO)\r\n\r\n "
     " * El Estilo RTF (Tipo Letra, Tamaño, Color) se guarda en EscritorioKLSQLUSUARIO.ini";
 
 // Slots are the outermost frame: errors are shown, never let through.
@@ -153,8 +152,8 @@ void TwwRichEditForm::CrearControlesLetra() {
 
 void TwwRichEditForm::ConstruirBarraFormato(QVBoxLayout *raiz) {
     auto *barra = new QHBoxLayout;
-    for (QWidget *w : std::initializer_list<QWidget *>{FontNameCombo, FontSizeCombo, BoldButton, ItalicButton,
-                                                       UnderlineButton})
+    for (QWidget *w :
+         std::initializer_list<QWidget *>{FontNameCombo, FontSizeCombo, BoldButton, ItalicButton, UnderlineButton})
         barra->addWidget(w);
     barra->addStretch();
     raiz->addLayout(barra);
@@ -249,16 +248,19 @@ void TwwRichEditForm::Preparar() {
     preparado_ = true;
     const sys::IniFile usuarioRtf(sys::installFile(QStringLiteral("UsuarioRTF.ini")));
     usuario_ = usuarioRtf.readString(QStringLiteral("RTF"), QStringLiteral("Usuario"), QString());
-    articuloNuevo_ = usuarioRtf.readString(QStringLiteral("RTF"), QStringLiteral("ArticuloNuevo"), QStringLiteral("SI"));
+    articuloNuevo_ =
+        usuarioRtf.readString(QStringLiteral("RTF"), QStringLiteral("ArticuloNuevo"), QStringLiteral("SI"));
 
     const sys::IniFile estilo(FicheroEstilo());
     const QString seccion = QStringLiteral("ConfiguracionRTF");
-    const QString fuente = estilo.readString(
-        seccion, QStringLiteral("Font"), qv::EsAnalitica() ? QStringLiteral("Segoe UI") : QStringLiteral("Tahoma"));
+    const QString fuente = estilo.readString(seccion, QStringLiteral("Font"),
+                                             qv::EsAnalitica() ? QStringLiteral("Segoe UI") : QStringLiteral("Tahoma"));
     const QString tamano = estilo.readString(seccion, QStringLiteral("Size"), QStringLiteral("9"));
     const QString color = estilo.readString(seccion, QStringLiteral("Color"), QStringLiteral("clBlack"));
-    const bool negrita = estilo.readString(seccion, QStringLiteral("fsBold"), QStringLiteral("0")) == QLatin1String("1");
-    const bool cursiva = estilo.readString(seccion, QStringLiteral("fsItalic"), QStringLiteral("0")) == QLatin1String("1");
+    const bool negrita =
+        estilo.readString(seccion, QStringLiteral("fsBold"), QStringLiteral("0")) == QLatin1String("1");
+    const bool cursiva =
+        estilo.readString(seccion, QStringLiteral("fsItalic"), QStringLiteral("0")) == QLatin1String("1");
     const bool subrayado =
         estilo.readString(seccion, QStringLiteral("fsUnderline"), QStringLiteral("0")) == QLatin1String("1");
 
@@ -313,14 +315,15 @@ void TwwRichEditForm::BotonGuardarDefectoClick() {
     FontNameComboDefecto->setCurrentText(FontNameCombo->currentText());
     FontSizeComboDefecto->setCurrentText(FontSizeCombo->currentText());
     const QTextCharFormat actual = Editor->textCursor().charFormat();
-    const QColor color =
-        actual.foreground().style() == Qt::NoBrush ? Editor->palette().color(QPalette::Text) : actual.foreground().color();
+    const QColor color = actual.foreground().style() == Qt::NoBrush ? Editor->palette().color(QPalette::Text)
+                                                                    : actual.foreground().color();
     sys::IniFile estilo(FicheroEstilo(), sys::IniFile::Mode::Buffered);
     const QString seccion = QStringLiteral("ConfiguracionRTF");
     estilo.writeString(seccion, QStringLiteral("Font"), FontNameComboDefecto->currentText());
     estilo.writeString(seccion, QStringLiteral("Size"), FontSizeComboDefecto->currentText());
     estilo.writeString(seccion, QStringLiteral("Color"), ColorATexto(color));
-    estilo.writeString(seccion, QStringLiteral("fsBold"), BoldButton->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
+    estilo.writeString(seccion, QStringLiteral("fsBold"),
+                       BoldButton->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
     estilo.writeString(seccion, QStringLiteral("fsItalic"),
                        ItalicButton->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
     estilo.writeString(seccion, QStringLiteral("fsUnderline"),

@@ -12,8 +12,8 @@ QString S(const char *texto) { return QString::fromUtf8(texto).trimmed(); }
 QStringList PermisosTabla(const char *tabla) {
     QStringList out;
     for (const char *permiso : {"SELECT", "INSERT", "UPDATE", "DELETE", "REFERENCES"})
-        out << QStringLiteral("GRANT %1 ON %2 TO PUBLIC WITH GRANT OPTION").arg(QLatin1String(permiso),
-                                                                                 QLatin1String(tabla));
+        out << QStringLiteral("GRANT %1 ON %2 TO PUBLIC WITH GRANT OPTION")
+                   .arg(QLatin1String(permiso), QLatin1String(tabla));
     return out;
 }
 
@@ -456,8 +456,7 @@ END
 
 QString DesdePlantilla(const char *plantilla, const char *tabla, const char *clave, const char *posicion,
                        const char *nombre) {
-    return S(plantilla).arg(QLatin1String(tabla), QLatin1String(clave), QLatin1String(posicion),
-                            QLatin1String(nombre));
+    return S(plantilla).arg(QLatin1String(tabla), QLatin1String(clave), QLatin1String(posicion), QLatin1String(nombre));
 }
 
 // ---------------------------------------------------------------- line procedure
@@ -923,7 +922,8 @@ QString ProcedimientoLineaAlbaran(VersionLinea v) {
     const bool con2017 = v != VersionLinea::V2015;
     // The 2015 version knows no exchange rate: the currency price is the price.
     const QString divisaPv = con2017 ? QStringLiteral(":VPRECIOLINEAPV * :VCAMBIO") : QStringLiteral(":VPRECIOLINEAPV");
-    const QString divisaEnvase = con2017 ? QStringLiteral(":VPRECIOENVASE * :VCAMBIO") : QStringLiteral(":VPRECIOENVASE");
+    const QString divisaEnvase =
+        con2017 ? QStringLiteral(":VPRECIOENVASE * :VCAMBIO") : QStringLiteral(":VPRECIOENVASE");
     const QString divisaTransporte =
         con2017 ? QStringLiteral(":VPRECIOTRANSPORTE * :VCAMBIO") : QStringLiteral(":VPRECIOTRANSPORTE");
 
@@ -1092,9 +1092,9 @@ QStringList SentenciasActualizacion2009() {
       << S("CREATE INDEX FKCONTRATOSVENCIMIENTOS5 ON CONTRATOSVENCIMIENTOS (FECHAVENCIMIENTO)")
       << S("CREATE INDEX FKCONTRATOSENVIOS8 ON CONTRATOSENVIOS (ORDEN)");
     // 44-50: generators.
-    for (const char *g : {"GENIDCONTRATOSCABECERA", "GENIDCONTRATOSENVIOS", "GENIDCONTRATOSFICHA",
-                          "GENIDCONTRATOSFORMADISTRIBUCION", "GENIDCONTRATOSLINEASALBARAN", "GENIDCONTRATOSTIPOS",
-                          "GENIDCONTRATOSVENCIMIENTOS"})
+    for (const char *g :
+         {"GENIDCONTRATOSCABECERA", "GENIDCONTRATOSENVIOS", "GENIDCONTRATOSFICHA", "GENIDCONTRATOSFORMADISTRIBUCION",
+          "GENIDCONTRATOSLINEASALBARAN", "GENIDCONTRATOSTIPOS", "GENIDCONTRATOSVENCIMIENTOS"})
         s << QStringLiteral("CREATE GENERATOR %1").arg(QLatin1String(g));
     // 51-56: procedures.
     s << S(kProcedimientoContratosCancelar) << S(kProcedimientoContratosSeleccionarMeses)
@@ -1113,9 +1113,9 @@ QStringList SentenciasActualizacion2009() {
                           "CONTRATOSLINEASALBARAN", "CONTRATOSTIPOS", "CONTRATOSVENCIMIENTOS"})
         s << PermisosTabla(t);
     // 94-99: rights on the procedures.
-    for (const char *p : {"PRCONTRATOSCANCELAR", "PRCONTRATOSSELECCIONARMESES", "PRBAJARLINEACONTRATOSCONCEPTOS",
-                          "PRBAJARLINEACONTRATOSENVIOS", "PRSUBIRLINEACONTRATOSCONCEPTOS",
-                          "PRSUBIRLINEACONTRATOSENVIOS"})
+    for (const char *p :
+         {"PRCONTRATOSCANCELAR", "PRCONTRATOSSELECCIONARMESES", "PRBAJARLINEACONTRATOSCONCEPTOS",
+          "PRBAJARLINEACONTRATOSENVIOS", "PRSUBIRLINEACONTRATOSCONCEPTOS", "PRSUBIRLINEACONTRATOSENVIOS"})
         s << QStringLiteral("GRANT EXECUTE ON PROCEDURE %1 TO PUBLIC").arg(QLatin1String(p));
     // 100: for databases made before the column existed; a new one already has it and
     // this statement fails there.

@@ -14,11 +14,11 @@
 // One upgrade batch: its year, the marker that says it is applied, the log file
 // written when one of its statements fails, and its statements in order.
 struct TLoteActualizacion {
-    int Anio = 0;                 // 2009, 2012, 2013, 2015, 2017
-    QString NombreMarca;          // BDKL.NAME of the marker row ("Tarvo 2009", ...)
-    int VersionMarca = 0;         // BDKL.VERSION of the marker row
-    QString FicheroLog;           // "Actualizacion_TarvoModulo_2009.log", ...
-    QStringList Sentencias;       // the statements; the last one inserts the marker
+    int Anio = 0;            // 2009, 2012, 2013, 2015, 2017
+    QString NombreMarca;     // BDKL.NAME of the marker row ("Tarvo 2009", ...)
+    int VersionMarca = 0;    // BDKL.VERSION of the marker row
+    QString FicheroLog;      // "Actualizacion_TarvoModulo_2009.log", ...
+    QStringList Sentencias;  // the statements; the last one inserts the marker
 };
 
 // Statement lists of each batch.

@@ -19,8 +19,7 @@ constexpr int kAltoBoton = 28;
 }  // namespace
 
 TFormDialogoAviso::TFormDialogoAviso(QWidget *parent, qv::PerfilPrograma perfil)
-    : TDialogoModal(parent), analitica_(perfil == qv::PerfilPrograma::Analitica)
-{
+    : TDialogoModal(parent), analitica_(perfil == qv::PerfilPrograma::Analitica) {
     setObjectName(QStringLiteral("FormDialogoAviso"));
     setFixedSize(kAncho, kAlto);
 
@@ -50,8 +49,7 @@ TFormDialogoAviso::TFormDialogoAviso(QWidget *parent, qv::PerfilPrograma perfil)
     MemoMensaje->viewport()->setAutoFillBackground(false);
     MemoMensaje->setStyleSheet(QStringLiteral("QTextEdit { background: transparent; }"));
     MemoMensaje->setGeometry(dentro.right() + 1 - 476, dentro.top(), 476, PanelBotones->y() - dentro.top());
-    if (!analitica_)
-        MemoMensaje->viewport()->installEventFilter(this);
+    if (!analitica_) MemoMensaje->viewport()->installEventFilter(this);
 
     const QRect sitioCancelar(PanelBotones->width() - 12 - kAnchoBoton, (kAltoBotones - kAltoBoton) / 2, kAnchoBoton,
                               kAltoBoton);
@@ -66,17 +64,12 @@ TFormDialogoAviso::TFormDialogoAviso(QWidget *parent, qv::PerfilPrograma perfil)
     posicionAceptar_ = BotonAceptar->pos();
 
     ImageList1 = ImagenesDialogoAviso();
-    if (analitica_)
-        Imagen->setPixmap(ImageList1.value(0));
+    if (analitica_) Imagen->setPixmap(ImageList1.value(0));
 }
 
-void TFormDialogoAviso::SetTexto(const QString &texto)
-{
-    MemoMensaje->setPlainText(ui::normalizeLineBreaks(texto));
-}
+void TFormDialogoAviso::SetTexto(const QString &texto) { MemoMensaje->setPlainText(ui::normalizeLineBreaks(texto)); }
 
-void TFormDialogoAviso::showEvent(QShowEvent *e)
-{
+void TFormDialogoAviso::showEvent(QShowEvent *e) {
     if (analitica_) {
         // Both buttons where they were designed, the design picture, no focus rule.
         BotonCancelar->show();
@@ -85,22 +78,18 @@ void TFormDialogoAviso::showEvent(QShowEvent *e)
     }
     // Alone, OK takes Cancel's place at the right.
     BotonAceptar->move(BotonCancelar->isHidden() ? BotonCancelar->pos() : posicionAceptar_);
-    if (IndiceImagen_ >= 0 && IndiceImagen_ < ImageList1.size())
-        Imagen->setPixmap(ImageList1.at(IndiceImagen_));
+    if (IndiceImagen_ >= 0 && IndiceImagen_ < ImageList1.size()) Imagen->setPixmap(ImageList1.at(IndiceImagen_));
     BotonAceptar->setFocus();
     TDialogoModal::showEvent(e);
 }
 
-void TFormDialogoAviso::DesplazarMemo(int angulo)
-{
-    if (angulo == 0)
-        return;
+void TFormDialogoAviso::DesplazarMemo(int angulo) {
+    if (angulo == 0) return;
     MemoMensaje->verticalScrollBar()->triggerAction(angulo < 0 ? QAbstractSlider::SliderSingleStepAdd
                                                                : QAbstractSlider::SliderSingleStepSub);
 }
 
-void TFormDialogoAviso::wheelEvent(QWheelEvent *e)
-{
+void TFormDialogoAviso::wheelEvent(QWheelEvent *e) {
     if (analitica_) {
         TDialogoModal::wheelEvent(e);
         return;
@@ -109,8 +98,7 @@ void TFormDialogoAviso::wheelEvent(QWheelEvent *e)
     e->accept();
 }
 
-bool TFormDialogoAviso::eventFilter(QObject *o, QEvent *e)
-{
+bool TFormDialogoAviso::eventFilter(QObject *o, QEvent *e) {
     // Over the memo too, one line per wheel step.
     if (o == MemoMensaje->viewport() && e->type() == QEvent::Wheel) {
         DesplazarMemo(static_cast<QWheelEvent *>(e)->angleDelta().y());

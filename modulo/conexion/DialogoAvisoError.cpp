@@ -15,8 +15,7 @@ constexpr int kAltoMemo = 150;
 }  // namespace
 
 TFormDialogoAvisoError::TFormDialogoAvisoError(QWidget *parent, qv::PerfilPrograma perfil)
-    : TDialogoModal(parent), BotonCancelar(nullptr), analitica_(perfil == qv::PerfilPrograma::Analitica)
-{
+    : TDialogoModal(parent), BotonCancelar(nullptr), analitica_(perfil == qv::PerfilPrograma::Analitica) {
     setObjectName(QStringLiteral("FormDialogoAvisoError"));
     setFixedSize(kAncho, 463);
 
@@ -66,8 +65,7 @@ TFormDialogoAvisoError::TFormDialogoAvisoError(QWidget *parent, qv::PerfilProgra
     connect(BotonDetalles, &QPushButton::clicked, this, [this] { BotonDetallesClick(); });
 }
 
-void TFormDialogoAvisoError::showEvent(QShowEvent *e)
-{
+void TFormDialogoAvisoError::showEvent(QShowEvent *e) {
     fDetalles = true;
     Ajustar();
     LabelMensajeCorto->setText(fMensajeCorto);
@@ -77,18 +75,15 @@ void TFormDialogoAvisoError::showEvent(QShowEvent *e)
     TDialogoModal::showEvent(e);
 }
 
-void TFormDialogoAvisoError::BotonDetallesClick()
-{
+void TFormDialogoAvisoError::BotonDetallesClick() {
     fDetalles = !fDetalles;
     Ajustar();
 }
 
-void TFormDialogoAvisoError::Ajustar()
-{
+void TFormDialogoAvisoError::Ajustar() {
     if (fDetalles) {
         setFixedSize(kAncho, kAltoExpandido);
-        if (!analitica_)
-            MemoMensajeLargo->resize(MemoMensajeLargo->width(), kAltoMemo);
+        if (!analitica_) MemoMensajeLargo->resize(MemoMensajeLargo->width(), kAltoMemo);
         MemoMensajeLargo->show();
         BotonDetalles->setText(QStringLiteral("<< D&etalles"));
     } else {
@@ -99,15 +94,13 @@ void TFormDialogoAvisoError::Ajustar()
     BotonAceptar->setFocus();
 }
 
-void TFormDialogoAvisoError::resizeEvent(QResizeEvent *e)
-{
+void TFormDialogoAvisoError::resizeEvent(QResizeEvent *e) {
     PanelBotones->setGeometry(0, height() - kAltoBotones, width(), kAltoBotones);
     PanelControles->setGeometry(0, 0, width(), height() - kAltoBotones);
     TDialogoModal::resizeEvent(e);
 }
 
-void TFormDialogoAvisoError::keyPressEvent(QKeyEvent *e)
-{
+void TFormDialogoAvisoError::keyPressEvent(QKeyEvent *e) {
     // TarvoAnalitica's error dialog ends only by its buttons or the close box.
     if (analitica_ && e->key() == Qt::Key_Escape && e->modifiers() == Qt::NoModifier) {
         e->accept();

@@ -13,8 +13,7 @@ constexpr int kAlto = 275;
 constexpr int kAltoBotones = 53;
 }  // namespace
 
-TFormConfirmarProceso::TFormConfirmarProceso(QWidget *parent) : TDialogoModal(parent)
-{
+TFormConfirmarProceso::TFormConfirmarProceso(QWidget *parent) : TDialogoModal(parent) {
     setObjectName(QStringLiteral("FormConfirmarProceso"));
     setFixedSize(kAncho, kAlto);
     QPalette p = palette();
@@ -57,8 +56,7 @@ TFormConfirmarProceso::TFormConfirmarProceso(QWidget *parent) : TDialogoModal(pa
     LabelOculta->hide();
 }
 
-void TFormConfirmarProceso::showEvent(QShowEvent *e)
-{
+void TFormConfirmarProceso::showEvent(QShowEvent *e) {
     Memo->resize(Memo->width(), 0);
     Memo->hide();
     Imagen->move(Imagen->x(), 25);

@@ -4,8 +4,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-TFormDialogoPeticionDatos::TFormDialogoPeticionDatos(QWidget *parent) : TDialogoModal(parent)
-{
+TFormDialogoPeticionDatos::TFormDialogoPeticionDatos(QWidget *parent) : TDialogoModal(parent) {
     setObjectName(QStringLiteral("FormDialogoPeticionDatos"));
     setFixedSize(512, 252);
     setWindowTitle(QStringLiteral("Guardar columnas para exportación Excel"));
@@ -31,8 +30,7 @@ TFormDialogoPeticionDatos::TFormDialogoPeticionDatos(QWidget *parent) : TDialogo
                                 QRect(256 + 10, 190, 100, 30), botones);
 }
 
-void TFormDialogoPeticionDatos::showEvent(QShowEvent *e)
-{
+void TFormDialogoPeticionDatos::showEvent(QShowEvent *e) {
     TDialogoModal::showEvent(e);
     edtPeticionDatos->setFocus();
 }

@@ -6,15 +6,13 @@
 
 namespace {
 
-QPixmap lienzo(int w, int h)
-{
+QPixmap lienzo(int w, int h) {
     QPixmap p(w, h);
     p.fill(Qt::transparent);
     return p;
 }
 
-QPixmap signoEnCuadro(QColor fondo, QColor tinta, const QString &signo, bool circulo)
-{
+QPixmap signoEnCuadro(QColor fondo, QColor tinta, const QString &signo, bool circulo) {
     QPixmap p = lienzo(48, 48);
     QPainter g(&p);
     g.setRenderHint(QPainter::Antialiasing);
@@ -33,8 +31,7 @@ QPixmap signoEnCuadro(QColor fondo, QColor tinta, const QString &signo, bool cir
     return p;
 }
 
-QPixmap chincheta()
-{
+QPixmap chincheta() {
     QPixmap p = lienzo(48, 48);
     QPainter g(&p);
     g.setRenderHint(QPainter::Antialiasing);
@@ -49,8 +46,7 @@ QPixmap chincheta()
     return p;
 }
 
-QPixmap aspaError()
-{
+QPixmap aspaError() {
     QPixmap p = lienzo(48, 48);
     QPainter g(&p);
     g.setRenderHint(QPainter::Antialiasing);
@@ -63,8 +59,7 @@ QPixmap aspaError()
     return p;
 }
 
-QPixmap cajaConDisco()
-{
+QPixmap cajaConDisco() {
     QPixmap p = lienzo(48, 48);
     QPainter g(&p);
     g.setRenderHint(QPainter::Antialiasing);
@@ -85,8 +80,7 @@ QPixmap cajaConDisco()
 
 }  // namespace
 
-const QList<QPixmap> &ImagenesDialogoAviso()
-{
+const QList<QPixmap> &ImagenesDialogoAviso() {
     static const QList<QPixmap> imagenes{
         chincheta(),
         aspaError(),
@@ -98,8 +92,7 @@ const QList<QPixmap> &ImagenesDialogoAviso()
     return imagenes;
 }
 
-const QPixmap &ImagenFlecha()
-{
+const QPixmap &ImagenFlecha() {
     static const QPixmap flecha = [] {
         QPixmap p = lienzo(12, 12);
         QPainter g(&p);
@@ -114,15 +107,13 @@ const QPixmap &ImagenFlecha()
     return flecha;
 }
 
-const QPixmap &ImagenConfirmarProceso()
-{
+const QPixmap &ImagenConfirmarProceso() {
     static const QPixmap imagen =
         ImagenesDialogoAviso().at(4).scaled(44, 43, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     return imagen;
 }
 
-const QPixmap &ImagenDialogoError()
-{
+const QPixmap &ImagenDialogoError() {
     static const QPixmap imagen =
         ImagenesDialogoAviso().at(1).scaled(32, 33, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     return imagen;

@@ -12,8 +12,7 @@ namespace {
 constexpr int kAncho = 319;
 }
 
-TFormEntradaDatos::TFormEntradaDatos(QWidget *parent) : TDialogoModal(parent)
-{
+TFormEntradaDatos::TFormEntradaDatos(QWidget *parent) : TDialogoModal(parent) {
     setObjectName(QStringLiteral("FormEntradaDatos"));
     QPalette p = palette();
     p.setColor(QPalette::Window, QColor(239, 235, 222));
@@ -26,10 +25,11 @@ TFormEntradaDatos::TFormEntradaDatos(QWidget *parent) : TDialogoModal(parent)
     LabelTexto = new QLabel(this);
     LabelTexto->setObjectName(QStringLiteral("LabelTexto"));
     LabelTexto->setTextFormat(Qt::PlainText);
-    LabelTexto->setText(QStringLiteral("La Base de Datos  necesita  ser Actualizada.\n"
-                                       "\n"
-                                       "Cierren todos los Puestos de trabajo que se\n"
-                                       "encuentren conectados."));
+    LabelTexto->setText(
+        QStringLiteral("La Base de Datos  necesita  ser Actualizada.\n"
+                       "\n"
+                       "Cierren todos los Puestos de trabajo que se\n"
+                       "encuentren conectados."));
     QFont aviso(QStringLiteral("Verdana"));
     aviso.setPixelSize(12);
     LabelTexto->setFont(aviso);
@@ -54,8 +54,7 @@ TFormEntradaDatos::TFormEntradaDatos(QWidget *parent) : TDialogoModal(parent)
     SetAvisoVisible(true);
 }
 
-void TFormEntradaDatos::SetAvisoVisible(bool visible)
-{
+void TFormEntradaDatos::SetAvisoVisible(bool visible) {
     LabelTexto->setVisible(visible);
     const int alto = visible ? kAltoConAviso : kAltoSinAviso;
     const int arriba = visible ? 82 : 30;
@@ -72,14 +71,12 @@ void TFormEntradaDatos::SetTexto(const QString &Texto) { qvDBEditTexto->setText(
 
 QString TFormEntradaDatos::Texto() const { return qvDBEditTexto->text(); }
 
-void TFormEntradaDatos::showEvent(QShowEvent *e)
-{
+void TFormEntradaDatos::showEvent(QShowEvent *e) {
     TDialogoModal::showEvent(e);
     qvDBEditTexto->setFocus();
 }
 
-bool TFormEntradaDatos::eventFilter(QObject *o, QEvent *e)
-{
+bool TFormEntradaDatos::eventFilter(QObject *o, QEvent *e) {
     // Enter in the edit moves on to the next control, as in every edit of the system.
     if (o == qvDBEditTexto && e->type() == QEvent::KeyPress) {
         const int k = static_cast<QKeyEvent *>(e)->key();
@@ -92,8 +89,7 @@ bool TFormEntradaDatos::eventFilter(QObject *o, QEvent *e)
 }
 
 ui::DialogResult EjecutarEntradaDatos(const QString &Titulo, const QString &Etiqueta, int Modo,
-                                      const QString &TextoInicial)
-{
+                                      const QString &TextoInicial) {
     ui::DialogRequest r;
     r.kind = ui::DialogKind::TextRequest;
     r.title = Titulo;

@@ -40,43 +40,48 @@ namespace {
 const QString kAceptar = QStringLiteral("&Aceptar");
 const QString kCancelar = QStringLiteral("&Cancelar");
 
-QString textoBoton(const DialogRequest &r, Answer a, const QString &estandar)
-{
+QString textoBoton(const DialogRequest &r, Answer a, const QString &estandar) {
     const qsizetype i = r.buttons.indexOf(a);
-    if (i >= 0 && i < r.buttonTexts.size() && !r.buttonTexts[i].isEmpty())
-        return r.buttonTexts[i];
+    if (i >= 0 && i < r.buttonTexts.size() && !r.buttonTexts[i].isEmpty()) return r.buttonTexts[i];
     return estandar;
 }
 
-int indiceImagen(ui::DialogIcon i)
-{
+int indiceImagen(ui::DialogIcon i) {
     switch (i) {
-    case ui::DialogIcon::Error: return 1;
-    case ui::DialogIcon::Warning: return 2;
-    case ui::DialogIcon::Information: return 3;
-    case ui::DialogIcon::Question: return 4;
-    case ui::DialogIcon::Software: return 5;
-    case ui::DialogIcon::Pin:
-    case ui::DialogIcon::None: break;
+        case ui::DialogIcon::Error:
+            return 1;
+        case ui::DialogIcon::Warning:
+            return 2;
+        case ui::DialogIcon::Information:
+            return 3;
+        case ui::DialogIcon::Question:
+            return 4;
+        case ui::DialogIcon::Software:
+            return 5;
+        case ui::DialogIcon::Pin:
+        case ui::DialogIcon::None:
+            break;
     }
     return 0;
 }
 
 // The picture that the Icono argument of the message routines chooses.
-ui::DialogIcon iconoDialogo(int Icono)
-{
+ui::DialogIcon iconoDialogo(int Icono) {
     switch (Icono) {
-    case 1: return ui::DialogIcon::Question;
-    case 2:
-    case 4: return ui::DialogIcon::Warning;
-    case 3: return ui::DialogIcon::Error;
-    default: return ui::DialogIcon::Pin;
+        case 1:
+            return ui::DialogIcon::Question;
+        case 2:
+        case 4:
+            return ui::DialogIcon::Warning;
+        case 3:
+            return ui::DialogIcon::Error;
+        default:
+            return ui::DialogIcon::Pin;
     }
 }
 
 // The memo of the message dialog starts with an empty line for MostrarDialogo.
-DialogResult presentarAviso(const DialogRequest &r, bool lineaEnBlanco)
-{
+DialogResult presentarAviso(const DialogRequest &r, bool lineaEnBlanco) {
     const qv::PerfilPrograma perfil = qv::PerfilActual();
     ui::Modal<TFormDialogoAviso> fModal(r.owner, perfil);
     TFormDialogoAviso &f = *fModal;
@@ -92,8 +97,7 @@ DialogResult presentarAviso(const DialogRequest &r, bool lineaEnBlanco)
     return {fModal.run([](auto &d) { return d.Ejecutar(); }), {}};
 }
 
-DialogResult presentarError(const DialogRequest &r)
-{
+DialogResult presentarError(const DialogRequest &r) {
     const qv::PerfilPrograma perfil = qv::PerfilActual();
     // TarvoAnalitica's error dialog has no owner, unless a modal window is up: there
     // it opens over that window, never behind it where nobody could answer it.
@@ -107,8 +111,7 @@ DialogResult presentarError(const DialogRequest &r)
     return {fModal.run([](auto &d) { return d.Ejecutar(); }), {}};
 }
 
-DialogResult presentarConfirmacion(const DialogRequest &r)
-{
+DialogResult presentarConfirmacion(const DialogRequest &r) {
     ui::Modal<TFormConfirmarProceso> fModal(r.owner);
     TFormConfirmarProceso &f = *fModal;
     ui::keepAboveOwner(&f);
@@ -119,8 +122,7 @@ DialogResult presentarConfirmacion(const DialogRequest &r)
     return {fModal.run([](auto &d) { return d.Ejecutar(); }), {}};
 }
 
-DialogResult presentarPeticion(const DialogRequest &r)
-{
+DialogResult presentarPeticion(const DialogRequest &r) {
     ui::Modal<TFormDialogoPeticionDatos> fModal(r.owner);
     TFormDialogoPeticionDatos &f = *fModal;
     ui::keepAboveOwner(&f);
@@ -134,34 +136,26 @@ DialogResult presentarPeticion(const DialogRequest &r)
 
 DialogRequest peticionAviso(DialogKind kind, const QString &Titulo, const QString &Texto, bool conCancelar,
                             const QString &TextoAceptar, const QString &TextoCancelar, ui::DialogIcon icono,
-                            bool lineaEnBlanco)
-{
+                            bool lineaEnBlanco) {
     DialogRequest r;
     r.kind = kind;
     r.title = Titulo;
     r.text = Texto;
     r.icon = icono;
-    if (qv::EsAnalitica())
-        conCancelar = true;  // its message dialog always shows both buttons
+    if (qv::EsAnalitica()) conCancelar = true;  // its message dialog always shows both buttons
     r.buttons = conCancelar ? QList<Answer>{Answer::OK, Answer::Cancel} : QList<Answer>{Answer::OK};
     r.buttonTexts = conCancelar ? QStringList{TextoAceptar, TextoCancelar} : QStringList{TextoAceptar};
     r.present = [lineaEnBlanco](const DialogRequest &q) { return presentarAviso(q, lineaEnBlanco); };
     return r;
 }
 
-bool mostrar(const DialogRequest &r)
-{
-    return ui::DialogService::instance().show(r).answer == Answer::OK;
+bool mostrar(const DialogRequest &r) { return ui::DialogService::instance().show(r).answer == Answer::OK; }
+
+void pitar() {
+    if (qobject_cast<QApplication *>(QCoreApplication::instance())) QApplication::beep();
 }
 
-void pitar()
-{
-    if (qobject_cast<QApplication *>(QCoreApplication::instance()))
-        QApplication::beep();
-}
-
-QString textoExcepcion(const std::exception &E)
-{
+QString textoExcepcion(const std::exception &E) {
     if (const auto *db = dynamic_cast<const fb::Error *>(&E)) {
         // The engine's refusals in Spanish; the engine's own words are in the log.
         const QString rechazo = db::refusalText(*db);
@@ -170,11 +164,9 @@ QString textoExcepcion(const std::exception &E)
     return QString::fromUtf8(E.what());
 }
 
-QString textoExcepcion(std::exception_ptr E)
-{
+QString textoExcepcion(std::exception_ptr E) {
     try {
-        if (E)
-            std::rethrow_exception(E);
+        if (E) std::rethrow_exception(E);
     } catch (const std::exception &e) {
         return textoExcepcion(e);
     } catch (...) {
@@ -183,25 +175,22 @@ QString textoExcepcion(std::exception_ptr E)
     return QStringLiteral("Error desconocido");
 }
 
-bool esFaltaDeRecursos(const std::system_error &e)
-{
+bool esFaltaDeRecursos(const std::system_error &e) {
     const std::error_code c = e.code();
     return c == std::errc::too_many_files_open || c == std::errc::too_many_files_open_in_system ||
            c == std::errc::no_buffer_space || c == std::errc::no_space_on_device ||
            c == std::errc::resource_unavailable_try_again || c == std::errc::no_lock_available;
 }
 
-InformeExcepcion clasificar(const std::exception &E)
-{
+InformeExcepcion clasificar(const std::exception &E) {
     const QString mensaje = textoExcepcion(E);
     const QChar CR = QLatin1Char('\r');
     if (const auto *db = dynamic_cast<const fb::Error *>(&E); db && db->kind() == fb::ErrorKind::LockConflict) {
-        return {QStringLiteral("Aviso"),
-                QStringLiteral("Coincidencia en el uso del registro.") + CR +
-                    QStringLiteral("Otro usuario lo tiene en uso.") + CR +
-                    QStringLiteral("Inténtelo de nuevo.    -No es un error-") + CR +
-                    QString(39, QLatin1Char('-')) + CR + QStringLiteral("Error InterBase: (") + mensaje +
-                    QLatin1Char(')')};
+        return {QStringLiteral("Aviso"), QStringLiteral("Coincidencia en el uso del registro.") + CR +
+                                             QStringLiteral("Otro usuario lo tiene en uso.") + CR +
+                                             QStringLiteral("Inténtelo de nuevo.    -No es un error-") + CR +
+                                             QString(39, QLatin1Char('-')) + CR + QStringLiteral("Error InterBase: (") +
+                                             mensaje + QLatin1Char(')')};
     }
     const auto *sys = dynamic_cast<const std::system_error *>(&E);
     if (dynamic_cast<const ui::OutOfResources *>(&E) || (sys && esFaltaDeRecursos(*sys)))
@@ -217,8 +206,7 @@ InformeExcepcion clasificar(const std::exception &E)
     return {QString(), QStringLiteral("Aviso\r\n") + mensaje};
 }
 
-void informar(const InformeExcepcion &i)
-{
+void informar(const InformeExcepcion &i) {
     // Nothing of the report may reach the caller but the silent abort after it.
     try {
         if (i.TextoCorto.isEmpty())
@@ -230,11 +218,9 @@ void informar(const InformeExcepcion &i)
     }
 }
 
-bool esAbortoSilencioso(std::exception_ptr E)
-{
+bool esAbortoSilencioso(std::exception_ptr E) {
     try {
-        if (E)
-            std::rethrow_exception(E);
+        if (E) std::rethrow_exception(E);
     } catch (const ui::SilentAbort &) {
         return true;
     } catch (...) {
@@ -243,11 +229,9 @@ bool esAbortoSilencioso(std::exception_ptr E)
     return false;
 }
 
-bool esErrorBaseDatos(std::exception_ptr E)
-{
+bool esErrorBaseDatos(std::exception_ptr E) {
     try {
-        if (E)
-            std::rethrow_exception(E);
+        if (E) std::rethrow_exception(E);
     } catch (const fb::Error &) {
         return true;
     } catch (const db::Error &) {
@@ -259,8 +243,7 @@ bool esErrorBaseDatos(std::exception_ptr E)
 }
 
 // A confirmation that could not be asked is no consent: it is reported and refused.
-bool confirmar(const DialogRequest &r, const QString &operacion)
-{
+bool confirmar(const DialogRequest &r, const QString &operacion) {
     try {
         return mostrar(r);
     } catch (const ui::SilentAbort &) {
@@ -278,26 +261,22 @@ bool confirmar(const DialogRequest &r, const QString &operacion)
 
 }  // namespace
 
-bool MostrarMensaje(const QString &Titulo, const QString &Texto)
-{
-    return mostrar(peticionAviso(DialogKind::Message, Titulo, Texto, false, kAceptar, kCancelar,
-                                 ui::DialogIcon::Pin, false));
+bool MostrarMensaje(const QString &Titulo, const QString &Texto) {
+    return mostrar(
+        peticionAviso(DialogKind::Message, Titulo, Texto, false, kAceptar, kCancelar, ui::DialogIcon::Pin, false));
 }
 
-bool MostrarAviso(const QString &Texto)
-{
+bool MostrarAviso(const QString &Texto) {
     return mostrar(peticionAviso(DialogKind::Notice, QStringLiteral("Aviso"), Texto, false, kAceptar, kCancelar,
                                  ui::DialogIcon::Pin, false));
 }
 
-bool MostrarDialogo(const QString &Titulo, const QString &Texto, int Icono, int Botones)
-{
+bool MostrarDialogo(const QString &Titulo, const QString &Texto, int Icono, int Botones) {
     return MostrarDialogoBotones(Titulo, Texto, Icono, Botones, kAceptar, kCancelar);
 }
 
 bool MostrarDialogoBotones(const QString &Titulo, const QString &Texto, int Icono, int Botones,
-                           const QString &TextoAceptar, const QString &TextoCancelar)
-{
+                           const QString &TextoAceptar, const QString &TextoCancelar) {
     // TarvoAnalitica's message routine takes both arguments and uses neither.
     if (qv::EsAnalitica())
         return mostrar(peticionAviso(DialogKind::Message, Titulo, Texto, true, TextoAceptar, TextoCancelar,
@@ -306,8 +285,7 @@ bool MostrarDialogoBotones(const QString &Titulo, const QString &Texto, int Icon
                                  iconoDialogo(Icono), true));
 }
 
-bool IntentarOAvisar(const QString &Titulo, const QString &Texto, int Icono, const std::function<void()> &Accion)
-{
+bool IntentarOAvisar(const QString &Titulo, const QString &Texto, int Icono, const std::function<void()> &Accion) {
     try {
         Accion();
     } catch (const ui::SilentAbort &) {
@@ -319,13 +297,11 @@ bool IntentarOAvisar(const QString &Titulo, const QString &Texto, int Icono, con
     return true;
 }
 
-bool MostrarErrorAviso(const QString &TextoCorto, const QString &TextoLargo)
-{
+bool MostrarErrorAviso(const QString &TextoCorto, const QString &TextoLargo) {
     return MostrarError(QStringLiteral("Aviso"), TextoCorto, TextoLargo);
 }
 
-bool MostrarError(const QString &Titulo, const QString &TextoCorto, const QString &TextoLargo)
-{
+bool MostrarError(const QString &Titulo, const QString &TextoCorto, const QString &TextoLargo) {
     DialogRequest r;
     r.kind = DialogKind::Error;
     r.title = Titulo;
@@ -345,22 +321,19 @@ bool MostrarError(const QString &Titulo, const QString &TextoCorto, const QStrin
     return ok;
 }
 
-bool MostrarErrorGeneral(const std::exception &E, QObject *Objeto)
-{
+bool MostrarErrorGeneral(const std::exception &E, QObject *Objeto) {
     const QString texto = textoExcepcion(E);
     delete Objeto;
     return MostrarErrorAviso(QStringLiteral("Error General"), texto);
 }
 
-bool MostrarErrorGeneral(std::exception_ptr E, QObject *Objeto)
-{
+bool MostrarErrorGeneral(std::exception_ptr E, QObject *Objeto) {
     const QString texto = textoExcepcion(E);
     delete Objeto;
     return MostrarErrorAviso(QStringLiteral("Error General"), texto);
 }
 
-void EjecutarConErrorGeneral(const std::function<void()> &Accion)
-{
+void EjecutarConErrorGeneral(const std::function<void()> &Accion) {
     try {
         Accion();
     } catch (const ui::SilentAbort &) {
@@ -370,14 +343,12 @@ void EjecutarConErrorGeneral(const std::function<void()> &Accion)
     }
 }
 
-bool ConfirmarProceso(const QString &Titulo, const QString &Mensaje)
-{
+bool ConfirmarProceso(const QString &Titulo, const QString &Mensaje) {
     return ConfirmarProcesoBotones(Titulo, Mensaje, kAceptar, kCancelar, 0);
 }
 
 bool ConfirmarProcesoBotones(const QString &Titulo, const QString &Mensaje, const QString &TextoAceptar,
-                             const QString &TextoCancelar, int Icono)
-{
+                             const QString &TextoCancelar, int Icono) {
     Q_UNUSED(Icono);  // accepted for the callers; it changes nothing that is shown
     DialogRequest r;
     r.kind = DialogKind::Confirmation;
@@ -397,14 +368,12 @@ bool ConfirmarProcesoBotones(const QString &Titulo, const QString &Mensaje, cons
     return confirmar(r, QStringLiteral("ConfirmarProceso"));
 }
 
-bool ConfirmarProcesoBotones(const QString &Titulo, const QString &Mensaje, const QString &TextoAceptar,
-                             int Icono, const QString &TextoCancelar)
-{
+bool ConfirmarProcesoBotones(const QString &Titulo, const QString &Mensaje, const QString &TextoAceptar, int Icono,
+                             const QString &TextoCancelar) {
     return ConfirmarProcesoBotones(Titulo, Mensaje, TextoAceptar, TextoCancelar, Icono);
 }
 
-Answer PreguntarSiNoCancelar(const QString &Titulo, const QString &Texto, const QStringList &Textos)
-{
+Answer PreguntarSiNoCancelar(const QString &Titulo, const QString &Texto, const QStringList &Textos) {
     DialogRequest r;
     r.kind = DialogKind::Confirmation;
     r.title = Titulo;
@@ -421,8 +390,7 @@ Answer PreguntarSiNoCancelar(const QString &Titulo, const QString &Texto, const 
     }
 }
 
-bool PedirTexto(const QString &Titulo, const QString &Mensaje, QString &Texto)
-{
+bool PedirTexto(const QString &Titulo, const QString &Mensaje, QString &Texto) {
     Texto.clear();
     DialogRequest r;
     r.kind = DialogKind::TextRequest;
@@ -432,8 +400,7 @@ bool PedirTexto(const QString &Titulo, const QString &Mensaje, QString &Texto)
     r.buttonTexts = {kAceptar, kCancelar};
     r.present = presentarPeticion;
     const DialogResult res = ui::DialogService::instance().show(r);
-    if (res.answer != Answer::OK)
-        return false;
+    if (res.answer != Answer::OK) return false;
     Texto = res.text;
     return true;
 }
@@ -462,11 +429,9 @@ QString TextoProcesoDetenido(TParadaProceso Parada, const QString &Proceso) {
     return {};
 }
 
-InformeExcepcion ClasificarExcepcion(std::exception_ptr E)
-{
+InformeExcepcion ClasificarExcepcion(std::exception_ptr E) {
     try {
-        if (E)
-            std::rethrow_exception(E);
+        if (E) std::rethrow_exception(E);
     } catch (const std::exception &e) {
         return clasificar(e);
     } catch (...) {
@@ -475,53 +440,42 @@ InformeExcepcion ClasificarExcepcion(std::exception_ptr E)
     return {QString(), QStringLiteral("Aviso\r\n") + textoExcepcion(E)};
 }
 
-void TratarExcepcion(const std::exception &E)
-{
+void TratarExcepcion(const std::exception &E) {
     informar(clasificar(E));
     throw ui::SilentAbort();
 }
 
-void TratarExcepcion(std::exception_ptr E)
-{
-    if (!esAbortoSilencioso(E))
-        informar(ClasificarExcepcion(E));
+void TratarExcepcion(std::exception_ptr E) {
+    if (!esAbortoSilencioso(E)) informar(ClasificarExcepcion(E));
     throw ui::SilentAbort();
 }
 
-void TratarErrorBaseDatos(const std::exception &E)
-{
-    TratarExcepcion(E);
-}
+void TratarErrorBaseDatos(const std::exception &E) { TratarExcepcion(E); }
 
-void TratarErrorBaseDatos(std::exception_ptr E)
-{
-    TratarExcepcion(E);
-}
+void TratarErrorBaseDatos(std::exception_ptr E) { TratarExcepcion(E); }
 
-void InstalarDialogos()
-{
+void InstalarDialogos() {
     ui::DialogService::instance().setPresenter([](const DialogRequest &r) -> DialogResult {
         switch (r.kind) {
-        case DialogKind::Error:
-            return presentarError(r);
-        case DialogKind::TextRequest:
-            if (r.secret)
-                break;  // the password dialog is shown by its own routine
-            return presentarPeticion(r);
-        case DialogKind::Confirmation:
-            // The confirmation dialog of the processes has OK and Cancel; other answers
-            // ("Sí", "No", "Cancelar") go to the standard box, which offers them all.
-            if (std::all_of(r.buttons.begin(), r.buttons.end(),
-                            [](Answer a) { return a == Answer::OK || a == Answer::Cancel; }))
-                return presentarConfirmacion(r);
-            break;
-        case DialogKind::Message:
-        case DialogKind::Notice:
-        case DialogKind::Custom:
-            if (std::all_of(r.buttons.begin(), r.buttons.end(),
-                            [](Answer a) { return a == Answer::OK || a == Answer::Cancel; }))
-                return presentarAviso(r, false);
-            break;
+            case DialogKind::Error:
+                return presentarError(r);
+            case DialogKind::TextRequest:
+                if (r.secret) break;  // the password dialog is shown by its own routine
+                return presentarPeticion(r);
+            case DialogKind::Confirmation:
+                // The confirmation dialog of the processes has OK and Cancel; other answers
+                // ("Sí", "No", "Cancelar") go to the standard box, which offers them all.
+                if (std::all_of(r.buttons.begin(), r.buttons.end(),
+                                [](Answer a) { return a == Answer::OK || a == Answer::Cancel; }))
+                    return presentarConfirmacion(r);
+                break;
+            case DialogKind::Message:
+            case DialogKind::Notice:
+            case DialogKind::Custom:
+                if (std::all_of(r.buttons.begin(), r.buttons.end(),
+                                [](Answer a) { return a == Answer::OK || a == Answer::Cancel; }))
+                    return presentarAviso(r, false);
+                break;
         }
         return ui::DialogService::standardPresenter(r);
     });
@@ -545,8 +499,7 @@ void InstalarDialogos()
     // A database error that reaches a handler's last net is told as the windows tell
     // theirs ("Aviso", the refusal in Spanish), not as an unknown failure.
     ui::setExceptionReporter([](std::exception_ptr e) {
-        if (!esErrorBaseDatos(e))
-            return false;
+        if (!esErrorBaseDatos(e)) return false;
         qv::InformarErrorBaseDatos(e);
         return true;
     });
@@ -554,30 +507,25 @@ void InstalarDialogos()
     qv::InstalarTextoCampo([](db::Field &f, QString &t, bool d) { TextoCampo(f, t, d); });
     // A document the desktop cannot open (no program for text files, say) is not
     // lost: the user is told where it is.
-    sys::setDocumentNotOpenedNotice([](const QString &ruta) {
-        ui::guard([&] { MostrarAviso(TextoDocumentoNoAbierto(ruta)); });
-    });
+    sys::setDocumentNotOpenedNotice(
+        [](const QString &ruta) { ui::guard([&] { MostrarAviso(TextoDocumentoNoAbierto(ruta)); }); });
     InstalarRegistroErrores();
 }
 
-QString TextoDocumentoNoAbierto(const QString &Ruta)
-{
-    return QStringLiteral("No se ha podido abrir el fichero: el escritorio no tiene ningún programa que lo abra.\r\n"
-                          "\r\nEl fichero está en:\r\n") +
+QString TextoDocumentoNoAbierto(const QString &Ruta) {
+    return QStringLiteral(
+               "No se ha podido abrir el fichero: el escritorio no tiene ningún programa que lo abra.\r\n"
+               "\r\nEl fichero está en:\r\n") +
            QDir::toNativeSeparators(QFileInfo(Ruta).absoluteFilePath());
 }
 
-QString TextoRegistroError(const fb::Error &E)
-{
+QString TextoRegistroError(const fb::Error &E) {
     QString texto = E.details();
-    if (!E.parameter().isEmpty())
-        texto += QStringLiteral("\nParámetro: ") + E.parameter();
-    if (!E.sql().isEmpty())
-        texto += QStringLiteral("\nSentencia:\n") + E.sql().trimmed();
+    if (!E.parameter().isEmpty()) texto += QStringLiteral("\nParámetro: ") + E.parameter();
+    if (!E.sql().isEmpty()) texto += QStringLiteral("\nSentencia:\n") + E.sql().trimmed();
     return texto;
 }
 
-void InstalarRegistroErrores()
-{
+void InstalarRegistroErrores() {
     fb::setErrorLog([](const fb::Error &e) { sys::appendToProgramLog(TextoRegistroError(e)); });
 }

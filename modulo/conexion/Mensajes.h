@@ -55,8 +55,8 @@ bool ConfirmarProceso(const QString &Titulo, const QString &Mensaje);
 bool ConfirmarProcesoBotones(const QString &Titulo, const QString &Mensaje, const QString &TextoAceptar,
                              const QString &TextoCancelar, int Icono);
 // The same with the icon between the two captions, as some callers write it.
-bool ConfirmarProcesoBotones(const QString &Titulo, const QString &Mensaje, const QString &TextoAceptar,
-                             int Icono, const QString &TextoCancelar);
+bool ConfirmarProcesoBotones(const QString &Titulo, const QString &Mensaje, const QString &TextoAceptar, int Icono,
+                             const QString &TextoCancelar);
 
 // A question answered with "Sí", "No" or "Cancelar" (Textos replaces those
 // captions, in that order); Cancel when it is closed or cannot be shown.

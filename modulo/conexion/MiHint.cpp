@@ -20,8 +20,7 @@ constexpr int kFlags = Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop;
 }  // namespace
 
 TMiHintWindow::TMiHintWindow(QWidget *parent)
-    : QWidget(parent, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
-{
+    : QWidget(parent, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint) {
     setObjectName(QStringLiteral("MiHintWindow"));
     setAttribute(Qt::WA_ShowWithoutActivating);
     setFocusPolicy(Qt::NoFocus);
@@ -30,30 +29,24 @@ TMiHintWindow::TMiHintWindow(QWidget *parent)
     setFont(f);
 }
 
-QRect TMiHintWindow::CalcHintRect(int maxAncho, const QString &texto) const
-{
+QRect TMiHintWindow::CalcHintRect(int maxAncho, const QString &texto) const {
     QRect r = fontMetrics().boundingRect(QRect(0, 0, maxAncho, 0), kFlags, texto);
     r.setRight(r.right() + 6);
     r.setBottom(r.bottom() + 2);
     return QRect(0, 0, r.width(), r.height());
 }
 
-void TMiHintWindow::ActivateHint(QRect rect, const QString &texto)
-{
+void TMiHintWindow::ActivateHint(QRect rect, const QString &texto) {
     texto_ = texto;
     rect.setBottom(rect.bottom() + 14);
     rect.setRight(rect.right() + 28);
     const QScreen *s = QGuiApplication::screenAt(rect.topLeft());
-    if (!s)
-        s = QGuiApplication::primaryScreen();
+    if (!s) s = QGuiApplication::primaryScreen();
     if (s) {
         const QRect escritorio = s->virtualGeometry();
-        if (rect.bottom() > escritorio.bottom())
-            rect.moveTop(escritorio.bottom() + 1 - rect.height());
-        if (rect.right() > escritorio.right())
-            rect.moveLeft(escritorio.right() + 1 - rect.width());
-        if (rect.left() < escritorio.left())
-            rect.moveLeft(escritorio.left());
+        if (rect.bottom() > escritorio.bottom()) rect.moveTop(escritorio.bottom() + 1 - rect.height());
+        if (rect.right() > escritorio.right()) rect.moveLeft(escritorio.right() + 1 - rect.width());
+        if (rect.left() < escritorio.left()) rect.moveLeft(escritorio.left());
     }
     setGeometry(rect);
     QPainterPath forma;
@@ -64,19 +57,14 @@ void TMiHintWindow::ActivateHint(QRect rect, const QString &texto)
     update();
 }
 
-QRect TMiHintWindow::RectTexto() const
-{
-    return rect().adjusted(2 + kMargenTexto, 2 + kArribaTexto, 0, 0);
-}
+QRect TMiHintWindow::RectTexto() const { return rect().adjusted(2 + kMargenTexto, 2 + kArribaTexto, 0, 0); }
 
-QRect TMiHintWindow::RectBanda() const
-{
+QRect TMiHintWindow::RectBanda() const {
     const QRect r = rect().adjusted(2, 2, 0, 0);
     return QRect(r.left(), r.top(), kBanda, r.height());
 }
 
-void TMiHintWindow::paintEvent(QPaintEvent *)
-{
+void TMiHintWindow::paintEvent(QPaintEvent *) {
     QPainter g(this);
     g.setRenderHint(QPainter::Antialiasing);
     const QRect r = rect().adjusted(2, 2, 0, 0);
@@ -105,8 +93,7 @@ namespace {
 // the mouse or the keyboard moves on.
 class FiltroHint : public QObject {
 public:
-    explicit FiltroHint(QObject *parent) : QObject(parent)
-    {
+    explicit FiltroHint(QObject *parent) : QObject(parent) {
         temporizador_.setSingleShot(true);
         temporizador_.setInterval(2500);
         connect(&temporizador_, &QTimer::timeout, this, [this] { Ocultar(); });
@@ -114,50 +101,43 @@ public:
 
     ~FiltroHint() override { delete ventana_; }
 
-    TMiHintWindow *Ventana()
-    {
-        if (!ventana_)
-            ventana_ = new TMiHintWindow;
+    TMiHintWindow *Ventana() {
+        if (!ventana_) ventana_ = new TMiHintWindow;
         return ventana_;
     }
 
-    void Ocultar()
-    {
-        if (ventana_)
-            ventana_->hide();
+    void Ocultar() {
+        if (ventana_) ventana_->hide();
     }
 
 protected:
-    bool eventFilter(QObject *o, QEvent *e) override
-    {
+    bool eventFilter(QObject *o, QEvent *e) override {
         switch (e->type()) {
-        case QEvent::ToolTip: {
-            auto *w = qobject_cast<QWidget *>(o);
-            if (!w)
-                break;
-            const QString texto = w->toolTip();
-            if (texto.isEmpty()) {
-                Ocultar();
+            case QEvent::ToolTip: {
+                auto *w = qobject_cast<QWidget *>(o);
+                if (!w) break;
+                const QString texto = w->toolTip();
+                if (texto.isEmpty()) {
+                    Ocultar();
+                    return true;
+                }
+                const auto *h = static_cast<QHelpEvent *>(e);
+                TMiHintWindow *v = Ventana();
+                QRect r = v->CalcHintRect(300, texto);
+                r.moveTopLeft(h->globalPos() + QPoint(0, 20));
+                v->ActivateHint(r, texto);
+                temporizador_.start();
                 return true;
             }
-            const auto *h = static_cast<QHelpEvent *>(e);
-            TMiHintWindow *v = Ventana();
-            QRect r = v->CalcHintRect(300, texto);
-            r.moveTopLeft(h->globalPos() + QPoint(0, 20));
-            v->ActivateHint(r, texto);
-            temporizador_.start();
-            return true;
-        }
-        case QEvent::Leave:
-        case QEvent::MouseButtonPress:
-        case QEvent::KeyPress:
-        case QEvent::Wheel:
-        case QEvent::WindowDeactivate:
-            if (o != ventana_)
-                Ocultar();
-            break;
-        default:
-            break;
+            case QEvent::Leave:
+            case QEvent::MouseButtonPress:
+            case QEvent::KeyPress:
+            case QEvent::Wheel:
+            case QEvent::WindowDeactivate:
+                if (o != ventana_) Ocultar();
+                break;
+            default:
+                break;
         }
         return QObject::eventFilter(o, e);
     }
@@ -171,8 +151,7 @@ QPointer<FiltroHint> filtro;
 
 }  // namespace
 
-void InstalarMiHint(QApplication *app)
-{
+void InstalarMiHint(QApplication *app) {
     QPalette p = QToolTip::palette();
     p.setColor(QPalette::ToolTipBase, ColorHint());
     p.setColor(QPalette::ToolTipText, Qt::black);
@@ -183,7 +162,4 @@ void InstalarMiHint(QApplication *app)
     }
 }
 
-TMiHintWindow *MiHintActivo()
-{
-    return filtro ? filtro->Ventana() : nullptr;
-}
+TMiHintWindow *MiHintActivo() { return filtro ? filtro->Ventana() : nullptr; }

@@ -23,8 +23,7 @@ TDatosSesion *DatosSesion = nullptr;
 
 namespace {
 
-fb::TransactionParams parametrosSesion()
-{
+fb::TransactionParams parametrosSesion() {
     fb::TransactionParams p;
     p.isolation = fb::Isolation::ReadCommitted;
     p.recVersion = true;
@@ -32,8 +31,7 @@ fb::TransactionParams parametrosSesion()
     return p;
 }
 
-void prepararTransaccionTrabajo(fb::Transaction &t, fb::Database *db)
-{
+void prepararTransaccionTrabajo(fb::Transaction &t, fb::Database *db) {
     t.setDatabase(db);
     t.setParams(parametrosSesion());
     t.setAllowAutoStart(false);
@@ -41,8 +39,7 @@ void prepararTransaccionTrabajo(fb::Transaction &t, fb::Database *db)
     t.setAutoStopAction(fb::EndAction::RollbackRetaining);
 }
 
-void prepararTransaccionPorDefecto(fb::Transaction &t, fb::Database *db)
-{
+void prepararTransaccionPorDefecto(fb::Transaction &t, fb::Database *db) {
     t.setDatabase(db);
     t.setParams(parametrosSesion());
     t.setAllowAutoStart(true);
@@ -55,8 +52,7 @@ QString textoError(std::exception_ptr e) { return ui::exceptionText(e); }
 
 // The statement of the first batch that adds CONFIRMADO to databases made
 // before the column existed; on a new database it fails, as expected.
-bool esAltaConfirmado(const QString &sentencia)
-{
+bool esAltaConfirmado(const QString &sentencia) {
     static const QRegularExpression re(
         QStringLiteral("^\\s*ALTER\\s+TABLE\\s+CONTRATOSVENCIMIENTOS\\s+ADD\\s+CONFIRMADO\\b"),
         QRegularExpression::CaseInsensitiveOption);
@@ -65,8 +61,7 @@ bool esAltaConfirmado(const QString &sentencia)
 
 }  // namespace
 
-QString RutaBaseCodigosPostales(const QString &RutaBaseDatos)
-{
+QString RutaBaseCodigosPostales(const QString &RutaBaseDatos) {
     const QString nombre = QString::fromLatin1(kNombreBaseCodigosPostales);
     QString prefijo;
     QString ruta = RutaBaseDatos;
@@ -86,8 +81,7 @@ QString RutaBaseCodigosPostales(const QString &RutaBaseDatos)
     return prefijo + carpeta + nombre;
 }
 
-TDatosSesion::TDatosSesion()
-{
+TDatosSesion::TDatosSesion() {
     prepararTransaccionPorDefecto(IBTransaccion, &BaseDatosKelvo);
     for (fb::Transaction *t : {&IBTransCabecera, &IBTransLinea, &IBTransCalculo, &IBTransEnlace, &IBTransBorrarAlbaran})
         prepararTransaccionTrabajo(*t, &BaseDatosKelvo);
@@ -110,12 +104,10 @@ TDatosSesion::TDatosSesion()
     TerminarPrograma = [] { TerminarEstePrograma(CodigoSalidaTerminarProceso); };
 }
 
-TDatosSesion::~TDatosSesion()
-{
+TDatosSesion::~TDatosSesion() {
     QuitarLimpiezaTerminacion(idLimpieza_);
     try {
-        if (IBTransaccion.isActive() && BaseDatosKelvo.isConnected())
-            IBTransaccion.commit();
+        if (IBTransaccion.isActive() && BaseDatosKelvo.isConnected()) IBTransaccion.commit();
     } catch (...) {
         // With the connection lost the engine has undone what the transaction
         // held, and the work that met the loss has said so: no second message.
@@ -135,8 +127,7 @@ TDatosSesion::~TDatosSesion()
         // Only statements freed before the detach; they hold nothing to keep.
     }
     try {
-        if (BaseDatosKelvo.isConnected())
-            BaseDatosKelvo.detach();
+        if (BaseDatosKelvo.isConnected()) BaseDatosKelvo.detach();
     } catch (...) {
         // Ending: what the commit above could not store was told there.
     }
@@ -145,8 +136,7 @@ TDatosSesion::~TDatosSesion()
 }
 
 void TDatosSesion::AbrirBaseDeDatos(const QString &RutaBaseDatos, const QString &NombreUsuario,
-                                    const QString &Password)
-{
+                                    const QString &Password) {
     if (BaseDatosKelvo.isConnected()) {
         qConsultaActualizacionBD.close();
         qConsultaActualizacionBD.unprepare();
@@ -159,8 +149,7 @@ void TDatosSesion::AbrirBaseDeDatos(const QString &RutaBaseDatos, const QString 
     clave_ = Password;
     Conectar();
     IBTransaccion.setDatabase(&BaseDatosKelvo);
-    if (!IBTransaccion.isActive())
-        IBTransaccion.start();
+    if (!IBTransaccion.isActive()) IBTransaccion.start();
 
     std::exception_ptr errorCodigosPostales;
     try {
@@ -177,25 +166,18 @@ void TDatosSesion::AbrirBaseDeDatos(const QString &RutaBaseDatos, const QString 
 }
 
 void TDatosSesion::AbrirBaseDeDatosCodigoPostales(const QString &RutaBaseDatos, const QString &NombreUsuario,
-                                                  const QString &Password)
-{
-    if (BaseDatosCodigosPostales.isConnected())
-        BaseDatosCodigosPostales.detach();
+                                                  const QString &Password) {
+    if (BaseDatosCodigosPostales.isConnected()) BaseDatosCodigosPostales.detach();
     BaseDatosCodigosPostales.setPath(RutaBaseCodigosPostales(RutaBaseDatos));
     BaseDatosCodigosPostales.setCharset(QStringLiteral("ISO8859_1"));
     BaseDatosCodigosPostales.attach(NombreUsuario, Password);
     IBTransaccionCodigosPostales.setDatabase(&BaseDatosCodigosPostales);
-    if (!IBTransaccionCodigosPostales.isActive())
-        IBTransaccionCodigosPostales.start();
+    if (!IBTransaccionCodigosPostales.isActive()) IBTransaccionCodigosPostales.start();
 }
 
-void TDatosSesion::Conectar()
-{
-    BaseDatosKelvo.attach(usuario_, clave_);
-}
+void TDatosSesion::Conectar() { BaseDatosKelvo.attach(usuario_, clave_); }
 
-std::unique_ptr<fb::Database> TDatosSesion::ConectarAparte() const
-{
+std::unique_ptr<fb::Database> TDatosSesion::ConectarAparte() const {
     auto d = std::make_unique<fb::Database>();
     d->setPath(BaseDatosKelvo.path());
     d->setCharset(BaseDatosKelvo.charset());
@@ -203,11 +185,9 @@ std::unique_ptr<fb::Database> TDatosSesion::ConectarAparte() const
     return d;
 }
 
-bool TDatosSesion::ConfirmarCambios(bool Preguntar)
-{
+bool TDatosSesion::ConfirmarCambios(bool Preguntar) {
     try {
-        if (!IBTransaccion.isActive())
-            return false;
+        if (!IBTransaccion.isActive()) return false;
         if (Preguntar) {
             ui::DialogRequest r;
             r.kind = ui::DialogKind::Confirmation;
@@ -216,8 +196,7 @@ bool TDatosSesion::ConfirmarCambios(bool Preguntar)
             r.buttons = {ui::Answer::Yes, ui::Answer::No};
             r.defaultButton = ui::Answer::Yes;
             r.icon = ui::DialogIcon::Question;
-            if (ui::DialogService::instance().show(r).answer != ui::Answer::Yes)
-                return false;
+            if (ui::DialogService::instance().show(r).answer != ui::Answer::Yes) return false;
         }
         IBTransaccion.commitRetaining();
         return true;
@@ -233,8 +212,7 @@ bool TDatosSesion::ConfirmarCambios(bool Preguntar)
     }
 }
 
-void TDatosSesion::ReiniciarTransaccionSesion(bool SoloLectura)
-{
+void TDatosSesion::ReiniciarTransaccionSesion(bool SoloLectura) {
     fb::TransactionParams p = parametrosSesion();
     p.readOnly = SoloLectura;
     const bool activa = IBTransaccion.isActive();
@@ -243,22 +221,18 @@ void TDatosSesion::ReiniciarTransaccionSesion(bool SoloLectura)
         IBTransaccion.commit();
     }
     IBTransaccion.setParams(p);
-    if (activa)
-        IBTransaccion.start();
+    if (activa) IBTransaccion.start();
 }
 
-TSesionSoloLectura::TSesionSoloLectura(TDatosSesion *Sesion) : sesion_(Sesion)
-{
+TSesionSoloLectura::TSesionSoloLectura(TDatosSesion *Sesion) : sesion_(Sesion) {
     if (sesion_ && sesion_->BaseDatosKelvo.isConnected())
         sesion_->ReiniciarTransaccionSesion(true);
     else
         sesion_ = nullptr;
 }
 
-TSesionSoloLectura::~TSesionSoloLectura()
-{
-    if (!sesion_)
-        return;
+TSesionSoloLectura::~TSesionSoloLectura() {
+    if (!sesion_) return;
     fb::Transaction &t = sesion_->IBTransaccion;
     try {
         sesion_->ReiniciarTransaccionSesion(false);
@@ -268,15 +242,13 @@ TSesionSoloLectura::~TSesionSoloLectura()
         // use starts it read-write.
         const std::exception_ptr error = std::current_exception();
         try {
-            if (t.isActive())
-                t.rollback();
+            if (t.isActive()) t.rollback();
         } catch (...) {
             // Nothing to keep in it: the next start is read-write, and the failure is told below.
         }
         t.setParams(parametrosSesion());
         // With the connection lost the run that ends here has said so already.
-        if (fb::isLostConnection(error))
-            return;
+        if (fb::isLostConnection(error)) return;
         try {
             MostrarAviso(QStringLiteral("No se ha podido volver a abrir la transacción de la sesión para escribir:\n%1")
                              .arg(textoError(std::current_exception())));
@@ -286,8 +258,7 @@ TSesionSoloLectura::~TSesionSoloLectura()
     }
 }
 
-bool TDatosSesion::NecesitaActualizacion()
-{
+bool TDatosSesion::NecesitaActualizacion() {
     qConsultaActualizacionBD.close();
     qConsultaActualizacionBD.paramByName(QStringLiteral("ParVersion")).setAsString(VersionComprobada);
     try {
@@ -301,22 +272,18 @@ bool TDatosSesion::NecesitaActualizacion()
     }
 }
 
-void TDatosSesion::EjecutarSentenciaActualizacion(const QString &Sentencia, QString &Error)
-{
+void TDatosSesion::EjecutarSentenciaActualizacion(const QString &Sentencia, QString &Error) {
     Error.clear();
     try {
-        if (!BaseDatosKelvo.isConnected())
-            Conectar();
+        if (!BaseDatosKelvo.isConnected()) Conectar();
         IBSQLActualizarBD.unprepare();
-        if (!IBTransaccion.isActive())
-            IBTransaccion.start();
+        if (!IBTransaccion.isActive()) IBTransaccion.start();
         IBSQLActualizarBD.prepare(Sentencia, true);
         IBSQLActualizarBD.execute();
         IBSQLActualizarBD.unprepare();
         if (IBTransaccion.isActive()) {
             IBTransaccion.commit();
-            if (!BaseDatosKelvo.isConnected())
-                Conectar();
+            if (!BaseDatosKelvo.isConnected()) Conectar();
         }
     } catch (...) {
         Error = textoError(std::current_exception()) + QStringLiteral("\r\n") + Sentencia;
@@ -326,8 +293,7 @@ void TDatosSesion::EjecutarSentenciaActualizacion(const QString &Sentencia, QStr
             // The statement's own error is already in Error.
         }
         try {
-            if (IBTransaccion.isActive())
-                IBTransaccion.rollback();
+            if (IBTransaccion.isActive()) IBTransaccion.rollback();
         } catch (...) {
             // The statement's own error is already in Error; the engine drops what a failed rollback leaves.
         }
@@ -335,19 +301,16 @@ void TDatosSesion::EjecutarSentenciaActualizacion(const QString &Sentencia, QStr
 }
 
 void TDatosSesion::PedirDato(const QString &Titulo, const QString &Etiqueta, QString &Texto, int Modo,
-                             const QString &TextoInicial)
-{
+                             const QString &TextoInicial) {
     const ui::DialogResult r = EjecutarEntradaDatos(Titulo, Etiqueta, Modo, TextoInicial);
     Texto = r.answer == ui::Answer::OK ? r.text : QString();
 }
 
-void TDatosSesion::CerrarBasesDeDatos()
-{
+void TDatosSesion::CerrarBasesDeDatos() {
     for (fb::Transaction *t : {&IBTransaccion, &IBTransCabecera, &IBTransLinea, &IBTransCalculo, &IBTransEnlace,
                                &IBTransBorrarAlbaran, &IBTransaccionCodigosPostales}) {
         try {
-            if (t->isActive())
-                t->rollback();
+            if (t->isActive()) t->rollback();
         } catch (...) {
             // Closing without a commit: what a failed rollback leaves goes with the detach.
         }
@@ -361,57 +324,49 @@ void TDatosSesion::CerrarBasesDeDatos()
     }
     for (fb::Database *d : {&BaseDatosKelvo, &BaseDatosCodigosPostales}) {
         try {
-            if (d->isConnected())
-                d->detach();
+            if (d->isConnected()) d->detach();
         } catch (...) {
             // Closing: the detach rolls back what was not committed.
         }
     }
 }
 
-void TDatosSesion::PedirClaveAdministrador()
-{
+void TDatosSesion::PedirClaveAdministrador() {
     int intento = 1;
     while (intento <= 3) {
         QString clave;
-        PedirDato(QStringLiteral("Necesaria Clave de Administrador"), QStringLiteral("Introducir clave Usuario SYSDBA:"),
-                  clave, 1, QString());
-        if (ClaveAdministradorCorrecta(clave))
-            return;
-        MostrarError(QStringLiteral("Aviso"), QStringLiteral("LA CLAVE INTRODUCIDA ES INCORRECTA."),
-                     QStringLiteral("\t\n¡¡ PERMISO DENEGADO !!\t\n\t\nPONERSE EN CONTACTO CON EL SUPERVISOR DEL PROGRAMA."));
+        PedirDato(QStringLiteral("Necesaria Clave de Administrador"),
+                  QStringLiteral("Introducir clave Usuario SYSDBA:"), clave, 1, QString());
+        if (ClaveAdministradorCorrecta(clave)) return;
+        MostrarError(
+            QStringLiteral("Aviso"), QStringLiteral("LA CLAVE INTRODUCIDA ES INCORRECTA."),
+            QStringLiteral("\t\n¡¡ PERMISO DENEGADO !!\t\n\t\nPONERSE EN CONTACTO CON EL SUPERVISOR DEL PROGRAMA."));
         ++intento;
     }
     // Only this program ends: other workstations may be in the middle of their work.
     // The cleanups (this session's rollback and close among them) run here, so that
     // they run once and also when the exit is replaced.
     EjecutarLimpiezasTerminacion();
-    if (TerminarPrograma)
-        TerminarPrograma();
+    if (TerminarPrograma) TerminarPrograma();
     ui::abortSilently();
 }
 
-QString TDatosSesion::GuardarRegistro(const QString &NombreFichero, const QStringList &Errores) const
-{
+QString TDatosSesion::GuardarRegistro(const QString &NombreFichero, const QStringList &Errores) const {
     QByteArray contenido;
-    for (const QString &e : Errores)
-        contenido += sys::toWindows1252(e) + "\r\n";
+    for (const QString &e : Errores) contenido += sys::toWindows1252(e) + "\r\n";
     // The logs belong to the installation folder, as every other file of the programs;
     // the folder the program happened to be started in is nobody's to write.
     const QString instalacion = sys::installFolder();
     for (const QString &carpeta : {CarpetaRegistros.isEmpty() ? instalacion : CarpetaRegistros, instalacion}) {
         const QString ruta = QDir(carpeta).absoluteFilePath(NombreFichero);
-        if (sys::writeFileWhole(ruta, contenido))
-            return QDir::toNativeSeparators(ruta);
+        if (sys::writeFileWhole(ruta, contenido)) return QDir::toNativeSeparators(ruta);
     }
     return {};
 }
 
-bool TDatosSesion::ExisteColumna(const QString &Tabla, const QString &Columna)
-{
+bool TDatosSesion::ExisteColumna(const QString &Tabla, const QString &Columna) {
     try {
-        if (!BaseDatosKelvo.isConnected())
-            Conectar();
+        if (!BaseDatosKelvo.isConnected()) Conectar();
         fb::TransactionParams p = parametrosSesion();
         p.readOnly = true;
         fb::Transaction t(&BaseDatosKelvo, p);
@@ -420,8 +375,9 @@ bool TDatosSesion::ExisteColumna(const QString &Tabla, const QString &Columna)
         bool existe = false;
         {
             fb::Statement s(&BaseDatosKelvo, &t);
-            s.prepare(QStringLiteral("SELECT COUNT(*) FROM RDB$RELATION_FIELDS "
-                                     "WHERE RDB$RELATION_NAME = :TABLA AND RDB$FIELD_NAME = :COLUMNA"));
+            s.prepare(
+                QStringLiteral("SELECT COUNT(*) FROM RDB$RELATION_FIELDS "
+                               "WHERE RDB$RELATION_NAME = :TABLA AND RDB$FIELD_NAME = :COLUMNA"));
             s.setParam(QStringLiteral("TABLA"), Tabla);
             s.setParam(QStringLiteral("COLUMNA"), Columna);
             s.open();
@@ -436,8 +392,7 @@ bool TDatosSesion::ExisteColumna(const QString &Tabla, const QString &Columna)
     }
 }
 
-void TDatosSesion::ActualizarBD()
-{
+void TDatosSesion::ActualizarBD() {
     resultado_.clear();
     for (const TLoteActualizacion &lote : LotesActualizacion()) {
         TResultadoLote res;
@@ -453,8 +408,7 @@ void TDatosSesion::ActualizarBD()
         for (const QString &sentencia : lote.Sentencias) {
             QString error;
             EjecutarSentenciaActualizacion(sentencia, error);
-            if (error.trimmed().isEmpty())
-                continue;
+            if (error.trimmed().isEmpty()) continue;
             res.Errores << error;
             if (esAltaConfirmado(sentencia))
                 faltaConfirmado = true;
@@ -463,15 +417,15 @@ void TDatosSesion::ActualizarBD()
         }
         if (faltaConfirmado && !ExisteColumna(QStringLiteral("CONTRATOSVENCIMIENTOS"), QStringLiteral("CONFIRMADO")))
             res.Incompleto = true;
-        if (!res.Errores.isEmpty())
-            res.FicheroLog = GuardarRegistro(lote.FicheroLog, res.Errores);
+        if (!res.Errores.isEmpty()) res.FicheroLog = GuardarRegistro(lote.FicheroLog, res.Errores);
         resultado_ << res;
         // The marker is written whatever failed before it (stored databases rely
         // on that), so a failed statement would go unnoticed for good: say so now.
         if (res.Incompleto) {
-            const QString donde = res.FicheroLog.isEmpty()
-                                      ? QStringLiteral("No se ha podido escribir el registro \"%1\".").arg(lote.FicheroLog)
-                                      : QStringLiteral("El detalle está en el registro:\n%1").arg(res.FicheroLog);
+            const QString donde =
+                res.FicheroLog.isEmpty()
+                    ? QStringLiteral("No se ha podido escribir el registro \"%1\".").arg(lote.FicheroLog)
+                    : QStringLiteral("El detalle está en el registro:\n%1").arg(res.FicheroLog);
             MostrarErrorAviso(QStringLiteral("LA ACTUALIZACIÓN DE LA BASE DE DATOS ESTÁ INCOMPLETA."),
                               QStringLiteral("%1: %2 sentencia(s) han fallado.\n%3")
                                   .arg(lote.NombreMarca)

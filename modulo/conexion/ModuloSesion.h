@@ -31,10 +31,10 @@ QString RutaBaseCodigosPostales(const QString &RutaBaseDatos);
 // What one upgrade batch left behind in its last run (for the start-up's report).
 struct TResultadoLote {
     QString NombreMarca;
-    bool Ejecutado = false;      // it was pending and its statements ran
-    QStringList Errores;         // error texts as written to the log
-    bool Incompleto = false;     // an error other than the one expected on a new database
-    QString FicheroLog;          // where the log went; empty when none was written
+    bool Ejecutado = false;   // it was pending and its statements ran
+    QStringList Errores;      // error texts as written to the log
+    bool Incompleto = false;  // an error other than the one expected on a new database
+    QString FicheroLog;       // where the log went; empty when none was written
 };
 
 class TDatosSesion {

@@ -27,12 +27,10 @@ QStringList RegistroVentanas::Clases() const { return entradas_.keys(); }
 QWidget *RegistroVentanas::Crear(const QString &clase, QWidget *padre) const {
     auto it = entradas_.constFind(clase);
     if (it == entradas_.constEnd() || !it->fabrica)
-        throw std::runtime_error(QStringLiteral("La ventana %1 no está disponible en esta versión.")
-                                     .arg(clase)
-                                     .toStdString());
+        throw std::runtime_error(
+            QStringLiteral("La ventana %1 no está disponible en esta versión.").arg(clase).toStdString());
     QWidget *w = it->fabrica(padre);
-    if (!w)
-        throw std::runtime_error(QStringLiteral("No se ha podido crear la ventana %1.").arg(clase).toStdString());
+    if (!w) throw std::runtime_error(QStringLiteral("No se ha podido crear la ventana %1.").arg(clase).toStdString());
     return w;
 }
 

@@ -30,8 +30,7 @@ int MonedaBase = 0;
 int AlmacenDefecto = 0;
 }  // namespace
 
-void ReiniciarContexto()
-{
+void ReiniciarContexto() {
     EmpresaActiva = GrupoEmpresasActivo = UsuarioActivo = ContratoInicial = 0;
     RutaBaseDatos.clear();
     NombreUsuario.clear();
@@ -65,22 +64,17 @@ void AplicarContextoSesion(const TContextoSesion &Contexto) {
     AlmacenDefecto = Contexto.AlmacenDefecto;
 }
 
-void CargarDecimalesEmpresa(db::DataSet &qEmpresas)
-{
-    if (!qEmpresas.active())
-        qEmpresas.open();
+void CargarDecimalesEmpresa(db::DataSet &qEmpresas) {
+    if (!qEmpresas.active()) qEmpresas.open();
     DecimalesCantidad = qEmpresas.fieldByName(QStringLiteral("DECIMALESCANTIDAD")).asInteger();
     DecimalesPrecio = qEmpresas.fieldByName(QStringLiteral("DECIMALESPRECIO")).asInteger();
     DecimalesPorcentaje = qEmpresas.fieldByName(QStringLiteral("DECIMALESPORCENTAJE")).asInteger();
     MonedaBase = qEmpresas.fieldByName(QStringLiteral("MONEDABASE")).asInteger();
 }
 
-void BuscarAlmacenDefecto(fb::Database *Base, fb::Transaction *Transaccion)
-{
-    if (!Base)
-        Base = &DatosSesion->BaseDatosKelvo;
-    if (!Transaccion)
-        Transaccion = &DatosSesion->IBTransaccion;
+void BuscarAlmacenDefecto(fb::Database *Base, fb::Transaction *Transaccion) {
+    if (!Base) Base = &DatosSesion->BaseDatosKelvo;
+    if (!Transaccion) Transaccion = &DatosSesion->IBTransaccion;
     auto q = std::make_unique<TqvIBQuery>();
     q->setDatabase(Base);
     q->setTransaction(Transaccion);
@@ -99,8 +93,7 @@ void BuscarAlmacenDefecto(fb::Database *Base, fb::Transaction *Transaccion)
     AlmacenDefecto = id;
 }
 
-void CargarEmpresaDeTrabajo(db::DataSet &qEmpresas, fb::Database *Base, fb::Transaction *Transaccion)
-{
+void CargarEmpresaDeTrabajo(db::DataSet &qEmpresas, fb::Database *Base, fb::Transaction *Transaccion) {
     std::exception_ptr primero;
     try {
         BuscarAlmacenDefecto(Base, Transaccion);
@@ -110,20 +103,16 @@ void CargarEmpresaDeTrabajo(db::DataSet &qEmpresas, fb::Database *Base, fb::Tran
     try {
         CargarDecimalesEmpresa(qEmpresas);
     } catch (...) {
-        if (!primero)
-            primero = std::current_exception();
+        if (!primero) primero = std::current_exception();
     }
-    if (primero)
-        std::rethrow_exception(primero);
+    if (primero) std::rethrow_exception(primero);
 }
 
 void AsignarParametrosEmpresa(db::DataSet *DataSet) { AsignarParametrosEmpresa(DataSet, ContextoDeLaSesion()); }
 
-void AsignarParametrosEmpresa(db::DataSet *DataSet, const TContextoSesion &Contexto)
-{
+void AsignarParametrosEmpresa(db::DataSet *DataSet, const TContextoSesion &Contexto) {
     auto *q = dynamic_cast<db::SqlDataSet *>(DataSet);
-    if (!q)
-        return;
+    if (!q) return;
     try {
         if (db::Param *p = q->params().findParam(QStringLiteral("GrupoEmpresas")))
             p->setAsInteger(Contexto.GrupoEmpresas);
@@ -131,8 +120,7 @@ void AsignarParametrosEmpresa(db::DataSet *DataSet, const TContextoSesion &Conte
         // Best effort: the statement's own open tells what is wrong with its parameters.
     }
     try {
-        if (db::Param *p = q->params().findParam(QStringLiteral("Empresa")))
-            p->setAsInteger(Contexto.Empresa);
+        if (db::Param *p = q->params().findParam(QStringLiteral("Empresa"))) p->setAsInteger(Contexto.Empresa);
     } catch (...) {
         // Best effort: the statement's own open tells what is wrong with its parameters.
     }
@@ -140,22 +128,19 @@ void AsignarParametrosEmpresa(db::DataSet *DataSet, const TContextoSesion &Conte
 
 void AsignarGrupoEmpresas(db::DataSet *DataSet) { AsignarGrupoEmpresas(DataSet, ContextoDeLaSesion()); }
 
-void AsignarGrupoEmpresas(db::DataSet *DataSet, const TContextoSesion &Contexto)
-{
+void AsignarGrupoEmpresas(db::DataSet *DataSet, const TContextoSesion &Contexto) {
     if (dynamic_cast<TqvIBDataSet *>(DataSet))
         DataSet->fieldByName(QStringLiteral("GrupoEmpresas")).setAsInteger(Contexto.GrupoEmpresas);
 }
 
 void AsignarEmpresa(db::DataSet *DataSet) { AsignarEmpresa(DataSet, ContextoDeLaSesion()); }
 
-void AsignarEmpresa(db::DataSet *DataSet, const TContextoSesion &Contexto)
-{
+void AsignarEmpresa(db::DataSet *DataSet, const TContextoSesion &Contexto) {
     if (dynamic_cast<TqvIBDataSet *>(DataSet))
         DataSet->fieldByName(QStringLiteral("EMPRESA")).setAsInteger(Contexto.Empresa);
 }
 
-void ActivarAuditoria(db::DataSet *DataSet)
-{
+void ActivarAuditoria(db::DataSet *DataSet) {
     if (auto *d = dynamic_cast<TqvIBDataSet *>(DataSet)) {
         d->ControlAuditoria = true;
         d->IdUsuarioActivo = UsuarioActivo;
@@ -222,18 +207,15 @@ const bool kAjusteInstalado = [] {
 
 }  // namespace
 
-void PrepararBusquedas(QWidget *Form)
-{
-    if (!Form)
-        return;
+void PrepararBusquedas(QWidget *Form) {
+    if (!Form) return;
     for (TqvDBEditLookup *e : Form->findChildren<TqvDBEditLookup *>()) {
         if (e->Tag == 77) {
             // A search without that parameter has already said so; nothing to fill then.
-            if (db::Param *p = e->ParamByName(QStringLiteral("Empresa")))
-                p->setAsInteger(EmpresaActiva);
+            if (db::Param *p = e->ParamByName(QStringLiteral("Empresa"))) p->setAsInteger(EmpresaActiva);
         } else {
-            e->ValorGrupoEmpresas = e->OpcionesBusqueda().contiene(Filtrar_por_Grupo_de_Empresas) ? GrupoEmpresasActivo
-                                                                                                   : EmpresaActiva;
+            e->ValorGrupoEmpresas =
+                e->OpcionesBusqueda().contiene(Filtrar_por_Grupo_de_Empresas) ? GrupoEmpresasActivo : EmpresaActiva;
         }
     }
 }

@@ -28,7 +28,7 @@ extern int GrupoEmpresasActivo;
 extern QString RutaBaseDatos;
 extern int UsuarioActivo;
 extern QString NombreUsuario;
-extern QString Password;        // never logged, shown or written anywhere
+extern QString Password;  // never logged, shown or written anywhere
 extern int ContratoInicial;
 extern QString PasswordSYSDBA;  // never logged, shown or written anywhere
 

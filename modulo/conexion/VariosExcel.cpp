@@ -12,8 +12,7 @@
 
 namespace {
 
-void prepararVentana(TFormExportacionExcell &Ventana)
-{
+void prepararVentana(TFormExportacionExcell &Ventana) {
     Ventana.PedirTexto = [](const QString &Titulo, const QString &Mensaje, QString &Texto) {
         return PedirTexto(Titulo, Mensaje, Texto);
     };
@@ -22,8 +21,7 @@ void prepararVentana(TFormExportacionExcell &Ventana)
 
 }  // namespace
 
-void ExportarExcel(db::DataSource *Fuente)
-{
+void ExportarExcel(db::DataSource *Fuente) {
     ui::Modal<TFormExportacionExcell> VentanaModal(ui::dialogOwner());
     TFormExportacionExcell &Ventana = *VentanaModal;
     prepararVentana(Ventana);
@@ -31,8 +29,7 @@ void ExportarExcel(db::DataSource *Fuente)
     VentanaModal.exec();
 }
 
-void ExportarExcel(ui::DBGrid *Rejilla, const QString &Hoja)
-{
+void ExportarExcel(ui::DBGrid *Rejilla, const QString &Hoja) {
     db::DataSet *datos = Rejilla->dataSet();
     if (datos) {
         for (const ui::GridColumn &c : Rejilla->columns()) {

@@ -14,14 +14,12 @@
 
 namespace {
 
-TDialogoFiltrarHook &dialogoFiltrar()
-{
+TDialogoFiltrarHook &dialogoFiltrar() {
     static TDialogoFiltrarHook d;
     return d;
 }
 
-TSeleccionColumnasHook &seleccionColumnas()
-{
+TSeleccionColumnasHook &seleccionColumnas() {
     static TSeleccionColumnasHook d;
     return d;
 }
@@ -41,16 +39,13 @@ private:
     db::DataSet &ds_;
 };
 
-bool esCasilla(TqvDBGrid *rejilla, const db::Field *campo)
-{
-    if (!rejilla || !campo)
-        return false;
+bool esCasilla(TqvDBGrid *rejilla, const db::Field *campo) {
+    if (!rejilla || !campo) return false;
     const int i = rejilla->columnOf(campo->fieldName());
     return i >= 0 && rejilla->columns().at(i).checkBox;
 }
 
-void informarError(std::exception_ptr e)
-{
+void informarError(std::exception_ptr e) {
     try {
         std::rethrow_exception(e);
     } catch (const ui::SilentAbort &) {
@@ -70,22 +65,19 @@ void informarError(std::exception_ptr e)
 
 // A field's origin names its table; a list that gives the table an alias must be
 // filtered through the alias, or the condition names an unknown column.
-QString origenEnConsulta(const QString &origen, const QString &texto)
-{
+QString origenEnConsulta(const QString &origen, const QString &texto) {
     const QString tabla = origen.section(u'.', 0, 0);
     const QString columna = origen.section(u'.', 1);
-    if (tabla.isEmpty() || columna.isEmpty())
-        return origen;
+    if (tabla.isEmpty() || columna.isEmpty()) return origen;
     static const QStringList reservadas{QStringLiteral("WHERE"), QStringLiteral("INNER"), QStringLiteral("LEFT"),
-                                        QStringLiteral("RIGHT"), QStringLiteral("JOIN"), QStringLiteral("ON"),
+                                        QStringLiteral("RIGHT"), QStringLiteral("JOIN"),  QStringLiteral("ON"),
                                         QStringLiteral("ORDER"), QStringLiteral("GROUP"), QStringLiteral("FULL"),
                                         QStringLiteral("CROSS"), QStringLiteral("OUTER")};
     const QRegularExpression re(QStringLiteral("\\b(?:FROM|JOIN)\\s+") + QRegularExpression::escape(tabla) +
                                     QStringLiteral("(?:\\s+AS)?\\s+([A-Za-z_][A-Za-z0-9_$]*)"),
                                 QRegularExpression::CaseInsensitiveOption);
     const QRegularExpressionMatch m = re.match(texto);
-    if (!m.hasMatch() || reservadas.contains(m.captured(1).toUpper()))
-        return origen;
+    if (!m.hasMatch() || reservadas.contains(m.captured(1).toUpper())) return origen;
     return m.captured(1) + u'.' + columna;
 }
 
@@ -94,52 +86,45 @@ QString origenEnConsulta(const QString &origen, const QString &texto)
 void EstablecerDialogoFiltrar(TDialogoFiltrarHook Dialogo) { dialogoFiltrar() = std::move(Dialogo); }
 void EstablecerSeleccionColumnas(TSeleccionColumnasHook Dialogo) { seleccionColumnas() = std::move(Dialogo); }
 
-int PaginaFiltroCampo(TqvDBGrid *Rejilla, const db::Field *Campo)
-{
-    if (!Campo)
-        return -1;
+int PaginaFiltroCampo(TqvDBGrid *Rejilla, const db::Field *Campo) {
+    if (!Campo) return -1;
     switch (Campo->dataType()) {
-    case db::FieldType::String:
-    case db::FieldType::Memo:
-        return 0;
-    case db::FieldType::SmallInt:
-        return esCasilla(Rejilla, Campo) ? 3 : 1;
-    case db::FieldType::Integer:
-    case db::FieldType::LargeInt:
-    case db::FieldType::Float:
-    case db::FieldType::Currency:
-    case db::FieldType::BCD:
-        return 1;
-    case db::FieldType::Date:
-    case db::FieldType::DateTime:
-        return 2;
-    default:
-        return -2;
+        case db::FieldType::String:
+        case db::FieldType::Memo:
+            return 0;
+        case db::FieldType::SmallInt:
+            return esCasilla(Rejilla, Campo) ? 3 : 1;
+        case db::FieldType::Integer:
+        case db::FieldType::LargeInt:
+        case db::FieldType::Float:
+        case db::FieldType::Currency:
+        case db::FieldType::BCD:
+            return 1;
+        case db::FieldType::Date:
+        case db::FieldType::DateTime:
+            return 2;
+        default:
+            return -2;
     }
 }
 
-QString LiteralTextoSQL(const QString &Valor)
-{
+QString LiteralTextoSQL(const QString &Valor) {
     QString v = Valor;
     v.replace(u'"', QStringLiteral("\"\""));
     return u'"' + v + u'"';
 }
 
 void FiltrarRejilla(TqvDBGrid *Grid, const QString &NombreParametro, int ValorParametro, QStringList &LineasWhere,
-                    QStringList &LineasFiltro)
-{
-    if (!Grid)
-        return;
+                    QStringList &LineasFiltro) {
+    if (!Grid) return;
     auto *q = dynamic_cast<TqvIBQuery *>(Grid->dataSet());
-    if (!q)
-        return;
+    if (!q) return;
     db::Field *campo = Grid->currentColumn() >= 0 ? Grid->columnField(Grid->currentColumn()) : nullptr;
     if (!campo || campo->origin().isEmpty()) {
         MostrarAviso(QStringLiteral("Imposible Filtrar por este Campo"));
         return;
     }
-    if (!dialogoFiltrar())
-        return;
+    if (!dialogoFiltrar()) return;
     Grid->CargarListaInicial();
 
     TDatosFiltro datos;
@@ -158,22 +143,21 @@ void FiltrarRejilla(TqvDBGrid *Grid, const QString &NombreParametro, int ValorPa
         datos.TipoCampo = static_cast<int>(campo->dataType());
         datos.Pagina = PaginaFiltroCampo(Grid, campo);
         switch (datos.Pagina) {
-        case 0:
-            datos.Texto = campo->dataType() == db::FieldType::Memo ? campo->asString() : campo->text();
-            break;
-        case 1:
-            datos.Desde = datos.Hasta = campo->text();
-            break;
-        case 2:
-            datos.FechaDesde = datos.FechaHasta = campo->asDateTime();
-            break;
-        default:
-            break;
+            case 0:
+                datos.Texto = campo->dataType() == db::FieldType::Memo ? campo->asString() : campo->text();
+                break;
+            case 1:
+                datos.Desde = datos.Hasta = campo->text();
+                break;
+            case 2:
+                datos.FechaDesde = datos.FechaHasta = campo->asDateTime();
+                break;
+            default:
+                break;
         }
     }
 
-    if (!dialogoFiltrar()(datos))
-        return;
+    if (!dialogoFiltrar()(datos)) return;
 
     ControlesApagados controles(*q);
     // The list opens once, with the new filter: not unfiltered first.
@@ -184,8 +168,7 @@ void FiltrarRejilla(TqvDBGrid *Grid, const QString &NombreParametro, int ValorPa
         q->sql().setLines(lineas);
         LineasFiltro = datos.LineasFiltro;
         LineasWhere = datos.LineasWhere;
-        if (!NombreParametro.isEmpty())
-            q->paramByName(NombreParametro).setAsInteger(ValorParametro);
+        if (!NombreParametro.isEmpty()) q->paramByName(NombreParametro).setAsInteger(ValorParametro);
         q->PrepararQuery();
         {
             // The server sorts the whole list before its first row: the window keeps
@@ -203,10 +186,8 @@ void FiltrarRejilla(TqvDBGrid *Grid, const QString &NombreParametro, int ValorPa
     }
 }
 
-void SeleccionarColumnas(const QStringList &Lista, TqvDBGrid *Grid)
-{
-    if (!Grid || !seleccionColumnas())
-        return;
+void SeleccionarColumnas(const QStringList &Lista, TqvDBGrid *Grid) {
+    if (!Grid || !seleccionColumnas()) return;
     Grid->CargarListaInicial();
     TDatosColumnas datos;
     datos.Titulo = QStringLiteral("Seleccione Columnas de Visualización");
@@ -216,21 +197,16 @@ void SeleccionarColumnas(const QStringList &Lista, TqvDBGrid *Grid)
         datos.Textos << def;
     }
     seleccionColumnas()(datos);
-    if (datos.Resultado == TResultadoColumnas::Cancelar)
-        return;
+    if (datos.Resultado == TResultadoColumnas::Cancelar) return;
     const bool elegidas = datos.Resultado == TResultadoColumnas::Aceptar && !datos.Elegidas.isEmpty();
     Grid->setSelected(elegidas ? datos.Elegidas : Lista);
-    if (datos.ValoresPorDefectoSN)
-        Grid->setSelected(Grid->ListaInicialColumnas());
+    if (datos.ValoresPorDefectoSN) Grid->setSelected(Grid->ListaInicialColumnas());
     Grid->GuardarListaColumnas();
 }
 
-void SeleccionarOrdenColumnas(const QStringList &Lista, QStringList &Resultado, TqvDBGrid *Grid)
-{
-    if (!seleccionColumnas())
-        return;
-    if (Grid)
-        Grid->CargarListaInicial();
+void SeleccionarOrdenColumnas(const QStringList &Lista, QStringList &Resultado, TqvDBGrid *Grid) {
+    if (!seleccionColumnas()) return;
+    if (Grid) Grid->CargarListaInicial();
     TDatosColumnas datos;
     datos.Titulo = QStringLiteral("Seleccione Orden de Columnas");
     datos.Etiqueta = QStringLiteral("Ordenado por");
@@ -239,10 +215,8 @@ void SeleccionarOrdenColumnas(const QStringList &Lista, QStringList &Resultado, 
         datos.Textos << campoDefinicion(def);
     }
     seleccionColumnas()(datos);
-    if (datos.Resultado == TResultadoColumnas::Cancelar)
-        return;
-    if (datos.Resultado == TResultadoColumnas::Aceptar && !datos.Elegidas.isEmpty())
-        Resultado = datos.Elegidas;
+    if (datos.Resultado == TResultadoColumnas::Cancelar) return;
+    if (datos.Resultado == TResultadoColumnas::Aceptar && !datos.Elegidas.isEmpty()) Resultado = datos.Elegidas;
     if (datos.ValoresPorDefectoSN && Grid) {
         Grid->setSelected(Grid->ListaInicialColumnas());
         Grid->GuardarListaColumnas();

@@ -20,49 +20,38 @@
 
 namespace {
 
-bool esLineaWhere(const QString &linea)
-{
+bool esLineaWhere(const QString &linea) {
     static const QString palabra = QStringLiteral("WHERE ");
     return linea.startsWith(palabra) || linea.contains(u' ' + palabra);
 }
 
 }  // namespace
 
-int BuscarLineaWhere(const QStringList &Lineas)
-{
+int BuscarLineaWhere(const QStringList &Lineas) {
     for (int i = 1; i < Lineas.size(); ++i)
-        if (esLineaWhere(Lineas.at(i)))
-            return i;
+        if (esLineaWhere(Lineas.at(i))) return i;
     return -1;
 }
 
-bool QuitarLineasFiltro(QStringList &Lineas)
-{
+bool QuitarLineasFiltro(QStringList &Lineas) {
     const int where = BuscarLineaWhere(Lineas);
-    if (where < 0)
-        return false;
+    if (where < 0) return false;
     const int ultima = static_cast<int>(Lineas.size()) - 1;
-    for (int i = ultima - 1; i > where; --i)
-        Lineas.removeAt(i);
+    for (int i = ultima - 1; i > where; --i) Lineas.removeAt(i);
     return true;
 }
 
-void InsertarLineasFiltro(QStringList &Lineas, const QString &LineasWhere)
-{
-    if (LineasWhere.isEmpty())
-        return;
+void InsertarLineasFiltro(QStringList &Lineas, const QString &LineasWhere) {
+    if (LineasWhere.isEmpty()) return;
     QString texto = LineasWhere;
     texto.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n');
-    if (texto.endsWith(u'\n'))
-        texto.chop(1);
+    if (texto.endsWith(u'\n')) texto.chop(1);
     const int antes = std::max<int>(0, static_cast<int>(Lineas.size()) - 1);
     const QStringList nuevas = texto.split(u'\n');
-    for (int i = 0; i < nuevas.size(); ++i)
-        Lineas.insert(antes + i, nuevas.at(i));
+    for (int i = 0; i < nuevas.size(); ++i) Lineas.insert(antes + i, nuevas.at(i));
 }
 
-bool CambiarLineaOrden(QStringList &Lineas, const QString &Campos, bool Ascendente)
-{
+bool CambiarLineaOrden(QStringList &Lineas, const QString &Campos, bool Ascendente) {
     const QString sentido = Ascendente ? QStringLiteral("ASC") : QStringLiteral("DESC");
     for (int i = static_cast<int>(Lineas.size()) - 1; i >= 1; --i) {
         if (Lineas.at(i).toUpper().contains(QLatin1String("ORDER"))) {
@@ -75,10 +64,8 @@ bool CambiarLineaOrden(QStringList &Lineas, const QString &Campos, bool Ascenden
 
 namespace {
 
-void reabrir(TqvIBQuery &q, const QString &nombreParametro, int valorParametro)
-{
-    if (!nombreParametro.isEmpty())
-        q.paramByName(nombreParametro).setAsInteger(valorParametro);
+void reabrir(TqvIBQuery &q, const QString &nombreParametro, int valorParametro) {
+    if (!nombreParametro.isEmpty()) q.paramByName(nombreParametro).setAsInteger(valorParametro);
     q.PrepararQuery();
     q.open();
 }
@@ -87,13 +74,11 @@ void reabrir(TqvIBQuery &q, const QString &nombreParametro, int valorParametro)
 
 namespace {
 
-void quitarFiltro(TqvIBQuery &q)
-{
+void quitarFiltro(TqvIBQuery &q) {
     q.close();
     QStringList lineas = q.sql().lines();
     if (QuitarLineasFiltro(lineas)) {
-        if (lineas != q.sql().lines())
-            q.sql().setLines(lineas);
+        if (lineas != q.sql().lines()) q.sql().setLines(lineas);
     } else {
         MostrarMensaje(QStringLiteral("Error"), QStringLiteral("Imposible Inicializar el Filtro"));
     }
@@ -101,56 +86,46 @@ void quitarFiltro(TqvIBQuery &q)
 
 }  // namespace
 
-bool QuitarFiltroConsulta(db::DataSet *DataSet)
-{
+bool QuitarFiltroConsulta(db::DataSet *DataSet) {
     auto *q = dynamic_cast<TqvIBQuery *>(DataSet);
-    if (!q)
-        return false;
+    if (!q) return false;
     db::ControlsDisabled controles(*q);
     quitarFiltro(*q);
     return true;
 }
 
-void InicializarFiltro(db::DataSet *DataSet, const QString &NombreParametro, int ValorParametro)
-{
+void InicializarFiltro(db::DataSet *DataSet, const QString &NombreParametro, int ValorParametro) {
     auto *q = dynamic_cast<TqvIBQuery *>(DataSet);
-    if (!q)
-        return;
+    if (!q) return;
     db::ControlsDisabled controles(*q);
     quitarFiltro(*q);
     reabrir(*q, NombreParametro, ValorParametro);
 }
 
 void OrdenarConsulta(bool Ascendente, const QString &Campos, db::DataSet *DataSet, int ValorParametro,
-                     const QString &NombreParametro)
-{
+                     const QString &NombreParametro) {
     if (Campos.isEmpty()) {
         MostrarMensaje(QStringLiteral("Error"), QStringLiteral("Imposible Ordenar por Este Campo"));
         return;
     }
     auto *q = dynamic_cast<TqvIBQuery *>(DataSet);
-    if (!q)
-        return;
+    if (!q) return;
     db::ControlsDisabled controles(*q);
     q->close();
     QStringList lineas = q->sql().lines();
-    if (CambiarLineaOrden(lineas, Campos, Ascendente))
-        q->sql().setLines(lineas);
+    if (CambiarLineaOrden(lineas, Campos, Ascendente)) q->sql().setLines(lineas);
     reabrir(*q, NombreParametro, ValorParametro);
 }
 
 // ================================================================ window helpers
 
-void MostrarMenuEmergente(QMenu *Menu)
-{
-    if (Menu)
-        Menu->popup(QCursor::pos());
+void MostrarMenuEmergente(QMenu *Menu) {
+    if (Menu) Menu->popup(QCursor::pos());
 }
 
 namespace {
 
-void limpiarTexto(QWidget *w)
-{
+void limpiarTexto(QWidget *w) {
     if (auto *e = qobject_cast<QLineEdit *>(w))
         e->clear();
     else if (auto *c = qobject_cast<QComboBox *>(w)) {
@@ -166,8 +141,7 @@ void limpiarTexto(QWidget *w)
         s->clear();
 }
 
-void pintarTexto(QAbstractButton *b, const QColor &color)
-{
+void pintarTexto(QAbstractButton *b, const QColor &color) {
     QPalette pal = b->palette();
     pal.setColor(QPalette::WindowText, color);
     pal.setColor(QPalette::ButtonText, color);
@@ -177,24 +151,19 @@ void pintarTexto(QAbstractButton *b, const QColor &color)
 
 }  // namespace
 
-void ActivarControl(QWidget *Control, bool Desactivar)
-{
-    if (!Control)
-        return;
+void ActivarControl(QWidget *Control, bool Desactivar) {
+    if (!Control) return;
     Control->setEnabled(!Desactivar);
     QPalette pal = Control->palette();
     const QColor fondo = Desactivar ? pal.color(QPalette::Active, QPalette::Button) : QColor(Qt::white);
     for (const QPalette::ColorGroup g : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
         pal.setColor(g, QPalette::Base, fondo);
     Control->setPalette(pal);
-    if (Desactivar)
-        limpiarTexto(Control);
+    if (Desactivar) limpiarTexto(Control);
 }
 
-void MarcarTodos(QWidget *Casilla, QWidget *Control1, QWidget *Control2, QWidget *Control3, QWidget *Control4)
-{
-    if (!Casilla)
-        return;
+void MarcarTodos(QWidget *Casilla, QWidget *Control1, QWidget *Control2, QWidget *Control3, QWidget *Control4) {
+    if (!Casilla) return;
     bool marcada = false;
     bool desactivarMarcada = false;
     if (auto *c = qobject_cast<QCheckBox *>(Casilla)) {
@@ -209,6 +178,5 @@ void MarcarTodos(QWidget *Casilla, QWidget *Control1, QWidget *Control2, QWidget
     pintarTexto(static_cast<QAbstractButton *>(Casilla), marcada ? QColor(Qt::red) : QColor(Qt::black));
     const bool desactivar = desactivarMarcada ? marcada : !marcada;
     for (QWidget *w : {Control1, Control2, Control3, Control4})
-        if (w)
-            ActivarControl(w, desactivar);
+        if (w) ActivarControl(w, desactivar);
 }

@@ -142,8 +142,7 @@ void EjecutarYEsperar(const QString &Fichero, const QStringList &Parametros, boo
 
 // Runs Programa with its arguments (no command interpreter in between) in Carpeta and
 // returns what it wrote on its standard output and error; empty when it did not start.
-void EjecutarComando(const QString &Programa, const QStringList &Argumentos, const QString &Carpeta,
-                     QString &Salida);
+void EjecutarComando(const QString &Programa, const QStringList &Argumentos, const QString &Carpeta, QString &Salida);
 
 // The exit status of a run ended by TerminarProceso.
 inline constexpr int CodigoSalidaTerminarProceso = 3;
@@ -259,15 +258,15 @@ class Field;
 // What FiltrarRejilla hands the filter dialog and reads back from it.
 struct TDatosFiltro {
     TqvDBGrid *Rejilla = nullptr;
-    QStringList Titulos, Campos, Origenes;   // offered columns, parallel
-    int Actual = -1;                         // offered column of the grid's current one; -1 none
-    int TipoCampo = -1;                      // db::FieldType of the current column as int; -1 none
-    int Pagina = -1;                         // 0 text, 1 numbers, 2 dates, 3 yes/no; -1 all hidden
-    QString Texto;                           // page 0: the current value
-    QString Desde, Hasta;                    // page 1: the current value
-    QDateTime FechaDesde, FechaHasta;        // page 2: the current value
-    QStringList LineasWhere, LineasFiltro;   // current filter in, new filter out after OK
-    QStringList ColumnasFiltro;              // column lines of a loaded saved filter (out)
+    QStringList Titulos, Campos, Origenes;  // offered columns, parallel
+    int Actual = -1;                        // offered column of the grid's current one; -1 none
+    int TipoCampo = -1;                     // db::FieldType of the current column as int; -1 none
+    int Pagina = -1;                        // 0 text, 1 numbers, 2 dates, 3 yes/no; -1 all hidden
+    QString Texto;                          // page 0: the current value
+    QString Desde, Hasta;                   // page 1: the current value
+    QDateTime FechaDesde, FechaHasta;       // page 2: the current value
+    QStringList LineasWhere, LineasFiltro;  // current filter in, new filter out after OK
+    QStringList ColumnasFiltro;             // column lines of a loaded saved filter (out)
 };
 // Shows the dialog modally; true when it ends with OK.
 using TDialogoFiltrarHook = std::function<bool(TDatosFiltro &Datos)>;
@@ -276,10 +275,10 @@ void EstablecerDialogoFiltrar(TDialogoFiltrarHook Dialogo);
 enum class TResultadoColumnas { Cancelar, Aceptar, PorDefecto };
 // What the column chooser is filled with and answers.
 struct TDatosColumnas {
-    QString Titulo, Etiqueta;                // caption, label over the chosen list
-    QStringList Titulos, Textos;             // available titles and the text behind each
-    QStringList Elegidas;                    // out: the texts chosen, in order
-    bool ValoresPorDefectoSN = false;        // out
+    QString Titulo, Etiqueta;          // caption, label over the chosen list
+    QStringList Titulos, Textos;       // available titles and the text behind each
+    QStringList Elegidas;              // out: the texts chosen, in order
+    bool ValoresPorDefectoSN = false;  // out
     TResultadoColumnas Resultado = TResultadoColumnas::Cancelar;
 };
 using TSeleccionColumnasHook = std::function<void(TDatosColumnas &Datos)>;

@@ -91,13 +91,13 @@ public:
 // What the renewal and CPI launcher (TFormVentanaRenovacionEIPC) hands back
 // once its modal show has ended.
 struct EleccionRenovacionEIPC {
-    int Resultado = 0;       // 1 renewal proposal, 2 CPI change proposal
-    bool Cancelado = true;   // true unless one of the two proposal buttons closed it
+    int Resultado = 0;      // 1 renewal proposal, 2 CPI change proposal
+    bool Cancelado = true;  // true unless one of the two proposal buttons closed it
     int AnioRenovacion = 0;
     int AnioIPC = 0;
-    int TipoIPC = 0;         // 0 "PORCENTAJE", 1 "IMPORTE"
-    int ModoIPC = 0;         // 0 mode 1, 1 mode 2
-    QString ValorIPC;        // as typed
+    int TipoIPC = 0;   // 0 "PORCENTAJE", 1 "IMPORTE"
+    int ModoIPC = 0;   // 0 mode 1, 1 mode 2
+    QString ValorIPC;  // as typed
 };
 
 class IVentanaRenovacionEIPC {

@@ -37,123 +37,113 @@
 
 // ---------------------------------------------------------------- SQL builder
 
-void TConstructorSQL::Lineas(std::initializer_list<const char *> Lineas)
-{
-    for (const char *l : Lineas)
-        Texto << QString::fromUtf8(l);
+void TConstructorSQL::Lineas(std::initializer_list<const char *> Lineas) {
+    for (const char *l : Lineas) Texto << QString::fromUtf8(l);
 }
 
-void TConstructorSQL::Condicion(const QString &Linea, const QString &Parametro, const QVariant &Valor)
-{
+void TConstructorSQL::Condicion(const QString &Linea, const QString &Parametro, const QVariant &Valor) {
     Texto << Linea;
     Parametros.append({Parametro, Valor});
 }
 
-void TConstructorSQL::Aplicar(TqvIBQuery &Consulta) const
-{
+void TConstructorSQL::Aplicar(TqvIBQuery &Consulta) const {
     Consulta.close();
     Consulta.sql().setText(Texto.join(QLatin1Char('\n')));
-    for (const auto &[nombre, valor] : Parametros)
-        Consulta.paramByName(nombre).setValue(valor);
+    for (const auto &[nombre, valor] : Parametros) Consulta.paramByName(nombre).setValue(valor);
 }
 
 // ---------------------------------------------------------------- lookups and totals
 
-void ConfigurarBusquedaConsulta(TqvDBEditLookup *Edit, TBusquedaConsulta Tipo)
-{
+void ConfigurarBusquedaConsulta(TqvDBEditLookup *Edit, TBusquedaConsulta Tipo) {
     auto L = [](std::initializer_list<const char *> l) {
         QStringList r;
-        for (const char *s : l)
-            r << QString::fromUtf8(s);
+        for (const char *s : l) r << QString::fromUtf8(s);
         return r;
     };
     switch (Tipo) {
-    case TBusquedaConsulta::Clientes:
-    case TBusquedaConsulta::ClientesPorCodigo: {
-        QStringList sql = L({"SELECT C.Codigo,",
-                             "C.Nombre, C.NIF, C.FormaPago, C.Cartera, C.RAZONSOCIAL, C.DIRECCION, C.LOCALIDAD, "
-                             "C.PROVINCIA, C.CODIGOPOSTAL, C.REGIMENIVA, C.AplicarDtoSobreIVA, C.APLICARFINCSOBREIVA, "
-                             "C.Moneda, C.Ruta, C.Telefono1, C.Telefono2, C.Fax, C.Email1, C.Email2, C.Paginaweb, "
-                             "C.observaciones, C.IdClientes, C.ReferenciaBloqueo, C.RiesgoConcedido, C.AgenteVenta, "
-                             "CAR.Codigo AS CodigoCartera, CAR.Nombre AS NombreCartera, FP.Codigo AS CodigoFormaPago, "
-                             "FP.Nombre AS NombreFormaPago, AGE.Codigo AS CodigoAgente, AGE.Nombre AS NombreAgente",
-                             "FROM Clientes C",
-                             "LEFT OUTER JOIN CARTERAS CAR ON (C.Cartera = CAR.IDCARTERAS)",
-                             "LEFT OUTER JOIN FormasPago FP ON (C.FormaPago = FP.IdFormasPago)",
-                             "LEFT OUTER JOIN AGENTESVENTA AGE ON (C.AGENTEVENTA = AGE.IDAGENTESVENTA)"});
-        if (Tipo == TBusquedaConsulta::ClientesPorCodigo)
-            sql << QStringLiteral("ORDER BY C.CODIGO");
-        Edit->SetSQL(sql);
-        Edit->SetFormatoCampos(L({"CODIGO@7@Código", "NOMBRE@35@Nombre", "NIF@12@N.I.F.",
-                                  "RAZONSOCIAL@35@Razón Social", "TELEFONO1@15@Teléfono",
-                                  "DIRECCION@35@Dirección"}));
-        Edit->Caption_Ventana = QStringLiteral("Seleccione un Cliente");
-        Edit->Ventana_Scan_Grande = true;
-        break;
-    }
-    case TBusquedaConsulta::TiposContrato:
-        Edit->SetSQL(L({"SELECT ContratosTipos.Codigo,",
-                        "ContratosTipos.Nombre, ContratosTipos.IdContratosTipos, ContratosTipos.IdSerieAlbaran, "
-                        "SERIESDOCUMENTOS.CODIGO AS CodigoSerie, SERIESDOCUMENTOS.NOMBRE AS NombreSerie",
-                        "FROM ContratosTipos",
-                        "left OUTER JOIN SERIESDOCUMENTOS ON (SERIESDOCUMENTOS.IDSERIESDOCUMENTOS =  "
-                        "CONTRATOSTIPOS.IDSERIEALBARAN)",
-                        "Order by ContratosTipos.Codigo"}));
-        Edit->SetFormatoCampos(L({"CODIGO@4@Código", "NOMBRE@35@Nombre"}));
-        Edit->Caption_Ventana = QStringLiteral("Seleccione un Tipo");
-        Edit->SetOpcionesBusqueda({Filtrar_por_Empresa});
-        break;
-    case TBusquedaConsulta::Contratos:
-        Edit->SetSQL(L({"SELECT CONTRATOSCABECERA.CODIGO,", "CONTRATOSCABECERA.NOMBRE", "FROM CONTRATOSCABECERA",
-                        "LEFT OUTER JOIN CONTRATOSTIPOS ",
-                        "ON (CONTRATOSCABECERA.IDCONTRATOSTIPOS = CONTRATOSTIPOS.IDCONTRATOSTIPOS)",
-                        "WHERE (CONTRATOSTIPOS.EMPRESA = :EMPRESA)", "AND (CONTRATOSCABECERA.BORRADO = 0)"}));
-        {
-            db::Params p;
-            p.add(QStringLiteral("Empresa"), db::FieldType::Integer);
-            Edit->SetParametrosSQL(p);
+        case TBusquedaConsulta::Clientes:
+        case TBusquedaConsulta::ClientesPorCodigo: {
+            QStringList sql =
+                L({"SELECT C.Codigo,",
+                   "C.Nombre, C.NIF, C.FormaPago, C.Cartera, C.RAZONSOCIAL, C.DIRECCION, C.LOCALIDAD, "
+                   "C.PROVINCIA, C.CODIGOPOSTAL, C.REGIMENIVA, C.AplicarDtoSobreIVA, C.APLICARFINCSOBREIVA, "
+                   "C.Moneda, C.Ruta, C.Telefono1, C.Telefono2, C.Fax, C.Email1, C.Email2, C.Paginaweb, "
+                   "C.observaciones, C.IdClientes, C.ReferenciaBloqueo, C.RiesgoConcedido, C.AgenteVenta, "
+                   "CAR.Codigo AS CodigoCartera, CAR.Nombre AS NombreCartera, FP.Codigo AS CodigoFormaPago, "
+                   "FP.Nombre AS NombreFormaPago, AGE.Codigo AS CodigoAgente, AGE.Nombre AS NombreAgente",
+                   "FROM Clientes C", "LEFT OUTER JOIN CARTERAS CAR ON (C.Cartera = CAR.IDCARTERAS)",
+                   "LEFT OUTER JOIN FormasPago FP ON (C.FormaPago = FP.IdFormasPago)",
+                   "LEFT OUTER JOIN AGENTESVENTA AGE ON (C.AGENTEVENTA = AGE.IDAGENTESVENTA)"});
+            if (Tipo == TBusquedaConsulta::ClientesPorCodigo) sql << QStringLiteral("ORDER BY C.CODIGO");
+            Edit->SetSQL(sql);
+            Edit->SetFormatoCampos(
+                L({"CODIGO@7@Código", "NOMBRE@35@Nombre", "NIF@12@N.I.F.", "RAZONSOCIAL@35@Razón Social",
+                   "TELEFONO1@15@Teléfono", "DIRECCION@35@Dirección"}));
+            Edit->Caption_Ventana = QStringLiteral("Seleccione un Cliente");
+            Edit->Ventana_Scan_Grande = true;
+            break;
         }
-        Edit->SetFormatoCampos(L({"CODIGO@4@Código", "NOMBRE@35@Nombre"}));
-        Edit->Caption_Ventana = QStringLiteral("Seleccione un Contrato");
-        Edit->Tag = 77;
-        break;
-    case TBusquedaConsulta::FormasPago:
-        Edit->SetSQL(L({"SELECT FP.CODIGO,",
-                        "FP.NOMBRE, FP.IDFORMASPAGO, FP.PORCENTAJEDTOPRONTOPAGO, FP.PORCENTAJEINCFINANCIACION, "
-                        "FP.PORCENTAJECOSTEFINANCIERO, CAR.IdCarteras, CAR.Codigo AS CodigoCartera, CAR.Nombre AS "
-                        "NombreCartera",
-                        "FROM FormasPago FP", "LEFT OUTER JOIN CARTERAS CAR ON (FP.Cartera = CAR.IdCarteras)",
-                        "WHERE (FP.ComprasSN != 0)"}));
-        Edit->SetFormatoCampos(L({"CODIGO@4@Código", "NOMBRE@35@Nombre"}));
-        Edit->Caption_Ventana = QStringLiteral("Seleccione una Forma de Pago");
-        break;
-    case TBusquedaConsulta::Articulos:
-        Edit->SetSQL(L({"SELECT CA.CODIGOARTICULO,",
-                        "CA.NOMBREARTICULO, CA.IDCARACTERISTICASARTICULO, A.NombreLargo, A.BLOQUEADO, "
-                        "A.MENSAJEBLOQUEADO, A.CODIGOEAN, A.PARTNUMBER, A.REFERENCIAPROVEEDOR, A.LARGO, A.ANCHO, "
-                        "A.ALTO, A.UNIDADES, A.UNIDADESCAJA, A.TIPODIMENSIONARTICULO, A.IVA, A.PRECIOMEDIOCOSTE, "
-                        "A.PRECIOULTIMACOMPRA, TIVA.CODIGO AS CODIGOIVA, TIVA.NOMBRE AS NOMBREIVA, TIVA.PORCENTAJEIVA, "
-                        "TIVA.PORCENTAJERECARGO",
-                        "FROM CARACTERISTICASARTICULO CA",
-                        "LEFT OUTER JOIN ARTICULOS A ON ( (CA.ARTICULO = A.IDARTICULOS) AND (A.USOVENTA = 1) AND "
-                        "(A.BLOQUEADO != 1) AND (A.DESCATALOGADO != 1) )",
-                        "LEFT OUTER JOIN TABLAIVA TIVA ON (A.IVA = TIVA.IDTABLAIVA)"}));
-        Edit->SetFormatoCampos(L({"CODIGOARTICULO@18@Código", "NOMBREARTICULO@50@Nombre", "CODIGOEAN@18@EAN",
-                                  "REFERENCIAPROVEEDOR@35@Ref. Proveedor", "PARTNUMBER@9@Part.Number"}));
-        Edit->Caption_Ventana = QStringLiteral("Seleccione un Artículo");
-        break;
+        case TBusquedaConsulta::TiposContrato:
+            Edit->SetSQL(L({"SELECT ContratosTipos.Codigo,",
+                            "ContratosTipos.Nombre, ContratosTipos.IdContratosTipos, ContratosTipos.IdSerieAlbaran, "
+                            "SERIESDOCUMENTOS.CODIGO AS CodigoSerie, SERIESDOCUMENTOS.NOMBRE AS NombreSerie",
+                            "FROM ContratosTipos",
+                            "left OUTER JOIN SERIESDOCUMENTOS ON (SERIESDOCUMENTOS.IDSERIESDOCUMENTOS =  "
+                            "CONTRATOSTIPOS.IDSERIEALBARAN)",
+                            "Order by ContratosTipos.Codigo"}));
+            Edit->SetFormatoCampos(L({"CODIGO@4@Código", "NOMBRE@35@Nombre"}));
+            Edit->Caption_Ventana = QStringLiteral("Seleccione un Tipo");
+            Edit->SetOpcionesBusqueda({Filtrar_por_Empresa});
+            break;
+        case TBusquedaConsulta::Contratos:
+            Edit->SetSQL(L({"SELECT CONTRATOSCABECERA.CODIGO,", "CONTRATOSCABECERA.NOMBRE", "FROM CONTRATOSCABECERA",
+                            "LEFT OUTER JOIN CONTRATOSTIPOS ",
+                            "ON (CONTRATOSCABECERA.IDCONTRATOSTIPOS = CONTRATOSTIPOS.IDCONTRATOSTIPOS)",
+                            "WHERE (CONTRATOSTIPOS.EMPRESA = :EMPRESA)", "AND (CONTRATOSCABECERA.BORRADO = 0)"}));
+            {
+                db::Params p;
+                p.add(QStringLiteral("Empresa"), db::FieldType::Integer);
+                Edit->SetParametrosSQL(p);
+            }
+            Edit->SetFormatoCampos(L({"CODIGO@4@Código", "NOMBRE@35@Nombre"}));
+            Edit->Caption_Ventana = QStringLiteral("Seleccione un Contrato");
+            Edit->Tag = 77;
+            break;
+        case TBusquedaConsulta::FormasPago:
+            Edit->SetSQL(L({"SELECT FP.CODIGO,",
+                            "FP.NOMBRE, FP.IDFORMASPAGO, FP.PORCENTAJEDTOPRONTOPAGO, FP.PORCENTAJEINCFINANCIACION, "
+                            "FP.PORCENTAJECOSTEFINANCIERO, CAR.IdCarteras, CAR.Codigo AS CodigoCartera, CAR.Nombre AS "
+                            "NombreCartera",
+                            "FROM FormasPago FP", "LEFT OUTER JOIN CARTERAS CAR ON (FP.Cartera = CAR.IdCarteras)",
+                            "WHERE (FP.ComprasSN != 0)"}));
+            Edit->SetFormatoCampos(L({"CODIGO@4@Código", "NOMBRE@35@Nombre"}));
+            Edit->Caption_Ventana = QStringLiteral("Seleccione una Forma de Pago");
+            break;
+        case TBusquedaConsulta::Articulos:
+            Edit->SetSQL(
+                L({"SELECT CA.CODIGOARTICULO,",
+                   "CA.NOMBREARTICULO, CA.IDCARACTERISTICASARTICULO, A.NombreLargo, A.BLOQUEADO, "
+                   "A.MENSAJEBLOQUEADO, A.CODIGOEAN, A.PARTNUMBER, A.REFERENCIAPROVEEDOR, A.LARGO, A.ANCHO, "
+                   "A.ALTO, A.UNIDADES, A.UNIDADESCAJA, A.TIPODIMENSIONARTICULO, A.IVA, A.PRECIOMEDIOCOSTE, "
+                   "A.PRECIOULTIMACOMPRA, TIVA.CODIGO AS CODIGOIVA, TIVA.NOMBRE AS NOMBREIVA, TIVA.PORCENTAJEIVA, "
+                   "TIVA.PORCENTAJERECARGO",
+                   "FROM CARACTERISTICASARTICULO CA",
+                   "LEFT OUTER JOIN ARTICULOS A ON ( (CA.ARTICULO = A.IDARTICULOS) AND (A.USOVENTA = 1) AND "
+                   "(A.BLOQUEADO != 1) AND (A.DESCATALOGADO != 1) )",
+                   "LEFT OUTER JOIN TABLAIVA TIVA ON (A.IVA = TIVA.IDTABLAIVA)"}));
+            Edit->SetFormatoCampos(L({"CODIGOARTICULO@18@Código", "NOMBREARTICULO@50@Nombre", "CODIGOEAN@18@EAN",
+                                      "REFERENCIAPROVEEDOR@35@Ref. Proveedor", "PARTNUMBER@9@Part.Number"}));
+            Edit->Caption_Ventana = QStringLiteral("Seleccione un Artículo");
+            break;
     }
-    if (DatosSesion)
-        Edit->SetDataBase(&DatosSesion->BaseDatosKelvo);
+    if (DatosSesion) Edit->SetDataBase(&DatosSesion->BaseDatosKelvo);
 }
 
 namespace {
 
 // The column "TABLA.CAMPO" as the engine describes it; none without a connection.
-std::optional<fb::Column> DescribirColumna(const QString &Columna)
-{
-    if (!DatosSesion || !DatosSesion->BaseDatosKelvo.isConnected())
-        return std::nullopt;
+std::optional<fb::Column> DescribirColumna(const QString &Columna) {
+    if (!DatosSesion || !DatosSesion->BaseDatosKelvo.isConnected()) return std::nullopt;
     try {
         return fb::describeColumn(DatosSesion->BaseDatosKelvo, Columna.section(QLatin1Char('.'), 0, 0),
                                   Columna.section(QLatin1Char('.'), 1));
@@ -164,39 +154,35 @@ std::optional<fb::Column> DescribirColumna(const QString &Columna)
 }
 
 // The column a code range of that kind compares its codes with.
-QString ColumnaCodigos(TBusquedaConsulta Tipo)
-{
+QString ColumnaCodigos(TBusquedaConsulta Tipo) {
     switch (Tipo) {
-    case TBusquedaConsulta::Clientes:
-    case TBusquedaConsulta::ClientesPorCodigo:
-        return QStringLiteral("CLIENTES.CODIGO");
-    case TBusquedaConsulta::TiposContrato:
-        return QStringLiteral("CONTRATOSTIPOS.CODIGO");
-    case TBusquedaConsulta::Contratos:
-        return QStringLiteral("CONTRATOSCABECERA.CODIGO");
-    case TBusquedaConsulta::FormasPago:
-        return QStringLiteral("FORMASPAGO.CODIGO");
-    case TBusquedaConsulta::Articulos:
-        return QStringLiteral("ARTICULOS.CODIGO");
+        case TBusquedaConsulta::Clientes:
+        case TBusquedaConsulta::ClientesPorCodigo:
+            return QStringLiteral("CLIENTES.CODIGO");
+        case TBusquedaConsulta::TiposContrato:
+            return QStringLiteral("CONTRATOSTIPOS.CODIGO");
+        case TBusquedaConsulta::Contratos:
+            return QStringLiteral("CONTRATOSCABECERA.CODIGO");
+        case TBusquedaConsulta::FormasPago:
+            return QStringLiteral("FORMASPAGO.CODIGO");
+        case TBusquedaConsulta::Articulos:
+            return QStringLiteral("ARTICULOS.CODIGO");
     }
     return {};
 }
 
 }  // namespace
 
-bool TFormConsultaBase::CabeEnColumna(const QString &Columna, const QVariant &Valor)
-{
+bool TFormConsultaBase::CabeEnColumna(const QString &Columna, const QVariant &Valor) {
     const std::optional<fb::Column> c = DescribirColumna(Columna);
     return !c || fb::whyValueDoesNotFit(DatosSesion->BaseDatosKelvo, *c, Valor).isEmpty();
 }
 
-ui::GridColumn ColumnaConsulta(const char *Campo, int Ancho, const char *Titulo)
-{
+ui::GridColumn ColumnaConsulta(const char *Campo, int Ancho, const char *Titulo) {
     return ColumnaSoloLectura(Campo, Ancho, Titulo);
 }
 
-QString TextoTotalImportes(double Suma)
-{
+QString TextoTotalImportes(double Suma) {
     // Cents by the quotient rounded to the nearest integer, a tie to the even one.
     const double centimos = std::nearbyint(Suma / 0.01);
     return sys::formatFloat(QString(), centimos * 0.01) + QStringLiteral(" €");
@@ -205,8 +191,7 @@ QString TextoTotalImportes(double Suma)
 // ---------------------------------------------------------------- the window
 
 namespace {
-QToolButton *BotonBarra(QWidget *Padre, const char *Nombre, const QString &Texto, const QString &Ayuda)
-{
+QToolButton *BotonBarra(QWidget *Padre, const char *Nombre, const QString &Texto, const QString &Ayuda) {
     auto *b = new QToolButton(Padre);
     b->setObjectName(QLatin1String(Nombre));
     b->setText(Texto);
@@ -248,9 +233,9 @@ void TFormConsultaBase::CrearBarra(const QString &Cabecera) {
     auto *barra = new QHBoxLayout(PanelSuperiorConsulta);
     barra->setContentsMargins(4, 2, 4, 2);
     FBarra = PanelSuperiorConsulta;
-    SpeedButtonSeleccionConsulta = BotonBarra(PanelSuperiorConsulta, "SpeedButtonSeleccionConsulta",
-                                              QStringLiteral("Selección"),
-                                              QStringLiteral("Aplicar Selección, Ordenación y Agrupamiento a la Consulta"));
+    SpeedButtonSeleccionConsulta =
+        BotonBarra(PanelSuperiorConsulta, "SpeedButtonSeleccionConsulta", QStringLiteral("Selección"),
+                   QStringLiteral("Aplicar Selección, Ordenación y Agrupamiento a la Consulta"));
     SpeedButtonListadoConsulta = BotonBarra(PanelSuperiorConsulta, "SpeedButtonListadoConsulta",
                                             QStringLiteral("Listado"), QStringLiteral("Imprimir Listado"));
     SpeedButton1 = BotonBarra(PanelSuperiorConsulta, "SpeedButton1", QStringLiteral("Excel"),
@@ -313,9 +298,7 @@ void TFormConsultaBase::CrearTotal(QWidget *inferior, QHBoxLayout *capaInferior)
 }
 
 void TFormConsultaBase::ConectarBarra() {
-    auto guardado = [this](void (TFormConsultaBase::*m)()) {
-        return [this, m] { ui::guard([&] { (this->*m)(); }); };
-    };
+    auto guardado = [this](void (TFormConsultaBase::*m)()) { return [this, m] { ui::guard([&] { (this->*m)(); }); }; };
     connect(SpeedButtonSeleccionConsulta, &QToolButton::clicked, this,
             guardado(&TFormConsultaBase::SpeedButtonSeleccionConsultaClick));
     connect(SpeedButtonListadoConsulta, &QToolButton::clicked, this,
@@ -325,50 +308,42 @@ void TFormConsultaBase::ConectarBarra() {
     connect(qvBotonAyuda, &TqvBoton::clicked, this, guardado(&TFormConsultaBase::qvBotonAyudaClick));
 }
 
-TFormConsultaBase::~TFormConsultaBase()
-{
+TFormConsultaBase::~TFormConsultaBase() {
     // The query belongs to the data module and outlives the window: it is closed
     // here unless whoever destroys the window closed it already.
     CerrarConsulta();
 }
 
-void TFormConsultaBase::CerrarAntesDeDestruir()
-{
+void TFormConsultaBase::CerrarAntesDeDestruir() {
     // The windows keep repainting meanwhile; no click reaches this one.
     const TqvEnSegundoPlano segundoPlano;
     CerrarConsulta();
 }
 
-void TFormConsultaBase::CerrarConsulta()
-{
+void TFormConsultaBase::CerrarConsulta() {
     qvDBGridConsulta->setDataSource(nullptr);
     try {
-        if (FConsulta.active())
-            FConsulta.close();
+        if (FConsulta.active()) FConsulta.close();
     } catch (...) {
         // The window is going, and the query only reads.
     }
 }
 
-void TFormConsultaBase::showEvent(QShowEvent *e)
-{
+void TFormConsultaBase::showEvent(QShowEvent *e) {
     QWidget::showEvent(e);
-    if (FPreparada)
-        return;
+    if (FPreparada) return;
     FPreparada = true;
     ui::guard([this] { PrepararBusquedas(this); });
 }
 
-void TFormConsultaBase::AgregarABarra(QWidget *Control)
-{
+void TFormConsultaBase::AgregarABarra(QWidget *Control) {
     auto *capa = static_cast<QHBoxLayout *>(FBarra->layout());
     // After the four buttons and the controls added before it, before the title,
     // so that they read in the order the window adds them.
     capa->insertWidget(4 + FAgregadosBarra++, Control);
 }
 
-QWidget *TFormConsultaBase::AgregarPestana(const QString &Nombre, const QString &Titulo)
-{
+QWidget *TFormConsultaBase::AgregarPestana(const QString &Nombre, const QString &Titulo) {
     auto *desplazable = new QScrollArea(PageControlModoConsultaInferior);
     desplazable->setWidgetResizable(true);
     desplazable->setFrameShape(QFrame::NoFrame);
@@ -382,8 +357,7 @@ QWidget *TFormConsultaBase::AgregarPestana(const QString &Nombre, const QString 
     return pestana;
 }
 
-QGroupBox *TFormConsultaBase::NuevoGrupo(QWidget *Pestana, const QString &Titulo)
-{
+QGroupBox *TFormConsultaBase::NuevoGrupo(QWidget *Pestana, const QString &Titulo) {
     auto *rejilla = static_cast<QGridLayout *>(Pestana->layout());
     const int n = Pestana->findChildren<QGroupBox *>(QString(), Qt::FindDirectChildrenOnly).size();
     auto *g = new QGroupBox(Titulo, Pestana);
@@ -392,16 +366,14 @@ QGroupBox *TFormConsultaBase::NuevoGrupo(QWidget *Pestana, const QString &Titulo
     return g;
 }
 
-void TFormConsultaBase::EnTodos(QCheckBox *Todos, std::function<void()> Marcar)
-{
+void TFormConsultaBase::EnTodos(QCheckBox *Todos, std::function<void()> Marcar) {
     connect(Todos, &QCheckBox::toggled, this, [Marcar = std::move(Marcar)] { ui::guard([&] { Marcar(); }); });
 }
 
 TFormConsultaBase::TGrupoCodigos *TFormConsultaBase::GrupoCodigos(QWidget *Pestana, const QString &Titulo,
                                                                   const QString &NombreTodos,
                                                                   const QString &NombreDesde,
-                                                                  const QString &NombreHasta, TBusquedaConsulta Tipo)
-{
+                                                                  const QString &NombreHasta, TBusquedaConsulta Tipo) {
     auto g = std::make_unique<TGrupoCodigos>();
     QGroupBox *caja = NuevoGrupo(Pestana, Titulo);
     auto *capa = new QGridLayout(caja);
@@ -434,10 +406,8 @@ TFormConsultaBase::TGrupoCodigos *TFormConsultaBase::GrupoCodigos(QWidget *Pesta
 }
 
 TFormConsultaBase::TGrupoFechas *TFormConsultaBase::GrupoFechas(QWidget *Pestana, const QString &Titulo,
-                                                                const QString &NombreTodas,
-                                                                const QString &NombreDesde,
-                                                                const QString &NombreHasta)
-{
+                                                                const QString &NombreTodas, const QString &NombreDesde,
+                                                                const QString &NombreHasta) {
     auto g = std::make_unique<TGrupoFechas>();
     QGroupBox *caja = NuevoGrupo(Pestana, Titulo);
     auto *capa = new QGridLayout(caja);
@@ -475,8 +445,7 @@ TFormConsultaBase::TGrupoFechas *TFormConsultaBase::GrupoFechas(QWidget *Pestana
 
 TFormConsultaBase::TGrupoNumeros *TFormConsultaBase::GrupoNumeros(QWidget *Pestana, const QString &Titulo,
                                                                   const QString &Nombre, const QString &Desde,
-                                                                  const QString &Hasta)
-{
+                                                                  const QString &Hasta) {
     auto g = std::make_unique<TGrupoNumeros>();
     g->Nombre = Nombre;
     g->InicioDesde = Desde;
@@ -505,21 +474,18 @@ TFormConsultaBase::TGrupoNumeros *TFormConsultaBase::GrupoNumeros(QWidget *Pesta
     return p;
 }
 
-TFormConsultaBase::TGrupoNumeros *TFormConsultaBase::GrupoPeriodos(QWidget *Pestana, const QString &Titulo)
-{
+TFormConsultaBase::TGrupoNumeros *TFormConsultaBase::GrupoPeriodos(QWidget *Pestana, const QString &Titulo) {
     return GrupoNumeros(Pestana, Titulo, QStringLiteral("Periodo"), QStringLiteral("1899"), QStringLiteral("2099"));
 }
 
-TFormConsultaBase::TGrupoNumeros *TFormConsultaBase::GrupoImportes(QWidget *Pestana, const QString &Titulo)
-{
+TFormConsultaBase::TGrupoNumeros *TFormConsultaBase::GrupoImportes(QWidget *Pestana, const QString &Titulo) {
     return GrupoNumeros(Pestana, Titulo, QStringLiteral("Importe"), QStringLiteral("0"), QStringLiteral("9999999"));
 }
 
 TFormConsultaBase::TGrupoSiNo *TFormConsultaBase::GrupoSiNo(QWidget *Pestana, const QString &Titulo,
                                                             const QString &NombreTodos, const QString &NombrePrimero,
                                                             const QString &TextoPrimero, const QString &NombreSegundo,
-                                                            const QString &TextoSegundo, bool SegundoMarcado)
-{
+                                                            const QString &TextoSegundo, bool SegundoMarcado) {
     auto g = std::make_unique<TGrupoSiNo>();
     QGroupBox *caja = NuevoGrupo(Pestana, Titulo);
     auto *capa = new QVBoxLayout(caja);
@@ -544,8 +510,7 @@ TFormConsultaBase::TGrupoSiNo *TFormConsultaBase::GrupoSiNo(QWidget *Pestana, co
 
 QList<QRadioButton *> TFormConsultaBase::GrupoOpciones(QWidget *Pestana, const QString &Titulo,
                                                        const QList<QPair<QString, QString>> &NombresTextos,
-                                                       int Marcado)
-{
+                                                       int Marcado) {
     QGroupBox *caja = NuevoGrupo(Pestana, Titulo);
     auto *capa = new QVBoxLayout(caja);
     QList<QRadioButton *> botones;
@@ -555,21 +520,17 @@ QList<QRadioButton *> TFormConsultaBase::GrupoOpciones(QWidget *Pestana, const Q
         capa->addWidget(r);
         botones << r;
     }
-    if (Marcado >= 0 && Marcado < botones.size())
-        botones[Marcado]->setChecked(true);
+    if (Marcado >= 0 && Marcado < botones.size()) botones[Marcado]->setChecked(true);
     return botones;
 }
 
-void TFormConsultaBase::Columnas(const std::vector<ui::GridColumn> &Columnas)
-{
+void TFormConsultaBase::Columnas(const std::vector<ui::GridColumn> &Columnas) {
     QList<ui::GridColumn> c(Columnas.begin(), Columnas.end());
-    for (ui::GridColumn &col : c)
-        col.readOnly = true;
+    for (ui::GridColumn &col : c) col.readOnly = true;
     qvDBGridConsulta->setColumns(c);
 }
 
-ui::GridColumn TFormConsultaBase::PrepararListaMarcas(int AltoFila, int AnchoMarca)
-{
+ui::GridColumn TFormConsultaBase::PrepararListaMarcas(int AltoFila, int AnchoMarca) {
     qvDBGridConsulta->gridReadOnly = false;
     qvDBGridConsulta->allowInsert = false;
     qvDBGridConsulta->allowDelete = false;
@@ -583,8 +544,8 @@ ui::GridColumn TFormConsultaBase::PrepararListaMarcas(int AltoFila, int AnchoMar
     return marca;
 }
 
-void TFormConsultaBase::CargarListaMarcas(db::DataSet &Lista, TqvIBQuery &Consulta, const std::function<void()> &Completar)
-{
+void TFormConsultaBase::CargarListaMarcas(db::DataSet &Lista, TqvIBQuery &Consulta,
+                                          const std::function<void()> &Completar) {
     TqvEsperando espera(*PanelEspera);
     db::ControlsDisabled sin(Lista);
     db::ControlsDisabled quieta(Consulta);
@@ -593,13 +554,11 @@ void TFormConsultaBase::CargarListaMarcas(db::DataSet &Lista, TqvIBQuery &Consul
     // Each field of the list with the query's of the same name, found once.
     std::vector<std::pair<db::Field *, db::Field *>> copias;
     for (db::Field *f : Lista.fields())
-        if (db::Field *o = Consulta.findField(f->fieldName()))
-            copias.emplace_back(f, o);
+        if (db::Field *o = Consulta.findField(f->fieldName())) copias.emplace_back(f, o);
     db::Field &marca = Lista.fieldByName(QStringLiteral("SELECCIONAR"));
     for (Consulta.first(); !Consulta.eof(); Consulta.next()) {
         Lista.append();
-        for (const auto &[f, o] : copias)
-            f->setValue(o->value());
+        for (const auto &[f, o] : copias) f->setValue(o->value());
         marca.setValue(1);
         if (Completar) Completar();
         Lista.post();
@@ -608,24 +567,19 @@ void TFormConsultaBase::CargarListaMarcas(db::DataSet &Lista, TqvIBQuery &Consul
     Lista.first();
 }
 
-void TFormConsultaBase::EnCadaFila(db::DataSet &Lista, const std::function<void(db::DataSet &)> &Fila)
-{
+void TFormConsultaBase::EnCadaFila(db::DataSet &Lista, const std::function<void(db::DataSet &)> &Fila) {
     db::ControlsDisabled sin(Lista);
-    if (Lista.isEditing())
-        Lista.cancel();
+    if (Lista.isEditing()) Lista.cancel();
     std::vector<db::Bookmark> filas;
-    for (Lista.first(); !Lista.eof(); Lista.next())
-        filas.push_back(Lista.getBookmark());
+    for (Lista.first(); !Lista.eof(); Lista.next()) filas.push_back(Lista.getBookmark());
     // The rows keep their places as they are stored: the next one is usually
     // the one after, and a search by bookmark walks the whole view.
     bool primera = true;
     for (db::Bookmark b : filas) {
-        if (!primera)
-            Lista.next();
+        if (!primera) Lista.next();
         primera = false;
         if (Lista.eof() || Lista.getBookmark() != b) {
-            if (!Lista.bookmarkValid(b))
-                continue;
+            if (!Lista.bookmarkValid(b)) continue;
             Lista.gotoBookmark(b);
         }
         Lista.edit();
@@ -638,10 +592,8 @@ void TFormConsultaBase::EnCadaFila(db::DataSet &Lista, const std::function<void(
 // ---------------------------------------------------------------- conditions
 
 void TFormConsultaBase::CondicionCodigos(TConstructorSQL &B, const TGrupoCodigos &G, const QString &Columna,
-                                         const QString &Parametro)
-{
-    if (G.Todos->isChecked())
-        return;
+                                         const QString &Parametro) {
+    if (G.Todos->isChecked()) return;
     if (!G.Desde->text().isEmpty())
         B.Condicion(QStringLiteral("AND(%1 >= :%2DESDE)").arg(Columna, Parametro), Parametro + QStringLiteral("DESDE"),
                     G.Desde->text());
@@ -651,10 +603,8 @@ void TFormConsultaBase::CondicionCodigos(TConstructorSQL &B, const TGrupoCodigos
 }
 
 void TFormConsultaBase::CondicionFechas(TConstructorSQL &B, const TGrupoFechas &G, const QString &Columna,
-                                        const QString &Parametro, bool ConNulos)
-{
-    if (G.Todas->isChecked())
-        return;
+                                        const QString &Parametro, bool ConNulos) {
+    if (G.Todas->isChecked()) return;
     // Whole days: from the first moment of Desde to before the first moment of the day after Hasta.
     const QString desde = Parametro + QStringLiteral("DESDE");
     const QString hasta = Parametro + QStringLiteral("HASTA");
@@ -664,29 +614,24 @@ void TFormConsultaBase::CondicionFechas(TConstructorSQL &B, const TGrupoFechas &
 }
 
 void TFormConsultaBase::CondicionNumeros(TConstructorSQL &B, const TGrupoNumeros &G, const QString &Columna,
-                                         const QString &Parametro)
-{
-    if (G.Todos->isChecked())
-        return;
+                                         const QString &Parametro) {
+    if (G.Todos->isChecked()) return;
     const bool periodo = G.Nombre == QLatin1String("Periodo");
     auto cota = [&](const QLineEdit *Edit, const QString &Inicio, const char *Operador, const char *Lado,
                     const char *Sufijo) {
         const QString texto = Edit->text().trimmed();
         // Only the start value means no bound: an edit emptied by ticking the
         // box again holds no number, and the user is told so.
-        if (texto == Inicio)
-            return;
+        if (texto == Inicio) return;
         QVariant valor;
         if (periodo) {
             bool ok = false;
             const int n = texto.toInt(&ok);
-            if (ok)
-                valor = n;
+            if (ok) valor = n;
         } else if (const auto v = sys::parseSpanishNumber(texto)) {
             valor = *v;
         }
-        if (valor.isValid() && !CabeEnColumna(Columna, valor))
-            valor = QVariant();
+        if (valor.isValid() && !CabeEnColumna(Columna, valor)) valor = QVariant();
         if (!valor.isValid()) {
             MostrarDialogo(QStringLiteral("Campo Erroneo"),
                            QStringLiteral("El campo %1 %2 es incorrecto").arg(G.Nombre, QLatin1String(Lado)), 4, 1);
@@ -700,10 +645,8 @@ void TFormConsultaBase::CondicionNumeros(TConstructorSQL &B, const TGrupoNumeros
 }
 
 void TFormConsultaBase::CondicionSiNo(TConstructorSQL &B, const TGrupoSiNo &G, const QString &LineaPrimero,
-                                      const QString &LineaSegundo)
-{
-    if (G.Todos->isChecked())
-        return;
+                                      const QString &LineaSegundo) {
+    if (G.Todos->isChecked()) return;
     if (G.Primero->isChecked())
         B.Linea(LineaPrimero);
     else if (G.Segundo->isChecked())
@@ -712,8 +655,7 @@ void TFormConsultaBase::CondicionSiNo(TConstructorSQL &B, const TGrupoSiNo &G, c
 
 // ---------------------------------------------------------------- actions
 
-void TFormConsultaBase::RecorrerConsulta(const std::function<void(db::DataSet &)> &Fila)
-{
+void TFormConsultaBase::RecorrerConsulta(const std::function<void(db::DataSet &)> &Fila) {
     db::DataSet &q = FConsulta;
     {
         // The grid follows once at the end, not row by row; the rows not read
@@ -730,17 +672,14 @@ void TFormConsultaBase::RecorrerConsulta(const std::function<void(db::DataSet &)
     }
 }
 
-double TFormConsultaBase::SumarImportes()
-{
+double TFormConsultaBase::SumarImportes() {
     double suma = 0;
     RecorrerConsulta([&](db::DataSet &q) { suma += q.fieldByName(QStringLiteral("IMPORTE")).asFloat(); });
     return suma;
 }
 
-void TFormConsultaBase::AbrirConsulta(const TConstructorSQL &B)
-{
-    if (EditTotalImportes)
-        EditTotalImportes->clear();
+void TFormConsultaBase::AbrirConsulta(const TConstructorSQL &B) {
+    if (EditTotalImportes) EditTotalImportes->clear();
     IntentarOAvisar(QStringLiteral("Error en la consulta"),
                     QStringLiteral("Se produjo un error al realizar la consulta, asegurese de que las opciones son "
                                    "las correctas.Error: "),
@@ -748,23 +687,19 @@ void TFormConsultaBase::AbrirConsulta(const TConstructorSQL &B)
                         TqvEsperando espera(*PanelEspera);
                         B.Aplicar(FConsulta);
                         FConsulta.open();
-                        if (EditTotalImportes)
-                            EditTotalImportes->setText(TextoTotalImportes(SumarImportes()));
+                        if (EditTotalImportes) EditTotalImportes->setText(TextoTotalImportes(SumarImportes()));
                     });
 }
 
-void TFormConsultaBase::SpeedButtonSeleccionConsultaClick()
-{
+void TFormConsultaBase::SpeedButtonSeleccionConsultaClick() {
     TConstructorSQL b;
     ConstruirSQL(b);
     AbrirConsulta(b);
 }
 
-void TFormConsultaBase::SpeedButtonListadoConsultaClick()
-{
+void TFormConsultaBase::SpeedButtonListadoConsultaClick() {
     // Before any "Selección" there is nothing to list, and nothing is said.
-    if (!FConsulta.active())
-        return;
+    if (!FConsulta.active()) return;
     ImprimirListadoTipo(TipoListado(), 0, this);
 }
 
@@ -774,48 +709,41 @@ void TFormConsultaBase::SpeedButtonCerrarClick() { VolverFormularioAnterior(this
 
 void TFormConsultaBase::qvBotonAyudaClick() { MostrarAyuda(FPaginaAyuda); }
 
-TFormConsultaBase::TGrupoCodigos *TFormConsultaBase::GrupoTiposContrato(QWidget *Pestana)
-{
+TFormConsultaBase::TGrupoCodigos *TFormConsultaBase::GrupoTiposContrato(QWidget *Pestana) {
     return GrupoCodigos(Pestana, QStringLiteral(" Tipo Contratos "), QStringLiteral("CheckBoxTiposTodos"),
                         QStringLiteral("qvDBEditLookupTipoDesde"), QStringLiteral("qvDBEditLookupTipoHasta"),
                         TBusquedaConsulta::TiposContrato);
 }
 
-TFormConsultaBase::TGrupoCodigos *TFormConsultaBase::GrupoClientes(QWidget *Pestana, TBusquedaConsulta Busqueda)
-{
+TFormConsultaBase::TGrupoCodigos *TFormConsultaBase::GrupoClientes(QWidget *Pestana, TBusquedaConsulta Busqueda) {
     return GrupoCodigos(Pestana, QStringLiteral(" Clientes "), QStringLiteral("CheckBoxClientesTodos"),
                         QStringLiteral("qvDBEditLookupClienteDesde"), QStringLiteral("qvDBEditLookupClienteHasta"),
                         Busqueda);
 }
 
-TFormConsultaBase::TGrupoCodigos *TFormConsultaBase::GrupoContratos(QWidget *Pestana)
-{
+TFormConsultaBase::TGrupoCodigos *TFormConsultaBase::GrupoContratos(QWidget *Pestana) {
     return GrupoCodigos(Pestana, QStringLiteral(" Contratos "), QStringLiteral("CheckBoxContratosTodos"),
                         QStringLiteral("qvDBEditLookupContratoDesde"), QStringLiteral("qvDBEditLookupContratoHasta"),
                         TBusquedaConsulta::Contratos);
 }
 
-TFormConsultaBase::TGrupoFechas *TFormConsultaBase::GrupoFirma(QWidget *Pestana)
-{
+TFormConsultaBase::TGrupoFechas *TFormConsultaBase::GrupoFirma(QWidget *Pestana) {
     return GrupoFechas(Pestana, QStringLiteral(" Fecha Firma"), QStringLiteral("CheckBoxFirmaTodas"),
                        QStringLiteral("DateTimePickerFirmaDesde"), QStringLiteral("DateTimePickerFirmaHasta"));
 }
 
-TFormConsultaBase::TGrupoFechas *TFormConsultaBase::GrupoCancelacion(QWidget *Pestana)
-{
+TFormConsultaBase::TGrupoFechas *TFormConsultaBase::GrupoCancelacion(QWidget *Pestana) {
     return GrupoFechas(Pestana, QStringLiteral(" Fecha Cancelación"), QStringLiteral("CheckBoxCancelacionTodas"),
                        QStringLiteral("DateTimePickerCancelDesde"), QStringLiteral("DateTimePickerCancelHasta"));
 }
 
-TFormConsultaBase::TGrupoSiNo *TFormConsultaBase::GrupoCancelados(QWidget *Pestana)
-{
+TFormConsultaBase::TGrupoSiNo *TFormConsultaBase::GrupoCancelados(QWidget *Pestana) {
     return GrupoSiNo(Pestana, QStringLiteral("Cancelados"), QStringLiteral("CheckBoxCanceladosTodos"),
                      QStringLiteral("suiRadioButtonSoloCancelados"), QStringLiteral(" Solo Cancelados"),
                      QStringLiteral("suiRadioButtonNoCancelados"), QStringLiteral(" No Cancelados"), true);
 }
 
-void TFormConsultaBase::GrupoOrdenNombreCodigo(QWidget *Pestana, QRadioButton *&PorNombre, QRadioButton *&PorCodigo)
-{
+void TFormConsultaBase::GrupoOrdenNombreCodigo(QWidget *Pestana, QRadioButton *&PorNombre, QRadioButton *&PorCodigo) {
     const auto orden = GrupoOpciones(Pestana, QStringLiteral(" Ordenar "),
                                      {{QStringLiteral("RadioButtonOrdenarNombre"), QStringLiteral(" Por Nombre")},
                                       {QStringLiteral("RadioButtonOrdenarCodigo"), QStringLiteral(" Por Código")}},

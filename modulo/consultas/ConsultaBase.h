@@ -44,7 +44,7 @@ class TqvPanelEspera;
 namespace db {
 class DataSet;
 class DataSource;
-}
+}  // namespace db
 
 // The SQL text of a selection, line by line, with the values of its parameters.
 class TConstructorSQL {
@@ -219,8 +219,8 @@ private:
     void ConectarBarra();
 
     void CerrarConsulta();
-    TGrupoNumeros *GrupoNumeros(QWidget *Pestana, const QString &Titulo, const QString &Nombre,
-                                const QString &Desde, const QString &Hasta);
+    TGrupoNumeros *GrupoNumeros(QWidget *Pestana, const QString &Titulo, const QString &Nombre, const QString &Desde,
+                                const QString &Hasta);
     void EnTodos(QCheckBox *Todos, std::function<void()> Marcar);
 
     TqvIBQuery &FConsulta;

@@ -2,23 +2,20 @@
 
 #include <QRadioButton>
 
-void TFormConsultaContratos::GruposFirmaCancelacionContratos(QWidget *Pestana)
-{
+void TFormConsultaContratos::GruposFirmaCancelacionContratos(QWidget *Pestana) {
     Firma = GrupoFirma(Pestana);
     Cancelacion = GrupoCancelacion(Pestana);
     Cancelados = GrupoCancelados(Pestana);
     Contratos = GrupoContratos(Pestana);
 }
 
-void TFormConsultaContratos::GruposContrato(QWidget *Pestana, TBusquedaConsulta Busqueda)
-{
+void TFormConsultaContratos::GruposContrato(QWidget *Pestana, TBusquedaConsulta Busqueda) {
     Tipos = GrupoTiposContrato(Pestana);
     Clientes = GrupoClientes(Pestana, Busqueda);
     GruposFirmaCancelacionContratos(Pestana);
 }
 
-void TFormConsultaContratos::CondicionesContrato(TConstructorSQL &B, TCancelacionDe De, bool ConNulos) const
-{
+void TFormConsultaContratos::CondicionesContrato(TConstructorSQL &B, TCancelacionDe De, bool ConNulos) const {
     const bool periodo = De == TCancelacionDe::Periodo;
     const QString fecha = periodo ? QStringLiteral("CONTRATOSFICHA.FECHA_CANCELACION")
                                   : QStringLiteral("CONTRATOSCABECERA.FECHACANCELACION");
@@ -35,8 +32,7 @@ void TFormConsultaContratos::CondicionesContrato(TConstructorSQL &B, TCancelacio
 
 void TFormConsultaContratos::CondicionesVencimientos(TConstructorSQL &B, const TGrupoNumeros &Periodos,
                                                      const TGrupoFechas &Vencimiento, const TGrupoNumeros &Importes,
-                                                     const TGrupoSiNo &Facturados, const TGrupoSiNo &Confirmados)
-{
+                                                     const TGrupoSiNo &Facturados, const TGrupoSiNo &Confirmados) {
     CondicionNumeros(B, Periodos, QStringLiteral("CONTRATOSFICHA.ANIO"), QStringLiteral("PARPERIODO"));
     CondicionFechas(B, Vencimiento, QStringLiteral("CONTRATOSVENCIMIENTOS.FECHAVENCIMIENTO"),
                     QStringLiteral("PARVENCI"));
@@ -47,8 +43,7 @@ void TFormConsultaContratos::CondicionesVencimientos(TConstructorSQL &B, const T
                   QStringLiteral("AND(CONTRATOSVENCIMIENTOS.CONFIRMADO = 0)"));
 }
 
-void TFormConsultaContratos::ColumnasContratoCliente(TConstructorSQL &B)
-{
+void TFormConsultaContratos::ColumnasContratoCliente(TConstructorSQL &B) {
     B.Lineas({"  CONTRATOSCABECERA.IDCLIENTE,CONTRATOSCABECERA.IDCONTRATOSCABECERA,",
               "  CONTRATOSCABECERA.IDCONTRATOSTIPOS,CONTRATOSCABECERA.CODIGO,",
               "  CONTRATOSCABECERA.NOMBRE,CONTRATOSCABECERA.FECHACANCELACION,",
@@ -63,8 +58,7 @@ void TFormConsultaContratos::ColumnasContratoCliente(TConstructorSQL &B)
               "  CLIENTES.NIF AS NIFCLIENTES,CONTRATOSTIPOS.CODIGO as CodigoTipoContrato,"});
 }
 
-QString TFormConsultaContratos::OrdenCliente(const QRadioButton *PorNombre, const QString &Resto)
-{
+QString TFormConsultaContratos::OrdenCliente(const QRadioButton *PorNombre, const QString &Resto) {
     return (PorNombre->isChecked() ? QStringLiteral("ORDER BY CLIENTES.NOMBRE,")
                                    : QStringLiteral("ORDER BY CLIENTES.CODIGO,")) +
            Resto;

@@ -9,14 +9,20 @@ TFormConsultasClientesGeneral::TFormConsultasClientesGeneral(QWidget *parent)
                              QStringLiteral("Consulta Clientes con Contrato"),
                              DatosComunes->ConsultaVentana(TVentanaConsulta::ClientesGeneral),
                              QStringLiteral("consultasdeclientes.htm"), true) {
-    Columnas({ColumnaConsulta("CODIGOCLIENTE", 7, "Cod Cliente"), ColumnaConsulta("NOMBRECLIENTE", 30, "Nombre Cliente"),
-              ColumnaConsulta("NIFCLIENTES", 12, "DNI Cliente"), ColumnaConsulta("CODIGOTIPOCONTRATO", 10, "Cod Tipo"),
-              ColumnaConsulta("NOMBRETIPOCONTRATO", 35, "Tipo Contrato"), ColumnaConsulta("CODIGO", 10, "Cod Cont"),
-              ColumnaConsulta("NOMBRE", 30, "Contrato"), ColumnaConsulta("PERIODO", 6, "Periodo"),
-              ColumnaConsulta("IMPORTE", 9, " Importe "), ColumnaConsulta("CANCELADO", 7, "Cancelado"),
+    Columnas({ColumnaConsulta("CODIGOCLIENTE", 7, "Cod Cliente"),
+              ColumnaConsulta("NOMBRECLIENTE", 30, "Nombre Cliente"),
+              ColumnaConsulta("NIFCLIENTES", 12, "DNI Cliente"),
+              ColumnaConsulta("CODIGOTIPOCONTRATO", 10, "Cod Tipo"),
+              ColumnaConsulta("NOMBRETIPOCONTRATO", 35, "Tipo Contrato"),
+              ColumnaConsulta("CODIGO", 10, "Cod Cont"),
+              ColumnaConsulta("NOMBRE", 30, "Contrato"),
+              ColumnaConsulta("PERIODO", 6, "Periodo"),
+              ColumnaConsulta("IMPORTE", 9, " Importe "),
+              ColumnaConsulta("CANCELADO", 7, "Cancelado"),
               ColumnaConsulta("FECHAFIRMA", 10, "Fecha Firma"),
               ColumnaConsulta("FECHACANCELACION", 10, "Fecha Cancelación"),
-              ColumnaConsulta("OBSERVACIONES", 30, "Observaciones"), ColumnaConsulta("FECHAALTA", 10, "Fecha Alta"),
+              ColumnaConsulta("OBSERVACIONES", 30, "Observaciones"),
+              ColumnaConsulta("FECHAALTA", 10, "Fecha Alta"),
               ColumnaConsulta("FECHAMODIFICACION", 10, "Fecha Modificación"),
               ColumnaConsulta("USUARIOALTA", 10, "Usuario Alta"),
               ColumnaConsulta("USUARIOMODIFICACION", 10, "Usuario Modificación"),
@@ -36,8 +42,7 @@ TFormConsultasClientesGeneral::TFormConsultasClientesGeneral(QWidget *parent)
                     QStringLiteral("suiRadioButtonNoIPC"), QStringLiteral(" NO Aplicar IPC"), false);
 }
 
-void TFormConsultasClientesGeneral::ConstruirSQL(TConstructorSQL &B)
-{
+void TFormConsultasClientesGeneral::ConstruirSQL(TConstructorSQL &B) {
     B.Linea(QStringLiteral("SELECT"));
     ColumnasContratoCliente(B);
     B.Lineas({"  CONTRATOSTIPOS.NOMBRE as NombreTipoContrato,CONTRATOSFICHA.ANIO as Periodo,",

@@ -11,10 +11,10 @@ TFormConsultasClientesConceptos::TFormConsultasClientesConceptos(QWidget *parent
                              QStringLiteral("Consulta Clientes y Conceptos"),
                              DatosComunes->ConsultaVentana(TVentanaConsulta::ClientesConceptos),
                              QStringLiteral("consultasdeclientes.htm"), true) {
-    Columnas({ColumnaConsulta("CODIGOCLIENTE", 7, "Cod Cliente"), ColumnaConsulta("NOMBRECLIENTE", 50, "Nombre Cliente"),
-              ColumnaConsulta("ANIO", 10, "Periodo"), ColumnaConsulta("NOMBREARTICULO", 50, "Articulo"),
-              ColumnaConsulta("CANTIDAD", 10, "Cant"), ColumnaConsulta("PRECIO", 10, "Precio"),
-              ColumnaConsulta("IMPORTE", 15, " Importe Total ")});
+    Columnas({ColumnaConsulta("CODIGOCLIENTE", 7, "Cod Cliente"),
+              ColumnaConsulta("NOMBRECLIENTE", 50, "Nombre Cliente"), ColumnaConsulta("ANIO", 10, "Periodo"),
+              ColumnaConsulta("NOMBREARTICULO", 50, "Articulo"), ColumnaConsulta("CANTIDAD", 10, "Cant"),
+              ColumnaConsulta("PRECIO", 10, "Precio"), ColumnaConsulta("IMPORTE", 15, " Importe Total ")});
 
     QWidget *sel = AgregarPestana(QStringLiteral("TabSheetSeleccionar"), QStringLiteral("Seleccionar"));
     GrupoOrdenNombreCodigo(sel, RadioButtonOrdenarNombre, RadioButtonOrdenarCodigo);
@@ -29,22 +29,22 @@ TFormConsultasClientesConceptos::TFormConsultasClientesConceptos(QWidget *parent
     GruposFirmaCancelacionContratos(mas);
 }
 
-void TFormConsultasClientesConceptos::ConstruirSQL(TConstructorSQL &B)
-{
+void TFormConsultasClientesConceptos::ConstruirSQL(TConstructorSQL &B) {
     B.Lineas({"SELECT", "  CONTRATOSLINEASALBARAN.IDARTICULO,CONTRATOSLINEASALBARAN.IDCONTRATOSFICHA,",
               "  CONTRATOSLINEASALBARAN.NOMBREARTICULO,CONTRATOSLINEASALBARAN.CANTIDAD,",
               "  CONTRATOSLINEASALBARAN.PRECIO,CONTRATOSLINEASALBARAN.IDCONTRATOSLINEASALBARAN,",
               "  CONTRATOSFICHA.ANIO,CONTRATOSLINEASALBARAN.IDALMACENLINEA,", "  ARTICULOS.CODIGO AS CODIGOARTICULO,"});
     ColumnasContratoCliente(B);
-    B.Lineas({"  CONTRATOSTIPOS.NOMBRE as NombreTipoContrato,", "  CONTRATOSFICHA.TOTALALBARAN as Importe",
-              "FROM CONTRATOSLINEASALBARAN",
-              "INNER JOIN CONTRATOSFICHA ON (CONTRATOSFICHA.IDCONTRATOSFICHA = CONTRATOSLINEASALBARAN.IDCONTRATOSFICHA)",
-              "INNER JOIN CONTRATOSCABECERA ON (CONTRATOSCABECERA.IDCONTRATOSCABECERA = "
-              "CONTRATOSFICHA.IDCONTRATOSCABECERA)",
-              "INNER JOIN CLIENTES ON (CLIENTES.IDCLIENTES = CONTRATOSCABECERA.IDCLIENTE)",
-              "INNER JOIN ARTICULOS ON (ARTICULOS.IDARTICULOS = CONTRATOSLINEASALBARAN.IDARTICULO)",
-              "INNER JOIN CONTRATOSTIPOS ON", " (CONTRATOSTIPOS.IDCONTRATOSTIPOS = CONTRATOSCABECERA.IDCONTRATOSTIPOS)",
-              "WHERE (CONTRATOSTIPOS.EMPRESA = :EMPRESA)AND (CONTRATOSCABECERA.BORRADO = 0)"});
+    B.Lineas(
+        {"  CONTRATOSTIPOS.NOMBRE as NombreTipoContrato,", "  CONTRATOSFICHA.TOTALALBARAN as Importe",
+         "FROM CONTRATOSLINEASALBARAN",
+         "INNER JOIN CONTRATOSFICHA ON (CONTRATOSFICHA.IDCONTRATOSFICHA = CONTRATOSLINEASALBARAN.IDCONTRATOSFICHA)",
+         "INNER JOIN CONTRATOSCABECERA ON (CONTRATOSCABECERA.IDCONTRATOSCABECERA = "
+         "CONTRATOSFICHA.IDCONTRATOSCABECERA)",
+         "INNER JOIN CLIENTES ON (CLIENTES.IDCLIENTES = CONTRATOSCABECERA.IDCLIENTE)",
+         "INNER JOIN ARTICULOS ON (ARTICULOS.IDARTICULOS = CONTRATOSLINEASALBARAN.IDARTICULO)",
+         "INNER JOIN CONTRATOSTIPOS ON", " (CONTRATOSTIPOS.IDCONTRATOSTIPOS = CONTRATOSCABECERA.IDCONTRATOSTIPOS)",
+         "WHERE (CONTRATOSTIPOS.EMPRESA = :EMPRESA)AND (CONTRATOSCABECERA.BORRADO = 0)"});
     CondicionesContrato(B, TCancelacionDe::Periodo, false);
     CondicionCodigos(B, *Conceptos, QStringLiteral("ARTICULOS.CODIGO"), QStringLiteral("PARARTICULO"));
     CondicionNumeros(B, *Periodos, QStringLiteral("CONTRATOSFICHA.ANIO"), QStringLiteral("PARPERIODO"));
@@ -52,8 +52,7 @@ void TFormConsultasClientesConceptos::ConstruirSQL(TConstructorSQL &B)
                          QStringLiteral("CONTRATOSFICHA.ANIO,CONTRATOSLINEASALBARAN.NUMEROLINEA")));
 }
 
-double TFormConsultasClientesConceptos::SumarImportes()
-{
+double TFormConsultasClientesConceptos::SumarImportes() {
     // IMPORTE is the period's total on every line of the period: it counts once per period.
     double suma = 0;
     QSet<int> periodos;

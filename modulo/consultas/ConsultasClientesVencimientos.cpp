@@ -9,14 +9,13 @@ TFormConsultasClientesVencimientos::TFormConsultasClientesVencimientos(QWidget *
                              QStringLiteral("Consulta Clientes Vencimientos"),
                              DatosComunes->ConsultaVentana(TVentanaConsulta::ClientesVencimientos),
                              QStringLiteral("consultasdeclientes.htm"), true) {
-    Columnas({ColumnaConsulta("CODIGOCONTRATO", 9, "Cod Contra"),
-              ColumnaConsulta("NOMBRECONTRATO", 35, "Nombre Contrato"),
-              ColumnaConsulta("PERIODOCONTRATO", 7, "Periodo"), ColumnaConsulta("CONFIRMADO", 10, "Confirmado"),
-              ColumnaConsulta("FECHAVENCIMIENTO", 10, "Fecha Vencimiento"),
-              ColumnaConsulta("ANIOVENCIMIENTO", 10, "Anio Venci"),
-              ColumnaConsulta("MesVencimiento", 17, "Mes Venci"), ColumnaConsulta("IMPORTE", 10, "Importe"),
-              ColumnaConsulta("FACTURADO", 10, "Facturado"), ColumnaConsulta("CODIGOCLIENTE", 7, "Cod Cliente"),
-              ColumnaConsulta("NOMBRECLIENTE", 35, "Nombre Cliente")});
+    Columnas(
+        {ColumnaConsulta("CODIGOCONTRATO", 9, "Cod Contra"), ColumnaConsulta("NOMBRECONTRATO", 35, "Nombre Contrato"),
+         ColumnaConsulta("PERIODOCONTRATO", 7, "Periodo"), ColumnaConsulta("CONFIRMADO", 10, "Confirmado"),
+         ColumnaConsulta("FECHAVENCIMIENTO", 10, "Fecha Vencimiento"),
+         ColumnaConsulta("ANIOVENCIMIENTO", 10, "Anio Venci"), ColumnaConsulta("MesVencimiento", 17, "Mes Venci"),
+         ColumnaConsulta("IMPORTE", 10, "Importe"), ColumnaConsulta("FACTURADO", 10, "Facturado"),
+         ColumnaConsulta("CODIGOCLIENTE", 7, "Cod Cliente"), ColumnaConsulta("NOMBRECLIENTE", 35, "Nombre Cliente")});
 
     QWidget *venci = AgregarPestana(QStringLiteral("TabSheetVencimiento"), QStringLiteral("Seleccionar Vencimiento"));
     const auto orden = GrupoOpciones(venci, QStringLiteral(" Ordenar "),
@@ -42,22 +41,34 @@ TFormConsultasClientesVencimientos::TFormConsultasClientesVencimientos(QWidget *
     GruposFirmaCancelacionContratos(contrato);
 }
 
-void TFormConsultasClientesVencimientos::ConstruirSQL(TConstructorSQL &B)
-{
-    B.Lineas({"SELECT", "  extract (year from CONTRATOSVENCIMIENTOS.fechavencimiento)", "    as aniovencimiento,",
-              "  CONTRATOSCABECERA.CODIGO AS CODIGOCONTRATO,", "  CONTRATOSCABECERA.NOMBRE AS NOMBRECONTRATO,",
-              "  CLIENTES.CODIGO AS CODIGOCLIENTE,", "  CLIENTES.NOMBRE AS NOMBRECLIENTE,",
-              "  CONTRATOSVENCIMIENTOS.IDCONTRATOSVENCIMIENTOS,", "  CONTRATOSVENCIMIENTOS.IDCONTRATOSFICHA,",
-              "  CONTRATOSVENCIMIENTOS.IDALBARAN,", "  CONTRATOSVENCIMIENTOS.IMPORTE,",
-              "  CONTRATOSVENCIMIENTOS.FECHAVENCIMIENTO,", "  CONTRATOSVENCIMIENTOS.FACTURADO,",
-              "  CONTRATOSVENCIMIENTOS.CONFIRMADO,", "  CONTRATOSVENCIMIENTOS.ANIO AS PERIODOCONTRATO,",
-              "  CONTRATOSVENCIMIENTOS.OBSERVACIONES,", "  CONTRATOSCABECERA.IDCONTRATOSCABECERA,",
-              "  CONTRATOSCABECERA.IDCLIENTE,", "  CONTRATOSTIPOS.IDCONTRATOSTIPOS,",
-              "  CONTRATOSTIPOS.CODIGO AS TIPOCONTRATO", "FROM CONTRATOSCABECERA", "LEFT OUTER JOIN CONTRATOSFICHA",
+void TFormConsultasClientesVencimientos::ConstruirSQL(TConstructorSQL &B) {
+    B.Lineas({"SELECT",
+              "  extract (year from CONTRATOSVENCIMIENTOS.fechavencimiento)",
+              "    as aniovencimiento,",
+              "  CONTRATOSCABECERA.CODIGO AS CODIGOCONTRATO,",
+              "  CONTRATOSCABECERA.NOMBRE AS NOMBRECONTRATO,",
+              "  CLIENTES.CODIGO AS CODIGOCLIENTE,",
+              "  CLIENTES.NOMBRE AS NOMBRECLIENTE,",
+              "  CONTRATOSVENCIMIENTOS.IDCONTRATOSVENCIMIENTOS,",
+              "  CONTRATOSVENCIMIENTOS.IDCONTRATOSFICHA,",
+              "  CONTRATOSVENCIMIENTOS.IDALBARAN,",
+              "  CONTRATOSVENCIMIENTOS.IMPORTE,",
+              "  CONTRATOSVENCIMIENTOS.FECHAVENCIMIENTO,",
+              "  CONTRATOSVENCIMIENTOS.FACTURADO,",
+              "  CONTRATOSVENCIMIENTOS.CONFIRMADO,",
+              "  CONTRATOSVENCIMIENTOS.ANIO AS PERIODOCONTRATO,",
+              "  CONTRATOSVENCIMIENTOS.OBSERVACIONES,",
+              "  CONTRATOSCABECERA.IDCONTRATOSCABECERA,",
+              "  CONTRATOSCABECERA.IDCLIENTE,",
+              "  CONTRATOSTIPOS.IDCONTRATOSTIPOS,",
+              "  CONTRATOSTIPOS.CODIGO AS TIPOCONTRATO",
+              "FROM CONTRATOSCABECERA",
+              "LEFT OUTER JOIN CONTRATOSFICHA",
               "  ON (CONTRATOSFICHA.IDCONTRATOSCABECERA = CONTRATOSCABECERA.IDCONTRATOSCABECERA)",
               "LEFT OUTER JOIN CONTRATOSVENCIMIENTOS",
               "  ON (CONTRATOSVENCIMIENTOS.IDCONTRATOSFICHA = CONTRATOSFICHA.IDCONTRATOSFICHA)",
-              "LEFT OUTER JOIN CLIENTES", "  ON (CLIENTES.IDCLIENTES = CONTRATOSCABECERA.IDCLIENTE)",
+              "LEFT OUTER JOIN CLIENTES",
+              "  ON (CLIENTES.IDCLIENTES = CONTRATOSCABECERA.IDCLIENTE)",
               "LEFT OUTER JOIN CONTRATOSTIPOS",
               "  ON (CONTRATOSTIPOS.IDCONTRATOSTIPOS = CONTRATOSCABECERA.IDCONTRATOSTIPOS)",
               "WHERE (CONTRATOSCABECERA.BORRADO = 0) AND (CONTRATOSTIPOS.EMPRESA = :EMPRESA)",
@@ -70,7 +81,6 @@ void TFormConsultasClientesVencimientos::ConstruirSQL(TConstructorSQL &B)
                                  "CONTRATOSVENCIMIENTOS.fechavencimiento)"));
 }
 
-int TFormConsultasClientesVencimientos::TipoListado() const
-{
+int TFormConsultasClientesVencimientos::TipoListado() const {
     return RadioButtonOrdenarAnio->isChecked() ? 6060 : 6050;
 }

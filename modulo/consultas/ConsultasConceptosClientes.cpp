@@ -10,9 +10,10 @@ TFormConsultasConceptosClientes::TFormConsultasConceptosClientes(QWidget *parent
                              QStringLiteral("consultadeconceptos.htm"), false) {
     Columnas({ColumnaConsulta("CODIGOARTICULO", 10, "Cód. Artículo"),
               ColumnaConsulta("NOMBREARTICULO", 35, "Nombre Concepto"),
-              ColumnaConsulta("CODIGOCLIENTE", 7, "Cód. Cliente"), ColumnaConsulta("NOMBRECLIENTE", 35, "Nombre Cliente"),
-              ColumnaConsulta("NIFCLIENTE", 9, "Nif"), ColumnaConsulta("CONTRATOANIO", 6, "Año"),
-              ColumnaConsulta("PRECIO", 9, "Importe "), ColumnaConsulta("OBSERVACIONES", 50, "Observaciones"),
+              ColumnaConsulta("CODIGOCLIENTE", 7, "Cód. Cliente"),
+              ColumnaConsulta("NOMBRECLIENTE", 35, "Nombre Cliente"), ColumnaConsulta("NIFCLIENTE", 9, "Nif"),
+              ColumnaConsulta("CONTRATOANIO", 6, "Año"), ColumnaConsulta("PRECIO", 9, "Importe "),
+              ColumnaConsulta("OBSERVACIONES", 50, "Observaciones"),
               ColumnaConsulta("NOMBREARTICULOKELVO", 50, "Nombre Artículo en KelvoSQL")});
 
     QWidget *concepto = AgregarPestana(QStringLiteral("TabSheetConcepto"), QStringLiteral("Seleccionar Concepto"));
@@ -21,7 +22,8 @@ TFormConsultasConceptosClientes::TFormConsultasConceptosClientes(QWidget *parent
                                       {QStringLiteral("RadioButtonOrdenarCodigo"), QStringLiteral(" Por Código")}},
                                      1);
     // The group's title whole, with the room the skin leaves around it.
-    if (QWidget *g = orden[0]->parentWidget()) g->setMinimumWidth(g->fontMetrics().horizontalAdvance(QStringLiteral(" Ordenar Concepto ")) + 24);
+    if (QWidget *g = orden[0]->parentWidget())
+        g->setMinimumWidth(g->fontMetrics().horizontalAdvance(QStringLiteral(" Ordenar Concepto ")) + 24);
     RadioButtonOrdenarNombre = orden[0];
     RadioButtonOrdenarCodigo = orden[1];
     Articulos = GrupoCodigos(concepto, QStringLiteral(" Artículos "), QStringLiteral("suiCheckBoxArticulosTodos"),
@@ -33,27 +35,41 @@ TFormConsultasConceptosClientes::TFormConsultasConceptosClientes(QWidget *parent
     Periodos = GrupoPeriodos(sel, QStringLiteral("Periodos"));
 }
 
-void TFormConsultasConceptosClientes::ConstruirSQL(TConstructorSQL &B)
-{
-    B.Lineas({"select", "  CONTRATOSCABECERA.IDCLIENTE,", "  CONTRATOSCABECERA.IDCONTRATOSCABECERA,",
-              "  CONTRATOSLINEASALBARAN.IDARTICULO,", "  CONTRATOSLINEASALBARAN.IDALMACENLINEA,",
-              "  CONTRATOSLINEASALBARAN.IDCONTRATOSLINEASALBARAN,", "  CONTRATOSLINEASALBARAN.IDCONTRATOSFICHA,",
-              "  CONTRATOSLINEASALBARAN.NOMBREARTICULO,", "  CONTRATOSLINEASALBARAN.NUMEROLINEA,",
-              "  CONTRATOSLINEASALBARAN.CANTIDAD,", "  CONTRATOSLINEASALBARAN.PRECIO,",
-              "  CONTRATOSLINEASALBARAN.DESCUENTO,", "  CONTRATOSLINEASALBARAN.IMPORTELINEA,",
-              "  CONTRATOSLINEASALBARAN.ANIO,", "  CONTRATOSLINEASALBARAN.OBSERVACIONES,",
-              "  CONTRATOSFICHA.ANIO AS CONTRATOANIO,", "  CLIENTES.CODIGO AS CodigoCliente,",
-              "  CLIENTES.NOMBRE AS NombreCliente,", "  CLIENTES.NIF AS NifCliente,",
-              "  ARTICULOS.CODIGO AS CodigoArticulo,", "  ARTICULOS.NOMBRE AS NombreArticuloKelvo",
-              "from CONTRATOSCABECERA", "left outer join CONTRATOSTIPOS",
+void TFormConsultasConceptosClientes::ConstruirSQL(TConstructorSQL &B) {
+    B.Lineas({"select",
+              "  CONTRATOSCABECERA.IDCLIENTE,",
+              "  CONTRATOSCABECERA.IDCONTRATOSCABECERA,",
+              "  CONTRATOSLINEASALBARAN.IDARTICULO,",
+              "  CONTRATOSLINEASALBARAN.IDALMACENLINEA,",
+              "  CONTRATOSLINEASALBARAN.IDCONTRATOSLINEASALBARAN,",
+              "  CONTRATOSLINEASALBARAN.IDCONTRATOSFICHA,",
+              "  CONTRATOSLINEASALBARAN.NOMBREARTICULO,",
+              "  CONTRATOSLINEASALBARAN.NUMEROLINEA,",
+              "  CONTRATOSLINEASALBARAN.CANTIDAD,",
+              "  CONTRATOSLINEASALBARAN.PRECIO,",
+              "  CONTRATOSLINEASALBARAN.DESCUENTO,",
+              "  CONTRATOSLINEASALBARAN.IMPORTELINEA,",
+              "  CONTRATOSLINEASALBARAN.ANIO,",
+              "  CONTRATOSLINEASALBARAN.OBSERVACIONES,",
+              "  CONTRATOSFICHA.ANIO AS CONTRATOANIO,",
+              "  CLIENTES.CODIGO AS CodigoCliente,",
+              "  CLIENTES.NOMBRE AS NombreCliente,",
+              "  CLIENTES.NIF AS NifCliente,",
+              "  ARTICULOS.CODIGO AS CodigoArticulo,",
+              "  ARTICULOS.NOMBRE AS NombreArticuloKelvo",
+              "from CONTRATOSCABECERA",
+              "left outer join CONTRATOSTIPOS",
               "  ON (CONTRATOSTIPOS.IDCONTRATOSTIPOS = CONTRATOSCABECERA.IDCONTRATOSTIPOS)",
               "left outer join CONTRATOSFICHA",
               "  ON (CONTRATOSFICHA.IDCONTRATOSCABECERA = CONTRATOSCABECERA.IDCONTRATOSCABECERA)",
               "left outer join CONTRATOSLINEASALBARAN",
               "  ON (CONTRATOSLINEASALBARAN.IDCONTRATOSFICHA = CONTRATOSFICHA.IDCONTRATOSFICHA)",
-              "left outer join ARTICULOS", "  ON (ARTICULOS.IDARTICULOS = CONTRATOSLINEASALBARAN.IDARTICULO)",
-              "left outer join CLIENTES", "  ON (CLIENTES.IDCLIENTES = CONTRATOSCABECERA.IDCLIENTE)",
-              "WHERE (CONTRATOSTIPOS.EMPRESA = :EMPRESA) ", "AND (ARTICULOS.IDARTICULOS IS NOT NULL) ",
+              "left outer join ARTICULOS",
+              "  ON (ARTICULOS.IDARTICULOS = CONTRATOSLINEASALBARAN.IDARTICULO)",
+              "left outer join CLIENTES",
+              "  ON (CLIENTES.IDCLIENTES = CONTRATOSCABECERA.IDCLIENTE)",
+              "WHERE (CONTRATOSTIPOS.EMPRESA = :EMPRESA) ",
+              "AND (ARTICULOS.IDARTICULOS IS NOT NULL) ",
               "AND (CONTRATOSCABECERA.BORRADO = 0)"});
     CondicionesContrato(B, TCancelacionDe::Periodo, true);
     CondicionNumeros(B, *Periodos, QStringLiteral("CONTRATOSFICHA.ANIO"), QStringLiteral("PARPERIODO"));

@@ -30,17 +30,15 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-QString NifExcelRestringido()
-{
+QString NifExcelRestringido() {
     const sys::IniFile ini(sys::installFile(QString::fromLatin1(kFicheroClaveAdministrador)));
     return ini.readString(QStringLiteral("Exportacion"), QStringLiteral("NifExcelRestringido")).trimmed();
 }
 
-const QStringList &CamposExcelRestringido()
-{
-    static const QStringList c{QStringLiteral("CODIGOCONTRATO"),    QStringLiteral("PERSONACONTACTO"),
-                               QStringLiteral("NOMBREDIRECCION"),   QStringLiteral("DIRECCIONNORMAL"),
-                               QStringLiteral("CODIGOPOSTAL"),      QStringLiteral("LOCALIDADNORMAL"),
+const QStringList &CamposExcelRestringido() {
+    static const QStringList c{QStringLiteral("CODIGOCONTRATO"),  QStringLiteral("PERSONACONTACTO"),
+                               QStringLiteral("NOMBREDIRECCION"), QStringLiteral("DIRECCIONNORMAL"),
+                               QStringLiteral("CODIGOPOSTAL"),    QStringLiteral("LOCALIDADNORMAL"),
                                QStringLiteral("PROVINCIANORMAL")};
     return c;
 }
@@ -50,8 +48,7 @@ namespace {
 const QDateTime kSinCancelDesde(QDate(1899, 12, 30), QTime(0, 0));
 const QDateTime kSinCancelHasta(QDate(2099, 12, 30), QTime(0, 0));
 
-TqvDBDateTimePicker *Selector(QWidget *Padre, const char *Nombre, const QDateTime &Valor)
-{
+TqvDBDateTimePicker *Selector(QWidget *Padre, const char *Nombre, const QDateTime &Valor) {
     auto *d = new TqvDBDateTimePicker(Padre);
     d->setObjectName(QLatin1String(Nombre));
     d->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
@@ -59,15 +56,13 @@ TqvDBDateTimePicker *Selector(QWidget *Padre, const char *Nombre, const QDateTim
     return d;
 }
 
-QLineEdit *Edicion(QWidget *Padre, const char *Nombre)
-{
+QLineEdit *Edicion(QWidget *Padre, const char *Nombre) {
     auto *e = new QLineEdit(Padre);
     e->setObjectName(QLatin1String(Nombre));
     return e;
 }
 
-QRadioButton *Opcion(QWidget *Padre, const char *Nombre, const QString &Texto)
-{
+QRadioButton *Opcion(QWidget *Padre, const char *Nombre, const QString &Texto) {
     auto *r = new QRadioButton(Texto, Padre);
     r->setObjectName(QLatin1String(Nombre));
     return r;
@@ -115,16 +110,23 @@ TFormConsultasDistribucion::TFormConsultasDistribucion(QWidget *parent)
     ColorearFilas();
 }
 
-void TFormConsultasDistribucion::ConstruirDisposicion()
-{
-    Columnas({ColumnaConsulta("ANIO", 6, "Periodo"), ColumnaConsulta("CODIGOFORMADISTRIBUCION", 8, "Cod Distri"),
-              ColumnaConsulta("ORDEN", 6, "Orden"), ColumnaConsulta("NOMBREDIRECCION", 30, "Nombre Direccion"),
-              ColumnaConsulta("NIFDIRECCION", 12, "Nif Direcc"), ColumnaConsulta("PERSONACONTACTO", 25, "Persona Contacto"),
-              ColumnaConsulta("DIRECCIONNORMAL", 30, "Direccion"), ColumnaConsulta("LOCALIDADNORMAL", 18, "Localidad"),
-              ColumnaConsulta("PROVINCIANORMAL", 14, "Provincia"), ColumnaConsulta("PAISNORMAL", 10, "Pais"),
-              ColumnaConsulta("TELEFONONORMAL", 12, "Teléfono"), ColumnaConsulta("CODIGOPOSTALNORMAL", 7, "C.P"),
-              ColumnaConsulta("EMAILNORMAL", 25, "Email"), ColumnaConsulta("CODIGOCLIENTE", 8, "Cod. Cliente"),
-              ColumnaConsulta("NOMBRECLIENTE", 30, "Cliente"), ColumnaConsulta("APLICARVACACIONESSN", 10, "Vacaciones"),
+void TFormConsultasDistribucion::ConstruirDisposicion() {
+    Columnas({ColumnaConsulta("ANIO", 6, "Periodo"),
+              ColumnaConsulta("CODIGOFORMADISTRIBUCION", 8, "Cod Distri"),
+              ColumnaConsulta("ORDEN", 6, "Orden"),
+              ColumnaConsulta("NOMBREDIRECCION", 30, "Nombre Direccion"),
+              ColumnaConsulta("NIFDIRECCION", 12, "Nif Direcc"),
+              ColumnaConsulta("PERSONACONTACTO", 25, "Persona Contacto"),
+              ColumnaConsulta("DIRECCIONNORMAL", 30, "Direccion"),
+              ColumnaConsulta("LOCALIDADNORMAL", 18, "Localidad"),
+              ColumnaConsulta("PROVINCIANORMAL", 14, "Provincia"),
+              ColumnaConsulta("PAISNORMAL", 10, "Pais"),
+              ColumnaConsulta("TELEFONONORMAL", 12, "Teléfono"),
+              ColumnaConsulta("CODIGOPOSTALNORMAL", 7, "C.P"),
+              ColumnaConsulta("EMAILNORMAL", 25, "Email"),
+              ColumnaConsulta("CODIGOCLIENTE", 8, "Cod. Cliente"),
+              ColumnaConsulta("NOMBRECLIENTE", 30, "Cliente"),
+              ColumnaConsulta("APLICARVACACIONESSN", 10, "Vacaciones"),
               ColumnaConsulta("FECHAINICIOVACACIONES", 10, "Inicio Vacaciones"),
               ColumnaConsulta("FECHAFINVACACIONES", 10, "Fin Vacaciones"),
               ColumnaConsulta("DIRECCIONVACACIONES", 30, "Direccion Vacaciones"),
@@ -134,13 +136,17 @@ void TFormConsultasDistribucion::ConstruirDisposicion()
               ColumnaConsulta("PAISVACACIONES", 10, "Pais Vacaciones"),
               ColumnaConsulta("TELEFONOVACACIONES", 12, "Telefono Vacaciones"),
               ColumnaConsulta("OBSERVACIONESVACACIONES", 30, "Observaciones Vacaciones"),
-              ColumnaConsulta("OBSERVACIONES", 30, "Observaciones"), ColumnaConsulta("FECHAALTA", 10, "Fecha Alta"),
+              ColumnaConsulta("OBSERVACIONES", 30, "Observaciones"),
+              ColumnaConsulta("FECHAALTA", 10, "Fecha Alta"),
               ColumnaConsulta("USUARIOALTA", 10, "Usuario Alta"),
               ColumnaConsulta("FECHAMODIFICACION", 12, "Fecha Modificación"),
               ColumnaConsulta("USUARIOMODIFICACION", 12, "Usuario Modificación"),
-              ColumnaConsulta("FECHAFIRMA", 10, "Fecha Firma"), ColumnaConsulta("FECHACANCELACION", 10, "Fecha Cancelación"),
-              ColumnaConsulta("FECHAINICIO", 10, "Inicio Periodo"), ColumnaConsulta("FECHAFIN", 10, "Fin Periodo"),
-              ColumnaConsulta("CODIGOCONTRATO", 10, "Cod Contrato"), ColumnaConsulta("NOMBRECONTRATO", 30, "Nombre Contrato"),
+              ColumnaConsulta("FECHAFIRMA", 10, "Fecha Firma"),
+              ColumnaConsulta("FECHACANCELACION", 10, "Fecha Cancelación"),
+              ColumnaConsulta("FECHAINICIO", 10, "Inicio Periodo"),
+              ColumnaConsulta("FECHAFIN", 10, "Fin Periodo"),
+              ColumnaConsulta("CODIGOCONTRATO", 10, "Cod Contrato"),
+              ColumnaConsulta("NOMBRECONTRATO", 30, "Nombre Contrato"),
               ColumnaConsulta("EMAILVACACIONES", 25, "Email Vacaciones"),
               ColumnaConsulta("NOMBREFORMADISTRIBUCION", 25, "Nombre Forma Env")});
     qvDBGridConsulta->setTitleLines(2);
@@ -148,7 +154,8 @@ void TFormConsultasDistribucion::ConstruirDisposicion()
     // FormCreate: tomorrow, a month after it for "Hasta"; the pickers keep the time of day.
     const QDateTime manana = QDateTime::currentDateTime().addDays(1);
 
-    QWidget *p = AgregarPestana(QStringLiteral("TabSheetSeleccionarDirecciones"), QStringLiteral("Seleccionar Direcciones"));
+    QWidget *p =
+        AgregarPestana(QStringLiteral("TabSheetSeleccionarDirecciones"), QStringLiteral("Seleccionar Direcciones"));
     CrearGrupoFechas(p, manana);
     CrearGrupoFormas(p);
     CrearGrupoCodPostal(p);
@@ -157,8 +164,7 @@ void TFormConsultasDistribucion::ConstruirDisposicion()
     CrearPestanasFijas();
 }
 
-void TFormConsultasDistribucion::CrearGrupoFechas(QWidget *p, const QDateTime &manana)
-{
+void TFormConsultasDistribucion::CrearGrupoFechas(QWidget *p, const QDateTime &manana) {
     QGroupBox *g = NuevoGrupo(p, QStringLiteral(" Contratos Con Fecha De ( Inicio - Fin )"));
     // Its title whole, with the room the skin leaves before and after it.
     g->setMinimumWidth(g->fontMetrics().horizontalAdvance(g->title()) + 24);
@@ -178,8 +184,7 @@ void TFormConsultasDistribucion::CrearGrupoFechas(QWidget *p, const QDateTime &m
     l->addWidget(DateTimePickerConsultaHasta, 2, 2);
 }
 
-void TFormConsultasDistribucion::CrearGrupoFormas(QWidget *p)
-{
+void TFormConsultasDistribucion::CrearGrupoFormas(QWidget *p) {
     QGroupBox *g = NuevoGrupo(p, QStringLiteral(" Formas de Distribución"));
     auto *l = new QGridLayout(g);
     CheckBoxDistribucionTodos = new QCheckBox(QStringLiteral("Todos"), g);
@@ -209,8 +214,7 @@ void TFormConsultasDistribucion::CrearGrupoFormas(QWidget *p)
     }
 }
 
-void TFormConsultasDistribucion::CrearGrupoCodPostal(QWidget *p)
-{
+void TFormConsultasDistribucion::CrearGrupoCodPostal(QWidget *p) {
     QGroupBox *g = NuevoGrupo(p, QStringLiteral("C.Postal"));
     auto *l = new QGridLayout(g);
     CheckBoxCodPostalTodos = new QCheckBox(QStringLiteral("Todos"), g);
@@ -225,8 +229,7 @@ void TFormConsultasDistribucion::CrearGrupoCodPostal(QWidget *p)
     l->addWidget(EditCodPostalHasta, 2, 1);
 }
 
-void TFormConsultasDistribucion::CrearGrupoTipoListado(QWidget *p)
-{
+void TFormConsultasDistribucion::CrearGrupoTipoListado(QWidget *p) {
     QGroupBox *g = NuevoGrupo(p, QStringLiteral("Tipo Listado"));
     auto *l = new QGridLayout(g);
     RadioButtonListadoNormal = Opcion(g, "RadioButtonListadoNormal", QStringLiteral(" Listado Normal"));
@@ -241,8 +244,7 @@ void TFormConsultasDistribucion::CrearGrupoTipoListado(QWidget *p)
     l->addWidget(RxSpinEditEtiquetasCopias, 1, 1);
 }
 
-void TFormConsultasDistribucion::CrearGrupoCancelacion(QWidget *p, const QDateTime &manana)
-{
+void TFormConsultasDistribucion::CrearGrupoCancelacion(QWidget *p, const QDateTime &manana) {
     QGroupBox *g = NuevoGrupo(p, QStringLiteral(" Fecha Cancelación"));
     auto *l = new QGridLayout(g);
     CheckBoxCancelacionTodas = new QCheckBox(QStringLiteral("Todas"), g);
@@ -257,8 +259,7 @@ void TFormConsultasDistribucion::CrearGrupoCancelacion(QWidget *p, const QDateTi
 }
 
 // The contract and order tabs hold fixed settings: every contract, by form and postal code.
-void TFormConsultasDistribucion::CrearPestanasFijas()
-{
+void TFormConsultasDistribucion::CrearPestanasFijas() {
     QWidget *c = AgregarPestana(QStringLiteral("TabSheetSeleccionarContrato"), QStringLiteral("Seleccionar Contrato"));
     GrupoTiposContrato(c);
     GrupoClientes(c, TBusquedaConsulta::Clientes);
@@ -290,12 +291,13 @@ void TFormConsultasDistribucion::CrearPestanasFijas()
 
 // The "Todos" boxes: each one's state is applied as soon as it is connected,
 // before the next box is.
-void TFormConsultasDistribucion::ConectarCasillasTodos()
-{
+void TFormConsultasDistribucion::ConectarCasillasTodos() {
     const auto marcarFormas = [this] { ui::guard([this] { MarcarFormas(); }); };
     connect(CheckBoxDistribucionTodos, &QCheckBox::toggled, this, marcarFormas);
-    connect(suiRadioButtonDistriDesdeHasta, &QRadioButton::toggled, this, [this] { ui::guard([this] { ElegirModoFormas(); }); });
-    connect(suiRadioButtonDistriTres, &QRadioButton::toggled, this, [this] { ui::guard([this] { ElegirModoFormas(); }); });
+    connect(suiRadioButtonDistriDesdeHasta, &QRadioButton::toggled, this,
+            [this] { ui::guard([this] { ElegirModoFormas(); }); });
+    connect(suiRadioButtonDistriTres, &QRadioButton::toggled, this,
+            [this] { ui::guard([this] { ElegirModoFormas(); }); });
     MarcarFormas();
     connect(CheckBoxCodPostalTodos, &QCheckBox::toggled, this, [this] {
         ui::guard([this] { MarcarTodos(CheckBoxCodPostalTodos, EditCodPostalDesde, EditCodPostalHasta); });
@@ -315,8 +317,7 @@ void TFormConsultasDistribucion::ConectarCasillasTodos()
 }
 
 // This window's own "Listado" and "Excel".
-void TFormConsultasDistribucion::ConectarListadoExcel()
-{
+void TFormConsultasDistribucion::ConectarListadoExcel() {
     disconnect(SpeedButtonListadoConsulta, nullptr, this, nullptr);
     disconnect(SpeedButton1, nullptr, this, nullptr);
     SpeedButtonListadoConsulta->setEnabled(true);
@@ -325,9 +326,9 @@ void TFormConsultasDistribucion::ConectarListadoExcel()
 }
 
 // Cancelled contracts in red, addresses on holiday over the window in green.
-void TFormConsultasDistribucion::ColorearFilas()
-{
-    qvDBGridConsulta->onCalcCellColors = [this](ui::DBGrid &g, db::Field *, int fila, bool resaltada, ui::CellStyle &e) {
+void TFormConsultasDistribucion::ColorearFilas() {
+    qvDBGridConsulta->onCalcCellColors = [this](ui::DBGrid &g, db::Field *, int fila, bool resaltada,
+                                                ui::CellStyle &e) {
         if (resaltada || (g.hasFocus() && fila == g.currentRow())) {
             e.background = QColor(0xA6, 0xCA, 0xF0);
             return;
@@ -335,7 +336,7 @@ void TFormConsultasDistribucion::ColorearFilas()
         db::DataSet &q = Consulta();
         if (q.fieldByName(QStringLiteral("IDENVIOS")).isNull()) return;
         const QDateTime referencia = suiRadioButtonConsultaDia->isChecked() ? DateTimePickerDiaImpresion->value()
-                                                                             : DateTimePickerConsultaHasta->value();
+                                                                            : DateTimePickerConsultaHasta->value();
         const db::Field &cancelacion = q.fieldByName(QStringLiteral("FECHACANCELACION"));
         if (!cancelacion.isNull() && cancelacion.asDateTime() < referencia) {
             e.foreground = QColor(Qt::red);
@@ -350,7 +351,8 @@ void TFormConsultasDistribucion::ColorearFilas()
             const QDate dia = DateTimePickerDiaImpresion->value().date();
             cubre = !(vi > dia) && !(vf < dia.addDays(-1));
         } else {
-            const QDate d = DateTimePickerConsultaDesde->value().date(), h = DateTimePickerConsultaHasta->value().date();
+            const QDate d = DateTimePickerConsultaDesde->value().date(),
+                        h = DateTimePickerConsultaHasta->value().date();
             cubre = (vi >= d && vi < h) || (vf >= d.addDays(-1) && vf < h) || (vi <= d && vf >= h.addDays(-1));
         }
         if (cubre) {
@@ -360,8 +362,7 @@ void TFormConsultasDistribucion::ColorearFilas()
     };
 }
 
-void TFormConsultasDistribucion::MarcarFormas()
-{
+void TFormConsultasDistribucion::MarcarFormas() {
     const bool todos = CheckBoxDistribucionTodos->isChecked();
     MarcarTodos(CheckBoxDistribucionTodos);
     for (QRadioButton *r : {suiRadioButtonDistriDesdeHasta, suiRadioButtonDistriTres}) {
@@ -370,13 +371,12 @@ void TFormConsultasDistribucion::MarcarFormas()
         r->setChecked(false);
         r->setAutoExclusive(true);
     }
-    for (QLineEdit *e : {static_cast<QLineEdit *>(qvDBEditLookupDistriDesde), static_cast<QLineEdit *>(qvDBEditLookupDistriHasta),
-                         EditDistri1, EditDistri2, EditDistri3})
+    for (QLineEdit *e : {static_cast<QLineEdit *>(qvDBEditLookupDistriDesde),
+                         static_cast<QLineEdit *>(qvDBEditLookupDistriHasta), EditDistri1, EditDistri2, EditDistri3})
         ActivarControl(e, true);
 }
 
-void TFormConsultasDistribucion::ElegirModoFormas()
-{
+void TFormConsultasDistribucion::ElegirModoFormas() {
     const bool rango = suiRadioButtonDistriDesdeHasta->isChecked();
     const bool tres = suiRadioButtonDistriTres->isChecked();
     ActivarControl(qvDBEditLookupDistriDesde, !rango);
@@ -384,20 +384,17 @@ void TFormConsultasDistribucion::ElegirModoFormas()
     for (QLineEdit *e : {EditDistri1, EditDistri2, EditDistri3}) ActivarControl(e, !tres);
 }
 
-QDateTime TFormConsultasDistribucion::FechaDesde() const
-{
+QDateTime TFormConsultasDistribucion::FechaDesde() const {
     return suiRadioButtonConsultaDia->isChecked() ? DateTimePickerDiaImpresion->value()
                                                   : DateTimePickerConsultaDesde->value();
 }
 
-QDateTime TFormConsultasDistribucion::FechaHasta() const
-{
+QDateTime TFormConsultasDistribucion::FechaHasta() const {
     return suiRadioButtonConsultaDia->isChecked() ? DateTimePickerDiaImpresion->value()
                                                   : DateTimePickerConsultaHasta->value();
 }
 
-void TFormConsultasDistribucion::ConstruirSQL(TConstructorSQL &B)
-{
+void TFormConsultasDistribucion::ConstruirSQL(TConstructorSQL &B) {
     for (const char *l : kSelect) B.Linea(QString::fromUtf8(l));
     B.Condicion(QStringLiteral("WHERE (CONTRATOSTIPOS.EMPRESA = :EMPRESA)"), QStringLiteral("EMPRESA"), EmpresaActiva);
     // The day before the window's start is computed here: the bound then needs no arithmetic in SQL.
@@ -429,7 +426,8 @@ void TFormConsultasDistribucion::ConstruirSQL(TConstructorSQL &B)
                 B.Parametros.append({QStringLiteral("Par%1").arg(n), e->text()});
             }
             if (!marcas.isEmpty())
-                partes << QStringLiteral("(CONTRATOSFORMADISTRIBUCION.CODIGO IN (%1))").arg(marcas.join(QStringLiteral(", ")));
+                partes << QStringLiteral("(CONTRATOSFORMADISTRIBUCION.CODIGO IN (%1))")
+                              .arg(marcas.join(QStringLiteral(", ")));
             // A code left empty stands for the addresses without a form.
             if (vacio) partes << QStringLiteral("(CONTRATOSENVIOS.IDFORMADISTRIBUCION IS NULL)");
             B.Linea(QStringLiteral("AND (") + partes.join(QStringLiteral(" OR ")) + QLatin1Char(')'));
@@ -458,8 +456,7 @@ void TFormConsultasDistribucion::ConstruirSQL(TConstructorSQL &B)
     B.Linea(QStringLiteral("ORDER BY CONTRATOSFORMADISTRIBUCION.CODIGO,CONTRATOSENVIOS.CODIGOPOSTALNORMAL ASC"));
 }
 
-void TFormConsultasDistribucion::ListadoClick()
-{
+void TFormConsultasDistribucion::ListadoClick() {
     // Nothing to print before the first "Selección".
     if (!Consulta().active()) return;
     if (RadioButtonEtiquetas->isChecked()) {
@@ -483,8 +480,7 @@ void TFormConsultasDistribucion::ListadoClick()
     }
 }
 
-void TFormConsultasDistribucion::ExcelClick()
-{
+void TFormConsultasDistribucion::ExcelClick() {
     const QString nif = NifExcelRestringido();
     db::DataSet &q = Consulta();
     bool restringida = false;
@@ -505,8 +501,10 @@ void TFormConsultasDistribucion::ExcelClick()
     try {
         // The restricted export offers the query's own first fields, the postal
         // code with its "#" among them, which the grid does not show.
-        if (restringida) ExportarExcel(qvDBGridConsulta->dataSource());
-        else ExportarExcel(qvDBGridConsulta, windowTitle());
+        if (restringida)
+            ExportarExcel(qvDBGridConsulta->dataSource());
+        else
+            ExportarExcel(qvDBGridConsulta, windowTitle());
     } catch (...) {
         mostrarTodos();
         throw;
@@ -514,10 +512,10 @@ void TFormConsultasDistribucion::ExcelClick()
     mostrarTodos();
 }
 
-void RegistrarDistribucion()
-{
+void RegistrarDistribucion() {
     RegistroVentanas &r = RegistroVentanas::instancia();
-    r.Registrar(clases::ConsultasDistribucionOrden, [](QWidget *padre) { return new TFormConsultasDistribucionOrden(padre); });
+    r.Registrar(clases::ConsultasDistribucionOrden,
+                [](QWidget *padre) { return new TFormConsultasDistribucionOrden(padre); });
     r.Registrar(clases::ConsultasDistribucion, [](QWidget *padre) { return new TFormConsultasDistribucion(padre); });
 }
 

@@ -40,8 +40,7 @@ db::DataSet &Filas() { return DatosComunes->RxDireccionesRutaOrden; }
 // The distribution list's filter, which the contract data module keeps.
 TFiltroDistribucion &Filtro() { return DatosComunes->FiltroDistribucion; }
 
-QToolButton *BotonBarra(QWidget *Padre, const char *Nombre, const QString &Texto, const QString &Ayuda = QString())
-{
+QToolButton *BotonBarra(QWidget *Padre, const char *Nombre, const QString &Texto, const QString &Ayuda = QString()) {
     auto *b = new QToolButton(Padre);
     b->setObjectName(QLatin1String(Nombre));
     b->setText(Texto);
@@ -52,8 +51,7 @@ QToolButton *BotonBarra(QWidget *Padre, const char *Nombre, const QString &Texto
     return b;
 }
 
-QPushButton *Boton(QWidget *Padre, const char *Nombre, const QString &Texto)
-{
+QPushButton *Boton(QWidget *Padre, const char *Nombre, const QString &Texto) {
     auto *b = new QPushButton(Texto, Padre);
     b->setObjectName(QLatin1String(Nombre));
     b->setAutoDefault(false);
@@ -65,8 +63,8 @@ const QString kPreguntaGuardar = QStringLiteral("\n\r    ¿Desea Guardar las mod
 
 }  // namespace
 
-template <typename F> void TFormConsultasDistribucionOrden::SinMarcar(F &&f)
-{
+template <typename F>
+void TFormConsultasDistribucionOrden::SinMarcar(F &&f) {
     const bool antes = FSinMarcar;
     FSinMarcar = true;
     try {
@@ -78,15 +76,14 @@ template <typename F> void TFormConsultasDistribucionOrden::SinMarcar(F &&f)
     FSinMarcar = antes;
 }
 
-template <typename F> void TFormConsultasDistribucionOrden::ConEspera(const QString &Texto, F &&f)
-{
+template <typename F>
+void TFormConsultasDistribucionOrden::ConEspera(const QString &Texto, F &&f) {
     TqvEsperando espera(*PanelEspera, Texto);
     f();
 }
 
 TFormConsultasDistribucionOrden::TFormConsultasDistribucionOrden(QWidget *parent)
-    : QWidget(parent), FLista(std::make_unique<TListaRutaOrden>(*DatosComunes))
-{
+    : QWidget(parent), FLista(std::make_unique<TListaRutaOrden>(*DatosComunes)) {
     setObjectName(QStringLiteral("FormConsultasDistribucionOrden"));
     setWindowTitle(QStringLiteral("Consultas Direcciones Envio"));
 
@@ -103,8 +100,7 @@ TFormConsultasDistribucionOrden::TFormConsultasDistribucionOrden(QWidget *parent
     ConectarEventos();
 }
 
-void TFormConsultasDistribucionOrden::ConstruirDisposicion()
-{
+void TFormConsultasDistribucionOrden::ConstruirDisposicion() {
     auto *raiz = new QVBoxLayout(this);
     raiz->setContentsMargins(2, 2, 2, 2);
     raiz->addLayout(CrearTitulo());
@@ -129,8 +125,7 @@ void TFormConsultasDistribucionOrden::ConstruirDisposicion()
 }
 
 // The title with "Excel", "Cerrar" and help.
-QHBoxLayout *TFormConsultasDistribucionOrden::CrearTitulo()
-{
+QHBoxLayout *TFormConsultasDistribucionOrden::CrearTitulo() {
     auto *arriba = new QHBoxLayout;
     auto *titulo = new QLabel(QStringLiteral("Configurar e Imprimir Distribución"), this);
     QFont ft = titulo->font();
@@ -141,12 +136,14 @@ QHBoxLayout *TFormConsultasDistribucionOrden::CrearTitulo()
     arriba->addStretch(1);
     // The selection's and the printing's buttons are made here too, for the
     // order they take the focus in; they go on the bar below.
-    SpeedButtonSeleccionConsulta = BotonBarra(this, "SpeedButtonSeleccionConsulta", QStringLiteral("   Selección"),
-                                              QStringLiteral("Aplicar Selección, Ordenación y Agrupamiento a la Consulta"));
+    SpeedButtonSeleccionConsulta =
+        BotonBarra(this, "SpeedButtonSeleccionConsulta", QStringLiteral("   Selección"),
+                   QStringLiteral("Aplicar Selección, Ordenación y Agrupamiento a la Consulta"));
     SpeedButtonListadoConsulta = BotonBarra(this, "SpeedButtonListadoConsulta", QStringLiteral("  IMPRIMIR LISTADO"));
     SpeedButton7 = BotonBarra(this, "SpeedButton7", QStringLiteral("  IMPRIMIR ETIQUETAS"));
     BotonExcel = BotonBarra(this, "BotonExcel", QStringLiteral("Excel"), QStringLiteral("Exportación a Excel"));
-    SpeedButtonCerrar = BotonBarra(this, "SpeedButtonCerrar", QStringLiteral("Cerrar"), QStringLiteral("Cerrar Consulta"));
+    SpeedButtonCerrar =
+        BotonBarra(this, "SpeedButtonCerrar", QStringLiteral("Cerrar"), QStringLiteral("Cerrar Consulta"));
     arriba->addWidget(BotonExcel);
     arriba->addWidget(SpeedButtonCerrar);
     qvBotonAyuda = new TqvBoton(this);
@@ -158,8 +155,7 @@ QHBoxLayout *TFormConsultasDistribucionOrden::CrearTitulo()
 }
 
 // The selection and the printing, with the labels' copies.
-QHBoxLayout *TFormConsultasDistribucionOrden::CrearBarraImpresion()
-{
+QHBoxLayout *TFormConsultasDistribucionOrden::CrearBarraImpresion() {
     auto *barra = new QHBoxLayout;
     for (QToolButton *b : {SpeedButtonSeleccionConsulta, SpeedButtonListadoConsulta, SpeedButton7}) barra->addWidget(b);
     barra->addWidget(new QLabel(QStringLiteral("Nº Etiquetas:"), this));
@@ -173,8 +169,7 @@ QHBoxLayout *TFormConsultasDistribucionOrden::CrearBarraImpresion()
 }
 
 // The chosen form, dates and route, and the count of addresses.
-QGridLayout *TFormConsultasDistribucionOrden::CrearCabecera()
-{
+QGridLayout *TFormConsultasDistribucionOrden::CrearCabecera() {
     auto *cabecera = new QGridLayout;
     const auto negrita = [this](const char *nombre) {
         auto *l = new QLabel(this);
@@ -195,7 +190,8 @@ QGridLayout *TFormConsultasDistribucionOrden::CrearCabecera()
     cabecera->addWidget(LabelFechaInicio, 0, 3);
     cabecera->addWidget(LabelFechaFin, 1, 3);
     cabecera->addWidget(new QLabel(QStringLiteral("Ruta:"), this), 1, 0);
-    qvDBEditLookupRuta = NuevaBusquedaDistribucion(this, QStringLiteral("qvDBEditLookupRuta"), TBusquedaDistribucion::Rutas);
+    qvDBEditLookupRuta =
+        NuevaBusquedaDistribucion(this, QStringLiteral("qvDBEditLookupRuta"), TBusquedaDistribucion::Rutas);
     qvDBEditLookupRuta->setMinimumWidth(200);
     cabecera->addWidget(qvDBEditLookupRuta, 1, 1);
     cabecera->addWidget(new QLabel(QStringLiteral("Total Direcciones"), this), 0, 4);
@@ -210,8 +206,7 @@ QGridLayout *TFormConsultasDistribucionOrden::CrearCabecera()
     return cabecera;
 }
 
-QGridLayout *TFormConsultasDistribucionOrden::CrearBotonesLista()
-{
+QGridLayout *TFormConsultasDistribucionOrden::CrearBotonesLista() {
     auto *abajo = new QGridLayout;
     BitBtn1 = Boton(this, "BitBtn1", QStringLiteral("  Añadir Dirección"));
     Button1 = Boton(this, "Button1", QStringLiteral("Mod. Cliente"));
@@ -227,14 +222,12 @@ QGridLayout *TFormConsultasDistribucionOrden::CrearBotonesLista()
 }
 
 // The grid over the in-memory list, sorted by its titles.
-void TFormConsultasDistribucionOrden::EnlazarDatos()
-{
+void TFormConsultasDistribucionOrden::EnlazarDatos() {
     qvDBGridConsulta->setDataSource(&DatosComunes->dsRxDireccionesRutaOrden);
     Orden = new TOrdenRejillaDistribucion(qvDBGridConsulta, DatosComunes->RxDireccionesRutaOrden, true);
 }
 
-void TFormConsultasDistribucionOrden::ConectarEventos()
-{
+void TFormConsultasDistribucionOrden::ConectarEventos() {
     // Every change the user makes in the grid (a tick of "Enviar", a position or
     // a remark typed) marks the list, so that leaving asks first.
     escuchas_ += Filas().afterPost.connect([this](db::DataSet &) {
@@ -266,8 +259,7 @@ void TFormConsultasDistribucionOrden::ConectarEventos()
     connect(Timer1, &QTimer::timeout, this, [this] { ui::guard([this] { Timer1Timer(); }); });
 }
 
-TFormConsultasDistribucionOrden::~TFormConsultasDistribucionOrden()
-{
+TFormConsultasDistribucionOrden::~TFormConsultasDistribucionOrden() {
     qvDBGridConsulta->setDataSource(nullptr);
     if (!DatosComunes) return;
     try {
@@ -279,14 +271,12 @@ TFormConsultasDistribucionOrden::~TFormConsultasDistribucionOrden()
 
 bool TFormConsultasDistribucionOrden::DatosModificadosSN() const { return FLista->Modificada(); }
 
-void TFormConsultasDistribucionOrden::showEvent(QShowEvent *e)
-{
+void TFormConsultasDistribucionOrden::showEvent(QShowEvent *e) {
     QWidget::showEvent(e);
     ui::guard([this] { FormShow(); });
 }
 
-void TFormConsultasDistribucionOrden::FormShow()
-{
+void TFormConsultasDistribucionOrden::FormShow() {
     if (!PrimeraVezSN) return;
     PrimeraVezSN = false;
     Filtro().IdRuta = 0;
@@ -301,28 +291,24 @@ void TFormConsultasDistribucionOrden::FormShow()
     Timer1->start();
 }
 
-void TFormConsultasDistribucionOrden::Timer1Timer()
-{
+void TFormConsultasDistribucionOrden::Timer1Timer() {
     Timer1->stop();
     SpeedButtonSeleccionConsultaClick();
 }
 
-void TFormConsultasDistribucionOrden::CargarDireccionesRutaOrden()
-{
+void TFormConsultasDistribucionOrden::CargarDireccionesRutaOrden() {
     ConEspera(QStringLiteral("Cargando Datos..."),
               [this] { SinMarcar([this] { FLista->Cargar(Filtro().FechaInicio, Filtro().FechaFin); }); });
 }
 
-int TFormConsultasDistribucionOrden::ContarDirecciones()
-{
+int TFormConsultasDistribucionOrden::ContarDirecciones() {
     if (Filas().isEditing()) Filas().post();
     const int n = FLista->Contar();
     qvDBEditTotalIncIPC->setText(QString::number(n));
     return n;
 }
 
-void TFormConsultasDistribucionOrden::SpeedButtonSeleccionConsultaClick()
-{
+void TFormConsultasDistribucionOrden::SpeedButtonSeleccionConsultaClick() {
     ui::Modal<TFormSeleccionDireccionRutaOrden> dModal(this);
     TFormSeleccionDireccionRutaOrden &d = *dModal;
     d.Cargar(SeleccionDistribucionActual());
@@ -346,21 +332,18 @@ void TFormConsultasDistribucionOrden::SpeedButtonSeleccionConsultaClick()
     ContarDirecciones();
 }
 
-void TFormConsultasDistribucionOrden::qvDBEditLookupRutaConfirmarCambios()
-{
+void TFormConsultasDistribucionOrden::qvDBEditLookupRutaConfirmarCambios() {
     Filtro().IdRuta = CampoElegido(qvDBEditLookupRuta, "IDRUTAS").toInt();
     qvDBEditLookupRuta->setText(CampoElegido(qvDBEditLookupRuta, "NOMBRE").toString());
     ContarDirecciones();
 }
 
-void TFormConsultasDistribucionOrden::qvDBEditLookupRutaExit()
-{
+void TFormConsultasDistribucionOrden::qvDBEditLookupRutaExit() {
     if (qvDBEditLookupRuta->text().trimmed().isEmpty()) Filtro().IdRuta = 0;
     ContarDirecciones();
 }
 
-bool TFormConsultasDistribucionOrden::FilaActual(int &IdEnvio) const
-{
+bool TFormConsultasDistribucionOrden::FilaActual(int &IdEnvio) const {
     if (!Filas().active() || Filas().isEmpty()) {
         MostrarDialogo(QStringLiteral("Aviso"), QStringLiteral("No hay ninguna dirección en la lista."), 4, 1);
         return false;
@@ -370,8 +353,7 @@ bool TFormConsultasDistribucionOrden::FilaActual(int &IdEnvio) const
     return true;
 }
 
-void TFormConsultasDistribucionOrden::SpeedButton6Click()
-{
+void TFormConsultasDistribucionOrden::SpeedButton6Click() {
     // With no form chosen the addresses would lose theirs.
     if (!Filtro().TiposDistribucionTodos && Filtro().IdFormaDistribucion == 0) {
         MostrarDialogo(QStringLiteral("Añadir Dirección"),
@@ -394,8 +376,7 @@ void TFormConsultasDistribucionOrden::SpeedButton6Click()
     ContarDirecciones();
 }
 
-void TFormConsultasDistribucionOrden::Button1Click()
-{
+void TFormConsultasDistribucionOrden::Button1Click() {
     int id = 0;
     if (!FilaActual(id)) return;
     db::DataSet &l = Filas();
@@ -411,8 +392,7 @@ void TFormConsultasDistribucionOrden::Button1Click()
     l.locate(QStringLiteral("IDCONTRATOSENVIOS"), id);
 }
 
-void TFormConsultasDistribucionOrden::SpeedButton2Click()
-{
+void TFormConsultasDistribucionOrden::SpeedButton2Click() {
     int id = 0;
     if (!FilaActual(id)) return;
     db::DataSet &l = Filas();
@@ -449,8 +429,7 @@ void TFormConsultasDistribucionOrden::SpeedButton2Click()
     ContarDirecciones();
 }
 
-void TFormConsultasDistribucionOrden::SpeedButton5Click()
-{
+void TFormConsultasDistribucionOrden::SpeedButton5Click() {
     int id = 0;
     if (!FilaActual(id)) return;
     ui::Modal<TFormVentanaMoverLineaaPosicion> dModal(this);
@@ -467,14 +446,12 @@ void TFormConsultasDistribucionOrden::SpeedButton5Click()
     FLista->MoverAPosicion(posicion);
 }
 
-void TFormConsultasDistribucionOrden::SpeedButton3Click()
-{
+void TFormConsultasDistribucionOrden::SpeedButton3Click() {
     if (Filas().isEditing()) Filas().post();
     FLista->Renumerar();
 }
 
-bool TFormConsultasDistribucionOrden::GuardarConfiguracion()
-{
+bool TFormConsultasDistribucionOrden::GuardarConfiguracion() {
     bool cambiada = false;
     const bool guardada = IntentarOAvisar(
         QStringLiteral("Error al Guardar"),
@@ -498,28 +475,27 @@ bool TFormConsultasDistribucionOrden::GuardarConfiguracion()
     return false;
 }
 
-void TFormConsultasDistribucionOrden::SpeedButton4Click()
-{
+void TFormConsultasDistribucionOrden::SpeedButton4Click() {
     if (!ConfirmarProceso(QStringLiteral("Confirmación"), kPreguntaGuardar)) return;
     if (!GuardarConfiguracion()) return;
     MostrarDialogo(QStringLiteral("Datos Actualizados"), QStringLiteral(" Datos Actualizados"), 4, 1);
     ContarDirecciones();
 }
 
-void TFormConsultasDistribucionOrden::SpeedButtonListadoConsultaClick()
-{
+void TFormConsultasDistribucionOrden::SpeedButtonListadoConsultaClick() {
     if (Filas().isEditing()) Filas().post();
     const int id = Filas().active() && !Filas().isEmpty()
-                       ? Filas().fieldByName(QStringLiteral("IDCONTRATOSENVIOS")).asInteger() : 0;
+                       ? Filas().fieldByName(QStringLiteral("IDCONTRATOSENVIOS")).asInteger()
+                       : 0;
     ImprimirListadoTipo(6111, 0, this);
     if (id) Filas().locate(QStringLiteral("IDCONTRATOSENVIOS"), id);
 }
 
-void TFormConsultasDistribucionOrden::SpeedButton7Click()
-{
+void TFormConsultasDistribucionOrden::SpeedButton7Click() {
     if (Filas().isEditing()) Filas().post();
     const int id = Filas().active() && !Filas().isEmpty()
-                       ? Filas().fieldByName(QStringLiteral("IDCONTRATOSENVIOS")).asInteger() : 0;
+                       ? Filas().fieldByName(QStringLiteral("IDCONTRATOSENVIOS")).asInteger()
+                       : 0;
     try {
         ConEspera(QStringLiteral("Preparando Etiquetas..."),
                   [this] { DatosComunes->GenerarEtiquetasRutaOrden(RxSpinEditEtiquetasCopias->value()); });
@@ -527,10 +503,10 @@ void TFormConsultasDistribucionOrden::SpeedButton7Click()
         throw;
     } catch (...) {
         if (id) Filas().locate(QStringLiteral("IDCONTRATOSENVIOS"), id);
-        MostrarDialogo(QStringLiteral("Error"),
-                       QStringLiteral("Error al cargar la RX de etiquetas. Error: ") +
-                           ui::exceptionText(std::current_exception()),
-                       2, 1);
+        MostrarDialogo(
+            QStringLiteral("Error"),
+            QStringLiteral("Error al cargar la RX de etiquetas. Error: ") + ui::exceptionText(std::current_exception()),
+            2, 1);
         return;
     }
     if (id) Filas().locate(QStringLiteral("IDCONTRATOSENVIOS"), id);
@@ -544,14 +520,12 @@ void TFormConsultasDistribucionOrden::SpeedButton7Click()
     ImprimirListadoTipo(6120, 0, this);
 }
 
-void TFormConsultasDistribucionOrden::BotonExcelClick()
-{
+void TFormConsultasDistribucionOrden::BotonExcelClick() {
     if (Filas().isEditing()) Filas().post();
     ExportarExcel(qvDBGridConsulta, windowTitle());
 }
 
-void TFormConsultasDistribucionOrden::SpeedButtonCerrarClick()
-{
+void TFormConsultasDistribucionOrden::SpeedButtonCerrarClick() {
     if (!ResolverCambiosSinGuardar()) return;  // the window stays with the changes
     VolverFormularioAnterior(this);
 }
@@ -568,7 +542,6 @@ bool TFormConsultasDistribucionOrden::ResolverCambiosSinGuardar() {
     }
 }
 
-void TFormConsultasDistribucionOrden::qvBotonAyudaClick()
-{
+void TFormConsultasDistribucionOrden::qvBotonAyudaClick() {
     AbrirManualPDF(QStringLiteral("ConfiguracionDistribucion"), QLatin1String(RutaManualTarvo));
 }

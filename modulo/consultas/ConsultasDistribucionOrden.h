@@ -43,14 +43,14 @@ public:
     void SpeedButtonSeleccionConsultaClick();
     void qvDBEditLookupRutaConfirmarCambios();
     void qvDBEditLookupRutaExit();
-    void SpeedButton6Click();   // "  Añadir Dirección"
-    void Button1Click();        // "Mod. Cliente"
-    void SpeedButton2Click();   // "Mod. Dirección"
-    void SpeedButton5Click();   // "Mover a Posición"
-    void SpeedButton3Click();   // "Renumerar Toda la Lista"
-    void SpeedButton4Click();   // "GUARDAR CONFIGURACIÓN"
+    void SpeedButton6Click();  // "  Añadir Dirección"
+    void Button1Click();       // "Mod. Cliente"
+    void SpeedButton2Click();  // "Mod. Dirección"
+    void SpeedButton5Click();  // "Mover a Posición"
+    void SpeedButton3Click();  // "Renumerar Toda la Lista"
+    void SpeedButton4Click();  // "GUARDAR CONFIGURACIÓN"
     void SpeedButtonListadoConsultaClick();
-    void SpeedButton7Click();   // "  IMPRIMIR ETIQUETAS"
+    void SpeedButton7Click();  // "  IMPRIMIR ETIQUETAS"
     void BotonExcelClick();
     void SpeedButtonCerrarClick();
     void qvBotonAyudaClick();
@@ -107,9 +107,11 @@ private:
 
     bool FilaActual(int &IdEnvio) const;
     // Runs a long action of the list with the busy bar showing Texto.
-    template <typename F> void ConEspera(const QString &Texto, F &&f);
+    template <typename F>
+    void ConEspera(const QString &Texto, F &&f);
     // Runs a change of the list that is not the user's own (loads, re-reads).
-    template <typename F> void SinMarcar(F &&f);
+    template <typename F>
+    void SinMarcar(F &&f);
     std::unique_ptr<TListaRutaOrden> FLista;
     bool PrimeraVezSN = true;
     bool FSinMarcar = false;

@@ -28,30 +28,40 @@ namespace {
 
 // The head of the due-date query. The period's IDCONTRATOSFICHA is the one
 // selected: a period without due dates has no due date's one.
-void Cabeza(TConstructorSQL &B, bool ConFicha)
-{
+void Cabeza(TConstructorSQL &B, bool ConFicha) {
     B.Lineas({"SELECT", "  extract (year from CONTRATOSVENCIMIENTOS.fechavencimiento)", "    as aniovencimiento,",
               "  CONTRATOSCABECERA.CODIGO AS CODIGOCONTRATO,", "  CONTRATOSCABECERA.NOMBRE AS NOMBRECONTRATO,",
               "  CONTRATOSCABECERA.CANCELADO,", "  CONTRATOSFICHA.FECHAINICIO,", "  CONTRATOSFICHA.FECHAFIN,"});
     B.Linea(ConFicha ? QStringLiteral("  CONTRATOSFICHA.IDCONTRATOSFICHA,")
                      : QStringLiteral("  CONTRATOSVENCIMIENTOS.IDCONTRATOSFICHA,"));
-    B.Lineas({"  CLIENTES.CODIGO AS CODIGOCLIENTE,", "  CLIENTES.NOMBRE AS NOMBRECLIENTE,",
-              "  CONTRATOSVENCIMIENTOS.IDCONTRATOSVENCIMIENTOS,", "  CONTRATOSVENCIMIENTOS.IDALBARAN,",
-              "  CONTRATOSVENCIMIENTOS.IMPORTE,", "  CONTRATOSVENCIMIENTOS.FECHAVENCIMIENTO,",
-              "  CONTRATOSVENCIMIENTOS.FACTURADO,", "  CONTRATOSVENCIMIENTOS.CONFIRMADO,",
-              "  CONTRATOSVENCIMIENTOS.ANIO AS PERIODOCONTRATO,", "  CONTRATOSVENCIMIENTOS.OBSERVACIONES,",
-              "  CONTRATOSCABECERA.IDCONTRATOSCABECERA,", "  CONTRATOSCABECERA.IDCLIENTE,",
-              "  CONTRATOSTIPOS.IDCONTRATOSTIPOS,", "  CONTRATOSTIPOS.CODIGO AS TIPOCONTRATO,",
-              "  FORMASPAGO.CODIGO AS CODIGOFORMAPAGO,", "  FORMASPAGO.NOMBRE AS NOMBREFORMAPAGO,",
-              "  SERIESDOCUMENTOS.CODIGO AS CODIGOSERIEALBARAN", "FROM CONTRATOSCABECERA",
+    B.Lineas({"  CLIENTES.CODIGO AS CODIGOCLIENTE,",
+              "  CLIENTES.NOMBRE AS NOMBRECLIENTE,",
+              "  CONTRATOSVENCIMIENTOS.IDCONTRATOSVENCIMIENTOS,",
+              "  CONTRATOSVENCIMIENTOS.IDALBARAN,",
+              "  CONTRATOSVENCIMIENTOS.IMPORTE,",
+              "  CONTRATOSVENCIMIENTOS.FECHAVENCIMIENTO,",
+              "  CONTRATOSVENCIMIENTOS.FACTURADO,",
+              "  CONTRATOSVENCIMIENTOS.CONFIRMADO,",
+              "  CONTRATOSVENCIMIENTOS.ANIO AS PERIODOCONTRATO,",
+              "  CONTRATOSVENCIMIENTOS.OBSERVACIONES,",
+              "  CONTRATOSCABECERA.IDCONTRATOSCABECERA,",
+              "  CONTRATOSCABECERA.IDCLIENTE,",
+              "  CONTRATOSTIPOS.IDCONTRATOSTIPOS,",
+              "  CONTRATOSTIPOS.CODIGO AS TIPOCONTRATO,",
+              "  FORMASPAGO.CODIGO AS CODIGOFORMAPAGO,",
+              "  FORMASPAGO.NOMBRE AS NOMBREFORMAPAGO,",
+              "  SERIESDOCUMENTOS.CODIGO AS CODIGOSERIEALBARAN",
+              "FROM CONTRATOSCABECERA",
               "LEFT OUTER JOIN CONTRATOSFICHA",
               "  ON (CONTRATOSFICHA.IDCONTRATOSCABECERA = CONTRATOSCABECERA.IDCONTRATOSCABECERA)",
               "LEFT OUTER JOIN CONTRATOSVENCIMIENTOS",
               "  ON (CONTRATOSVENCIMIENTOS.IDCONTRATOSFICHA = CONTRATOSFICHA.IDCONTRATOSFICHA)",
-              "LEFT OUTER JOIN CLIENTES", "  ON (CLIENTES.IDCLIENTES = CONTRATOSCABECERA.IDCLIENTE)",
+              "LEFT OUTER JOIN CLIENTES",
+              "  ON (CLIENTES.IDCLIENTES = CONTRATOSCABECERA.IDCLIENTE)",
               "LEFT OUTER JOIN CONTRATOSTIPOS",
               "  ON (CONTRATOSTIPOS.IDCONTRATOSTIPOS = CONTRATOSCABECERA.IDCONTRATOSTIPOS)",
-              "LEFT OUTER JOIN FORMASPAGO", "  ON (CONTRATOSFICHA.IDFORMAPAGO = FORMASPAGO.IDFORMASPAGO)",
+              "LEFT OUTER JOIN FORMASPAGO",
+              "  ON (CONTRATOSFICHA.IDFORMAPAGO = FORMASPAGO.IDFORMASPAGO)",
               "LEFT OUTER JOIN SERIESDOCUMENTOS",
               "  ON (CONTRATOSFICHA.IDSERIE = SERIESDOCUMENTOS.IDSERIESDOCUMENTOS)",
               "WHERE (CONTRATOSCABECERA.BORRADO = 0) AND (CONTRATOSTIPOS.EMPRESA = :EMPRESA)"});
@@ -72,8 +82,7 @@ TFormConsultasVencimientosClientes::TFormConsultasVencimientosClientes(QWidget *
     ConectarManejadores();
 }
 
-void TFormConsultasVencimientosClientes::CrearBotonConfirmar()
-{
+void TFormConsultasVencimientosClientes::CrearBotonConfirmar() {
     BotonConfirmar = new QToolButton(PanelSuperiorConsulta);
     BotonConfirmar->setObjectName(QStringLiteral("BotonConfirmar"));
     BotonConfirmar->setText(QStringLiteral("Confirmar"));
@@ -82,25 +91,21 @@ void TFormConsultasVencimientosClientes::CrearBotonConfirmar()
     AgregarABarra(BotonConfirmar);
 }
 
-void TFormConsultasVencimientosClientes::ColumnasVencimientos()
-{
-    Columnas({ColumnaConsulta("TIPOCONTRATO", 5, "Tipo"), ColumnaConsulta("CODIGOCONTRATO", 9, "Cod Contra"),
-              ColumnaConsulta("NOMBRECONTRATO", 35, "Nombre Contrato"),
-              ColumnaConsulta("PERIODOCONTRATO", 7, "Periodo"), ColumnaConsulta("CONFIRMADO", 10, "Confirmado"),
-              ColumnaConsulta("FECHAVENCIMIENTO", 10, "Fecha Vencimiento"),
-              ColumnaConsulta("MesVencimiento", 17, "Mes Venci"), ColumnaConsulta("IMPORTE", 10, "Importe"),
-              ColumnaConsulta("FACTURADO", 10, "Facturado"), ColumnaConsulta("CODIGOCLIENTE", 7, "Cod Cliente"),
-              ColumnaConsulta("NOMBRECLIENTE", 35, "Nombre Cliente"),
-              ColumnaConsulta("ANIOVENCIMIENTO", 10, "Anio Venci"),
-              ColumnaConsulta("CODIGOFORMAPAGO", 4, "Cod F.Pago"),
-              ColumnaConsulta("NOMBREFORMAPAGO", 35, "Nombre F.Pago"),
-              ColumnaConsulta("CODIGOSERIEALBARAN", 4, "Cod. Serie Alb"), ColumnaConsulta("FECHAFIN", 18, "Fecha Fin"),
-              ColumnaConsulta("FECHAINICIO", 18, "Fecha Inicio"), ColumnaConsulta("CANCELADO", 6, "Cancelado"),
-              ColumnaConsulta("OBSERVACIONES", 50, "Observaciones")});
+void TFormConsultasVencimientosClientes::ColumnasVencimientos() {
+    Columnas(
+        {ColumnaConsulta("TIPOCONTRATO", 5, "Tipo"), ColumnaConsulta("CODIGOCONTRATO", 9, "Cod Contra"),
+         ColumnaConsulta("NOMBRECONTRATO", 35, "Nombre Contrato"), ColumnaConsulta("PERIODOCONTRATO", 7, "Periodo"),
+         ColumnaConsulta("CONFIRMADO", 10, "Confirmado"), ColumnaConsulta("FECHAVENCIMIENTO", 10, "Fecha Vencimiento"),
+         ColumnaConsulta("MesVencimiento", 17, "Mes Venci"), ColumnaConsulta("IMPORTE", 10, "Importe"),
+         ColumnaConsulta("FACTURADO", 10, "Facturado"), ColumnaConsulta("CODIGOCLIENTE", 7, "Cod Cliente"),
+         ColumnaConsulta("NOMBRECLIENTE", 35, "Nombre Cliente"), ColumnaConsulta("ANIOVENCIMIENTO", 10, "Anio Venci"),
+         ColumnaConsulta("CODIGOFORMAPAGO", 4, "Cod F.Pago"), ColumnaConsulta("NOMBREFORMAPAGO", 35, "Nombre F.Pago"),
+         ColumnaConsulta("CODIGOSERIEALBARAN", 4, "Cod. Serie Alb"), ColumnaConsulta("FECHAFIN", 18, "Fecha Fin"),
+         ColumnaConsulta("FECHAINICIO", 18, "Fecha Inicio"), ColumnaConsulta("CANCELADO", 6, "Cancelado"),
+         ColumnaConsulta("OBSERVACIONES", 50, "Observaciones")});
 }
 
-void TFormConsultasVencimientosClientes::CrearPestanaVencimiento()
-{
+void TFormConsultasVencimientosClientes::CrearPestanaVencimiento() {
     QWidget *venci = AgregarPestana(QStringLiteral("TabSheetVencimiento"), QStringLiteral("Seleccionar Vencimiento"));
     Orden = GrupoOpciones(venci, QStringLiteral(" Ordenar "),
                           {{QStringLiteral("RadioButtonOrdenarFecha"), QStringLiteral(" Por Fecha")},
@@ -128,8 +133,7 @@ void TFormConsultasVencimientosClientes::CrearPestanaVencimiento()
 }
 
 // "Todos los que contengan": the text the remarks must hold, unless "Todos".
-void TFormConsultasVencimientosClientes::CrearObservaciones(QWidget *venci)
-{
+void TFormConsultasVencimientosClientes::CrearObservaciones(QWidget *venci) {
     QGroupBox *caja = NuevoGrupo(venci, QStringLiteral("  Observaciones  "));
     auto *capa = new QVBoxLayout(caja);
     CheckBoxObservacionesTodos = new QCheckBox(QStringLiteral("Todos"), caja);
@@ -145,14 +149,14 @@ void TFormConsultasVencimientosClientes::CrearObservaciones(QWidget *venci)
     MarcarTodos(CheckBoxObservacionesTodos, EditObservaciones);
 }
 
-void TFormConsultasVencimientosClientes::CrearPestanaContrato()
-{
+void TFormConsultasVencimientosClientes::CrearPestanaContrato() {
     QWidget *contrato = AgregarPestana(QStringLiteral("TabSheetSeleccionar"), QStringLiteral("Seleccionar Contrato"));
     Clientes = GrupoClientes(contrato, TBusquedaConsulta::Clientes);
     Firma = GrupoFechas(contrato, QStringLiteral(" Fecha Firma "), QStringLiteral("CheckBoxFirmaTodas"),
                         QStringLiteral("DateTimePickerFirmaDesde"), QStringLiteral("DateTimePickerFirmaHasta"));
-    Cancelacion = GrupoFechas(contrato, QStringLiteral(" Fecha Cancelación "), QStringLiteral("CheckBoxCancelacionTodas"),
-                              QStringLiteral("DateTimePickerCancelDesde"), QStringLiteral("DateTimePickerCancelHasta"));
+    Cancelacion =
+        GrupoFechas(contrato, QStringLiteral(" Fecha Cancelación "), QStringLiteral("CheckBoxCancelacionTodas"),
+                    QStringLiteral("DateTimePickerCancelDesde"), QStringLiteral("DateTimePickerCancelHasta"));
     Cancelados = GrupoSiNo(contrato, QStringLiteral(" Cancelados  "), QStringLiteral("CheckBoxCanceladosTodos"),
                            QStringLiteral("suiRadioButtonSoloCancelados"), QStringLiteral(" Solo Cancelados"),
                            QStringLiteral("suiRadioButtonNoCancelados"), QStringLiteral(" No Cancelados"), true);
@@ -167,8 +171,7 @@ void TFormConsultasVencimientosClientes::CrearPestanaContrato()
         0);
 }
 
-void TFormConsultasVencimientosClientes::CrearFiltrosAdicionales()
-{
+void TFormConsultasVencimientosClientes::CrearFiltrosAdicionales() {
     QWidget *adicionales = AgregarPestana(QStringLiteral("suiTabSheet1"), QStringLiteral("Filtros Adicionales"));
     SpeedButton2 = new QToolButton(adicionales);
     SpeedButton2->setObjectName(QStringLiteral("SpeedButton2"));
@@ -176,14 +179,12 @@ void TFormConsultasVencimientosClientes::CrearFiltrosAdicionales()
     static_cast<QGridLayout *>(adicionales->layout())->addWidget(SpeedButton2, 0, 0, Qt::AlignLeft | Qt::AlignTop);
 }
 
-void TFormConsultasVencimientosClientes::ConectarManejadores()
-{
+void TFormConsultasVencimientosClientes::ConectarManejadores() {
     connect(BotonConfirmar, &QToolButton::clicked, this, [this] { ui::guard([this] { BotonConfirmarClick(); }); });
     connect(SpeedButton2, &QToolButton::clicked, this, [this] { ui::guard([this] { SpeedButton2Click(); }); });
 }
 
-void TFormConsultasVencimientosClientes::ConstruirSQL(TConstructorSQL &B)
-{
+void TFormConsultasVencimientosClientes::ConstruirSQL(TConstructorSQL &B) {
     Cabeza(B, true);
     B.Linea(Generados[1]->isChecked()
                 ? QStringLiteral(" AND (CONTRATOSVENCIMIENTOS.IDCONTRATOSVENCIMIENTOS IS NULL)")
@@ -207,8 +208,7 @@ void TFormConsultasVencimientosClientes::ConstruirSQL(TConstructorSQL &B)
 
 int TFormConsultasVencimientosClientes::TipoListado() const { return Orden[1]->isChecked() ? 6090 : 6080; }
 
-void TFormConsultasVencimientosClientes::SpeedButton2Click()
-{
+void TFormConsultasVencimientosClientes::SpeedButton2Click() {
     TConstructorSQL b;
     Cabeza(b, false);
     b.Lineas({"AND (CONTRATOSVENCIMIENTOS.IDCONTRATOSVENCIMIENTOS IS NOT NULL)",
@@ -217,16 +217,14 @@ void TFormConsultasVencimientosClientes::SpeedButton2Click()
     AbrirConsulta(b);
 }
 
-void TFormConsultasVencimientosClientes::BotonConfirmarClick()
-{
+void TFormConsultasVencimientosClientes::BotonConfirmarClick() {
     ui::Modal<TFormConfirmarVencimientos> dialogoModal(this);
     dialogoModal.exec();
 }
 
 // ---------------------------------------------------------------- confirmation
 
-TFormConfirmarVencimientos::TFormConfirmarVencimientos(QWidget *parent) : QDialog(parent)
-{
+TFormConfirmarVencimientos::TFormConfirmarVencimientos(QWidget *parent) : QDialog(parent) {
     setObjectName(QStringLiteral("FormConfirmarVencimientos"));
     setWindowTitle(QStringLiteral("   Confirmar Lista Vencimientos"));
     setModal(true);
@@ -238,9 +236,10 @@ TFormConfirmarVencimientos::TFormConfirmarVencimientos(QWidget *parent) : QDialo
     titulo->setFont(f);
     titulo->setAlignment(Qt::AlignCenter);
     raiz->addWidget(titulo);
-    raiz->addWidget(new QLabel(QStringLiteral("Se van a Confirmar o DesConfirmar todos los Vencimientos de la Lista."),
-                               this));
-    raiz->addWidget(new QLabel(QStringLiteral("Este proceso es irreversible.    ¿ Esta seguro de lo que hace ?"), this));
+    raiz->addWidget(
+        new QLabel(QStringLiteral("Se van a Confirmar o DesConfirmar todos los Vencimientos de la Lista."), this));
+    raiz->addWidget(
+        new QLabel(QStringLiteral("Este proceso es irreversible.    ¿ Esta seguro de lo que hace ?"), this));
     auto *botones = new QHBoxLayout;
     ButtonCerrar = new QPushButton(QStringLiteral("Cerrar"), this);
     ButtonCerrar->setObjectName(QStringLiteral("ButtonCerrar"));
@@ -264,30 +263,29 @@ namespace {
 // Why the change of the list failed, in Spanish (the engine's words go to the
 // log), and what it left: nothing, or what cannot be known when the connection
 // went with the commit on its way.
-QString TextoErrorConfirmar(std::exception_ptr Error, bool Confirmando)
-{
+QString TextoErrorConfirmar(std::exception_ptr Error, bool Confirmando) {
     try {
         std::rethrow_exception(Error);
     } catch (const fb::Error &e) {
         if (e.kind() == fb::ErrorKind::LockConflict)
-            return QStringLiteral("Otro usuario tiene en uso alguno de los vencimientos de la lista: no se ha cambiado "
-                                  "ninguno. Inténtelo de nuevo cuando termine.");
+            return QStringLiteral(
+                "Otro usuario tiene en uso alguno de los vencimientos de la lista: no se ha cambiado "
+                "ninguno. Inténtelo de nuevo cuando termine.");
     } catch (...) {
         // Told below by its own kind.
     }
-    if (!fb::isLostConnection(Error))
-        return qv::TextoError(Error);
+    if (!fb::isLostConnection(Error)) return qv::TextoError(Error);
     if (Confirmando)
-        return QStringLiteral("Se ha perdido la conexión con la base de datos mientras se guardaban los cambios: no "
-                              "se puede saber si los vencimientos han quedado cambiados. Compruébelo en la lista "
-                              "antes de repetirlo.");
+        return QStringLiteral(
+            "Se ha perdido la conexión con la base de datos mientras se guardaban los cambios: no "
+            "se puede saber si los vencimientos han quedado cambiados. Compruébelo en la lista "
+            "antes de repetirlo.");
     return QStringLiteral("Se ha perdido la conexión con la base de datos: no se ha cambiado ningún vencimiento.");
 }
 
 // After a failed change; a list that cannot be read again stays closed, the
 // change's error the one told.
-void ReabrirLista(TqvIBQuery &q)
-{
+void ReabrirLista(TqvIBQuery &q) {
     try {
         q.close();
         q.open();
@@ -309,8 +307,7 @@ QString TextoApartados(int Apartados) {
 
 }  // namespace
 
-void TFormConfirmarVencimientos::Confirmar(int Valor)
-{
+void TFormConfirmarVencimientos::Confirmar(int Valor) {
     TqvIBQuery &q = DatosComunes->ConsultaVentana(TVentanaConsulta::VencimientosClientes).Consulta;
     // Nothing listed, nothing to change: saying the process ended would claim work that was not done.
     if (!q.active() || q.isEmpty()) {
@@ -338,8 +335,7 @@ void TFormConfirmarVencimientos::Confirmar(int Valor)
             const std::exception_ptr error = std::current_exception();
             // Nothing changed: the list is read again to show every row it gave
             // apart, unless the connection went with them.
-            if (leidaAparte && !fb::isLostConnection(error))
-                ReabrirLista(q);
+            if (leidaAparte && !fb::isLostConnection(error)) ReabrirLista(q);
             MostrarMensaje(QStringLiteral("Error en Confirmar"), TextoErrorConfirmar(error, confirmando));
             accept();
             return;

@@ -44,8 +44,7 @@ TFormConsultasVencimientosPlanning::TFormConsultasVencimientosPlanning(QWidget *
     // empty one included); each text runs the selection once.
     auto alCambiar = [this] {
         const QString texto = RxSpinAnioActual->cleanText();
-        if (FAnioSeleccionado && *FAnioSeleccionado == texto)
-            return;
+        if (FAnioSeleccionado && *FAnioSeleccionado == texto) return;
         FAnioSeleccionado = texto;
         ui::guard([this] { SpeedButtonSeleccionConsultaClick(); });
     };
@@ -54,8 +53,7 @@ TFormConsultasVencimientosPlanning::TFormConsultasVencimientosPlanning(QWidget *
     RxSpinAnioActual->setValue(QDate::currentDate().year());
 }
 
-void TFormConsultasVencimientosPlanning::ConstruirSQL(TConstructorSQL &B)
-{
+void TFormConsultasVencimientosPlanning::ConstruirSQL(TConstructorSQL &B) {
     B.Linea(QStringLiteral("SELECT"));
     ColumnasContratoCliente(B);
     B.Lineas({"  CONTRATOSTIPOS.NOMBRE as NombreTipoContrato,CONTRATOSFICHA.ANIO", "FROM CONTRATOSCABECERA",
@@ -77,8 +75,7 @@ void TFormConsultasVencimientosPlanning::ConstruirSQL(TConstructorSQL &B)
     B.Linea(OrdenCliente(RadioButtonOrdenarNombre, QStringLiteral("CONTRATOSTIPOS.CODIGO,CONTRATOSCABECERA.CODIGO")));
 }
 
-void RegistrarConsultas()
-{
+void RegistrarConsultas() {
     RegistroVentanas &r = RegistroVentanas::instancia();
     r.Registrar(clases::ConsultasVencimientosClientes,
                 [](QWidget *padre) { return new TFormConsultasVencimientosClientes(padre); });

@@ -65,8 +65,8 @@ public:
 
     QToolButton *BotonConfirmar = nullptr;
     QToolButton *SpeedButton2 = nullptr;
-    QList<QRadioButton *> Orden;        // " Por Fecha", " Por Periodo y Fecha", " Codigo Contrato"
-    QList<QRadioButton *> Generados;    // "Con Vencimientos Generados", " Sin Vencimientos Generados"
+    QList<QRadioButton *> Orden;      // " Por Fecha", " Por Periodo y Fecha", " Codigo Contrato"
+    QList<QRadioButton *> Generados;  // "Con Vencimientos Generados", " Sin Vencimientos Generados"
     TGrupoFechas *Vencimiento = nullptr, *Fin = nullptr, *Inicio = nullptr;
     TGrupoSiNo *Facturados = nullptr, *Confirmados = nullptr;
     TGrupoNumeros *Importes = nullptr, *Periodos = nullptr;

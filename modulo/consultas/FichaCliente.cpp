@@ -16,9 +16,12 @@
 
 TFormFichaCliente::TFormFichaCliente(int IdCliente, const QString &CodigoCliente, const QString &NombreCliente,
                                      int IdZona, const QString &CodigoZona, const QString &NombreZona, QWidget *parent)
-    : QDialog(parent), FIdCliente(IdCliente), FIdZona(IdZona), FIdZonaInicial(IdZona),
-      FCliente(CodigoCliente + QStringLiteral(" - ") + NombreCliente), FNombreInicial(NombreZona)
-{
+    : QDialog(parent),
+      FIdCliente(IdCliente),
+      FIdZona(IdZona),
+      FIdZonaInicial(IdZona),
+      FCliente(CodigoCliente + QStringLiteral(" - ") + NombreCliente),
+      FNombreInicial(NombreZona) {
     setObjectName(QStringLiteral("FormFichaCliente"));
     setWindowTitle(QStringLiteral(" Ficha Cliente"));
     setModal(true);
@@ -37,8 +40,9 @@ TFormFichaCliente::TFormFichaCliente(int IdCliente, const QString &CodigoCliente
     g->addWidget(new QLabel(QStringLiteral("Cliente:"), this), 0, 0);
     g->addWidget(EditCodigoCliente, 0, 1);
     g->addWidget(EditNombreCliente, 0, 2);
-    qvDBEditLookupZonaCliente = NuevaBusquedaDistribucion(this, QStringLiteral("qvDBEditLookupZonaCliente"),
-                                                          TBusquedaDistribucion::Zonas, QStringLiteral("Seleccinar Zona"));
+    qvDBEditLookupZonaCliente =
+        NuevaBusquedaDistribucion(this, QStringLiteral("qvDBEditLookupZonaCliente"), TBusquedaDistribucion::Zonas,
+                                  QStringLiteral("Seleccinar Zona"));
     // The customer's zone as it stands: Aceptar without a change keeps it.
     qvDBEditLookupZonaCliente->setText(CodigoZona);
     LabelNombreZona = new QLabel(NombreZona, this);
@@ -66,19 +70,17 @@ TFormFichaCliente::TFormFichaCliente(int IdCliente, const QString &CodigoCliente
 QString TFormFichaCliente::CodigoZona() const { return FIdZona ? qvDBEditLookupZonaCliente->text() : QString(); }
 QString TFormFichaCliente::NombreZona() const { return FIdZona ? LabelNombreZona->text() : QString(); }
 
-void TFormFichaCliente::showEvent(QShowEvent *e)
-{
+void TFormFichaCliente::showEvent(QShowEvent *e) {
     QDialog::showEvent(e);
     ui::guard([this] { PrepararBusquedas(this); });
 }
 
-void TFormFichaCliente::BitBtnAceptarClick()
-{
+void TFormFichaCliente::BitBtnAceptarClick() {
     // A typed code not yet checked is checked now, as leaving the edit would.
     if (qvDBEditLookupZonaCliente->hasFocus()) qvDBEditLookupZonaCliente->DoExit();
     if (!qvDBEditLookupZonaCliente->text().trimmed().isEmpty() && FIdZona == 0) {
-        MostrarDialogo(QStringLiteral("Zona"), QStringLiteral("La zona «%1» no existe.").arg(qvDBEditLookupZonaCliente->text()),
-                       4, 1);
+        MostrarDialogo(QStringLiteral("Zona"),
+                       QStringLiteral("La zona «%1» no existe.").arg(qvDBEditLookupZonaCliente->text()), 4, 1);
         return;
     }
     if (FIdZona == FIdZonaInicial) {

@@ -26,8 +26,7 @@ namespace {
 
 db::DataSet &Envio() { return DatosComunes->tEnvio; }
 
-TqvDBEdit *Edicion(QWidget *Padre, const char *Campo)
-{
+TqvDBEdit *Edicion(QWidget *Padre, const char *Campo) {
     auto *e = new TqvDBEdit(Padre);
     e->setObjectName(QStringLiteral("qvDBEdit") + QLatin1String(Campo));
     e->setDataSource(&DatosComunes->dsEnvio);
@@ -36,8 +35,7 @@ TqvDBEdit *Edicion(QWidget *Padre, const char *Campo)
 }
 
 // A caption and its control on the next row of a grid.
-void Fila(QGridLayout *g, const QString &Texto, QWidget *Control, QWidget *Extra = nullptr)
-{
+void Fila(QGridLayout *g, const QString &Texto, QWidget *Control, QWidget *Extra = nullptr) {
     const int f = g->rowCount();
     g->addWidget(new QLabel(Texto, Control->parentWidget()), f, 0);
     g->addWidget(Control, f, 1);
@@ -47,8 +45,7 @@ void Fila(QGridLayout *g, const QString &Texto, QWidget *Control, QWidget *Extra
 bool Editando() { return DatosComunes && Envio().isEditing(); }
 
 // Writes a column of the record being edited, unless the dataset keeps it to itself.
-void Escribir(const char *Campo, const QVariant &Valor)
-{
+void Escribir(const char *Campo, const QVariant &Valor) {
     db::Field *f = Envio().findField(QLatin1String(Campo));
     if (f && !f->readOnly()) f->setValue(Valor);
 }
@@ -57,8 +54,7 @@ void Escribir(const char *Campo, const QVariant &Valor)
 
 // ---------------------------------------------------------------- holiday address
 
-TFormMostrarEnviosVacaciones2::TFormMostrarEnviosVacaciones2(QWidget *parent) : QDialog(parent)
-{
+TFormMostrarEnviosVacaciones2::TFormMostrarEnviosVacaciones2(QWidget *parent) : QDialog(parent) {
     setObjectName(QStringLiteral("FormMostrarEnviosVacaciones2"));
     setWindowTitle(QStringLiteral("Datos  Vacaciones"));
     setModal(true);
@@ -68,9 +64,12 @@ TFormMostrarEnviosVacaciones2::TFormMostrarEnviosVacaciones2(QWidget *parent) : 
     auto *g = new QGridLayout(caja);
     const struct {
         const char *texto, *campo;
-    } filas[] = {{"Dirección:", "DIRECCIONVACACIONES"},  {"Localidad: ", "LOCALIDADVACACIONES"},
-                 {"Codigo Postal:", "CODIGOPOSTALVACACIONES"}, {"Provincia:", "PROVINCIAVACACIONES"},
-                 {"Pais:", "PAISVACACIONES"},         {"Telefono:", "TELEFONOVACACIONES"},
+    } filas[] = {{"Dirección:", "DIRECCIONVACACIONES"},
+                 {"Localidad: ", "LOCALIDADVACACIONES"},
+                 {"Codigo Postal:", "CODIGOPOSTALVACACIONES"},
+                 {"Provincia:", "PROVINCIAVACACIONES"},
+                 {"Pais:", "PAISVACACIONES"},
+                 {"Telefono:", "TELEFONOVACACIONES"},
                  {"Email:", "EMAILVACACIONES"}};
     for (const auto &f : filas) {
         TqvDBEdit *e = Edicion(caja, f.campo);
@@ -95,8 +94,7 @@ TFormMostrarEnviosVacaciones2::TFormMostrarEnviosVacaciones2(QWidget *parent) : 
 
 // ---------------------------------------------------------------- the card
 
-TFormFichaDireccionEnvio::TFormFichaDireccionEnvio(QWidget *parent) : QDialog(parent)
-{
+TFormFichaDireccionEnvio::TFormFichaDireccionEnvio(QWidget *parent) : QDialog(parent) {
     setObjectName(QStringLiteral("FormFichaDireccionEnvio"));
     setWindowTitle(QStringLiteral("  Ficha Dirección Envío"));
     setModal(true);
@@ -107,8 +105,7 @@ TFormFichaDireccionEnvio::TFormFichaDireccionEnvio(QWidget *parent) : QDialog(pa
     connect(BitBtnCancelar, &QPushButton::clicked, this, &TFormFichaDireccionEnvio::reject);
 }
 
-void TFormFichaDireccionEnvio::ConstruirDisposicion()
-{
+void TFormFichaDireccionEnvio::ConstruirDisposicion() {
     auto *raiz = new QVBoxLayout(this);
     CrearDireccionNormal(raiz);
     CrearDistribucion(raiz);
@@ -118,8 +115,7 @@ void TFormFichaDireccionEnvio::ConstruirDisposicion()
 }
 
 // The name, the contact and the usual address: edits of their columns with no handlers of their own.
-void TFormFichaDireccionEnvio::CrearDireccionNormal(QVBoxLayout *raiz)
-{
+void TFormFichaDireccionEnvio::CrearDireccionNormal(QVBoxLayout *raiz) {
     auto *g = new QGridLayout;
     raiz->addLayout(g);
     Fila(g, QStringLiteral("Nombre Dirección:"), Edicion(this, "NOMBREDIRECCION"));
@@ -130,9 +126,12 @@ void TFormFichaDireccionEnvio::CrearDireccionNormal(QVBoxLayout *raiz)
     auto *gn = new QGridLayout(normal);
     const struct {
         const char *texto, *campo;
-    } filas[] = {{"Dirección:", "DIRECCIONNORMAL"},  {"Localidad: ", "LOCALIDADNORMAL"},
-                 {"Codigo Postal:", "CODIGOPOSTALNORMAL"}, {"Provincia:", "PROVINCIANORMAL"},
-                 {"Pais:", "PAISNORMAL"},         {"Telefono:", "TELEFONONORMAL"}};
+    } filas[] = {{"Dirección:", "DIRECCIONNORMAL"},
+                 {"Localidad: ", "LOCALIDADNORMAL"},
+                 {"Codigo Postal:", "CODIGOPOSTALNORMAL"},
+                 {"Provincia:", "PROVINCIANORMAL"},
+                 {"Pais:", "PAISNORMAL"},
+                 {"Telefono:", "TELEFONONORMAL"}};
     for (const auto &f : filas) {
         TqvDBEdit *e = Edicion(normal, f.campo);
         e->setMinimumWidth(320);
@@ -142,8 +141,7 @@ void TFormFichaDireccionEnvio::CrearDireccionNormal(QVBoxLayout *raiz)
 }
 
 // The email, the order and the form, route and zone, each with its name beside it.
-void TFormFichaDireccionEnvio::CrearDistribucion(QVBoxLayout *raiz)
-{
+void TFormFichaDireccionEnvio::CrearDistribucion(QVBoxLayout *raiz) {
     auto *g2 = new QGridLayout;
     raiz->addLayout(g2);
     Fila(g2, QStringLiteral("Email Dirección:"), Edicion(this, "EMAILNORMAL"));
@@ -157,9 +155,9 @@ void TFormFichaDireccionEnvio::CrearDistribucion(QVBoxLayout *raiz)
         etiqueta->setMinimumWidth(240);
         return e;
     };
-    qvDBEditLookupEnvioDistribucion = busqueda("qvDBEditLookupEnvioDistribucion", TBusquedaDistribucion::FormasDistribucion,
-                                               "Seleccinar Tipo Distribución", LabelNombreDistribucion,
-                                               "LabelNombreDistribucion");
+    qvDBEditLookupEnvioDistribucion =
+        busqueda("qvDBEditLookupEnvioDistribucion", TBusquedaDistribucion::FormasDistribucion,
+                 "Seleccinar Tipo Distribución", LabelNombreDistribucion, "LabelNombreDistribucion");
     qvDBEditLookupEnvioRuta = busqueda("qvDBEditLookupEnvioRuta", TBusquedaDistribucion::Rutas, "Seleccinar Ruta",
                                        LabelNombreRuta, "LabelNombreRuta");
     qvDBEditLookupEnvioRuta->SetOpcionesBusqueda({});  // every route, as the design searches them
@@ -171,8 +169,7 @@ void TFormFichaDireccionEnvio::CrearDistribucion(QVBoxLayout *raiz)
     Fila(g2, QStringLiteral("Zona:"), qvDBEditLookupEnvioZona, LabelNombreZona);
 }
 
-void TFormFichaDireccionEnvio::CrearVacaciones(QVBoxLayout *raiz)
-{
+void TFormFichaDireccionEnvio::CrearVacaciones(QVBoxLayout *raiz) {
     auto *vacaciones = new QHBoxLayout;
     CheckBoxVacaciones = new ui::DBCheckBox(QStringLiteral("  Vacaciones "), this);
     CheckBoxVacaciones->setObjectName(QStringLiteral("CheckBoxVacaciones"));
@@ -202,8 +199,7 @@ void TFormFichaDireccionEnvio::CrearVacaciones(QVBoxLayout *raiz)
     raiz->addLayout(vacaciones);
 }
 
-void TFormFichaDireccionEnvio::CrearObservaciones(QVBoxLayout *raiz)
-{
+void TFormFichaDireccionEnvio::CrearObservaciones(QVBoxLayout *raiz) {
     const auto memo = [this](const char *nombre) {
         auto *m = new ui::DBMemo(this);
         m->setObjectName(QLatin1String(nombre));
@@ -221,13 +217,10 @@ void TFormFichaDireccionEnvio::CrearObservaciones(QVBoxLayout *raiz)
     MemoTextoDirObsEtiqueta->installEventFilter(this);
 }
 
-void TFormFichaDireccionEnvio::EnlazarDatos()
-{
+void TFormFichaDireccionEnvio::EnlazarDatos() {
     const std::pair<ui::DataControl *, const char *> enlaces[] = {
-        {CheckBoxVacaciones, "APLICARVACACIONESSN"},
-        {DateTimePickerInicioVacaciones, "FECHAINICIOVACACIONES"},
-        {DateTimePickerFinVacaciones, "FECHAFINVACACIONES"},
-        {MemoTextoDirObsNormales, "OBSERVACIONES"},
+        {CheckBoxVacaciones, "APLICARVACACIONESSN"},         {DateTimePickerInicioVacaciones, "FECHAINICIOVACACIONES"},
+        {DateTimePickerFinVacaciones, "FECHAFINVACACIONES"}, {MemoTextoDirObsNormales, "OBSERVACIONES"},
         {MemoTextoDirObsEtiqueta, "OBSERVACIONESETIQUETA"},
     };
     for (const auto &[c, campo] : enlaces) {
@@ -243,8 +236,7 @@ void TFormFichaDireccionEnvio::EnlazarDatos()
 
 TFormFichaDireccionEnvio::~TFormFichaDireccionEnvio() = default;
 
-void TFormFichaDireccionEnvio::Enlazar(const TEnlace &E)
-{
+void TFormFichaDireccionEnvio::Enlazar(const TEnlace &E) {
     // The record's code and name, as it was opened.
     if (DatosComunes && Envio().active()) {
         E.Edit->setText(Envio().fieldByName(QLatin1String(E.Codigo)).asString());
@@ -271,35 +263,33 @@ void TFormFichaDireccionEnvio::Enlazar(const TEnlace &E)
     E.Edit->OnDblClick = [e](QObject *) { e.Edit->AbrirScan(0); };
 }
 
-void TFormFichaDireccionEnvio::MostrarVacaciones()
-{
+void TFormFichaDireccionEnvio::MostrarVacaciones() {
     if (DatosComunes && Envio().active())
         LabelDireccionVacaciones->setText(Envio().fieldByName(QStringLiteral("DIRECCIONVACACIONES")).asString());
 }
 
-void TFormFichaDireccionEnvio::showEvent(QShowEvent *e)
-{
+void TFormFichaDireccionEnvio::showEvent(QShowEvent *e) {
     QDialog::showEvent(e);
     ui::guard([this] { PrepararBusquedas(this); });
 }
 
-bool TFormFichaDireccionEnvio::eventFilter(QObject *o, QEvent *e)
-{
+bool TFormFichaDireccionEnvio::eventFilter(QObject *o, QEvent *e) {
     if (e->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(e)->key() == Qt::Key_F3) {
         if (o == MemoTextoDirObsNormales) {
             ui::guard([this] { AbrirMemo(QStringLiteral("Observaciones Internas"), QStringLiteral("OBSERVACIONES")); });
             return true;
         }
         if (o == MemoTextoDirObsEtiqueta) {
-            ui::guard([this] { AbrirMemo(QStringLiteral("Observaciones Etiqueta"), QStringLiteral("OBSERVACIONESETIQUETA")); });
+            ui::guard([this] {
+                AbrirMemo(QStringLiteral("Observaciones Etiqueta"), QStringLiteral("OBSERVACIONESETIQUETA"));
+            });
             return true;
         }
     }
     return QDialog::eventFilter(o, e);
 }
 
-void TFormFichaDireccionEnvio::AbrirMemo(const QString &Titulo, const QString &Campo)
-{
+void TFormFichaDireccionEnvio::AbrirMemo(const QString &Titulo, const QString &Campo) {
     // What the small memo holds goes to the record first, and back from it after.
     for (ui::DBMemo *m : {MemoTextoDirObsNormales, MemoTextoDirObsEtiqueta}) m->commit();
     ui::Modal<QDialog> dModal(this);
@@ -324,20 +314,21 @@ void TFormFichaDireccionEnvio::AbrirMemo(const QString &Titulo, const QString &C
     memo->commit();
 }
 
-void TFormFichaDireccionEnvio::BotonCambiarVacaClick()
-{
+void TFormFichaDireccionEnvio::BotonCambiarVacaClick() {
     ui::Modal<TFormMostrarEnviosVacaciones2> dModal(this);
     dModal.exec();
     MostrarVacaciones();
 }
 
-void TFormFichaDireccionEnvio::BitBtnAceptarClick()
-{
+void TFormFichaDireccionEnvio::BitBtnAceptarClick() {
     // An edit still holding the focus hands its text to the record first.
     if (QWidget *w = focusWidget()) {
-        if (auto *l = qobject_cast<ui::DBLineEdit *>(w)) l->commit();
-        else if (auto *m = qobject_cast<ui::DBMemo *>(w)) m->commit();
-        else if (auto *b = qobject_cast<TqvDBEditLookup *>(w)) b->DoExit();
+        if (auto *l = qobject_cast<ui::DBLineEdit *>(w))
+            l->commit();
+        else if (auto *m = qobject_cast<ui::DBMemo *>(w))
+            m->commit();
+        else if (auto *b = qobject_cast<TqvDBEditLookup *>(w))
+            b->DoExit();
     }
     db::DataSet &d = Envio();
     auto texto = [&](const char *n) { return d.fieldByName(QLatin1String(n)).asString(); };
@@ -365,8 +356,7 @@ void TFormFichaDireccionEnvio::BitBtnAceptarClick()
     accept();
 }
 
-void TFormFichaDireccionEnvio::reject()
-{
+void TFormFichaDireccionEnvio::reject() {
     ui::guard([] {
         if (DatosComunes && Envio().isEditing()) Envio().cancel();
     });

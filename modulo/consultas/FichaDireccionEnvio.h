@@ -19,7 +19,7 @@ class TqvDBEditLookup;
 namespace ui {
 class DBCheckBox;
 class DBMemo;
-}
+}  // namespace ui
 
 class TFormMostrarEnviosVacaciones2 : public QDialog {
     Q_OBJECT
@@ -83,8 +83,8 @@ private:
     struct TEnlace {
         TqvDBEditLookup *Edit;
         QLabel *Nombre;
-        const char *Id, *NombreCampo, *Codigo;        // of tEnvio
-        const char *IdBusqueda;                        // of the search
+        const char *Id, *NombreCampo, *Codigo;  // of tEnvio
+        const char *IdBusqueda;                 // of the search
     };
     void Enlazar(const TEnlace &E);
     void MostrarVacaciones();

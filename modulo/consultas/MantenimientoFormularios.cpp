@@ -37,8 +37,7 @@ TClasePlantillas ClaseFormularios() {
 }  // namespace
 
 TFormMantenimientoFormularios::TFormMantenimientoFormularios(QWidget *parent)
-    : TFormMantenimientoPlantillas(parent, ClaseFormularios())
-{
+    : TFormMantenimientoPlantillas(parent, ClaseFormularios()) {
     setObjectName(QStringLiteral("FormMantenimientoFormularios"));
     Construir();
     setWindowTitle(QStringLiteral("Mantenimiento de formularios"));
@@ -73,13 +72,26 @@ bool TFormMantenimientoFormularios::Preparar(int Tipo) {
 void TFormMantenimientoFormularios::Operacion(int Accion, db::Field &Blob, int Tipo) {
     TDatosInformes &i = *DatosInformes;
     switch (Accion) {
-    case Crear: i.CrearPlantillaFormulario(Blob, Tipo); break;
-    case Editar: i.EditarFormulario(Blob, false, false); break;
-    case Ver: i.PrevisualizarFormulario(Blob); break;
-    case Importar: i.ImportarFormulario(Blob, Tipo); break;
-    case Exportar: i.ExportarFormulario(Blob, Tipo); break;
-    case Copiar: i.CopiarDeOtroFormulario(Tipo); break;
-    default: break;
+        case Crear:
+            i.CrearPlantillaFormulario(Blob, Tipo);
+            break;
+        case Editar:
+            i.EditarFormulario(Blob, false, false);
+            break;
+        case Ver:
+            i.PrevisualizarFormulario(Blob);
+            break;
+        case Importar:
+            i.ImportarFormulario(Blob, Tipo);
+            break;
+        case Exportar:
+            i.ExportarFormulario(Blob, Tipo);
+            break;
+        case Copiar:
+            i.CopiarDeOtroFormulario(Tipo);
+            break;
+        default:
+            break;
     }
 }
 
@@ -88,8 +100,9 @@ bool TFormMantenimientoFormularios::EsUltimoFormularioTipo(int TipoFormulario) c
     fb::Transaction &tr = DatosSesion->IBTransaccion;
     tr.ensureStarted();
     fb::Statement s(&DatosSesion->BaseDatosKelvo, &tr);
-    s.prepare(QStringLiteral("SELECT COUNT(*) AS NumeroFormularios\nFROM Formularios\nWHERE TipoFormulario = "
-                             ":ParTipoFormulario"));
+    s.prepare(
+        QStringLiteral("SELECT COUNT(*) AS NumeroFormularios\nFROM Formularios\nWHERE TipoFormulario = "
+                       ":ParTipoFormulario"));
     s.setParam(QStringLiteral("ParTipoFormulario"), TipoFormulario);
     s.open();
     const int n = s.fetch() ? s.value(0).toInt() : 0;
@@ -102,8 +115,9 @@ void TFormMantenimientoFormularios::Borrar() {
         return;
     TqvIBDataSet &t = Plantillas();
     if (EsUltimoFormularioTipo(TipoActual())) {
-        MostrarMensaje(QStringLiteral("Aviso"),
-                       QStringLiteral("No se puede eliminar el formulario,\r\nporque es el último formulario de su tipo."));
+        MostrarMensaje(
+            QStringLiteral("Aviso"),
+            QStringLiteral("No se puede eliminar el formulario,\r\nporque es el último formulario de su tipo."));
         return;
     }
     if (t.isEditing()) {

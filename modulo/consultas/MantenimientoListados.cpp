@@ -39,8 +39,7 @@ TClasePlantillas ClaseListados() {
 }  // namespace
 
 TFormMantenimientoListados::TFormMantenimientoListados(QWidget *parent)
-    : TFormMantenimientoPlantillas(parent, ClaseListados())
-{
+    : TFormMantenimientoPlantillas(parent, ClaseListados()) {
     setObjectName(QStringLiteral("FormMantenimientoListados"));
     Construir();
     setWindowTitle(QStringLiteral("Mantenimiento de Listados"));
@@ -76,13 +75,26 @@ bool TFormMantenimientoListados::Preparar(int Tipo) {
 void TFormMantenimientoListados::Operacion(int Accion, db::Field &Blob, int Tipo) {
     TDatosInformes &i = *DatosInformes;
     switch (Accion) {
-    case Crear: i.CrearPlantillaListado(Blob, Tipo); break;
-    case Editar: i.EditarListado(Blob, false, false); break;
-    case Ver: i.PrevisualizarListado(Blob); break;
-    case Importar: i.ImportarListado(Blob, Tipo); break;
-    case Exportar: i.ExportarListado(Blob, Tipo); break;
-    case Copiar: i.CopiarDeOtroListado(Tipo); break;
-    default: break;
+        case Crear:
+            i.CrearPlantillaListado(Blob, Tipo);
+            break;
+        case Editar:
+            i.EditarListado(Blob, false, false);
+            break;
+        case Ver:
+            i.PrevisualizarListado(Blob);
+            break;
+        case Importar:
+            i.ImportarListado(Blob, Tipo);
+            break;
+        case Exportar:
+            i.ExportarListado(Blob, Tipo);
+            break;
+        case Copiar:
+            i.CopiarDeOtroListado(Tipo);
+            break;
+        default:
+            break;
     }
 }
 
@@ -101,13 +113,17 @@ bool TFormMantenimientoListados::ConfirmarCancelacion() {
     return ConfirmarProceso(QStringLiteral("Cancelar cambios"), QStringLiteral("\n\r\n\r¿Desea cancelar los cambios?"));
 }
 
-QString TFormMantenimientoListados::TextoSinPlantillaCorto() const { return QStringLiteral("No hay un listado definido"); }
-
-QString TFormMantenimientoListados::TextoSinPlantillaLargo() const {
-    return QStringLiteral("Debe crear un listado desde la plantilla estándar o bien,\r\ndesde otra plantilla y guardarlo.");
+QString TFormMantenimientoListados::TextoSinPlantillaCorto() const {
+    return QStringLiteral("No hay un listado definido");
 }
 
-void TFormMantenimientoListados::DatosExportacion(int Tipo, QString &NombreTipo, QString &Menu, QString &DataSet) const {
+QString TFormMantenimientoListados::TextoSinPlantillaLargo() const {
+    return QStringLiteral(
+        "Debe crear un listado desde la plantilla estándar o bien,\r\ndesde otra plantilla y guardarlo.");
+}
+
+void TFormMantenimientoListados::DatosExportacion(int Tipo, QString &NombreTipo, QString &Menu,
+                                                  QString &DataSet) const {
     const TTipoListado &t = TipoListadoOLibre(Tipo);
     NombreTipo = t.NombreExportacion;
     Menu = t.NombreMenu;
@@ -116,12 +132,10 @@ void TFormMantenimientoListados::DatosExportacion(int Tipo, QString &NombreTipo,
 
 void RegistrarMantenimientoPlantillas() {
     RegistroVentanas &r = RegistroVentanas::instancia();
-    r.Registrar(clases::MantenimientoListados, [](QWidget *padre) -> QWidget * {
-        return new TFormMantenimientoListados(padre);
-    });
-    r.Registrar(clases::MantenimientoFormularios, [](QWidget *padre) -> QWidget * {
-        return new TFormMantenimientoFormularios(padre);
-    });
+    r.Registrar(clases::MantenimientoListados,
+                [](QWidget *padre) -> QWidget * { return new TFormMantenimientoListados(padre); });
+    r.Registrar(clases::MantenimientoFormularios,
+                [](QWidget *padre) -> QWidget * { return new TFormMantenimientoFormularios(padre); });
     // " Editar Listado" and " Editar Formulario" of the print dialogs.
     RutinasImpresion().AbrirMantenimientoListados = [](int Tipo, int Id) {
         if (INavegacion *n = Navegacion()) n->AbrirMantenimientoListados(Tipo, Id);

@@ -101,12 +101,13 @@ bool EditarTextoLargo(QWidget *padre, const QString &titulo, QString &texto) {
 }  // namespace
 
 TFormMantenimientoPlantillas::TFormMantenimientoPlantillas(QWidget *parent, const TClasePlantillas &Clase)
-    : QWidget(parent), clase_(Clase)
-{
-    qTipos.setName(QStringLiteral("qTipos") + (clase_.Listados ? QStringLiteral("Listados") : QStringLiteral("Formularios")));
+    : QWidget(parent), clase_(Clase) {
+    qTipos.setName(QStringLiteral("qTipos") +
+                   (clase_.Listados ? QStringLiteral("Listados") : QStringLiteral("Formularios")));
     qPlantillas.setName(clase_.Listados ? QStringLiteral("qListados") : QStringLiteral("qFormularios"));
     if (DatosSesion) {
-        for (db::SqlDataSet *q : {static_cast<db::SqlDataSet *>(&qTipos), static_cast<db::SqlDataSet *>(&qPlantillas)}) {
+        for (db::SqlDataSet *q :
+             {static_cast<db::SqlDataSet *>(&qTipos), static_cast<db::SqlDataSet *>(&qPlantillas)}) {
             q->setDatabase(&DatosSesion->BaseDatosKelvo);
             q->setTransaction(&DatosSesion->IBTransaccion);
         }
@@ -161,8 +162,9 @@ void TFormMantenimientoPlantillas::Construir() {
     cabecera->setObjectName(QStringLiteral("PanelTitulo"));
     // The title keeps its own colours under the main window's skin.
     cabecera->setProperty("tag", kTagSinSkin);
-    cabecera->setStyleSheet(QStringLiteral("#PanelTitulo { background-color: #2c96c8; border-radius: 4px; }"
-                                           "#PanelTitulo QLabel { color: white; }"));
+    cabecera->setStyleSheet(
+        QStringLiteral("#PanelTitulo { background-color: #2c96c8; border-radius: 4px; }"
+                       "#PanelTitulo QLabel { color: white; }"));
     auto *filaTitulo = new QHBoxLayout(cabecera);
     auto *titulo = new QLabel(clase_.Titulo, cabecera);
     titulo->setObjectName(QStringLiteral("LabelTitulo"));
@@ -246,9 +248,10 @@ void TFormMantenimientoPlantillas::Construir() {
     if (!clase_.PistaNombre.isEmpty()) qvDBEditNombre->setToolTip(clase_.PistaNombre);
     ComboBoxImpresora = new QComboBox(this);
     ComboBoxImpresora->setObjectName(QStringLiteral("ComboBoxImpresora"));
-    ComboBoxImpresora->setToolTip(QStringLiteral("Asigna a un formulario, una impresora concreta, en vez de la "
-                                                 "predeterminada.\nSi no se pone nada, se tomará la impresora de "
-                                                 "cada usuario."));
+    ComboBoxImpresora->setToolTip(
+        QStringLiteral("Asigna a un formulario, una impresora concreta, en vez de la "
+                       "predeterminada.\nSi no se pone nada, se tomará la impresora de "
+                       "cada usuario."));
     connect(ComboBoxImpresora, qOverload<int>(&QComboBox::activated), this,
             [this](int i) { ui::guard([this, i] { ImpresoraCerrada(i); }); });
     ficha->addRow(QStringLiteral("Nombre"), qvDBEditNombre);
@@ -324,8 +327,9 @@ void TFormMantenimientoPlantillas::ConstruirPanelExportacion() {
     PanelExportacion->setObjectName(QStringLiteral("PanelExportacion"));
     PanelExportacion->setFrameShape(QFrame::Box);
     PanelExportacion->setAutoFillBackground(true);
-    PanelExportacion->setStyleSheet(QStringLiteral("#PanelExportacion { background-color: #f4f8fb; border: 2px solid "
-                                                   "#2c96c8; }"));
+    PanelExportacion->setStyleSheet(
+        QStringLiteral("#PanelExportacion { background-color: #f4f8fb; border: 2px solid "
+                       "#2c96c8; }"));
     auto *l = new QVBoxLayout(PanelExportacion);
     auto *barra = new QLabel(clase_.TituloPanelExportacion, PanelExportacion);
     barra->setObjectName(QStringLiteral("LabelPanelExportacion"));
@@ -335,11 +339,11 @@ void TFormMantenimientoPlantillas::ConstruirPanelExportacion() {
     RejillaExportacion->setObjectName(QStringLiteral("RejillaExportacion"));
     RejillaExportacion->GuardarColumnas = false;
     RejillaExportacion->setDataSource(&dsExportacionGlobal);
-    RejillaExportacion->setSelected({QStringLiteral("Seleccion\t8\tSeleccion\tF"),
-                                     clase_.CampoNombreTipoExportacion + QStringLiteral("\t30\t") +
-                                         clase_.TituloTipoExportacion + QStringLiteral("\tT"),
-                                     QStringLiteral("NOMBRE\t40\t") + clase_.TituloNombreExportacion +
-                                         QStringLiteral("\tT")});
+    RejillaExportacion->setSelected(
+        {QStringLiteral("Seleccion\t8\tSeleccion\tF"),
+         clase_.CampoNombreTipoExportacion + QStringLiteral("\t30\t") + clase_.TituloTipoExportacion +
+             QStringLiteral("\tT"),
+         QStringLiteral("NOMBRE\t40\t") + clase_.TituloNombreExportacion + QStringLiteral("\tT")});
     RejillaExportacion->setControlType({QStringLiteral("Seleccion;CheckBox;1;0")});
     RejillaExportacion->horizontalHeader()->setStretchLastSection(true);
     RejillaExportacion->allowInsert = RejillaExportacion->allowDelete = false;
@@ -387,7 +391,8 @@ void TFormMantenimientoPlantillas::RellenarImpresoras() {
 
 void TFormMantenimientoPlantillas::MostrarImpresora() {
     QString actual;
-    if (DatosComunes && (plantillaEncontrada_ || RegistroPendiente()) && Plantillas().active() && !Plantillas().isEmpty())
+    if (DatosComunes && (plantillaEncontrada_ || RegistroPendiente()) && Plantillas().active() &&
+        !Plantillas().isEmpty())
         actual = Plantillas().fieldByName(QStringLiteral("IMPRESORA_DEFECTO")).asString();
     int i = actual.isEmpty() ? 0 : ComboBoxImpresora->findText(actual, Qt::MatchFixedString);
     if (i < 0) {
@@ -510,7 +515,8 @@ void TFormMantenimientoPlantillas::CargarTipos(int CodigoPestana) {
                 PageControl->setActivePage(i);
                 break;
             }
-        qTipos.paramByName(QStringLiteral("RESTRICCION")).setValue(clase_.Listados ? GrupoEmpresasActivo : EmpresaActiva);
+        qTipos.paramByName(QStringLiteral("RESTRICCION"))
+            .setValue(clase_.Listados ? GrupoEmpresasActivo : EmpresaActiva);
         qTipos.open();
         if (recordado >= 0) qTipos.locate(clase_.CampoTipo, recordado);
     } catch (...) {
@@ -665,7 +671,8 @@ void TFormMantenimientoPlantillas::GrabarRegistro(bool Grabar) {
     if (!Grabar || !t.isEditing()) return;
     db::Field &blob = t.fieldByName(clase_.CampoBlob);
     if (blob.isNull() || blob.asBytes().isEmpty())
-        throw std::runtime_error((TextoSinPlantillaCorto() + QStringLiteral("\n") + TextoSinPlantillaLargo()).toStdString());
+        throw std::runtime_error(
+            (TextoSinPlantillaCorto() + QStringLiteral("\n") + TextoSinPlantillaLargo()).toStdString());
     t.post();
 }
 
@@ -791,7 +798,8 @@ void TFormMantenimientoPlantillas::ExportacionGlobalClick() {
         for (int i = 0; i < filasExportacion_.size(); ++i) {
             RxExportacionGlobal.append();
             RxExportacionGlobal.fieldByName(QStringLiteral("Seleccion")).setValue(0);
-            RxExportacionGlobal.fieldByName(clase_.CampoNombreTipoExportacion).setValue(filasExportacion_[i].NombreTipo);
+            RxExportacionGlobal.fieldByName(clase_.CampoNombreTipoExportacion)
+                .setValue(filasExportacion_[i].NombreTipo);
             RxExportacionGlobal.fieldByName(QStringLiteral("NOMBRE")).setValue(filasExportacion_[i].Nombre);
             RxExportacionGlobal.fieldByName(QStringLiteral("Fila")).setValue(i);
             RxExportacionGlobal.post();

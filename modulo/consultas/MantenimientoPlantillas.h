@@ -41,27 +41,23 @@ class Field;
 struct TClasePlantillas {
     bool Listados = true;
     QString Tabla, Clave, CampoTipo, CampoBlob;
-    QString CampoRestriccion;  // GRUPOEMPRESAS or EMPRESA
-    QString Singular;          // "listado", "formulario"
-    QString CampoNombreTipo;   // NombreTipoListado, NombreTipoDocumento
-    QString Titulo;            // "Editor de Listados"
-    QString ColumnaTipos;      // the column of the type grids
-    QString ColumnaPlantillas; // the column of the template grid
-    QString TextoTipo;         // "Listados del tipo: "
+    QString CampoRestriccion;   // GRUPOEMPRESAS or EMPRESA
+    QString Singular;           // "listado", "formulario"
+    QString CampoNombreTipo;    // NombreTipoListado, NombreTipoDocumento
+    QString Titulo;             // "Editor de Listados"
+    QString ColumnaTipos;       // the column of the type grids
+    QString ColumnaPlantillas;  // the column of the template grid
+    QString TextoTipo;          // "Listados del tipo: "
     QString PistaNombre;
     QString TextoTipoDesconocido;
     // The global export.
     QString CampoNombreTipoExportacion;  // NombreTipoListado, NombreTipoFormulario
     QString TituloPanelExportacion, TituloTipoExportacion, TituloNombreExportacion;
-    QString NombreIndice;      // "Listados.QRX"
+    QString NombreIndice;  // "Listados.QRX"
     QString TextoSinCarpeta;
 };
 
-
-
-class TFormMantenimientoPlantillas : public QWidget,
-                                     public IMantenimientoPlantillas,
-                                     public IMantenimientoFacturacion {
+class TFormMantenimientoPlantillas : public QWidget, public IMantenimientoPlantillas, public IMantenimientoFacturacion {
     Q_OBJECT
 public:
     ~TFormMantenimientoPlantillas() override;

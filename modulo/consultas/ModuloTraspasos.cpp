@@ -65,9 +65,11 @@ const char *const kSqlInsertarConcepto =
     "VALUES (:ANIO, :CANTIDAD, :FECHAALTA, :IDARTICULO, :IDCONTRATOSFICHA, gen_id(GENIDCONTRATOSLINEASALBARAN,1), "
     ":IMPORTELINEA, :NOMBREARTICULO, :NUMEROLINEA, :PRECIO, :USUARIOALTA, :IDALMACENLINEA)";
 const char *const kSqlInsertarEnvio =
-    "INSERT INTO CONTRATOSENVIOS (ANIO, APLICARVACACIONESSN, CODIGOPOSTALNORMAL, DIRECCIONNORMAL, FECHAALTA, IDCLIENTE, "
+    "INSERT INTO CONTRATOSENVIOS (ANIO, APLICARVACACIONESSN, CODIGOPOSTALNORMAL, DIRECCIONNORMAL, FECHAALTA, "
+    "IDCLIENTE, "
     "IDCONTRATOSFICHA, IDENVIOS, IDFORMADISTRIBUCION, LOCALIDADNORMAL, OBSERVACIONES, PAISNORMAL, PROVINCIANORMAL, "
-    "TELEFONONORMAL, USUARIOALTA, NOMBREDIRECCION, ORDEN, NIFDIRECCION, EMAILNORMAL) VALUES (:ANIO, :APLICARVACACIONESSN, "
+    "TELEFONONORMAL, USUARIOALTA, NOMBREDIRECCION, ORDEN, NIFDIRECCION, EMAILNORMAL) VALUES (:ANIO, "
+    ":APLICARVACACIONESSN, "
     ":CODIGOPOSTALNORMAL, :DIRECCIONNORMAL, :FECHAALTA, :IDCLIENTE, :IDCONTRATOSFICHA, gen_id(GENIDCONTRATOSENVIOS,1), "
     ":IDFORMADISTRIBUCION, :LOCALIDADNORMAL, :OBSERVACIONES, :PAISNORMAL, :PROVINCIANORMAL, :TELEFONONORMAL, "
     ":USUARIOALTA, :NOMBREDIRECCION, :ORDEN, :NIFDIRECCION, :EMAILNORMAL)";
@@ -82,25 +84,19 @@ const char *const kSqlLiberarRegistro = "RELEASE SAVEPOINT TRASPASOREGISTRO ONLY
 const char *const kSqlVolverRegistro = "ROLLBACK TO SAVEPOINT TRASPASOREGISTRO";
 
 // The keys compare as the database compares them: trailing blanks do not count.
-QString ClaveNormalizada(const QString &Clave)
-{
+QString ClaveNormalizada(const QString &Clave) {
     qsizetype n = Clave.size();
-    while (n > 0 && Clave.at(n - 1) == QLatin1Char(' '))
-        --n;
+    while (n > 0 && Clave.at(n - 1) == QLatin1Char(' ')) --n;
     return Clave.left(n);
 }
 
-void DejarPasarMensajes()
-{
-    if (QCoreApplication::instance())
-        QCoreApplication::processEvents();
+void DejarPasarMensajes() {
+    if (QCoreApplication::instance()) QCoreApplication::processEvents();
 }
 }  // namespace
 
-TDatosTraspasos::TDatosTraspasos(TDatosSesion *Sesion)
-{
-    if (!Sesion)
-        Sesion = DatosSesion;
+TDatosTraspasos::TDatosTraspasos(TDatosSesion *Sesion) {
+    if (!Sesion) Sesion = DatosSesion;
     FSesion = Sesion;
     fb::TransactionParams p;
     p.isolation = fb::Isolation::ReadCommitted;
@@ -111,12 +107,12 @@ TDatosTraspasos::TDatosTraspasos(TDatosSesion *Sesion)
     IBTransaccionTraspasos.setAutoStopAction(fb::EndAction::CommitRetaining);
     fb::Database *bd = Sesion ? &Sesion->BaseDatosKelvo : nullptr;
     IBTransaccionTraspasos.setDatabase(bd);
-    for (fb::Statement *s : {&IBSQLBUSCARCLIENTE, &IBSQLBUSCARARTICULO, &IBSQLBUSCARSERIE, &IBSQLBUSCARFORMAPAGO,
-                             &IBSQLFORMADISTRIBUCION, &IBSQLBUSCARTIPOCONTRATO, &IBSQLBUSCARCABECERA,
-                             &IBSQLBORRARCONTRATO, &IBSQLLEERCLAVES, &IBSQLBORRARCLAVE, &IBSQLBUSCARDATOSCLIENTES,
-                             &IBSQLINSERTARCABECERA, &IBSQLINSERTARFICHA, &IBSQLINSERTARCONCEPTO,
-                             &IBSQLINSERTARENVIO, &IBSQLINSERTARVENCIMIENTO, &IBSQLPUNTOREGISTRO,
-                             &IBSQLLIBERARREGISTRO, &IBSQLVOLVERREGISTRO}) {
+    for (fb::Statement *s :
+         {&IBSQLBUSCARCLIENTE, &IBSQLBUSCARARTICULO, &IBSQLBUSCARSERIE, &IBSQLBUSCARFORMAPAGO, &IBSQLFORMADISTRIBUCION,
+          &IBSQLBUSCARTIPOCONTRATO, &IBSQLBUSCARCABECERA, &IBSQLBORRARCONTRATO, &IBSQLLEERCLAVES, &IBSQLBORRARCLAVE,
+          &IBSQLBUSCARDATOSCLIENTES, &IBSQLINSERTARCABECERA, &IBSQLINSERTARFICHA, &IBSQLINSERTARCONCEPTO,
+          &IBSQLINSERTARENVIO, &IBSQLINSERTARVENCIMIENTO, &IBSQLPUNTOREGISTRO, &IBSQLLIBERARREGISTRO,
+          &IBSQLVOLVERREGISTRO}) {
         s->setDatabase(bd);
         s->setTransaction(&IBTransaccionTraspasos);
     }
@@ -125,8 +121,7 @@ TDatosTraspasos::TDatosTraspasos(TDatosSesion *Sesion)
 TDatosTraspasos::~TDatosTraspasos() = default;
 
 namespace {
-const char *TextoDe(const TDatosTraspasos &d, const fb::Statement &s)
-{
+const char *TextoDe(const TDatosTraspasos &d, const fb::Statement &s) {
     if (&s == &d.IBSQLBUSCARCLIENTE) return kSqlBuscarCliente;
     if (&s == &d.IBSQLBUSCARARTICULO) return kSqlBuscarArticulo;
     if (&s == &d.IBSQLBUSCARSERIE) return kSqlBuscarSerie;
@@ -150,19 +145,15 @@ const char *TextoDe(const TDatosTraspasos &d, const fb::Statement &s)
 }
 }  // namespace
 
-void TDatosTraspasos::Ejecutar(fb::Statement &S, std::initializer_list<std::pair<const char *, QVariant>> Parametros)
-{
+void TDatosTraspasos::Ejecutar(fb::Statement &S, std::initializer_list<std::pair<const char *, QVariant>> Parametros) {
     if (!S.isPrepared()) {
-        if (!IBTransaccionTraspasos.isActive())
-            IBTransaccionTraspasos.start();
+        if (!IBTransaccionTraspasos.isActive()) IBTransaccionTraspasos.start();
         S.prepare(QString::fromLatin1(TextoDe(*this, S)));
     }
     S.close();
     S.clearParams();
-    if (!IBTransaccionTraspasos.isActive())
-        IBTransaccionTraspasos.start();
-    for (const auto &[nombre, valor] : Parametros)
-        S.setParam(QString::fromLatin1(nombre), valor);
+    if (!IBTransaccionTraspasos.isActive()) IBTransaccionTraspasos.start();
+    for (const auto &[nombre, valor] : Parametros) S.setParam(QString::fromLatin1(nombre), valor);
     if (S.hasParam(QStringLiteral("PAREMPRESA"))) S.setParam(QStringLiteral("PAREMPRESA"), EmpresaActiva);
     if (S.hasParam(QStringLiteral("PARGRUPOEMPRESAS")))
         S.setParam(QStringLiteral("PARGRUPOEMPRESAS"), GrupoEmpresasActivo);
@@ -174,20 +165,16 @@ void TDatosTraspasos::Ejecutar(fb::Statement &S, std::initializer_list<std::pair
     }
 }
 
-int TDatosTraspasos::IdEncontrado(fb::Statement &S)
-{
+int TDatosTraspasos::IdEncontrado(fb::Statement &S) {
     // A select stands on its row while open; an INSERT ... RETURNING leaves its row after execute.
-    if (S.columnCount() == 0 || S.isNull(0))
-        return 0;
+    if (S.columnCount() == 0 || S.isNull(0)) return 0;
     return S.value(0).toInt();
 }
 
-int TDatosTraspasos::BuscarClave(const QString &Clave)
-{
+int TDatosTraspasos::BuscarClave(const QString &Clave) {
     const QString clave = ClaveNormalizada(Clave);
     const auto pendiente = FClavesRegistro.constFind(clave);
-    if (pendiente != FClavesRegistro.cend())
-        return *pendiente;
+    if (pendiente != FClavesRegistro.cend()) return *pendiente;
     if (!FClavesLeidas) {
         FClaves.clear();
         Ejecutar(IBSQLLEERCLAVES);
@@ -202,27 +189,23 @@ int TDatosTraspasos::BuscarClave(const QString &Clave)
     return FClaves.value(clave, 0);
 }
 
-void TDatosTraspasos::AnotarClave(const QString &Clave, int IdFicha)
-{
+void TDatosTraspasos::AnotarClave(const QString &Clave, int IdFicha) {
     FClavesRegistro.insert(ClaveNormalizada(Clave), IdFicha);
 }
 
-void TDatosTraspasos::OlvidarClaves()
-{
+void TDatosTraspasos::OlvidarClaves() {
     FClaves.clear();
     FClavesLeidas = false;
     FOlvidarAlDeshacer = true;
 }
 
-void TDatosTraspasos::IniciarRegistro()
-{
+void TDatosTraspasos::IniciarRegistro() {
     FClavesRegistro.clear();
     FOlvidarAlDeshacer = false;
     Ejecutar(IBSQLPUNTOREGISTRO);
 }
 
-void TDatosTraspasos::ConfirmarRegistro()
-{
+void TDatosTraspasos::ConfirmarRegistro() {
     Ejecutar(IBSQLLIBERARREGISTRO);
     if (FClavesLeidas) {
         for (auto i = FClavesRegistro.cbegin(); i != FClavesRegistro.cend(); ++i) {
@@ -236,26 +219,21 @@ void TDatosTraspasos::ConfirmarRegistro()
     FOlvidarAlDeshacer = false;
 }
 
-void TDatosTraspasos::DeshacerRegistro()
-{
+void TDatosTraspasos::DeshacerRegistro() {
     FClavesRegistro.clear();
     // A map read after a delete of this record no longer matches what the rollback gives back.
-    if (FOlvidarAlDeshacer)
-        OlvidarClaves();
+    if (FOlvidarAlDeshacer) OlvidarClaves();
     FOlvidarAlDeshacer = false;
     Ejecutar(IBSQLVOLVERREGISTRO);
     Ejecutar(IBSQLLIBERARREGISTRO);
 }
 
-QString TDatosTraspasos::RutaEnCarpeta(const QString &Carpeta, const QString &Nombre)
-{
-    if (Carpeta.isEmpty() || Carpeta.endsWith(QLatin1Char('/')))
-        return Carpeta + Nombre;
+QString TDatosTraspasos::RutaEnCarpeta(const QString &Carpeta, const QString &Nombre) {
+    if (Carpeta.isEmpty() || Carpeta.endsWith(QLatin1Char('/'))) return Carpeta + Nombre;
     return Carpeta + QLatin1Char('/') + Nombre;
 }
 
-void TDatosTraspasos::TraspasarContratos()
-{
+void TDatosTraspasos::TraspasarContratos() {
     // Other users may have changed the periods since the last run.
     OlvidarClaves();
     {
@@ -275,8 +253,7 @@ void TDatosTraspasos::TraspasarContratos()
     TraspasarVencimientosDelFichero();
 }
 
-void TDatosTraspasos::TraspasarVencimientosDelFichero()
-{
+void TDatosTraspasos::TraspasarVencimientosDelFichero() {
     TImportadorVencimientos imp(*this);
     DejarPasarMensajes();
     imp.Importar(RutaEnCarpeta(RutaEnlace, QStringLiteral("XLCONTRA.TXT")),

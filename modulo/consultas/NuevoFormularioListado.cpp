@@ -14,8 +14,7 @@
 #include <QVBoxLayout>
 
 TFormNuevo::TFormNuevo(TFormMantenimientoPlantillas *Ventana, int Tipo)
-    : QDialog(Ventana), ventana_(Ventana), tipo_(Tipo)
-{
+    : QDialog(Ventana), ventana_(Ventana), tipo_(Tipo) {
     const bool listados = Ventana->Clase().Listados;
     setObjectName(listados ? QStringLiteral("FormNuevoListado") : QStringLiteral("FormNuevoFormulario"));
     setWindowTitle(listados ? QStringLiteral("Nuevo Listado") : QStringLiteral("Nuevo Formulario"));
@@ -29,7 +28,8 @@ TFormNuevo::TFormNuevo(TFormMantenimientoPlantillas *Ventana, int Tipo)
     auto *raiz = new QVBoxLayout(this);
     raiz->setContentsMargins(16, 16, 16, 12);
     auto *forma = new QFormLayout;
-    LabelTipo = new QLabel(listados ? QStringLiteral("Listados de tipo:") : QStringLiteral("Formularios de tipo:"), this);
+    LabelTipo =
+        new QLabel(listados ? QStringLiteral("Listados de tipo:") : QStringLiteral("Formularios de tipo:"), this);
     TextoTipo = new QLabel(Ventana->TextoDelTipo(Tipo), this);
     TextoTipo->setObjectName(QStringLiteral("TextoTipo"));
     QFont f = TextoTipo->font();
@@ -42,7 +42,8 @@ TFormNuevo::TFormNuevo(TFormMantenimientoPlantillas *Ventana, int Tipo)
     qvDBEditObservaciones = new TqvDBEdit(this);
     qvDBEditObservaciones->setObjectName(QStringLiteral("qvDBEditObservaciones"));
     if (DatosComunes) {
-        for (auto [e, campo] : {std::pair{qvDBEditNombre, "NOMBRE"}, std::pair{qvDBEditObservaciones, "OBSERVACIONES"}}) {
+        for (auto [e, campo] :
+             {std::pair{qvDBEditNombre, "NOMBRE"}, std::pair{qvDBEditObservaciones, "OBSERVACIONES"}}) {
             e->setDataSource(&Ventana->FuentePlantillas());
             e->setDataField(QLatin1String(campo));
         }
@@ -85,7 +86,8 @@ void TFormNuevo::showEvent(QShowEvent *e) {
 void TFormNuevo::CrearClick(int Accion) {
     TqvIBDataSet &t = ventana_->Plantillas();
     if (!t.isEditing()) return;
-    if (qvDBEditNombre->text().trimmed().isEmpty() && t.fieldByName(QStringLiteral("NOMBRE")).asString().trimmed().isEmpty()) {
+    if (qvDBEditNombre->text().trimmed().isEmpty() &&
+        t.fieldByName(QStringLiteral("NOMBRE")).asString().trimmed().isEmpty()) {
         MostrarMensaje(QStringLiteral("Este valor no puede ser nulo"),
                        QStringLiteral("Teclee un nombre para el %1 y pulse INTRO").arg(ventana_->Clase().Singular));
         qvDBEditNombre->setFocus();

@@ -12,13 +12,9 @@
 
 #include <algorithm>
 
-namespace {
+namespace {}  // namespace
 
-
-}  // namespace
-
-QList<ui::GridColumn> ColumnasListaRuta(const QString &CampoMarca, const QString &TituloMarca, bool RutaEditable)
-{
+QList<ui::GridColumn> ColumnasListaRuta(const QString &CampoMarca, const QString &TituloMarca, bool RutaEditable) {
     ui::GridColumn marca;
     marca.fieldName = CampoMarca;
     marca.width = std::max(6, static_cast<int>(TituloMarca.size()));
@@ -42,8 +38,7 @@ QList<ui::GridColumn> ColumnasListaRuta(const QString &CampoMarca, const QString
 }
 
 TOrdenRejillaDistribucion::TOrdenRejillaDistribucion(TqvDBGrid *Rejilla, db::MemoryDataSet &Datos, bool ConEsquina)
-    : QObject(Rejilla), FRejilla(Rejilla), FDatos(Datos)
-{
+    : QObject(Rejilla), FRejilla(Rejilla), FDatos(Datos) {
     PopupMenuOrdenar = new QMenu(Rejilla);
     PopupMenuOrdenar->setObjectName(QStringLiteral("PopupMenuOrdenar"));
     OrdenarelCampoAscendente = PopupMenuOrdenar->addAction(QStringLiteral("Ordenar Ascendente por el Campo:   "));
@@ -75,8 +70,7 @@ TOrdenRejillaDistribucion::TOrdenRejillaDistribucion(TqvDBGrid *Rejilla, db::Mem
     };
 }
 
-void TOrdenRejillaDistribucion::TitleButtonClick(const QString &Campo)
-{
+void TOrdenRejillaDistribucion::TitleButtonClick(const QString &Campo) {
     const int columna = FRejilla->columnOf(Campo);
     if (columna < 0) return;
     FRejilla->setCurrentColumn(columna);
@@ -88,21 +82,20 @@ void TOrdenRejillaDistribucion::TitleButtonClick(const QString &Campo)
     MostrarMenuEmergente(PopupMenuOrdenar);
 }
 
-void TOrdenRejillaDistribucion::Ordenar(bool Ascendente)
-{
+void TOrdenRejillaDistribucion::Ordenar(bool Ascendente) {
     if (CampoOrdenacion.isEmpty() || !FDatos.active()) return;
     if (FDatos.isEditing()) FDatos.post();
     FDatos.sortOnFields(CampoOrdenacion, true, !Ascendente);
     FDatos.first();
 }
 
-void TOrdenRejillaDistribucion::CornerButtonClick()
-{
+void TOrdenRejillaDistribucion::CornerButtonClick() {
     QStringList campos;
     SeleccionarOrdenColumnas(FRejilla->selected(), campos, FRejilla);
     if (campos.isEmpty() || !FDatos.active()) return;
-    const bool ascendente = ConfirmarProcesoBotones(QStringLiteral(" Ordenar "), QStringLiteral("¿Como desea ordenar los campos?"),
-                                                    QStringLiteral("Ascendente"), QStringLiteral("Descendente"), 0);
+    const bool ascendente =
+        ConfirmarProcesoBotones(QStringLiteral(" Ordenar "), QStringLiteral("¿Como desea ordenar los campos?"),
+                                QStringLiteral("Ascendente"), QStringLiteral("Descendente"), 0);
     if (FDatos.isEditing()) FDatos.post();
     FDatos.sortOnFields(campos.join(QStringLiteral("; ")), true, !ascendente);
     FDatos.first();

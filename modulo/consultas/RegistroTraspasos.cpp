@@ -4,7 +4,7 @@
 #include "modulo/conexion/RegistroVentanas.h"
 #include "modulo/conexion/Navegacion.h"
 
-void RegistrarTraspasos()
-{
-    RegistroVentanas::instancia().Registrar(clases::Traspasos, [](QWidget *padre) { return new TFormTraspasos(padre); });
+void RegistrarTraspasos() {
+    RegistroVentanas::instancia().Registrar(clases::Traspasos,
+                                            [](QWidget *padre) { return new TFormTraspasos(padre); });
 }

@@ -27,8 +27,7 @@ TFiltroDistribucion &Filtro() { return DatosComunes->FiltroDistribucion; }
 
 }  // namespace
 
-TSeleccionDistribucion SeleccionDistribucionActual()
-{
+TSeleccionDistribucion SeleccionDistribucionActual() {
     TSeleccionDistribucion s;
     s.ClienteDesde = Filtro().ClienteDesde;
     s.ClienteHasta = Filtro().ClienteHasta;
@@ -54,8 +53,7 @@ TSeleccionDistribucion SeleccionDistribucionActual()
     return s;
 }
 
-void FijarSeleccionDistribucion(const TSeleccionDistribucion &s)
-{
+void FijarSeleccionDistribucion(const TSeleccionDistribucion &s) {
     Filtro().ClienteDesde = s.ClienteDesde;
     Filtro().ClienteHasta = s.ClienteHasta;
     Filtro().ZonaDesde = s.ZonaDesde;
@@ -81,8 +79,7 @@ void FijarSeleccionDistribucion(const TSeleccionDistribucion &s)
 
 namespace {
 
-QLabel *Titulo(const QString &Texto, QWidget *Padre)
-{
+QLabel *Titulo(const QString &Texto, QWidget *Padre) {
     auto *l = new QLabel(Texto, Padre);
     QFont f = l->font();
     f.setBold(true);
@@ -90,8 +87,7 @@ QLabel *Titulo(const QString &Texto, QWidget *Padre)
     return l;
 }
 
-TqvDBDateTimePicker *Selector(QWidget *Padre, const char *Nombre)
-{
+TqvDBDateTimePicker *Selector(QWidget *Padre, const char *Nombre) {
     auto *d = new TqvDBDateTimePicker(Padre);
     d->setObjectName(QLatin1String(Nombre));
     d->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
@@ -99,16 +95,14 @@ TqvDBDateTimePicker *Selector(QWidget *Padre, const char *Nombre)
 }
 
 // A range's "Todos" box.
-QCheckBox *CasillaTodos(QWidget *Padre, const char *Nombre)
-{
+QCheckBox *CasillaTodos(QWidget *Padre, const char *Nombre) {
     auto *c = new QCheckBox(QStringLiteral("Todos"), Padre);
     c->setObjectName(QLatin1String(Nombre));
     return c;
 }
 
 // A search over the queries' own lists, searched only when asked.
-TqvDBEditLookup *BusquedaConsulta(QWidget *Padre, const char *Nombre, TBusquedaConsulta Tipo)
-{
+TqvDBEditLookup *BusquedaConsulta(QWidget *Padre, const char *Nombre, TBusquedaConsulta Tipo) {
     auto *e = new TqvDBEditLookup(Padre);
     e->setObjectName(QLatin1String(Nombre));
     e->AutoScan = false;
@@ -125,8 +119,7 @@ struct TFormSeleccionDireccionRutaOrden::TFilasRango {
     int fila = 0;
 
     void Seccion(const QString &Texto) { rejilla->addWidget(Titulo(Texto, padre), fila++, 0, 1, 4); }
-    void Rango(const QString &Texto, QLineEdit *Desde, QLineEdit *Hasta, QCheckBox *Todos)
-    {
+    void Rango(const QString &Texto, QLineEdit *Desde, QLineEdit *Hasta, QCheckBox *Todos) {
         rejilla->addWidget(new QLabel(Texto, padre), fila, 0);
         rejilla->addWidget(Desde, fila, 1);
         rejilla->addWidget(Hasta, fila, 2);
@@ -135,8 +128,7 @@ struct TFormSeleccionDireccionRutaOrden::TFilasRango {
     }
 };
 
-TFormSeleccionDireccionRutaOrden::TFormSeleccionDireccionRutaOrden(QWidget *parent) : QDialog(parent)
-{
+TFormSeleccionDireccionRutaOrden::TFormSeleccionDireccionRutaOrden(QWidget *parent) : QDialog(parent) {
     setObjectName(QStringLiteral("FormSeleccionDireccionRutaOrden"));
     setWindowTitle(QStringLiteral("  Selección Direcciones Envío"));
     setModal(true);
@@ -149,8 +141,7 @@ TFormSeleccionDireccionRutaOrden::TFormSeleccionDireccionRutaOrden(QWidget *pare
     connect(BotonCancelar, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-void TFormSeleccionDireccionRutaOrden::ConstruirDisposicion()
-{
+void TFormSeleccionDireccionRutaOrden::ConstruirDisposicion() {
     auto *raiz = new QVBoxLayout(this);
     auto *cabecera = Titulo(QStringLiteral("Selección Direcciones Envío"), this);
     QFont fc = cabecera->font();
@@ -171,17 +162,21 @@ void TFormSeleccionDireccionRutaOrden::ConstruirDisposicion()
     raiz->addLayout(CrearBotones());
 }
 
-void TFormSeleccionDireccionRutaOrden::CrearRangosContrato(TFilasRango &filas)
-{
+void TFormSeleccionDireccionRutaOrden::CrearRangosContrato(TFilasRango &filas) {
     filas.Seccion(QStringLiteral("Clientes y Contratos"));
-    qvDBEditLookupClienteDesde = BusquedaConsulta(this, "qvDBEditLookupClienteDesde", TBusquedaConsulta::ClientesPorCodigo);
-    qvDBEditLookupClienteHasta = BusquedaConsulta(this, "qvDBEditLookupClienteHasta", TBusquedaConsulta::ClientesPorCodigo);
+    qvDBEditLookupClienteDesde =
+        BusquedaConsulta(this, "qvDBEditLookupClienteDesde", TBusquedaConsulta::ClientesPorCodigo);
+    qvDBEditLookupClienteHasta =
+        BusquedaConsulta(this, "qvDBEditLookupClienteHasta", TBusquedaConsulta::ClientesPorCodigo);
     for (TqvDBEditLookup *e : {qvDBEditLookupClienteDesde, qvDBEditLookupClienteHasta})
         e->SetOpcionesBusqueda({Filtrar_por_Grupo_de_Empresas});
     CheckBoxClientesTodos = CasillaTodos(this, "CheckBoxClientesTodos");
-    filas.Rango(QStringLiteral("Clientes"), qvDBEditLookupClienteDesde, qvDBEditLookupClienteHasta, CheckBoxClientesTodos);
-    qvDBEditLookupZonaDesde = NuevaBusquedaDistribucion(this, QStringLiteral("qvDBEditLookupZonaDesde"), TBusquedaDistribucion::Zonas);
-    qvDBEditLookupZonaHasta = NuevaBusquedaDistribucion(this, QStringLiteral("qvDBEditLookupZonaHasta"), TBusquedaDistribucion::Zonas);
+    filas.Rango(QStringLiteral("Clientes"), qvDBEditLookupClienteDesde, qvDBEditLookupClienteHasta,
+                CheckBoxClientesTodos);
+    qvDBEditLookupZonaDesde =
+        NuevaBusquedaDistribucion(this, QStringLiteral("qvDBEditLookupZonaDesde"), TBusquedaDistribucion::Zonas);
+    qvDBEditLookupZonaHasta =
+        NuevaBusquedaDistribucion(this, QStringLiteral("qvDBEditLookupZonaHasta"), TBusquedaDistribucion::Zonas);
     CheckBoxZonasTodos = CasillaTodos(this, "CheckBoxZonasTodos");
     filas.Rango(QStringLiteral("Zonas"), qvDBEditLookupZonaDesde, qvDBEditLookupZonaHasta, CheckBoxZonasTodos);
     qvDBEditLookupTipoDesde = BusquedaConsulta(this, "qvDBEditLookupTipoDesde", TBusquedaConsulta::TiposContrato);
@@ -190,8 +185,7 @@ void TFormSeleccionDireccionRutaOrden::CrearRangosContrato(TFilasRango &filas)
     filas.Rango(QStringLiteral("Tipo Contrato"), qvDBEditLookupTipoDesde, qvDBEditLookupTipoHasta, CheckBoxTiposTodos);
 }
 
-void TFormSeleccionDireccionRutaOrden::CrearRangosDireccion(TFilasRango &filas)
-{
+void TFormSeleccionDireccionRutaOrden::CrearRangosDireccion(TFilasRango &filas) {
     filas.Seccion(QStringLiteral("Dirección de Envío"));
     EditCodPostalDesde = new QLineEdit(this);
     EditCodPostalDesde->setObjectName(QStringLiteral("EditCodPostalDesde"));
@@ -214,8 +208,7 @@ void TFormSeleccionDireccionRutaOrden::CrearRangosDireccion(TFilasRango &filas)
     filas.Rango(QStringLiteral("Zonas"), qvDBEditLookupZonaDirDesde, qvDBEditLookupZonaDirHasta, CheckBoxZonasDirTodos);
 }
 
-void TFormSeleccionDireccionRutaOrden::CrearPanelDistribucion(QGridLayout *rejilla, int &fila)
-{
+void TFormSeleccionDireccionRutaOrden::CrearPanelDistribucion(QGridLayout *rejilla, int &fila) {
     LabelTituloDistribucion = Titulo(QStringLiteral("Distribución"), this);
     LabelTituloDistribucion->setObjectName(QStringLiteral("LabelTituloDistribucion"));
     rejilla->addWidget(LabelTituloDistribucion, fila++, 0, 1, 4);
@@ -234,10 +227,10 @@ void TFormSeleccionDireccionRutaOrden::CrearPanelDistribucion(QGridLayout *rejil
     rejilla->addWidget(PanelDistribucion, fila++, 0, 1, 4);
 }
 
-QGroupBox *TFormSeleccionDireccionRutaOrden::CrearGrupoFechas()
-{
+QGroupBox *TFormSeleccionDireccionRutaOrden::CrearGrupoFechas() {
     suiGroupBoxFechas = new QGroupBox(QStringLiteral(" Contratos Con Fecha De ( Inicio - Fin )"), this);
-    suiGroupBoxFechas->setMinimumWidth(suiGroupBoxFechas->fontMetrics().horizontalAdvance(suiGroupBoxFechas->title()) + 24);
+    suiGroupBoxFechas->setMinimumWidth(suiGroupBoxFechas->fontMetrics().horizontalAdvance(suiGroupBoxFechas->title()) +
+                                       24);
     suiGroupBoxFechas->setObjectName(QStringLiteral("suiGroupBoxFechas"));
     auto *g = new QGridLayout(suiGroupBoxFechas);
     suiRadioButtonConsultaDia = new QRadioButton(QStringLiteral(" Dia"), suiGroupBoxFechas);
@@ -258,8 +251,7 @@ QGroupBox *TFormSeleccionDireccionRutaOrden::CrearGrupoFechas()
     return suiGroupBoxFechas;
 }
 
-QHBoxLayout *TFormSeleccionDireccionRutaOrden::CrearBotones()
-{
+QHBoxLayout *TFormSeleccionDireccionRutaOrden::CrearBotones() {
     auto *botones = new QHBoxLayout;
     botones->addStretch(1);
     BotonCancelar = new QPushButton(QStringLiteral("Cancelar"), this);
@@ -274,8 +266,7 @@ QHBoxLayout *TFormSeleccionDireccionRutaOrden::CrearBotones()
 }
 
 // Every range starts at "Todos", its edits disabled.
-void TFormSeleccionDireccionRutaOrden::PrepararRangos()
-{
+void TFormSeleccionDireccionRutaOrden::PrepararRangos() {
     const struct {
         QCheckBox *todos;
         QLineEdit *desde, *hasta;
@@ -288,18 +279,18 @@ void TFormSeleccionDireccionRutaOrden::PrepararRangos()
     for (const auto &r : rangos) {
         r.todos->setChecked(true);
         MarcarRango(r.todos, r.desde, r.hasta);
-        connect(r.todos, &QCheckBox::clicked, this, [this, r] { ui::guard([&] { MarcarRango(r.todos, r.desde, r.hasta); }); });
+        connect(r.todos, &QCheckBox::clicked, this,
+                [this, r] { ui::guard([&] { MarcarRango(r.todos, r.desde, r.hasta); }); });
     }
 }
 
-void TFormSeleccionDireccionRutaOrden::ConectarBusquedas()
-{
+void TFormSeleccionDireccionRutaOrden::ConectarBusquedas() {
     // A single value is chosen with one search: the lower bound's choice fills the upper one.
-    for (const auto &[desde, hasta] :
-         {std::pair{qvDBEditLookupClienteDesde, qvDBEditLookupClienteHasta},
-          std::pair{qvDBEditLookupZonaDesde, qvDBEditLookupZonaHasta}, std::pair{qvDBEditLookupTipoDesde, qvDBEditLookupTipoHasta},
-          std::pair{qvDBEditLookupProvinciaDesde, qvDBEditLookupProvinciaHasta},
-          std::pair{qvDBEditLookupZonaDirDesde, qvDBEditLookupZonaDirHasta}}) {
+    for (const auto &[desde, hasta] : {std::pair{qvDBEditLookupClienteDesde, qvDBEditLookupClienteHasta},
+                                       std::pair{qvDBEditLookupZonaDesde, qvDBEditLookupZonaHasta},
+                                       std::pair{qvDBEditLookupTipoDesde, qvDBEditLookupTipoHasta},
+                                       std::pair{qvDBEditLookupProvinciaDesde, qvDBEditLookupProvinciaHasta},
+                                       std::pair{qvDBEditLookupZonaDirDesde, qvDBEditLookupZonaDirHasta}}) {
         TqvDBEditLookup *d = desde, *h = hasta;
         d->OnConfirmarCambios = [d, h](QObject *) { h->setText(d->text()); };
     }
@@ -313,14 +304,12 @@ void TFormSeleccionDireccionRutaOrden::ConectarBusquedas()
     };
 }
 
-void TFormSeleccionDireccionRutaOrden::MarcarRango(QCheckBox *Todos, QLineEdit *Desde, QLineEdit *Hasta)
-{
+void TFormSeleccionDireccionRutaOrden::MarcarRango(QCheckBox *Todos, QLineEdit *Desde, QLineEdit *Hasta) {
     // Ticked: red caption, both edits disabled and emptied; cleared: both enabled.
     MarcarTodos(Todos, Desde, Hasta);
 }
 
-void TFormSeleccionDireccionRutaOrden::Cargar(const TSeleccionDistribucion &s)
-{
+void TFormSeleccionDireccionRutaOrden::Cargar(const TSeleccionDistribucion &s) {
     const struct {
         QCheckBox *todos;
         QLineEdit *desde, *hasta;
@@ -348,30 +337,28 @@ void TFormSeleccionDireccionRutaOrden::Cargar(const TSeleccionDistribucion &s)
     IdFormaDistribucion = s.IdFormaDistribucion;
 }
 
-void TFormSeleccionDireccionRutaOrden::SoloRangos()
-{
+void TFormSeleccionDireccionRutaOrden::SoloRangos() {
     FormaDistribucionObligatoria = false;
     suiGroupBoxFechas->setVisible(false);
     PanelDistribucion->setVisible(false);
     LabelTituloDistribucion->setVisible(false);
 }
 
-void TFormSeleccionDireccionRutaOrden::showEvent(QShowEvent *e)
-{
+void TFormSeleccionDireccionRutaOrden::showEvent(QShowEvent *e) {
     QDialog::showEvent(e);
     if (FMostrado) return;
     FMostrado = true;
     ui::guard([this] {
         // Each time the dialog opens its dates show now, whatever was chosen before.
         const QDateTime ahora = QDateTime::currentDateTime();
-        for (TqvDBDateTimePicker *d : {DateTimePickerDiaImpresion, DateTimePickerConsultaDesde, DateTimePickerConsultaHasta})
+        for (TqvDBDateTimePicker *d :
+             {DateTimePickerDiaImpresion, DateTimePickerConsultaDesde, DateTimePickerConsultaHasta})
             d->setValue(ahora);
         PrepararBusquedas(this);
     });
 }
 
-void TFormSeleccionDireccionRutaOrden::btnRenovarClick()
-{
+void TFormSeleccionDireccionRutaOrden::btnRenovarClick() {
     if (FormaDistribucionObligatoria && IdFormaDistribucion == 0) {
         MostrarDialogo(QStringLiteral("Seleccionar Forma Distribución"),
                        QStringLiteral(" Tienes que Indicar una Forma de Distribución"), 4, 1);

@@ -29,8 +29,8 @@ struct TSeleccionDistribucion {
     QString ClienteDesde, ClienteHasta, ZonaDesde, ZonaHasta, TipoDesde, TipoHasta;
     QString CodPostalDesde, CodPostalHasta, ProvinciaDesde, ProvinciaHasta, ZonaDirDesde, ZonaDirHasta;
     QString TipoDistribucion;  // the chosen form's name
-    bool ClientesTodos = true, ZonasTodos = true, TiposTodos = true, CodPostalesTodos = true,
-         ProvinciasTodos = true, ZonasDirTodos = true, TiposDistribucionTodos = false;
+    bool ClientesTodos = true, ZonasTodos = true, TiposTodos = true, CodPostalesTodos = true, ProvinciasTodos = true,
+         ZonasDirTodos = true, TiposDistribucionTodos = false;
     int IdFormaDistribucion = 0;
 };
 // The list's filter as a selection, and back (the route is not part of it).
@@ -71,8 +71,8 @@ private:
     TqvDBEditLookup *qvDBEditLookupProvinciaDesde = nullptr, *qvDBEditLookupProvinciaHasta = nullptr;
     TqvDBEditLookup *qvDBEditLookupZonaDirDesde = nullptr, *qvDBEditLookupZonaDirHasta = nullptr;
     QCheckBox *CheckBoxClientesTodos = nullptr, *CheckBoxZonasTodos = nullptr, *CheckBoxTiposTodos = nullptr,
-              *CheckBoxCodPostalesTodos = nullptr, *CheckBoxProvinciasTodos = nullptr,
-              *CheckBoxZonasDirTodos = nullptr, *CheckBoxTiposDistribucionTodos = nullptr;
+              *CheckBoxCodPostalesTodos = nullptr, *CheckBoxProvinciasTodos = nullptr, *CheckBoxZonasDirTodos = nullptr,
+              *CheckBoxTiposDistribucionTodos = nullptr;
     QWidget *PanelDistribucion = nullptr;
     QLabel *LabelTituloDistribucion = nullptr;
     TqvDBEditLookup *qvDBEditLookupTipoDistribucion = nullptr;

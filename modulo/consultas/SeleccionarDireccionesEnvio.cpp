@@ -24,17 +24,32 @@ namespace {
 TFiltroDistribucion &Filtro() { return DatosComunes->FiltroDistribucion; }
 
 // The candidate's columns, as the route list holds them.
-const char *const kCampos[] = {"IDCONTRATOSENVIOS", "PERIODO",        "CODIGOCLIENTE",       "NOMBRECLIENTE",
-                               "CODIGOTIPOCONTRATO", "TIPOCONTRATO",  "IDZONACLIENTE",       "CODIGOZONACLIENTE",
-                               "NOMBREZONACLIENTE",  "IDFORMADISTRIBUCION", "IDRUTA",        "IDZONA",
-                               "NOMBREDIRECCION",    "DIRECCION",     "LOCALIDAD",           "CODPOSTAL",
-                               "PROVINCIA",          "CODIGOZONADIRECCION", "NOMBREZONADIRECCION", "ENVIARSN",
-                               "ORDEN",              "OBSERVACIONES"};
+const char *const kCampos[] = {"IDCONTRATOSENVIOS",
+                               "PERIODO",
+                               "CODIGOCLIENTE",
+                               "NOMBRECLIENTE",
+                               "CODIGOTIPOCONTRATO",
+                               "TIPOCONTRATO",
+                               "IDZONACLIENTE",
+                               "CODIGOZONACLIENTE",
+                               "NOMBREZONACLIENTE",
+                               "IDFORMADISTRIBUCION",
+                               "IDRUTA",
+                               "IDZONA",
+                               "NOMBREDIRECCION",
+                               "DIRECCION",
+                               "LOCALIDAD",
+                               "CODPOSTAL",
+                               "PROVINCIA",
+                               "CODIGOZONADIRECCION",
+                               "NOMBREZONADIRECCION",
+                               "ENVIARSN",
+                               "ORDEN",
+                               "OBSERVACIONES"};
 
 }  // namespace
 
-TFormSeleccionarDireccionEnvio::TFormSeleccionarDireccionEnvio(QWidget *parent) : QDialog(parent)
-{
+TFormSeleccionarDireccionEnvio::TFormSeleccionarDireccionEnvio(QWidget *parent) : QDialog(parent) {
     setObjectName(QStringLiteral("FormSeleccionarDireccionEnvio"));
     setWindowTitle(QStringLiteral("  Añadir Direcciones de Envío"));
     setModal(true);
@@ -48,8 +63,7 @@ TFormSeleccionarDireccionEnvio::TFormSeleccionarDireccionEnvio(QWidget *parent) 
 }
 
 // The own table: the route list's columns and the tick.
-void TFormSeleccionarDireccionEnvio::DefinirTabla()
-{
+void TFormSeleccionarDireccionEnvio::DefinirTabla() {
     RxDireccionesRutaOrden.setName(QStringLiteral("RxDireccionesRutaOrden"));
     db::DataSet &origen = DatosComunes->RxDireccionesRutaOrden;
     for (const char *n : kCampos) {
@@ -65,8 +79,7 @@ void TFormSeleccionarDireccionEnvio::DefinirTabla()
 }
 
 // The form and route the addresses go to, and "Selección".
-void TFormSeleccionarDireccionEnvio::ConstruirCabecera(QVBoxLayout *raiz)
-{
+void TFormSeleccionarDireccionEnvio::ConstruirCabecera(QVBoxLayout *raiz) {
     auto *cabecera = new QHBoxLayout;
     const auto negrita = [this](const QString &t) {
         auto *l = new QLabel(t, this);
@@ -89,14 +102,14 @@ void TFormSeleccionarDireccionEnvio::ConstruirCabecera(QVBoxLayout *raiz)
     cabecera->addStretch(1);
     SpeedButtonSeleccionConsulta = new QPushButton(QStringLiteral("   Selección"), this);
     SpeedButtonSeleccionConsulta->setObjectName(QStringLiteral("SpeedButtonSeleccionConsulta"));
-    SpeedButtonSeleccionConsulta->setToolTip(QStringLiteral("Aplicar Selección, Ordenación y Agrupamiento a la Consulta"));
+    SpeedButtonSeleccionConsulta->setToolTip(
+        QStringLiteral("Aplicar Selección, Ordenación y Agrupamiento a la Consulta"));
     SpeedButtonSeleccionConsulta->setAutoDefault(false);
     cabecera->addWidget(SpeedButtonSeleccionConsulta);
     raiz->addLayout(cabecera);
 }
 
-void TFormSeleccionarDireccionEnvio::ConstruirRejilla(QVBoxLayout *raiz)
-{
+void TFormSeleccionarDireccionEnvio::ConstruirRejilla(QVBoxLayout *raiz) {
     qvDBGrid1 = new TqvDBGrid(this);
     qvDBGrid1->setObjectName(QStringLiteral("qvDBGrid1"));
     qvDBGrid1->setTitleLines(2);
@@ -108,8 +121,7 @@ void TFormSeleccionarDireccionEnvio::ConstruirRejilla(QVBoxLayout *raiz)
     Orden = new TOrdenRejillaDistribucion(qvDBGrid1, RxDireccionesRutaOrden, false);
 }
 
-void TFormSeleccionarDireccionEnvio::ConstruirBotones(QVBoxLayout *raiz)
-{
+void TFormSeleccionarDireccionEnvio::ConstruirBotones(QVBoxLayout *raiz) {
     auto *botones = new QHBoxLayout;
     BitBtnMarcarTodos = new QPushButton(QStringLiteral("Marcar Todos"), this);
     BitBtnMarcarTodos->setObjectName(QStringLiteral("BitBtnMarcarTodos"));
@@ -123,8 +135,7 @@ void TFormSeleccionarDireccionEnvio::ConstruirBotones(QVBoxLayout *raiz)
     BotonesAceptarCancelar(this, raiz, BitBtnAceptar, BitBtnCancelar, opciones);
 }
 
-void TFormSeleccionarDireccionEnvio::Conectar()
-{
+void TFormSeleccionarDireccionEnvio::Conectar() {
     connect(SpeedButtonSeleccionConsulta, &QPushButton::clicked, this,
             [this] { ui::guard([this] { SpeedButtonSeleccionConsultaClick(); }); });
     connect(BitBtnMarcarTodos, &QPushButton::clicked, this, [this] { ui::guard([this] { Marcar(true); }); });
@@ -133,22 +144,19 @@ void TFormSeleccionarDireccionEnvio::Conectar()
     connect(BitBtnCancelar, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-TFormSeleccionarDireccionEnvio::~TFormSeleccionarDireccionEnvio()
-{
+TFormSeleccionarDireccionEnvio::~TFormSeleccionarDireccionEnvio() {
     qvDBGrid1->setDataSource(nullptr);
     RxDireccionesRutaOrden.onFilterRecord = nullptr;
 }
 
-void TFormSeleccionarDireccionEnvio::showEvent(QShowEvent *e)
-{
+void TFormSeleccionarDireccionEnvio::showEvent(QShowEvent *e) {
     QDialog::showEvent(e);
     if (FCargada) return;
     FCargada = true;
     ui::guard([this] { CargarDirecciones(); });
 }
 
-void TFormSeleccionarDireccionEnvio::CargarDirecciones()
-{
+void TFormSeleccionarDireccionEnvio::CargarDirecciones() {
     db::DataSet &l = DatosComunes->RxDireccionesRutaOrden;
     db::DataSet &p = RxDireccionesRutaOrden;
     // Both grids follow once at the end, not row by row.
@@ -160,7 +168,8 @@ void TFormSeleccionarDireccionEnvio::CargarDirecciones()
     if (l.active()) {
         // The route list's rows, every one of them (its filter is off meanwhile).
         std::vector<std::pair<db::Field *, db::Field *>> campos;
-        for (const char *n : kCampos) campos.push_back({&p.fieldByName(QLatin1String(n)), &l.fieldByName(QLatin1String(n))});
+        for (const char *n : kCampos)
+            campos.push_back({&p.fieldByName(QLatin1String(n)), &l.fieldByName(QLatin1String(n))});
         db::Field &seleccionar = p.fieldByName(QStringLiteral("SELECCIONAR"));
         const bool filtrada = l.filtered();
         l.setFiltered(false);
@@ -177,8 +186,7 @@ void TFormSeleccionarDireccionEnvio::CargarDirecciones()
     p.first();
 }
 
-bool TFormSeleccionarDireccionEnvio::Ofrecida()
-{
+bool TFormSeleccionarDireccionEnvio::Ofrecida() {
     db::DataSet &d = RxDireccionesRutaOrden;
     auto texto = [&](const char *n) { return d.fieldByName(QLatin1String(n)).asString(); };
     auto entero = [&](const char *n) { return d.fieldByName(QLatin1String(n)).asInteger(); };
@@ -196,8 +204,7 @@ bool TFormSeleccionarDireccionEnvio::Ofrecida()
            (r.ZonasDirTodos || EnRangoBytes(texto("CODIGOZONADIRECCION"), r.ZonaDirDesde, r.ZonaDirHasta));
 }
 
-void TFormSeleccionarDireccionEnvio::SpeedButtonSeleccionConsultaClick()
-{
+void TFormSeleccionarDireccionEnvio::SpeedButtonSeleccionConsultaClick() {
     ui::Modal<TFormSeleccionDireccionRutaOrden> dModal(this);
     TFormSeleccionDireccionRutaOrden &d = *dModal;
     d.SoloRangos();
@@ -219,8 +226,7 @@ void TFormSeleccionarDireccionEnvio::SpeedButtonSeleccionConsultaClick()
     p.first();
 }
 
-void TFormSeleccionarDireccionEnvio::Marcar(bool Marca)
-{
+void TFormSeleccionarDireccionEnvio::Marcar(bool Marca) {
     db::DataSet &p = RxDireccionesRutaOrden;
     if (p.isEditing()) p.cancel();
     db::ControlsDisabled quieta(p);
@@ -234,8 +240,7 @@ void TFormSeleccionarDireccionEnvio::Marcar(bool Marca)
     p.first();
 }
 
-void TFormSeleccionarDireccionEnvio::BitBtnAceptarClick()
-{
+void TFormSeleccionarDireccionEnvio::BitBtnAceptarClick() {
     db::DataSet &p = RxDireccionesRutaOrden;
     if (p.isEditing()) p.post();
     Elegidos.clear();

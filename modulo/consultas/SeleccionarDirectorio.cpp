@@ -52,8 +52,7 @@ QString CarpetaInicialExportacion() {
     return QDir::homePath();
 }
 
-TFormSeleccionarDirectorio::TFormSeleccionarDirectorio(QWidget *parent) : QDialog(parent)
-{
+TFormSeleccionarDirectorio::TFormSeleccionarDirectorio(QWidget *parent) : QDialog(parent) {
     setObjectName(QStringLiteral("FormSeleccionarDirectorio"));
     setWindowTitle(QStringLiteral("Seleccionar Directorio"));
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);

@@ -33,21 +33,18 @@ std::function<bool(const QString &)> TFormTraspasos::AbrirDocumento = [](const Q
     return sys::startDocument(Ruta);
 };
 
-TFormTraspasos::TFormTraspasos(QWidget *parent) : QDialog(parent)
-{
+TFormTraspasos::TFormTraspasos(QWidget *parent) : QDialog(parent) {
     setObjectName(QStringLiteral("FormTraspasos"));
     setWindowTitle(QStringLiteral("Traspos de Contratos desde Kelvo MS-DOS"));
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
     ConstruirDisposicion();
-    if (DatosSesion)
-        qvDBEditLookupTipoContado->SetDataBase(&DatosSesion->BaseDatosKelvo);
+    if (DatosSesion) qvDBEditLookupTipoContado->SetDataBase(&DatosSesion->BaseDatosKelvo);
     ConectarEventos();
 }
 
 // Each part joins the dialog as soon as it is made: the order they join in is
 // the order of the focus.
-void TFormTraspasos::ConstruirDisposicion()
-{
+void TFormTraspasos::ConstruirDisposicion() {
     auto *raiz = new QVBoxLayout(this);
     CrearTitulo(raiz);
     CrearTipoContrato(raiz);
@@ -59,8 +56,7 @@ void TFormTraspasos::ConstruirDisposicion()
 }
 
 // Title with the help button.
-void TFormTraspasos::CrearTitulo(QVBoxLayout *raiz)
-{
+void TFormTraspasos::CrearTitulo(QVBoxLayout *raiz) {
     auto *titulo = new QHBoxLayout;
     auto *labelTitulo = new QLabel(QStringLiteral("Traspaso de Contratos desde Kelvo"));
     QFont f = labelTitulo->font();
@@ -77,8 +73,7 @@ void TFormTraspasos::CrearTitulo(QVBoxLayout *raiz)
 }
 
 // Contract type.
-void TFormTraspasos::CrearTipoContrato(QVBoxLayout *raiz)
-{
+void TFormTraspasos::CrearTipoContrato(QVBoxLayout *raiz) {
     auto *marcoTipo = new QGroupBox(QStringLiteral("  Seleccione un Tipo de Contrato para el traspaso:  "));
     auto *capaTipo = new QVBoxLayout(marcoTipo);
     auto *filaTipo = new QHBoxLayout;
@@ -89,15 +84,16 @@ void TFormTraspasos::CrearTipoContrato(QVBoxLayout *raiz)
         {QStringLiteral("SELECT CT.CODIGO,"),
          QStringLiteral("CT.NOMBRE, CT.IDCONTRATOSTIPOS, CT.IDSERIEALBARAN, CT.IDARTICULOPRINCIPAL, CT.TEXTOFACTURA,"),
          QStringLiteral("CT.IDALMACENFICHA, CT.REFERENCIAALBARAN, CT.TIPOVENCIMIENTOS, CT.TOTALPORVENCIMIENTOSN,"),
-         QStringLiteral("CT.DETALLARALBARANSN, A.CODIGO AS CODIGOARTICULODEFECTO, A.NOMBRE AS NOMBREARTICULOPRINCIPAL,"),
+         QStringLiteral(
+             "CT.DETALLARALBARANSN, A.CODIGO AS CODIGOARTICULODEFECTO, A.NOMBRE AS NOMBREARTICULOPRINCIPAL,"),
          QStringLiteral("AL.CODIGO AS CODIGOALMACEN, AL.NOMBRE AS NOMBREALMACEN, S.CODIGO AS CodigoSerie,"),
-         QStringLiteral("S.NOMBRE AS NombreSerie"),
-         QStringLiteral("FROM CONTRATOSTIPOS CT"),
+         QStringLiteral("S.NOMBRE AS NombreSerie"), QStringLiteral("FROM CONTRATOSTIPOS CT"),
          QStringLiteral("LEFT JOIN ARTICULOS A ON A.IDARTICULOS = CT.IDARTICULOPRINCIPAL"),
          QStringLiteral("LEFT JOIN ALMACENES AL ON AL.IDALMACENES = CT.IDALMACENFICHA"),
          QStringLiteral("LEFT JOIN SERIESDOCUMENTOS S ON S.IDSERIESDOCUMENTOS = CT.IDSERIEALBARAN"),
          QStringLiteral("ORDER BY CT.CODIGO")});
-    qvDBEditLookupTipoContado->SetFormatoCampos({QStringLiteral("CODIGO@4@Código"), QStringLiteral("NOMBRE@35@Nombre")});
+    qvDBEditLookupTipoContado->SetFormatoCampos(
+        {QStringLiteral("CODIGO@4@Código"), QStringLiteral("NOMBRE@35@Nombre")});
     qvDBEditLookupTipoContado->Caption_Ventana = QStringLiteral("Seleccionar Tipo de Contrato");
     filaTipo->addWidget(qvDBEditLookupTipoContado);
     LabelNombreTipoContado = new QLabel(QStringLiteral("Nombre Tipo"));
@@ -110,8 +106,7 @@ void TFormTraspasos::CrearTipoContrato(QVBoxLayout *raiz)
 }
 
 // Folder of the export files.
-void TFormTraspasos::CrearRuta(QVBoxLayout *raiz)
-{
+void TFormTraspasos::CrearRuta(QVBoxLayout *raiz) {
     auto *marcoRuta = new QGroupBox(QStringLiteral("  Ruta de enlace con Kelvo MS-DOS:  "));
     auto *capaRuta = new QVBoxLayout(marcoRuta);
     capaRuta->addWidget(new QLabel(QStringLiteral("- Directorio donde se encuentran los archivos:")));
@@ -131,8 +126,7 @@ void TFormTraspasos::CrearRuta(QVBoxLayout *raiz)
 }
 
 // What to do with numbers that exist already.
-void TFormTraspasos::CrearExiste(QVBoxLayout *raiz)
-{
+void TFormTraspasos::CrearExiste(QVBoxLayout *raiz) {
     GroupBoxExiste = new TqvGroupBox(QStringLiteral("  Si ya existe el Numero de Contrato entonces:  "));
     auto *capaExiste = new QVBoxLayout(GroupBoxExiste);
     RadioButtonInsertarFinal = new QRadioButton(
@@ -146,8 +140,7 @@ void TFormTraspasos::CrearExiste(QVBoxLayout *raiz)
     raiz->addWidget(GroupBoxExiste);
 }
 
-void TFormTraspasos::CrearNota(QVBoxLayout *raiz)
-{
+void TFormTraspasos::CrearNota(QVBoxLayout *raiz) {
     MemoImportante = new QPlainTextEdit;
     MemoImportante->setObjectName(QStringLiteral("MemoImportante"));
     MemoImportante->setReadOnly(true);
@@ -155,14 +148,14 @@ void TFormTraspasos::CrearNota(QVBoxLayout *raiz)
         QStringLiteral("  Importante: Antes de realizar el traspaso de contratos se debe de realizar el traspaso "),
         QStringLiteral("  de todos los CLIENTES, ARTÍCULOS y SERIES de venta que intervienen en los contratos,"),
         QStringLiteral("  tienen que coincidir los códigos de estos en Kelvo Cobol y en Kelvo SQL."),
-        QStringLiteral("  Si lo anterior no se cumple se producirán múltiples fallos.")}.join(QLatin1Char('\n')));
+        QStringLiteral("  Si lo anterior no se cumple se producirán múltiples fallos.")}
+                                     .join(QLatin1Char('\n')));
     MemoImportante->setMaximumHeight(80);
     raiz->addWidget(MemoImportante);
 }
 
 // Progress of the run, hidden until it starts.
-void TFormTraspasos::CrearProgreso(QVBoxLayout *raiz)
-{
+void TFormTraspasos::CrearProgreso(QVBoxLayout *raiz) {
     PanelTraspasando = new QFrame;
     PanelTraspasando->setObjectName(QStringLiteral("PanelTraspasando"));
     auto *capaProgreso = new QVBoxLayout(PanelTraspasando);
@@ -190,8 +183,7 @@ void TFormTraspasos::CrearProgreso(QVBoxLayout *raiz)
     raiz->addWidget(PanelTraspasando);
 }
 
-void TFormTraspasos::CrearBotones(QVBoxLayout *raiz)
-{
+void TFormTraspasos::CrearBotones(QVBoxLayout *raiz) {
     auto *botones = new QHBoxLayout;
     botones->addStretch(1);
     BitBtnCancelar = new QPushButton(QStringLiteral("&Cancelar"));
@@ -207,8 +199,7 @@ void TFormTraspasos::CrearBotones(QVBoxLayout *raiz)
     raiz->addLayout(botones);
 }
 
-void TFormTraspasos::ConectarEventos()
-{
+void TFormTraspasos::ConectarEventos() {
     connect(qvBotonAyuda, &TqvBoton::clicked, this, [this] { qvBotonAyudaClick(); });
     qvDBEditLookupTipoContado->OnConfirmarCambios = [this](QObject *) { qvDBEditLookupTipoContadoConfirmarCambios(); };
     connect(BotonDirectorio, &QToolButton::clicked, this, [this] { BotonDirectorioClick(); });
@@ -218,55 +209,45 @@ void TFormTraspasos::ConectarEventos()
 
 TFormTraspasos::~TFormTraspasos() = default;
 
-void TFormTraspasos::IniciarTraspaso()
-{
+void TFormTraspasos::IniciarTraspaso() {
     EjecutarConErrorGeneral([this] { BitBtnAceptarClick(); });
 }
 
-void TFormTraspasos::keyPressEvent(QKeyEvent *e)
-{
+void TFormTraspasos::keyPressEvent(QKeyEvent *e) {
     const bool enter = e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter;
-    const bool sinModificadores = e->modifiers() == Qt::NoModifier ||
-                                  (e->modifiers() == Qt::KeypadModifier && e->key() == Qt::Key_Enter);
+    const bool sinModificadores =
+        e->modifiers() == Qt::NoModifier || (e->modifiers() == Qt::KeypadModifier && e->key() == Qt::Key_Enter);
     if (enter && sinModificadores && !(BitBtnCancelar->hasFocus() && BitBtnCancelar->isEnabled())) {
         // The drawn button is no push button, so the dialog would not find it as its default.
         e->accept();
-        if (BitBtnAceptar->isVisible() && BitBtnAceptar->isEnabled() && !FTraspasando)
-            BitBtnAceptar->Click();
+        if (BitBtnAceptar->isVisible() && BitBtnAceptar->isEnabled() && !FTraspasando) BitBtnAceptar->Click();
         return;
     }
     QDialog::keyPressEvent(e);
 }
 
-void TFormTraspasos::qvDBEditLookupTipoContadoConfirmarCambios()
-{
+void TFormTraspasos::qvDBEditLookupTipoContadoConfirmarCambios() {
     auto &r = qvDBEditLookupTipoContado->DataSetResultado();
     db::Field *id = r.findField(QStringLiteral("IDCONTRATOSTIPOS"));
-    if (!id || id->isNull())
-        return;
+    if (!id || id->isNull()) return;
     IdTipoContado = id->asInteger();
     LabelNombreTipoContado->setText(r.fieldByName(QStringLiteral("NOMBRE")).asString());
     qvDBEditLookupTipoContado->setText(r.fieldByName(QStringLiteral("CODIGO")).asString());
 }
 
-void TFormTraspasos::qvBotonAyudaClick()
-{
-    MostrarAyuda(QStringLiteral("traspasodecontratosdesdekelvo.htm"));
-}
+void TFormTraspasos::qvBotonAyudaClick() { MostrarAyuda(QStringLiteral("traspasodecontratosdesdekelvo.htm")); }
 
-void TFormTraspasos::BotonDirectorioClick()
-{
+void TFormTraspasos::BotonDirectorioClick() {
     const QString carpeta = QFileDialog::getExistingDirectory(
         this, QStringLiteral("Seleccione el directorio de enlace con Kelvo"), DirectoryEditEnlace->text());
-    if (!carpeta.isEmpty())
-        DirectoryEditEnlace->setText(carpeta);
+    if (!carpeta.isEmpty()) DirectoryEditEnlace->setText(carpeta);
 }
 
-void TFormTraspasos::BitBtnAceptarClick()
-{
+void TFormTraspasos::BitBtnAceptarClick() {
     const QString carpeta = DirectoryEditEnlace->text();
     if (carpeta.isEmpty()) {
-        MostrarDialogo(QStringLiteral("Seleccione un directorio"), QStringLiteral("Debe de seleccionar un directorio"), 2, 1);
+        MostrarDialogo(QStringLiteral("Seleccione un directorio"), QStringLiteral("Debe de seleccionar un directorio"),
+                       2, 1);
         DirectoryEditEnlace->setFocus();
         return;
     }
@@ -274,7 +255,8 @@ void TFormTraspasos::BitBtnAceptarClick()
         if (!QFileInfo(TDatosTraspasos::RutaEnCarpeta(carpeta, QString::fromLatin1(nombre))).isFile()) {
             MostrarDialogo(QStringLiteral("Seleccione un directorio correcto"),
                            QStringLiteral("En el directorio seleccionado no existe el fichero \"%1\", seleccione un "
-                                          "directorio correcto").arg(QString::fromLatin1(nombre)),
+                                          "directorio correcto")
+                               .arg(QString::fromLatin1(nombre)),
                            2, 1);
             DirectoryEditEnlace->setFocus();
             return;
@@ -288,8 +270,7 @@ void TFormTraspasos::BitBtnAceptarClick()
     }
 
     TDatosTraspasos *datos = DatosTraspasos;
-    if (!datos)
-        throw std::runtime_error("El módulo de traspasos no está creado.");
+    if (!datos) throw std::runtime_error("El módulo de traspasos no está creado.");
     datos->Sobreescribir = RadioButtonSobreescribir->isChecked();
     datos->RutaEnlace = carpeta;
     datos->IdTipoContado = IdTipoContado;
@@ -323,19 +304,18 @@ void TFormTraspasos::BitBtnAceptarClick()
         if (!incompleto.isEmpty())
             MostrarErrorAviso(QStringLiteral("El traspaso no se ha completado."),
                               QStringLiteral("Los contratos traspasados quedan guardados, pero los vencimientos no se "
-                                             "han podido traspasar.\r\nError: ") + incompleto);
+                                             "han podido traspasar.\r\nError: ") +
+                                  incompleto);
         InformarResultado(carpeta, incompleto.isEmpty());
     }
     accept();
 }
 
-bool TFormTraspasos::ConfirmarTraspaso(TDatosTraspasos &Datos)
-{
+bool TFormTraspasos::ConfirmarTraspaso(TDatosTraspasos &Datos) {
     // The import is made durable before the user is told how it went, so that
     // a failed commit is never followed by a report of success.
     try {
-        if (Datos.IBTransaccionTraspasos.isActive())
-            Datos.IBTransaccionTraspasos.commit();
+        if (Datos.IBTransaccionTraspasos.isActive()) Datos.IBTransaccionTraspasos.commit();
         return true;
     } catch (...) {
         const std::exception_ptr e = std::current_exception();
@@ -348,19 +328,17 @@ bool TFormTraspasos::ConfirmarTraspaso(TDatosTraspasos &Datos)
                                              "\r\nCompruébelo en la lista de contratos antes de repetir el traspaso "
                                              "(con «Sobreescribir datos» no se duplican)."));
         } else {
-            MostrarErrorAviso(QStringLiteral("Error al confirmar el traspaso"),
-                              QStringLiteral("No se pudieron guardar los contratos traspasados.\r\nError: ") +
-                                  qv::TextoError(e));
+            MostrarErrorAviso(
+                QStringLiteral("Error al confirmar el traspaso"),
+                QStringLiteral("No se pudieron guardar los contratos traspasados.\r\nError: ") + qv::TextoError(e));
         }
         return false;
     }
 }
 
-void TFormTraspasos::DeshacerTraspaso(TDatosTraspasos &Datos, const QString &Carpeta)
-{
+void TFormTraspasos::DeshacerTraspaso(TDatosTraspasos &Datos, const QString &Carpeta) {
     try {
-        if (Datos.IBTransaccionTraspasos.isActive())
-            Datos.IBTransaccionTraspasos.rollback();
+        if (Datos.IBTransaccionTraspasos.isActive()) Datos.IBTransaccionTraspasos.rollback();
     } catch (...) {
         // Undoing after a failure that is told: the engine drops what a failed rollback leaves.
     }
@@ -370,8 +348,7 @@ void TFormTraspasos::DeshacerTraspaso(TDatosTraspasos &Datos, const QString &Car
             QFile::remove(TDatosTraspasos::RutaEnCarpeta(Carpeta, QString::fromLatin1(nombre)));
 }
 
-void TFormTraspasos::InformarResultado(const QString &Carpeta, bool Completo)
-{
+void TFormTraspasos::InformarResultado(const QString &Carpeta, bool Completo) {
     const bool hayLogContratos =
         QFileInfo::exists(TDatosTraspasos::RutaEnCarpeta(Carpeta, QStringLiteral("ErrorContratos.Log")));
     const bool hayLogVtos = QFileInfo::exists(TDatosTraspasos::RutaEnCarpeta(Carpeta, QStringLiteral("ErrorVtos.Log")));
@@ -386,18 +363,15 @@ void TFormTraspasos::InformarResultado(const QString &Carpeta, bool Completo)
     }
 }
 
-void TFormTraspasos::reject()
-{
-    if (!FTraspasando)
-        QDialog::reject();
+void TFormTraspasos::reject() {
+    if (!FTraspasando) QDialog::reject();
 }
 
-void TFormTraspasos::AbrirLogs(const QString &Carpeta)
-{
+void TFormTraspasos::AbrirLogs(const QString &Carpeta) {
     for (const char *nombre : {"ErrorVtos.Log", "ErrorContratos.Log"}) {
-        const QString ruta = QFileInfo(TDatosTraspasos::RutaEnCarpeta(Carpeta, QString::fromLatin1(nombre))).absoluteFilePath();
-        if (!QFileInfo::exists(ruta))
-            continue;
+        const QString ruta =
+            QFileInfo(TDatosTraspasos::RutaEnCarpeta(Carpeta, QString::fromLatin1(nombre))).absoluteFilePath();
+        if (!QFileInfo::exists(ruta)) continue;
         if (!AbrirDocumento || !AbrirDocumento(ruta))
             MostrarErrorAviso(QStringLiteral("Error al abrir el archivo"),
                               QStringLiteral("No se pudo abrir el archivo: ") + ruta + QStringLiteral("\r\n") +

@@ -8,8 +8,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-TFormVentanaMoverLineaaPosicion::TFormVentanaMoverLineaaPosicion(QWidget *parent) : QDialog(parent)
-{
+TFormVentanaMoverLineaaPosicion::TFormVentanaMoverLineaaPosicion(QWidget *parent) : QDialog(parent) {
     setObjectName(QStringLiteral("FormVentanaMoverLineaaPosicion"));
     setWindowTitle(QStringLiteral("  Mover Linea a Posición"));
     setModal(true);
@@ -19,7 +18,8 @@ TFormVentanaMoverLineaaPosicion::TFormVentanaMoverLineaaPosicion(QWidget *parent
     f.setBold(true);
     titulo->setFont(f);
     raiz->addWidget(titulo);
-    raiz->addWidget(new QLabel(QStringLiteral("Puede mover una línea a la posición que desee.\nSiempre hacia arriba"), this));
+    raiz->addWidget(
+        new QLabel(QStringLiteral("Puede mover una línea a la posición que desee.\nSiempre hacia arriba"), this));
     EditNumeroLinea = new QLineEdit(this);
     EditNumeroLinea->setObjectName(QStringLiteral("EditNumeroLinea"));
     raiz->addWidget(EditNumeroLinea);

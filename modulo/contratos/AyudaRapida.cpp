@@ -26,8 +26,9 @@ TFormAyudaRapida::TFormAyudaRapida(QWidget *parent) : QDialog(parent) {
     PanelTitulo->setAlignment(Qt::AlignCenter);
     PanelTitulo->setMinimumHeight(34);
     PanelTitulo->setAutoFillBackground(true);
-    PanelTitulo->setStyleSheet(QStringLiteral("QLabel { background-color: rgb(128, 128, 128); color: white; "
-                                              "font-weight: bold; font-size: 12pt; }"));
+    PanelTitulo->setStyleSheet(
+        QStringLiteral("QLabel { background-color: rgb(128, 128, 128); color: white; "
+                       "font-weight: bold; font-size: 12pt; }"));
     col->addWidget(PanelTitulo);
 
     TextoAyuda = new QTextBrowser(this);

@@ -115,16 +115,13 @@ void TFormBorrarContratos::ConstruirRejilla(QHBoxLayout *cuerpo) {
     const auto col = [](const char *campo, const char *titulo, int ancho) {
         return ColumnaSoloLectura(campo, ancho, titulo);
     };
-    qvDBGridBorrados->setColumns({col("TIPOCODIGO", "Cod Tipo", 3), col("TIPONOMBRE", "Tipo", 25),
-                                  col("CODIGO", "Cod Contra", 5), col("NOMBRE", "Nombre Contrato", 35),
-                                  col("CANCELADO", "Cancelado", 6), col("CODIGOCLIENTE", "Cod Cliente", 5),
-                                  col("NOMBRECLIENTE", "Cliente", 35), col("NIFCLIENTE", "NIF", 10),
-                                  col("FECHAFIRMA", "Fecha Firma", 10),
-                                  col("FECHACANCELACION", "Fecha Cancelación", 10),
-                                  col("OBSERVACIONES", "Observaciones", 50), col("FECHAALTA", "Fecha Alta", 10),
-                                  col("FECHAMODIFICACION", "Fecha Modificación", 10),
-                                  col("USUARIOALTA", "Usuario Alta", 10),
-                                  col("USUARIOMODIFICACION", "Usuario Modificación", 10)});
+    qvDBGridBorrados->setColumns(
+        {col("TIPOCODIGO", "Cod Tipo", 3), col("TIPONOMBRE", "Tipo", 25), col("CODIGO", "Cod Contra", 5),
+         col("NOMBRE", "Nombre Contrato", 35), col("CANCELADO", "Cancelado", 6), col("CODIGOCLIENTE", "Cod Cliente", 5),
+         col("NOMBRECLIENTE", "Cliente", 35), col("NIFCLIENTE", "NIF", 10), col("FECHAFIRMA", "Fecha Firma", 10),
+         col("FECHACANCELACION", "Fecha Cancelación", 10), col("OBSERVACIONES", "Observaciones", 50),
+         col("FECHAALTA", "Fecha Alta", 10), col("FECHAMODIFICACION", "Fecha Modificación", 10),
+         col("USUARIOALTA", "Usuario Alta", 10), col("USUARIOMODIFICACION", "Usuario Modificación", 10)});
     cuerpo->addWidget(qvDBGridBorrados, 1);
 }
 
@@ -166,9 +163,7 @@ void TFormBorrarContratos::EnlazarDatos() { qvDBGridBorrados->setDataSource(&dsL
 
 void TFormBorrarContratos::ConectarBotones() {
     // Slots are the outermost frame: nothing may leave them but through the reports.
-    auto guardado = [](auto f) {
-        return [f] { EjecutarConErrorGeneral(f); };
-    };
+    auto guardado = [](auto f) { return [f] { EjecutarConErrorGeneral(f); }; };
     connect(BotonEliminar, &QPushButton::clicked, this, guardado([this] { BotonEliminarClick(); }));
     connect(BotonRestaurar, &QPushButton::clicked, this, guardado([this] { BotonRestaurarClick(); }));
     connect(BotonCerrar, &QPushButton::clicked, this, guardado([this] { BotonCerrarClick(); }));
@@ -261,9 +256,11 @@ void TFormBorrarContratos::BotonEliminarClick() {
 void TFormBorrarContratos::BotonCerrarClick() { VolverFormularioAnterior(this); }
 
 void TFormBorrarContratos::BotonAyudaClick() {
-    AbrirManualPDF(QStringLiteral("BorrarContratos"), QStringLiteral("Manuales\\M24_Tarvo_CONTRATOS_Y_SUSCRIPCIONES.pdf"));
+    AbrirManualPDF(QStringLiteral("BorrarContratos"),
+                   QStringLiteral("Manuales\\M24_Tarvo_CONTRATOS_Y_SUSCRIPCIONES.pdf"));
 }
 
 void RegistrarBorrarContratos() {
-    RegistroVentanas::instancia().Registrar(clases::BorrarContratos, [](QWidget *padre) { return new TFormBorrarContratos(padre); });
+    RegistroVentanas::instancia().Registrar(clases::BorrarContratos,
+                                            [](QWidget *padre) { return new TFormBorrarContratos(padre); });
 }

@@ -21,11 +21,12 @@ TFormCancelarContrato::TFormCancelarContrato(QWidget *parent) : QDialog(parent) 
     auto *memo = new QPlainTextEdit(this);
     memo->setObjectName(QStringLiteral("MemoExplicacion"));
     memo->setReadOnly(true);
-    memo->setPlainText(QStringLiteral("   Este proceso eliminará todos los vencimientos no facturados \n"
-                                      "   cuya fecha sea superior a la fecha de cancelación. \n"
-                                      "   Si quedaran dias pendientes de facturar se creará un nuevo \n"
-                                      "   vencimiento, el importe de este se calculará en base al tipo \n"
-                                      "   de contrato y a la fecha de cancelación."));
+    memo->setPlainText(
+        QStringLiteral("   Este proceso eliminará todos los vencimientos no facturados \n"
+                       "   cuya fecha sea superior a la fecha de cancelación. \n"
+                       "   Si quedaran dias pendientes de facturar se creará un nuevo \n"
+                       "   vencimiento, el importe de este se calculará en base al tipo \n"
+                       "   de contrato y a la fecha de cancelación."));
     raiz->addWidget(memo, 1);
     raiz->addWidget(new QLabel(QStringLiteral("Observaciones para el nuevo vencimiento:"), this));
     EditObservaciones = new QLineEdit(this);

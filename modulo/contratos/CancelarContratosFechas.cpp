@@ -25,8 +25,9 @@ TFormCancelarContratosFechas::TFormCancelarContratosFechas(QWidget *parent) : QD
     LabelTitulo->setObjectName(QStringLiteral("LabelTitulo"));
     LabelTitulo->setAlignment(Qt::AlignCenter);
     LabelTitulo->setMinimumHeight(30);
-    LabelTitulo->setStyleSheet(QStringLiteral("background: rgb(128, 128, 128); color: white; font-weight: bold; "
-                                              "font-size: 12pt; padding: 4px;"));
+    LabelTitulo->setStyleSheet(
+        QStringLiteral("background: rgb(128, 128, 128); color: white; font-weight: bold; "
+                       "font-size: 12pt; padding: 4px;"));
     raiz->addWidget(LabelTitulo);
     auto *fila = new QHBoxLayout;
     RadioGroupFecha = new TqvRadioGroup(QStringLiteral("Fecha Cancelación"), this);
@@ -98,27 +99,28 @@ void TFormCancelarContratosFechas::RadioGroupClick() {
 
 void TFormCancelarContratosFechas::BotonCancelarClick() {
     switch (RadioGroupFecha->itemIndex()) {
-    case 1: {
-        const QVariant fin = DatosComunes->FechaProximoPeriodo();
-        // Without a period that holds today there is no next period to cancel
-        // on: the dialog stays for another choice.
-        if (fin.isNull()) {
-            MostrarDialogo(QStringLiteral("Cancelar próximo periodo"),
-                           QStringLiteral("El contrato no tiene ningún periodo que contenga la fecha de hoy, por lo que "
-                                          "no hay un próximo periodo en el que cancelarlo. Elija otra fecha de "
-                                          "cancelación."),
-                           4, 1);
-            return;
+        case 1: {
+            const QVariant fin = DatosComunes->FechaProximoPeriodo();
+            // Without a period that holds today there is no next period to cancel
+            // on: the dialog stays for another choice.
+            if (fin.isNull()) {
+                MostrarDialogo(
+                    QStringLiteral("Cancelar próximo periodo"),
+                    QStringLiteral("El contrato no tiene ningún periodo que contenga la fecha de hoy, por lo que "
+                                   "no hay un próximo periodo en el que cancelarlo. Elija otra fecha de "
+                                   "cancelación."),
+                    4, 1);
+                return;
+            }
+            FechaCancelacionElegida = QDateTime(fin.toDateTime().date(), QTime(0, 0));
+            break;
         }
-        FechaCancelacionElegida = QDateTime(fin.toDateTime().date(), QTime(0, 0));
-        break;
-    }
-    case 2:
-        FechaCancelacionElegida = QDateTime(DateTimePickerFecha->date(), QTime(0, 0));
-        break;
-    default:
-        FechaCancelacionElegida = DatosComunes ? DatosComunes->Reloj() : QDateTime::currentDateTime();
-        break;
+        case 2:
+            FechaCancelacionElegida = QDateTime(DateTimePickerFecha->date(), QTime(0, 0));
+            break;
+        default:
+            FechaCancelacionElegida = DatosComunes ? DatosComunes->Reloj() : QDateTime::currentDateTime();
+            break;
     }
     CausaCancelacion = MemoCausa->toPlainText();
     accept();

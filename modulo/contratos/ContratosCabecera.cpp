@@ -49,19 +49,21 @@ TqvDBEditLookup *BusquedaTiposContrato(QWidget *Padre) {
     return CrearBusqueda(
         Padre, QStringLiteral("qvDBEditLookupTipoContrato"),
         {QStringLiteral("SELECT T.CODIGO,"),
-         QStringLiteral("T.NOMBRE, T.IDCONTRATOSTIPOS, T.IDSERIEALBARAN, S.CODIGO AS CODIGOSERIE, S.NOMBRE AS NOMBRESERIE, "
-                        "T.IDALMACENFICHA, AL.CODIGO AS CODIGOALMACEN, AL.NOMBRE AS NOMBREALMACEN, "
-                        "T.IDARTICULOPRINCIPAL, A.CODIGO AS CODIGOARTICULODEFECTO, A.NOMBRE AS NOMBREARTICULOPRINCIPAL, "
-                        "T.TEXTOFACTURA, T.REFERENCIAALBARAN, T.TIPOVENCIMIENTOS, T.TOTALPORVENCIMIENTOSN, "
-                        "T.DETALLARALBARANSN, T.AVISAR_PORCEN_CONSUMIDO, T.INTEGRAL_SN, T.PORHORAS_SN, T.PORCASOS_SN, "
-                        "T.PORCOBERTURA_SN, T.MIXTO_SN, T.PORHORAS_VALORES, T.PORCASOS_VALORES, "
-                        "T.PORCOBERTURA_VALORES_HO, T.PORCOBERTURA_VALORES_DE, T.PORCOBERTURA_VALORES_DI, "
-                        "T.PORCOBERTURA_VALORES_MA, T.MIXTO_VALORES_HORAS, T.MIXTO_VALORES_CASOS, "
-                        "T.SOLOVALORESPERMITIDOS_SN"),
+         QStringLiteral(
+             "T.NOMBRE, T.IDCONTRATOSTIPOS, T.IDSERIEALBARAN, S.CODIGO AS CODIGOSERIE, S.NOMBRE AS NOMBRESERIE, "
+             "T.IDALMACENFICHA, AL.CODIGO AS CODIGOALMACEN, AL.NOMBRE AS NOMBREALMACEN, "
+             "T.IDARTICULOPRINCIPAL, A.CODIGO AS CODIGOARTICULODEFECTO, A.NOMBRE AS NOMBREARTICULOPRINCIPAL, "
+             "T.TEXTOFACTURA, T.REFERENCIAALBARAN, T.TIPOVENCIMIENTOS, T.TOTALPORVENCIMIENTOSN, "
+             "T.DETALLARALBARANSN, T.AVISAR_PORCEN_CONSUMIDO, T.INTEGRAL_SN, T.PORHORAS_SN, T.PORCASOS_SN, "
+             "T.PORCOBERTURA_SN, T.MIXTO_SN, T.PORHORAS_VALORES, T.PORCASOS_VALORES, "
+             "T.PORCOBERTURA_VALORES_HO, T.PORCOBERTURA_VALORES_DE, T.PORCOBERTURA_VALORES_DI, "
+             "T.PORCOBERTURA_VALORES_MA, T.MIXTO_VALORES_HORAS, T.MIXTO_VALORES_CASOS, "
+             "T.SOLOVALORESPERMITIDOS_SN"),
          QStringLiteral("FROM CONTRATOSTIPOS T"),
          QStringLiteral("LEFT JOIN SERIESDOCUMENTOS S ON S.IDSERIESDOCUMENTOS = T.IDSERIEALBARAN"),
          QStringLiteral("LEFT JOIN ARTICULOS A ON A.IDARTICULOS = T.IDARTICULOPRINCIPAL"),
-         QStringLiteral("LEFT JOIN ALMACENES AL ON AL.IDALMACENES = T.IDALMACENFICHA"), QStringLiteral("ORDER BY T.CODIGO")},
+         QStringLiteral("LEFT JOIN ALMACENES AL ON AL.IDALMACENES = T.IDALMACENFICHA"),
+         QStringLiteral("ORDER BY T.CODIGO")},
         {QStringLiteral("CODIGO@4@Código"), QStringLiteral("NOMBRE@35@Nombre")},
         QStringLiteral("Seleccionar Tipo Contrato"), {Filtrar_por_Empresa});
 }
@@ -70,12 +72,14 @@ TqvDBEditLookup *BusquedaClientes(QWidget *Padre) {
     return CrearBusqueda(
         Padre, QStringLiteral("qvDBEditLookupCliente"),
         {QStringLiteral("SELECT CL.CODIGO,"),
-         QStringLiteral("CL.NOMBRE, CL.NIF, CL.RAZONSOCIAL, CL.TELEFONO1, CL.DIRECCION, CL.IDCLIENTES, CL.LOCALIDAD, "
-                        "CL.PROVINCIA, CL.CODIGOPOSTAL, CL.REGIMENIVA, CL.FORMAPAGO AS IDFORMAPAGO, FP.CODIGO AS CODIGOFORMAPAGO, "
-                        "FP.NOMBRE AS NOMBREFORMAPAGO, CL.CARTERA AS IDCARTERA, CA.CODIGO AS CODIGOCARTERA, "
-                        "CA.NOMBRE AS NOMBRECARTERA, CL.AGENTEVENTA AS IDAGENTESVENTA, AG.CODIGO AS CODIGOAGENTESVENTA, "
-                        "AG.NOMBRE AS NOMBREAGENTESVENTA"),
-         QStringLiteral("FROM CLIENTES CL"), QStringLiteral("LEFT JOIN FORMASPAGO FP ON FP.IDFORMASPAGO = CL.FORMAPAGO"),
+         QStringLiteral(
+             "CL.NOMBRE, CL.NIF, CL.RAZONSOCIAL, CL.TELEFONO1, CL.DIRECCION, CL.IDCLIENTES, CL.LOCALIDAD, "
+             "CL.PROVINCIA, CL.CODIGOPOSTAL, CL.REGIMENIVA, CL.FORMAPAGO AS IDFORMAPAGO, FP.CODIGO AS CODIGOFORMAPAGO, "
+             "FP.NOMBRE AS NOMBREFORMAPAGO, CL.CARTERA AS IDCARTERA, CA.CODIGO AS CODIGOCARTERA, "
+             "CA.NOMBRE AS NOMBRECARTERA, CL.AGENTEVENTA AS IDAGENTESVENTA, AG.CODIGO AS CODIGOAGENTESVENTA, "
+             "AG.NOMBRE AS NOMBREAGENTESVENTA"),
+         QStringLiteral("FROM CLIENTES CL"),
+         QStringLiteral("LEFT JOIN FORMASPAGO FP ON FP.IDFORMASPAGO = CL.FORMAPAGO"),
          QStringLiteral("LEFT JOIN CARTERAS CA ON CA.IDCARTERAS = CL.CARTERA"),
          QStringLiteral("LEFT JOIN AGENTESVENTA AG ON AG.IDAGENTESVENTA = CL.AGENTEVENTA"),
          QStringLiteral("ORDER BY CL.CODIGO")},
@@ -86,12 +90,11 @@ TqvDBEditLookup *BusquedaClientes(QWidget *Padre) {
 }
 
 TqvDBEditLookup *BusquedaLineasProducto(QWidget *Padre) {
-    return CrearBusqueda(
-        Padre, QStringLiteral("qvDBEditLookupLineaProducto"),
-        {QStringLiteral("SELECT LP.CODIGO,"), QStringLiteral("LP.NOMBRE, LP.IDCONTRATOSLINEAPRODUCTO"),
-         QStringLiteral("FROM CONTRATOSLINEAPRODUCTO LP"), QStringLiteral("ORDER BY LP.CODIGO")},
-        {QStringLiteral("CODIGO@10@Código"), QStringLiteral("NOMBRE@35@Nombre")},
-        QStringLiteral("Seleccionar Línea de Producto"), {Filtrar_por_Empresa});
+    return CrearBusqueda(Padre, QStringLiteral("qvDBEditLookupLineaProducto"),
+                         {QStringLiteral("SELECT LP.CODIGO,"), QStringLiteral("LP.NOMBRE, LP.IDCONTRATOSLINEAPRODUCTO"),
+                          QStringLiteral("FROM CONTRATOSLINEAPRODUCTO LP"), QStringLiteral("ORDER BY LP.CODIGO")},
+                         {QStringLiteral("CODIGO@10@Código"), QStringLiteral("NOMBRE@35@Nombre")},
+                         QStringLiteral("Seleccionar Línea de Producto"), {Filtrar_por_Empresa});
 }
 
 TqvDBEditLookup *BusquedaContratos(QWidget *Padre) {
@@ -100,13 +103,14 @@ TqvDBEditLookup *BusquedaContratos(QWidget *Padre) {
         {QStringLiteral("SELECT CL.CODIGO,"),
          QStringLiteral("CL.NOMBRE, CL.NIF, C.CODIGO AS CODIGOCONTRATO, C.NOMBRE AS NOMBRECONTRATO, CL.RAZONSOCIAL, "
                         "CL.TELEFONO1, CL.DIRECCION, C.IDCONTRATOSCABECERA"),
-         QStringLiteral("FROM CONTRATOSCABECERA C"), QStringLiteral("INNER JOIN CLIENTES CL ON CL.IDCLIENTES = C.IDCLIENTE"),
+         QStringLiteral("FROM CONTRATOSCABECERA C"),
+         QStringLiteral("INNER JOIN CLIENTES CL ON CL.IDCLIENTES = C.IDCLIENTE"),
          QStringLiteral("INNER JOIN CONTRATOSTIPOS T ON T.IDCONTRATOSTIPOS = C.IDCONTRATOSTIPOS"),
          QStringLiteral("WHERE T.EMPRESA = :EMPRESA AND C.BORRADO = 0"), QStringLiteral("ORDER BY CL.CODIGO")},
-        {QStringLiteral("CODIGO@8@Código"), QStringLiteral("NOMBRE@30@Nombre Cliente"),
-         QStringLiteral("NIF@12@N.I.F."), QStringLiteral("CODIGOCONTRATO@10@Código Contrato"),
-         QStringLiteral("NOMBRECONTRATO@30@Nombre Contrato"), QStringLiteral("RAZONSOCIAL@30@Razón Social"),
-         QStringLiteral("TELEFONO1@12@Teléfono"), QStringLiteral("DIRECCION@30@Dirección")},
+        {QStringLiteral("CODIGO@8@Código"), QStringLiteral("NOMBRE@30@Nombre Cliente"), QStringLiteral("NIF@12@N.I.F."),
+         QStringLiteral("CODIGOCONTRATO@10@Código Contrato"), QStringLiteral("NOMBRECONTRATO@30@Nombre Contrato"),
+         QStringLiteral("RAZONSOCIAL@30@Razón Social"), QStringLiteral("TELEFONO1@12@Teléfono"),
+         QStringLiteral("DIRECCION@30@Dirección")},
         QStringLiteral("Seleccionar Contrato"), {}, true);
 }
 
@@ -130,7 +134,8 @@ QLabel *EtiquetaFila(QWidget *padre, QHBoxLayout *fila, const QString &texto) {
 
 }  // namespace
 
-TCabeceraContrato::TCabeceraContrato(TFormMantenimientoContratos &Ventana, QWidget *Padre) : QWidget(Padre), v_(Ventana) {
+TCabeceraContrato::TCabeceraContrato(TFormMantenimientoContratos &Ventana, QWidget *Padre)
+    : QWidget(Padre), v_(Ventana) {
     setObjectName(QStringLiteral("PanelCabecera"));
     QGridLayout *g = CrearRejilla();
     ConstruirFilaContrato(g);
@@ -184,7 +189,8 @@ void TCabeceraContrato::ConstruirFilaContrato(QGridLayout *g) {
     BotonBuscarContrato->setObjectName(QStringLiteral("BotonBuscarContrato"));
     BotonBuscarContrato->SetCaption(QStringLiteral("Buscar"));
     BotonBuscarContrato->setToolTip(QStringLiteral("Buscar contrato"));
-    BotonBuscarContrato->setFixedWidth(BotonBuscarContrato->fontMetrics().horizontalAdvance(QStringLiteral("Buscar")) + 24);
+    BotonBuscarContrato->setFixedWidth(BotonBuscarContrato->fontMetrics().horizontalAdvance(QStringLiteral("Buscar")) +
+                                       24);
     g->addWidget(BotonBuscarContrato, 0, 9);
 }
 
@@ -364,7 +370,9 @@ void TCabeceraContrato::ConectarBusquedas() {
         l->OnDblClick = [l](QObject *) {
             if (!l->isReadOnly()) l->AbrirScan(0);
         };
-    qvDBEditLookupTipoContrato->OnConfirmarCambios = [this](QObject *) { qvDBEditLookupTipoContratoConfirmarCambios(); };
+    qvDBEditLookupTipoContrato->OnConfirmarCambios = [this](QObject *) {
+        qvDBEditLookupTipoContratoConfirmarCambios();
+    };
     qvDBEditLookupCliente->OnConfirmarCambios = [this](QObject *) { qvDBEditLookupClienteConfirmarCambios(); };
     qvDBEditLookupLineaProducto->OnConfirmarCambios = [this](QObject *) {
         qvDBEditLookupLineaProductoConfirmarCambios();
@@ -422,10 +430,10 @@ void TCabeceraContrato::qvDBEditLookupTipoContratoConfirmarCambios() {
         if (fila("IDCONTRATOSTIPOS") != c.fieldByName(QStringLiteral("IDCONTRATOSTIPOS")).value())
             c.fieldByName(QStringLiteral("CODIGO")).clear();
         // The type's allowed contract forms go with it, so that the form tab follows.
-        for (const char *n : {"INTEGRAL_SN", "PORHORAS_SN", "PORCASOS_SN", "PORCOBERTURA_SN", "MIXTO_SN",
-                              "PORHORAS_VALORES", "PORCASOS_VALORES", "PORCOBERTURA_VALORES_HO",
-                              "PORCOBERTURA_VALORES_DE", "PORCOBERTURA_VALORES_DI", "PORCOBERTURA_VALORES_MA",
-                              "MIXTO_VALORES_HORAS", "MIXTO_VALORES_CASOS", "SOLOVALORESPERMITIDOS_SN"})
+        for (const char *n :
+             {"INTEGRAL_SN", "PORHORAS_SN", "PORCASOS_SN", "PORCOBERTURA_SN", "MIXTO_SN", "PORHORAS_VALORES",
+              "PORCASOS_VALORES", "PORCOBERTURA_VALORES_HO", "PORCOBERTURA_VALORES_DE", "PORCOBERTURA_VALORES_DI",
+              "PORCOBERTURA_VALORES_MA", "MIXTO_VALORES_HORAS", "MIXTO_VALORES_CASOS", "SOLOVALORESPERMITIDOS_SN"})
             Poner(c, n, fila(n));
         DefectosTipo.IdSerieAlbaran = entero("IDSERIEALBARAN");
         DefectosTipo.CodigoSerie = texto("CODIGOSERIE");
@@ -474,8 +482,7 @@ void TCabeceraContrato::PrimerPeriodoDesdeTipo() {
                           "COBERTURA_DIETAS", "COBERTURA_MATERIALES"})
         Poner(f, n, 0);
     const QDate inicio = f.fieldByName(QStringLiteral("FECHAINICIO")).asDate();
-    if (inicio.isValid())
-        Poner(f, "FECHAFIN", QDateTime(FinPrimerPeriodo(t.TipoVencimientos, inicio), QTime(0, 0)));
+    if (inicio.isValid()) Poner(f, "FECHAFIN", QDateTime(FinPrimerPeriodo(t.TipoVencimientos, inicio), QTime(0, 0)));
 }
 
 void TCabeceraContrato::qvDBEditLookupClienteConfirmarCambios() {
@@ -494,11 +501,16 @@ void TCabeceraContrato::qvDBEditLookupClienteConfirmarCambios() {
     } alFinal{this};
     if (fila("IDCLIENTES").isNull() || !EnEdicionOInsercion(c)) return;
     v_.SeleccionarPestanaDatos(v_.TabSheetDatos);
-    const std::pair<const char *, const char *> copias[] = {
-        {"IDCLIENTE", "IDCLIENTES"},         {"NOMBRECLIENTE", "NOMBRE"},         {"RAZONSOCIALCLIENTE", "RAZONSOCIAL"},
-        {"DIRECCIONCLIENTE", "DIRECCION"},   {"LOCALIDADCLIENTE", "LOCALIDAD"},   {"PROVINCIACLIENTE", "PROVINCIA"},
-        {"CODIGOPOSTALCLIENTE", "CODIGOPOSTAL"}, {"NIFCLIENTES", "NIF"},         {"TELEFONOCLIENTE", "TELEFONO1"},
-        {"REGIMENIVA", "REGIMENIVA"}};
+    const std::pair<const char *, const char *> copias[] = {{"IDCLIENTE", "IDCLIENTES"},
+                                                            {"NOMBRECLIENTE", "NOMBRE"},
+                                                            {"RAZONSOCIALCLIENTE", "RAZONSOCIAL"},
+                                                            {"DIRECCIONCLIENTE", "DIRECCION"},
+                                                            {"LOCALIDADCLIENTE", "LOCALIDAD"},
+                                                            {"PROVINCIACLIENTE", "PROVINCIA"},
+                                                            {"CODIGOPOSTALCLIENTE", "CODIGOPOSTAL"},
+                                                            {"NIFCLIENTES", "NIF"},
+                                                            {"TELEFONOCLIENTE", "TELEFONO1"},
+                                                            {"REGIMENIVA", "REGIMENIVA"}};
     for (const auto &[destino, origen] : copias) Poner(c, destino, fila(origen));
 
     if (c.state() == db::State::Insert) {
@@ -619,7 +631,8 @@ void TCabeceraContrato::qvBotonListaAniosClick() {
                          (barra ? qvDBGridListaAnios->style()->pixelMetric(QStyle::PM_ScrollBarExtent) : 0);
     PanelListaAnios->setFixedWidth(std::max(barra ? 86 : 66, columnas));
     const int fila = qvDBGridListaAnios->verticalHeader()->defaultSectionSize();
-    const int alto = qvDBGridListaAnios->horizontalHeader()->sizeHint().height() + fila * std::min(std::max(n, 1), 10) + 6;
+    const int alto =
+        qvDBGridListaAnios->horizontalHeader()->sizeHint().height() + fila * std::min(std::max(n, 1), 10) + 6;
     PanelListaAnios->setFixedHeight(alto);
     const QPoint p = ANIO->mapTo(&v_, QPoint(0, ANIO->height()));
     PanelListaAnios->move(p);
@@ -668,7 +681,7 @@ void TCabeceraContrato::BotonAnioNuevoClick() {
         }
     } catch (...) {
         MostrarErrorAviso(QStringLiteral("Error"), QStringLiteral("Error al crear un nuevo periodo. Error: ") +
-                                                        qv::TextoError(std::current_exception()));
+                                                       qv::TextoError(std::current_exception()));
         try {
             if (EnEdicionOInsercion(f)) f.cancel();
         } catch (...) {
@@ -714,10 +727,11 @@ void TCabeceraContrato::BotonAnioBorrarClick() {
     } catch (const ui::SilentAbort &) {
         // The silent abort ends the action without a message: nothing to report.
     } catch (...) {
-        MostrarErrorAviso(QStringLiteral("Error al borrar el periodo"),
-                          QStringLiteral("Se produjo un error probablemente ya tenga vencimientos generados borre estos "
-                                         "primero. Error: ") +
-                              qv::TextoError(std::current_exception()));
+        MostrarErrorAviso(
+            QStringLiteral("Error al borrar el periodo"),
+            QStringLiteral("Se produjo un error probablemente ya tenga vencimientos generados borre estos "
+                           "primero. Error: ") +
+                qv::TextoError(std::current_exception()));
         try {
             if (EnEdicionOInsercion(f)) f.cancel();
         } catch (...) {

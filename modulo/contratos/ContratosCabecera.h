@@ -60,9 +60,9 @@ private:
     TDBText *DBTextClienteNombre = nullptr;
     TqvDBEditLookup *qvDBEditLookupLineaProducto = nullptr;
     TDBText *DBTextLineaProducto = nullptr;
-    TDBText *DBText3 = nullptr;         // signature date
+    TDBText *DBText3 = nullptr;  // signature date
     TDBText *DBTextCancelado = nullptr;
-    TDBText *DBText4 = nullptr;         // cancellation date
+    TDBText *DBText4 = nullptr;  // cancellation date
     QLabel *LabelCanceladoPeriodo = nullptr;
     TDBText *DBTextPeriodoCancelado = nullptr;
     QPushButton *BotonVerDatos = nullptr;

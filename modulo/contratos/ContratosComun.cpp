@@ -177,7 +177,8 @@ QStringList SqlArticulos() {
             QStringLiteral("FROM CARACTERISTICASARTICULO C"),
             QStringLiteral("LEFT JOIN ARTICULOS A ON A.IDARTICULOS = C.ARTICULO AND A.USOVENTA = 1 AND "
                            "A.BLOQUEADO = 0 AND A.DESCATALOGADO = 0"),
-            QStringLiteral("LEFT JOIN TABLAIVA I ON I.IDTABLAIVA = A.IVA"), QStringLiteral("ORDER BY C.CODIGOARTICULO")};
+            QStringLiteral("LEFT JOIN TABLAIVA I ON I.IDTABLAIVA = A.IVA"),
+            QStringLiteral("ORDER BY C.CODIGOARTICULO")};
 }
 
 QStringList ColumnasArticulos() {
@@ -201,8 +202,10 @@ QStringList SqlFormasPago() {
     return {QStringLiteral("SELECT FP.CODIGO,"),
             QStringLiteral("FP.NOMBRE, FP.IDFORMASPAGO, CA.IDCARTERAS, CA.CODIGO AS CODIGOCARTERA, "
                            "CA.NOMBRE AS NOMBRECARTERA"),
-            QStringLiteral("FROM FORMASPAGO FP"), QStringLiteral("LEFT JOIN CARTERAS CA ON CA.IDCARTERAS = FP.CARTERA"),
-            QStringLiteral("WHERE FP.COMPRASSN <> 0"), QStringLiteral("ORDER BY FP.CODIGO")};
+            QStringLiteral("FROM FORMASPAGO FP"),
+            QStringLiteral("LEFT JOIN CARTERAS CA ON CA.IDCARTERAS = FP.CARTERA"),
+            QStringLiteral("WHERE FP.COMPRASSN <> 0"),
+            QStringLiteral("ORDER BY FP.CODIGO")};
 }
 
 QStringList SqlAgentes() {
@@ -219,7 +222,7 @@ QStringList SqlDireccionesEnvioCliente() {
 }
 
 QStringList ColumnasDireccionesEnvioCliente() {
-    return {QStringLiteral("NOMBRE@35@Nombre"),      QStringLiteral("DIRECCION@50@Dirección"),
+    return {QStringLiteral("NOMBRE@35@Nombre"),       QStringLiteral("DIRECCION@50@Dirección"),
             QStringLiteral("LOCALIDAD@15@Localidad"), QStringLiteral("CODIGOPOSTAL@6@C.P"),
             QStringLiteral("PROVINCIA@15@Provincia"), QStringLiteral("PAIS@7@Pais"),
             QStringLiteral("TELEFONO1@10@Telefono"),  QStringLiteral("EMAIL1@30@Email")};
@@ -294,16 +297,15 @@ void EnlazarCampos(QWidget *Padre, db::DataSource *Fuente, std::initializer_list
 
 void CopiarDireccionCliente(TCustomQvDBEditLookup *Busqueda, db::DataSet &Envios, const QString &Sufijo) {
     if (ValorBusqueda(Busqueda, QStringLiteral("IDDIRECCIONESENVIO")).isNull() || !EnEdicionOInsercion(Envios)) return;
-    const std::pair<const char *, const char *> copias[] = {{"DIRECCION", "DIRECCION"},   {"LOCALIDAD", "LOCALIDAD"},
-                                                            {"CODIGOPOSTAL", "CODIGOPOSTAL"}, {"PROVINCIA", "PROVINCIA"},
-                                                            {"PAIS", "PAIS"},             {"TELEFONO", "TELEFONO1"},
-                                                            {"EMAIL", "EMAIL1"}};
+    const std::pair<const char *, const char *> copias[] = {
+        {"DIRECCION", "DIRECCION"}, {"LOCALIDAD", "LOCALIDAD"}, {"CODIGOPOSTAL", "CODIGOPOSTAL"},
+        {"PROVINCIA", "PROVINCIA"}, {"PAIS", "PAIS"},           {"TELEFONO", "TELEFONO1"},
+        {"EMAIL", "EMAIL1"}};
     for (const auto &[destino, origen] : copias)
         Envios.fieldByName(QLatin1String(destino) + Sufijo).setValue(ValorBusqueda(Busqueda, QLatin1String(origen)));
 }
 
-ui::GridColumn ColumnaRejilla(const char *Campo, int Ancho, const char *Titulo, bool SoloLectura,
-                              const char *Grupo) {
+ui::GridColumn ColumnaRejilla(const char *Campo, int Ancho, const char *Titulo, bool SoloLectura, const char *Grupo) {
     ui::GridColumn c;
     c.fieldName = QString::fromLatin1(Campo);
     c.width = Ancho;
@@ -337,7 +339,8 @@ void ColumnasRejilla(ui::DBGrid *Rejilla, const QStringList &Lineas) {
         if (partes.size() >= 3) {
             int necesario = 0;
             for (const QString &linea : partes.at(2).split(QLatin1Char('~')))
-                necesario = std::max(necesario, (titulo.horizontalAdvance(linea.trimmed()) + 10 + caracter - 1) / caracter);
+                necesario =
+                    std::max(necesario, (titulo.horizontalAdvance(linea.trimmed()) + 10 + caracter - 1) / caracter);
             if (partes.at(1).toInt() < necesario) partes[1] = QString::number(necesario);
         }
         ajustadas << partes.join(QLatin1Char('\t'));

@@ -81,8 +81,8 @@ private:
 // A lookup edit on the host connection with its designed search: the lines of
 // its SELECT, the columns of the search window and the window's caption.
 TqvDBEditLookup *CrearBusqueda(QWidget *Padre, const QString &Nombre, const QStringList &Sql,
-                               const QStringList &Columnas, const QString &Caption,
-                               TConjuntoOpciones Opciones = {}, bool Grande = false);
+                               const QStringList &Columnas, const QString &Caption, TConjuntoOpciones Opciones = {},
+                               bool Grande = false);
 // The value of a column of the row the lookup has just confirmed (null when
 // the column is missing).
 QVariant ValorBusqueda(TCustomQvDBEditLookup *Busqueda, const QString &Columna);
@@ -125,7 +125,6 @@ QString TextoSoloEnModificacion();
 // closes or changes between browsing and editing; meanwhile its hint adds Falta.
 void ActivoEnEdicion(QAbstractButton *Boton, db::DataSource *Fuente, std::function<bool()> Puede, const QString &Falta);
 
-
 class TqvDBEdit;
 // A caption and an edit of one field in the grid's row: the caption in column
 // Columna, the edit beside it over Ancho columns; read-only when asked.
@@ -145,7 +144,7 @@ void CopiarDireccionCliente(TCustomQvDBEditLookup *Busqueda, db::DataSet &Envios
 namespace ui {
 class DBGrid;
 struct GridColumn;
-}
+}  // namespace ui
 // A grid column: field, width in characters, title; read-only unless told
 // otherwise, under a group title when one is given.
 ui::GridColumn ColumnaRejilla(const char *Campo, int Ancho, const char *Titulo, bool SoloLectura = true,

@@ -57,23 +57,22 @@ constexpr int kLetrasNombre = 24;
 // The columns of the concept grid, in the order the hidden-billing display
 // counts them.
 const QStringList &ColumnasConceptos() {
-    static const QStringList c = {
-        QStringLiteral("NUMEROLINEA\t3\t \tF"),
-        QStringLiteral("DETALLARENFACTURASN\t10\tMostrar~en Factura\tF"),
-        QStringLiteral("CODIGOARTICULO\t15\tCódigo\tF"),
-        QStringLiteral("NOMBREARTICULO\t67\tNombre\tF"),
-        QStringLiteral("CANTIDAD\t10\tCant\tF"),
-        QStringLiteral("PRECIO\t10\tPrecio\tF"),
-        QStringLiteral("DESCUENTO\t6\t% Des\tF"),
-        QStringLiteral("IMPORTELINEA\t10\tImporte\tT"),
-        QStringLiteral("CODIGOALMACEN\t8\tAlmacen\tF"),
-        QStringLiteral("OBSERVACIONES\t30\tObservaciones\tF"),
-        QStringLiteral("CODIGOESTADISTICA1\t18\tClasif. Estadística 1\tF"),
-        QStringLiteral("CODIGOESTADISTICA2\t18\tClasif. Estadística 2\tF"),
-        QStringLiteral("USUARIOALTA\t11\tUsuario Alta\tT"),
-        QStringLiteral("FECHAALTA\t18\tFecha Alta\tT"),
-        QStringLiteral("USUARIOMODIFICACION\t11\tUsuario~Modificación\tT"),
-        QStringLiteral("FECHAMODIFICACION\t18\tFecha~Modificación\tT")};
+    static const QStringList c = {QStringLiteral("NUMEROLINEA\t3\t \tF"),
+                                  QStringLiteral("DETALLARENFACTURASN\t10\tMostrar~en Factura\tF"),
+                                  QStringLiteral("CODIGOARTICULO\t15\tCódigo\tF"),
+                                  QStringLiteral("NOMBREARTICULO\t67\tNombre\tF"),
+                                  QStringLiteral("CANTIDAD\t10\tCant\tF"),
+                                  QStringLiteral("PRECIO\t10\tPrecio\tF"),
+                                  QStringLiteral("DESCUENTO\t6\t% Des\tF"),
+                                  QStringLiteral("IMPORTELINEA\t10\tImporte\tT"),
+                                  QStringLiteral("CODIGOALMACEN\t8\tAlmacen\tF"),
+                                  QStringLiteral("OBSERVACIONES\t30\tObservaciones\tF"),
+                                  QStringLiteral("CODIGOESTADISTICA1\t18\tClasif. Estadística 1\tF"),
+                                  QStringLiteral("CODIGOESTADISTICA2\t18\tClasif. Estadística 2\tF"),
+                                  QStringLiteral("USUARIOALTA\t11\tUsuario Alta\tT"),
+                                  QStringLiteral("FECHAALTA\t18\tFecha Alta\tT"),
+                                  QStringLiteral("USUARIOMODIFICACION\t11\tUsuario~Modificación\tT"),
+                                  QStringLiteral("FECHAMODIFICACION\t18\tFecha~Modificación\tT")};
     return c;
 }
 
@@ -110,12 +109,12 @@ TqvDBEditLookup *EditorEstadistica(QWidget *padre, int n) {
     const QString campo = QStringLiteral("CODIGOESTADISTICA%1").arg(n);
     const QString tabla = QStringLiteral("CONTRATOS_CESTADISTICA%1").arg(n);
     const QString clave = QStringLiteral("IDCESTADISTICA%1").arg(n);
-    TqvDBEditLookup *l = CrearBusqueda(
-        padre, QStringLiteral("qvDBEditLookupCodigoEstadistica%1").arg(n),
-        {QStringLiteral("SELECT CE.CODIGO,"), QStringLiteral("CE.NOMBRE, CE.") + clave,
-         QStringLiteral("FROM ") + tabla + QStringLiteral(" CE"), QStringLiteral("ORDER BY CE.CODIGO")},
-        {QStringLiteral("CODIGO@18@Código"), QStringLiteral("NOMBRE@45@Nombre")},
-        QStringLiteral("Seleccionar Categoría Estadística %1").arg(n), {Filtrar_por_Empresa});
+    TqvDBEditLookup *l =
+        CrearBusqueda(padre, QStringLiteral("qvDBEditLookupCodigoEstadistica%1").arg(n),
+                      {QStringLiteral("SELECT CE.CODIGO,"), QStringLiteral("CE.NOMBRE, CE.") + clave,
+                       QStringLiteral("FROM ") + tabla + QStringLiteral(" CE"), QStringLiteral("ORDER BY CE.CODIGO")},
+                      {QStringLiteral("CODIGO@18@Código"), QStringLiteral("NOMBRE@45@Nombre")},
+                      QStringLiteral("Seleccionar Categoría Estadística %1").arg(n), {Filtrar_por_Empresa});
     l->ValorGrupoEmpresas = EmpresaActiva;
     EnRejilla(l);
     l->SetDataSource(&D().dsLineasAlbaran);
@@ -124,14 +123,16 @@ TqvDBEditLookup *EditorEstadistica(QWidget *padre, int n) {
         db::DataSet &t = D().tLineasAlbaran;
         if (!EnEdicionOInsercion(t)) return;
         t.fieldByName(QStringLiteral("CESTADISTICA%1").arg(n)).setValue(ValorBusqueda(l, clave));
-        t.fieldByName(QStringLiteral("CODIGOESTADISTICA%1").arg(n)).setValue(ValorBusqueda(l, QStringLiteral("CODIGO")));
+        t.fieldByName(QStringLiteral("CODIGOESTADISTICA%1").arg(n))
+            .setValue(ValorBusqueda(l, QStringLiteral("CODIGO")));
     };
     return l;
 }
 
 }  // namespace
 
-TPestanaConceptos::TPestanaConceptos(TFormMantenimientoContratos &Ventana, QWidget *Padre) : QWidget(Padre), v_(Ventana) {
+TPestanaConceptos::TPestanaConceptos(TFormMantenimientoContratos &Ventana, QWidget *Padre)
+    : QWidget(Padre), v_(Ventana) {
     setObjectName(QStringLiteral("TabSheetDatos"));
     auto *raiz = new QVBoxLayout(this);
     raiz->setContentsMargins(4, 4, 4, 4);
@@ -171,18 +172,26 @@ void TPestanaConceptos::ConstruirFechasPeriodo(QWidget *Grupo, QGridLayout *gp) 
     };
     fecha(DateTimePickerFechaInicio, "DateTimePickerFechaInicio", "Inicio del periodo");
     fecha(DateTimePickerFechaFin, "DateTimePickerFechaFin", "Fin del periodo");
-    DateTimePickerFechaInicio->SetEtiqueta1(Etiqueta(gp, QStringLiteral("Fecha Inicio:"), 0, 0, DateTimePickerFechaInicio));
+    DateTimePickerFechaInicio->SetEtiqueta1(
+        Etiqueta(gp, QStringLiteral("Fecha Inicio:"), 0, 0, DateTimePickerFechaInicio));
     gp->addWidget(DateTimePickerFechaInicio, 0, 1);
     DateTimePickerFechaFin->SetEtiqueta1(Etiqueta(gp, QStringLiteral("Fecha Fin:"), 1, 0, DateTimePickerFechaFin));
     gp->addWidget(DateTimePickerFechaFin, 1, 1);
     qvDBComboBoxPeriodicidad = new TqvDBComboBox(Grupo);
     qvDBComboBoxPeriodicidad->setObjectName(QStringLiteral("qvDBComboBoxPeriodicidad"));
     qvDBComboBoxPeriodicidad->setToolTip(QStringLiteral("Intervalo entre vencimientos"));
-    qvDBComboBoxPeriodicidad->setCodedItems(
-        {{QStringLiteral("Mensual"), 12},      {QStringLiteral("Bimensual"), 6},   {QStringLiteral("Trimestral"), 4},
-         {QStringLiteral("Cuatrimestral"), 3}, {QStringLiteral("Semestral"), 2},   {QStringLiteral("Ocho meses"), 105},
-         {QStringLiteral("Anual"), 1},         {QStringLiteral("Año y medio"), 104}, {QStringLiteral("Bienal"), 102},
-         {QStringLiteral("Trienal"), 103},     {QStringLiteral("Cuatrienal"), 106}, {QStringLiteral("Quinquenal"), 107}});
+    qvDBComboBoxPeriodicidad->setCodedItems({{QStringLiteral("Mensual"), 12},
+                                             {QStringLiteral("Bimensual"), 6},
+                                             {QStringLiteral("Trimestral"), 4},
+                                             {QStringLiteral("Cuatrimestral"), 3},
+                                             {QStringLiteral("Semestral"), 2},
+                                             {QStringLiteral("Ocho meses"), 105},
+                                             {QStringLiteral("Anual"), 1},
+                                             {QStringLiteral("Año y medio"), 104},
+                                             {QStringLiteral("Bienal"), 102},
+                                             {QStringLiteral("Trienal"), 103},
+                                             {QStringLiteral("Cuatrienal"), 106},
+                                             {QStringLiteral("Quinquenal"), 107}});
     qvDBComboBoxPeriodicidad->SetEtiqueta1(
         Etiqueta(gp, QStringLiteral("Periodicidad Recibo:"), 2, 0, qvDBComboBoxPeriodicidad));
     gp->addWidget(qvDBComboBoxPeriodicidad, 2, 1);
@@ -270,7 +279,8 @@ void TPestanaConceptos::ConstruirDetallarConcepto(QWidget *Grupo, QGridLayout *g
     gd->setContentsMargins(0, 0, 0, 0);
     qvDBComboBoxProrrateo = new TqvDBComboBox(PanelDetallarConcepto);
     qvDBComboBoxProrrateo->setObjectName(QStringLiteral("qvDBComboBoxProrrateo"));
-    qvDBComboBoxProrrateo->setCodedItems({{QStringLiteral("Total Vencimientos"), 0}, {QStringLiteral("Periodicidad"), 1}});
+    qvDBComboBoxProrrateo->setCodedItems(
+        {{QStringLiteral("Total Vencimientos"), 0}, {QStringLiteral("Periodicidad"), 1}});
     qvDBComboBoxProrrateo->SetEtiqueta1(
         Etiqueta(gd, QStringLiteral("Tipo Prorrateo Precio:"), 0, 0, qvDBComboBoxProrrateo));
     gd->addWidget(qvDBComboBoxProrrateo, 0, 1);
@@ -293,10 +303,9 @@ void TPestanaConceptos::ConstruirArticuloPrincipal(QWidget *Grupo, QGridLayout *
     PanelArticuloPrincipal->setObjectName(QStringLiteral("PanelArticuloPrincipal"));
     auto *ga = new QGridLayout(PanelArticuloPrincipal);
     ga->setContentsMargins(0, 0, 0, 0);
-    qvDBEditLookupArticuloPrincipal =
-        CrearBusqueda(PanelArticuloPrincipal, QStringLiteral("qvDBEditLookupArticuloPrincipal"),
-                      busquedas::SqlArticulos(), busquedas::ColumnasArticulos(), QStringLiteral("Seleccionar Artículo"),
-                      {}, true);
+    qvDBEditLookupArticuloPrincipal = CrearBusqueda(
+        PanelArticuloPrincipal, QStringLiteral("qvDBEditLookupArticuloPrincipal"), busquedas::SqlArticulos(),
+        busquedas::ColumnasArticulos(), QStringLiteral("Seleccionar Artículo"), {}, true);
     qvDBEditLookupArticuloPrincipal->setMaximumWidth(120);
     qvDBEditLookupArticuloPrincipal->SetEtiqueta1(
         Etiqueta(ga, QStringLiteral("Cód. Facturación:"), 0, 0, qvDBEditLookupArticuloPrincipal));
@@ -396,10 +405,10 @@ void TPestanaConceptos::ConstruirRejillaConceptos(QWidget *Pagina) {
     // The name gives way, so that quantities, prices and amounts show whole beside it.
     qvDBGridLineasContrato->setFillColumn(QStringLiteral("NOMBREARTICULO"), kLetrasNombre, ColumnaVistaTrasNombre);
     // Its titles and three rows above its scroll bar, however short the tab.
-    qvDBGridLineasContrato->setMinimumHeight(
-        qvDBGridLineasContrato->horizontalHeader()->sizeHint().height() +
-        3 * qvDBGridLineasContrato->verticalHeader()->defaultSectionSize() +
-        qvDBGridLineasContrato->style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 2 * qvDBGridLineasContrato->frameWidth());
+    qvDBGridLineasContrato->setMinimumHeight(qvDBGridLineasContrato->horizontalHeader()->sizeHint().height() +
+                                             3 * qvDBGridLineasContrato->verticalHeader()->defaultSectionSize() +
+                                             qvDBGridLineasContrato->style()->pixelMetric(QStyle::PM_ScrollBarExtent) +
+                                             2 * qvDBGridLineasContrato->frameWidth());
     FilaConceptos->addWidget(qvDBGridLineasContrato, 1);
 }
 
@@ -422,7 +431,8 @@ void TPestanaConceptos::ConstruirPanelOculto(QWidget *Pagina) {
     PanelRellenarConceptos->horizontalHeader()->setStretchLastSection(true);
     PanelRellenarConceptos->setMinimumWidth(170);
     // A row of the list for each line of the grid, as tall.
-    PanelRellenarConceptos->verticalHeader()->setDefaultSectionSize(qvDBGridLineasContrato->verticalHeader()->defaultSectionSize());
+    PanelRellenarConceptos->verticalHeader()->setDefaultSectionSize(
+        qvDBGridLineasContrato->verticalHeader()->defaultSectionSize());
     lo->addWidget(PanelRellenarConceptos, 1);
     TotalesPanelOculto = new QWidget(PanelOculto);
     TotalesPanelOculto->setObjectName(QStringLiteral("TotalesPanelOculto"));
@@ -472,7 +482,8 @@ void TPestanaConceptos::ConstruirMenuConceptos() {
     connect(SubirLineaConcepto, &QAction::triggered, this, [this] { ui::guard([&] { SubirConcepto(); }); });
     connect(BajarLineaConcepto, &QAction::triggered, this, [this] { ui::guard([&] { BajarConcepto(); }); });
     connect(EliminarLineaConcepto, &QAction::triggered, this, [this] { ui::guard([&] { EliminarConcepto(); }); });
-    connect(MenuCancelarConcepto, &QAction::triggered, this, [this] { ui::guard([&] { MenuCancelarConceptoClick(); }); });
+    connect(MenuCancelarConcepto, &QAction::triggered, this,
+            [this] { ui::guard([&] { MenuCancelarConceptoClick(); }); });
     connect(PopupMenuConceptos, &QMenu::aboutToShow, this, [this] { ui::guard([&] { PopupMenuConceptosPopup(); }); });
     qvDBGridLineasContrato->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(qvDBGridLineasContrato, &QWidget::customContextMenuRequested, this,
@@ -599,10 +610,9 @@ TqvDBEditLookup *TPestanaConceptos::EditorArticulo(QWidget *Padre) {
 }
 
 TqvDBEditLookup *TPestanaConceptos::EditorAlmacen(QWidget *Padre) {
-    TqvDBEditLookup *l = CrearBusqueda(Padre, QStringLiteral("qvDBEditLookupCodigoAlmacen"),
-                                       busquedas::SqlAlmacenes(false),
-                                       {QStringLiteral("CODIGO@4@Código"), QStringLiteral("NOMBRE@35@Nombre")},
-                                       QStringLiteral("Seleccionar Almacen"));
+    TqvDBEditLookup *l = CrearBusqueda(
+        Padre, QStringLiteral("qvDBEditLookupCodigoAlmacen"), busquedas::SqlAlmacenes(false),
+        {QStringLiteral("CODIGO@4@Código"), QStringLiteral("NOMBRE@35@Nombre")}, QStringLiteral("Seleccionar Almacen"));
     EnRejilla(l);
     if (db::Param *p = l->ParamByName(QStringLiteral("ParGrupoEmpresas"))) p->setAsInteger(GrupoEmpresasActivo);
     l->SetDataSource(&D().dsLineasAlbaran);
@@ -632,8 +642,9 @@ void TPestanaConceptos::ConectarRejilla() {
         ui::guard([&] { usada = qvDBGridLineasContratoKeyDown(tecla, m); });
         if (usada) tecla = 0;
     };
-    qvDBGridLineasContrato->onCalcCellColors = [this](ui::DBGrid &g, db::Field *f, int fila, bool r,
-                                                      ui::CellStyle &e) { PintarCelda(g, f, fila, r, e); };
+    qvDBGridLineasContrato->onCalcCellColors = [this](ui::DBGrid &g, db::Field *f, int fila, bool r, ui::CellStyle &e) {
+        PintarCelda(g, f, fila, r, e);
+    };
     qvDBGridLineasContrato->installEventFilter(this);
 }
 
@@ -642,12 +653,11 @@ void TPestanaConceptos::ConectarControles() {
             [this](int) { ui::guard([&] { RadioGroupAlFacturarChange(); }); });
     ConectarBusquedas();
     // Every field's focus tells the window which control is current.
-    for (QWidget *w : std::initializer_list<QWidget *>{DateTimePickerFechaInicio, DateTimePickerFechaFin,
-                                                       qvDBComboBoxPeriodicidad, qvDBCheckBoxPrecioRecibo,
-                                                       qvDBEditHorasContratadas, qvDBEditHorasConsumidas,
-                                                       qvDBEditTextoFactura, qvDBEditReferencia, RadioGroupAlFacturar,
-                                                       qvDBComboBoxProrrateo, qvDBComboBoxFormatoFecha,
-                                                       qvDBComboBoxFormatoFecha2, qvDBCheckBoxNoAplicarIPC})
+    for (QWidget *w : std::initializer_list<QWidget *>{
+             DateTimePickerFechaInicio, DateTimePickerFechaFin, qvDBComboBoxPeriodicidad, qvDBCheckBoxPrecioRecibo,
+             qvDBEditHorasContratadas, qvDBEditHorasConsumidas, qvDBEditTextoFactura, qvDBEditReferencia,
+             RadioGroupAlFacturar, qvDBComboBoxProrrateo, qvDBComboBoxFormatoFecha, qvDBComboBoxFormatoFecha2,
+             qvDBCheckBoxNoAplicarIPC})
         w->installEventFilter(this);
     ConectarBotones();
 }
@@ -656,7 +666,9 @@ void TPestanaConceptos::ConectarBusquedas() {
     qvDBEditLookupArticuloPrincipal->OnConfirmarCambios = [this](QObject *) {
         qvDBEditLookupArticuloPrincipalConfirmarCambios();
     };
-    qvDBEditLookupSerieAlbaran->OnConfirmarCambios = [this](QObject *) { qvDBEditLookupSerieAlbaranConfirmarCambios(); };
+    qvDBEditLookupSerieAlbaran->OnConfirmarCambios = [this](QObject *) {
+        qvDBEditLookupSerieAlbaranConfirmarCambios();
+    };
     qvDBEditLookupFormaPago->OnConfirmarCambios = [this](QObject *) {
         qvDBEditLookupFormaPagoConfirmarCambios(qvDBEditLookupFormaPago);
     };
@@ -676,7 +688,8 @@ void TPestanaConceptos::ConectarBusquedas() {
 void TPestanaConceptos::ConectarBotones() {
     connect(BotonTextoFactura, &QPushButton::clicked, this, [this] { ui::guard([&] { BotonTextoFacturaClick(); }); });
     connect(BotonMasDatosFicha, &QPushButton::clicked, this, [this] { ui::guard([&] { BotonMasDatosFichaClick(); }); });
-    connect(qvBotonAyudaConfirmacion, &QToolButton::clicked, this, [this] { ui::guard([&] { AyudaModosFacturacion(); }); });
+    connect(qvBotonAyudaConfirmacion, &QToolButton::clicked, this,
+            [this] { ui::guard([&] { AyudaModosFacturacion(); }); });
     connect(qvBoton2, &QToolButton::clicked, this, [this] { ui::guard([&] { AyudaFormatoFecha(); }); });
     connect(qvBoton5, &QToolButton::clicked, this, [this] { ui::guard([&] { AyudaFormatoFecha(); }); });
     connect(qvBoton3, &QToolButton::clicked, this, [this] { ui::guard([&] { AyudaProrrateo(); }); });
@@ -720,11 +733,11 @@ void TPestanaConceptos::ColocarAlbaran(bool Compacto) {
     };
     // In three lines the names take the whole width under the reference and the portfolio.
     const Pieza piezas[] = {
-        {EtiquetasAlbaran[0], {0, 0, 1}, {0, 0, 1}},       {qvDBEditReferencia, {0, 1, 2}, {0, 1, 2}},
-        {EtiquetasAlbaran[1], {1, 0, 1}, {1, 0, 1}},       {qvDBEditLookupSerieAlbaran, {1, 1, 1}, {1, 1, 1}},
-        {qvDBEditNombreSerie, {1, 2, 1}, {1, 2, 3}},       {EtiquetasAlbaran[2], {2, 0, 1}, {2, 0, 1}},
-        {qvDBEditLookupFormaPago, {2, 1, 1}, {2, 1, 1}},   {qvDBEditNombreFormaPago, {2, 2, 1}, {2, 2, 3}},
-        {EtiquetasAlbaran[3], {3, 0, 1}, {0, 3, 1}},       {qvDBEditNombreCartera, {3, 1, 2}, {0, 4, 1}},
+        {EtiquetasAlbaran[0], {0, 0, 1}, {0, 0, 1}},     {qvDBEditReferencia, {0, 1, 2}, {0, 1, 2}},
+        {EtiquetasAlbaran[1], {1, 0, 1}, {1, 0, 1}},     {qvDBEditLookupSerieAlbaran, {1, 1, 1}, {1, 1, 1}},
+        {qvDBEditNombreSerie, {1, 2, 1}, {1, 2, 3}},     {EtiquetasAlbaran[2], {2, 0, 1}, {2, 0, 1}},
+        {qvDBEditLookupFormaPago, {2, 1, 1}, {2, 1, 1}}, {qvDBEditNombreFormaPago, {2, 2, 1}, {2, 2, 3}},
+        {EtiquetasAlbaran[3], {3, 0, 1}, {0, 3, 1}},     {qvDBEditNombreCartera, {3, 1, 2}, {0, 4, 1}},
     };
     for (const Pieza &p : piezas) RejillaAlbaran->removeWidget(p.control);
     for (const Pieza &p : piezas) {
@@ -796,8 +809,9 @@ int TPestanaConceptos::AnchoColumnasHasta(const QString &Campo) const {
         const int i = h->logicalIndex(v);
         if (h->isSectionHidden(i)) continue;
         const QString &campo = g->columns().at(i).fieldName;
-        ancho += campo.compare(QLatin1String("NOMBREARTICULO"), Qt::CaseInsensitive) == 0 ? g->charsToPixels(kLetrasNombre)
-                                                                                        : g->columnPixels(i);
+        ancho += campo.compare(QLatin1String("NOMBREARTICULO"), Qt::CaseInsensitive) == 0
+                     ? g->charsToPixels(kLetrasNombre)
+                     : g->columnPixels(i);
         if (campo.compare(Campo, Qt::CaseInsensitive) == 0) break;
     }
     return ancho;
@@ -805,7 +819,7 @@ int TPestanaConceptos::AnchoColumnasHasta(const QString &Campo) const {
 
 void TPestanaConceptos::AjustarColumnaNombre(int Sitio) {
     const QString hasta = Sitio >= AnchoColumnasHasta(QStringLiteral("CODIGOALMACEN")) ? QStringLiteral("CODIGOALMACEN")
-                                                                                         : QStringLiteral("IMPORTELINEA");
+                                                                                       : QStringLiteral("IMPORTELINEA");
     if (hasta == ColumnaVistaTrasNombre) return;
     ColumnaVistaTrasNombre = hasta;
     qvDBGridLineasContrato->setFillColumn(QStringLiteral("NOMBREARTICULO"), kLetrasNombre, hasta);
@@ -891,8 +905,8 @@ void TPestanaConceptos::RellenarPanelOculto() {
             const bool marcada = l.fieldByName(QStringLiteral("DETALLARENFACTURASN")).asInteger() == 1;
             auto *si = new QTableWidgetItem(marcada ? QStringLiteral("SI") : QString());
             si->setTextAlignment(Qt::AlignCenter);
-            auto *importe = new QTableWidgetItem(marcada ? l.fieldByName(QStringLiteral("IMPORTELINEA")).displayText()
-                                                         : QString());
+            auto *importe =
+                new QTableWidgetItem(marcada ? l.fieldByName(QStringLiteral("IMPORTELINEA")).displayText() : QString());
             importe->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
             if (marcada) {
                 si->setBackground(QColor(192, 220, 192));
@@ -973,9 +987,9 @@ void TPestanaConceptos::qvDBEditLookupCodigoArticuloExit(TqvDBEditLookup *Busque
         return;
     }
     if (!l.active() || texto.isEmpty() || !l.fieldByName(QStringLiteral("IDARTICULO")).isNull()) return;
-    MostrarDialogo(QStringLiteral("Aviso"),
-                   QStringLiteral("El código del artículo o EAN del artículo: ") + texto + QStringLiteral("\n no existe."),
-                   4, 1);
+    MostrarDialogo(
+        QStringLiteral("Aviso"),
+        QStringLiteral("El código del artículo o EAN del artículo: ") + texto + QStringLiteral("\n no existe."), 4, 1);
     Busqueda->clear();
     QPointer<TqvDBEditLookup> b(Busqueda);
     QTimer::singleShot(0, this, [b] {
@@ -1020,8 +1034,7 @@ void TPestanaConceptos::EliminarConcepto() {
 
 void TPestanaConceptos::PopupMenuConceptosPopup() {
     db::DataSet &l = D().tLineasAlbaran;
-    const bool cancelado =
-        l.active() && !l.isEmpty() && l.fieldByName(QStringLiteral("CANCELADOSN")).asInteger() != 0;
+    const bool cancelado = l.active() && !l.isEmpty() && l.fieldByName(QStringLiteral("CANCELADOSN")).asInteger() != 0;
     MenuCancelarConcepto->setText(cancelado ? QStringLiteral("Descancelar") : QStringLiteral("Cancelar"));
 }
 
@@ -1108,15 +1121,16 @@ void TPestanaConceptos::BotonMasDatosFichaClick() {
 }
 
 void TPestanaConceptos::AyudaModosFacturacion() {
-    MostrarMensaje(QStringLiteral("Información sobre los tipos de facturación"),
-                   QStringLiteral("\n\n1) Agrupar en un Texto Global\n"
-                                  "   - Agrupa los conceptos en una única línea de venta con el\n"
-                                  "     código de facturación y el texto para la factura.\n\n"
-                                  "2) Detallar Conceptos\n"
-                                  "   - Detalla todos los conceptos facturados en el albarán y en la factura.\n\n"
-                                  "3) Facturación Oculta (modo mixto)\n"
-                                  "   - Detalla únicamente los conceptos seleccionados y agrupa el resto de conceptos\n"
-                                  "     en una línea de venta con el código de facturación y el texto para la factura."));
+    MostrarMensaje(
+        QStringLiteral("Información sobre los tipos de facturación"),
+        QStringLiteral("\n\n1) Agrupar en un Texto Global\n"
+                       "   - Agrupa los conceptos en una única línea de venta con el\n"
+                       "     código de facturación y el texto para la factura.\n\n"
+                       "2) Detallar Conceptos\n"
+                       "   - Detalla todos los conceptos facturados en el albarán y en la factura.\n\n"
+                       "3) Facturación Oculta (modo mixto)\n"
+                       "   - Detalla únicamente los conceptos seleccionados y agrupa el resto de conceptos\n"
+                       "     en una línea de venta con el código de facturación y el texto para la factura."));
 }
 
 void TPestanaConceptos::AyudaFormatoFecha() {

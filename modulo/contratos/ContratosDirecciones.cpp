@@ -68,14 +68,17 @@ void TPestanaDireccionesEnvio::ConstruirLista(QSplitter *divisor) {
     qvDBGridEnvioFicha->gridReadOnly = true;
     qvDBGridEnvioFicha->setSelectionBehavior(QAbstractItemView::SelectRows);
     qvDBGridEnvioFicha->setToolTip(QStringLiteral("Botón derecho. Editar Lineas"));
-    ColumnasRejilla(qvDBGridEnvioFicha,
+    ColumnasRejilla(
+        qvDBGridEnvioFicha,
         {QStringLiteral("ORDEN\t3\t \tT"), QStringLiteral("CODIGOFORMADISTRIBUCION\t6\tCod Env\tT"),
          QStringLiteral("NOMBREDIRECCION\t30\tNombre\tT"), QStringLiteral("NIFDIRECCION\t12\tNif\tT"),
-         QStringLiteral("PERSONACONTACTO\t30\tPersona Contacto\tT"), QStringLiteral("DIRECCIONNORMAL\t30\tDirección\tT"),
-         QStringLiteral("LOCALIDADNORMAL\t20\tLocalidad\tT"), QStringLiteral("APLICARVACACIONESSN\t10\tVacaciones\tT"),
+         QStringLiteral("PERSONACONTACTO\t30\tPersona Contacto\tT"),
+         QStringLiteral("DIRECCIONNORMAL\t30\tDirección\tT"), QStringLiteral("LOCALIDADNORMAL\t20\tLocalidad\tT"),
+         QStringLiteral("APLICARVACACIONESSN\t10\tVacaciones\tT"),
          QStringLiteral("FECHAINICIOVACACIONES\t10\tInicio Vacaciones\tT"),
-         QStringLiteral("FECHAFINVACACIONES\t10\tFin Vacaciones\tT"), QStringLiteral("OBSERVACIONES\t40\tObservaciones\tT"),
-         QStringLiteral("FECHAALTA\t18\tFecha Alta\tT"), QStringLiteral("FECHAMODIFICACION\t18\tFecha Modificación\tT"),
+         QStringLiteral("FECHAFINVACACIONES\t10\tFin Vacaciones\tT"),
+         QStringLiteral("OBSERVACIONES\t40\tObservaciones\tT"), QStringLiteral("FECHAALTA\t18\tFecha Alta\tT"),
+         QStringLiteral("FECHAMODIFICACION\t18\tFecha Modificación\tT"),
          QStringLiteral("USUARIOALTA\t11\tUsuario Alta\tT"),
          QStringLiteral("USUARIOMODIFICACION\t11\tUsuario Modificación\tT")});
     qvDBGridEnvioFicha->setControlType({QStringLiteral("APLICARVACACIONESSN;CheckBox;1;0")});
@@ -109,7 +112,8 @@ void TPestanaDireccionesEnvio::ConstruirTarjeta(QSplitter *divisor) {
 void TPestanaDireccionesEnvio::ConstruirDireccion(QWidget *tarjeta, QGridLayout *g) {
     CampoEnRejilla(g, QStringLiteral("Nombre Dirección:"), 0, 0, nullptr, QStringLiteral("NOMBREDIRECCION"), false, 3);
     CampoEnRejilla(g, QStringLiteral("Nif Dirección:"), 1, 0, nullptr, QStringLiteral("NIFDIRECCION"), false);
-    CampoEnRejilla(g, QStringLiteral("Persona de Contacto:"), 2, 0, nullptr, QStringLiteral("PERSONACONTACTO"), false, 3);
+    CampoEnRejilla(g, QStringLiteral("Persona de Contacto:"), 2, 0, nullptr, QStringLiteral("PERSONACONTACTO"), false,
+                   3);
     auto *normal = new TqvGroupBox(QStringLiteral("  Direccion de envio normal  "), tarjeta);
     auto *gn = new QGridLayout(normal);
     CampoEnRejilla(gn, QStringLiteral("Dirección:"), 0, 0, nullptr, QStringLiteral("DIRECCIONNORMAL"), false, 3);
@@ -214,8 +218,8 @@ void TPestanaDireccionesEnvio::ConstruirObservaciones(QWidget *, QGridLayout *g)
 // The hidden search of the customer's address to copy.
 void TPestanaDireccionesEnvio::ConstruirBuscarDireccion() {
     qvDBEditLookupEnvioDireccionNormal =
-        CrearBusqueda(this, QStringLiteral("qvDBEditLookupEnvioDireccionNormal"), busquedas::SqlDireccionesEnvioCliente(),
-                      busquedas::ColumnasDireccionesEnvioCliente(),
+        CrearBusqueda(this, QStringLiteral("qvDBEditLookupEnvioDireccionNormal"),
+                      busquedas::SqlDireccionesEnvioCliente(), busquedas::ColumnasDireccionesEnvioCliente(),
                       QStringLiteral("Seleccionar la dirección de envio a copiar"), {}, true);
     qvDBEditLookupEnvioDireccionNormal->hide();
 }
@@ -247,8 +251,9 @@ void TPestanaDireccionesEnvio::ConstruirMenu() {
 void TPestanaDireccionesEnvio::EnlazarDatos() {
     if (!DatosComunes) return;
     db::DataSource *e = &D().dsEnvios;
-    EnlazarCampos(this, e, {"NOMBREDIRECCION", "NIFDIRECCION", "PERSONACONTACTO", "DIRECCIONNORMAL", "LOCALIDADNORMAL",
-                            "CODIGOPOSTALNORMAL", "PROVINCIANORMAL", "PAISNORMAL", "TELEFONONORMAL", "EMAILNORMAL"});
+    EnlazarCampos(this, e,
+                  {"NOMBREDIRECCION", "NIFDIRECCION", "PERSONACONTACTO", "DIRECCIONNORMAL", "LOCALIDADNORMAL",
+                   "CODIGOPOSTALNORMAL", "PROVINCIANORMAL", "PAISNORMAL", "TELEFONONORMAL", "EMAILNORMAL"});
     qvDBCheckBoxVacaciones->setDataSource(e);
     qvDBCheckBoxVacaciones->setDataField(QStringLiteral("APLICARVACACIONESSN"));
     DateTimePickerInicioVacaciones->setDataSource(e);
@@ -288,7 +293,8 @@ void TPestanaDireccionesEnvio::ConectarMenu() {
     accion(AnadirRegistro2, &TPestanaDireccionesEnvio::AnadirRegistro2Click);
     accion(ModificarRegistro2, &TPestanaDireccionesEnvio::ModificarRegistro2Click);
     accion(EliminarRegistro2, &TPestanaDireccionesEnvio::EliminarRegistro2Click);
-    connect(ImprimirDireccion, &QAction::triggered, this, [this] { ui::guard([&] { v_.ImprimirFormularioContrato(); }); });
+    connect(ImprimirDireccion, &QAction::triggered, this,
+            [this] { ui::guard([&] { v_.ImprimirFormularioContrato(); }); });
     setContextMenuPolicy(Qt::CustomContextMenu);
     connect(this, &QWidget::customContextMenuRequested, this,
             [this](const QPoint &p) { MenuDireccionesEnvios->popup(mapToGlobal(p)); });
@@ -364,8 +370,9 @@ bool TPestanaDireccionesEnvio::eventFilter(QObject *o, QEvent *e) {
         const bool normales = o == MemoTextoDirObsNormales;
         ui::guard([&] {
             static_cast<ui::DBMemo *>(o)->commit();
-            EditarMemoCampo(&v_, normales ? QStringLiteral("Observaciones Internas") : QStringLiteral("Observaciones Etiqueta"),
-                            &D().dsEnvios, normales ? QStringLiteral("OBSERVACIONES") : QStringLiteral("OBSERVACIONESETIQUETA"));
+            EditarMemoCampo(
+                &v_, normales ? QStringLiteral("Observaciones Internas") : QStringLiteral("Observaciones Etiqueta"),
+                &D().dsEnvios, normales ? QStringLiteral("OBSERVACIONES") : QStringLiteral("OBSERVACIONESETIQUETA"));
         });
         return true;
     }

@@ -81,7 +81,8 @@ void NuevoCobrar(QGridLayout *l, ui::DBCheckBox *&c, const char *nombre, int fil
 
 }  // namespace
 
-TPestanaFormaCobertura::TPestanaFormaCobertura(TFormMantenimientoContratos &Ventana, QWidget *Padre) : QWidget(Padre), v_(Ventana) {
+TPestanaFormaCobertura::TPestanaFormaCobertura(TFormMantenimientoContratos &Ventana, QWidget *Padre)
+    : QWidget(Padre), v_(Ventana) {
     setObjectName(QStringLiteral("TabSheetForma"));
     auto *raiz = new QHBoxLayout(this);
     raiz->setContentsMargins(4, 4, 4, 4);
@@ -155,15 +156,14 @@ void TPestanaFormaCobertura::ConstruirPaneles(QHBoxLayout *raiz) {
 
 void TPestanaFormaCobertura::ConstruirPanelHoras(QVBoxLayout *paneles) {
     QGridLayout *lh = NuevoPanel(this, paneles, PanelPorHoras, "PanelPorHoras", "  Por Horas / Bonos  ");
-    NuevaCantidad(lh, qvDBEditHorasContratadas, "qvDBEditHorasContratadas", &LabelHorasContratadas,
-                  "Horas Contratadas", 0);
+    NuevaCantidad(lh, qvDBEditHorasContratadas, "qvDBEditHorasContratadas", &LabelHorasContratadas, "Horas Contratadas",
+                  0);
     NuevosValores(lh, ComboBoxHorasContratadas, "ComboBoxHorasContratadas", 0);
     NuevaCantidad(lh, qvDBEditBonoEquivale, "qvDBEditBonoEquivale", &LabelBonoEquivale, "Bono Equivale", 1);
     LabelEjemploBono = new QLabel(QStringLiteral("1 Bono = 2 Horas"), PanelPorHoras);
     LabelEjemploBono->setObjectName(QStringLiteral("LabelEjemploBono"));
     lh->addWidget(LabelEjemploBono, 1, 2);
-    NuevaCantidad(lh, qvDBEditHorasConsumidas, "qvDBEditHorasConsumidas", &LabelHorasConsumidas, "Horas Consumidas",
-                  2);
+    NuevaCantidad(lh, qvDBEditHorasConsumidas, "qvDBEditHorasConsumidas", &LabelHorasConsumidas, "Horas Consumidas", 2);
     NuevoCobrar(lh, CheckBoxCobrarMaterialesHoras, "CheckBoxCobrarMaterialesHoras", 3);
 }
 
@@ -247,9 +247,9 @@ void TPestanaFormaCobertura::ConectarEventos() {
         r->installEventFilter(this);
         connect(r, &QRadioButton::clicked, this, [this, tag] { ui::guard([&] { rbClick(tag); }); });
     }
-    for (QComboBox *c : {ComboBoxHorasContratadas, ComboBoxCasosContratados, ComboBoxCoberturaHO, ComboBoxCoberturaDE,
-                         ComboBoxCoberturaDI, ComboBoxCoberturaMA, ComboBoxHorasContratadas1,
-                         ComboBoxCasosContratados1}) {
+    for (QComboBox *c :
+         {ComboBoxHorasContratadas, ComboBoxCasosContratados, ComboBoxCoberturaHO, ComboBoxCoberturaDE,
+          ComboBoxCoberturaDI, ComboBoxCoberturaMA, ComboBoxHorasContratadas1, ComboBoxCasosContratados1}) {
         connect(c, &QComboBox::activated, this, [this, c](int) { ui::guard([&] { ValorElegido(c); }); });
         connect(c->lineEdit(), &QLineEdit::editingFinished, this, [this, c] { ui::guard([&] { ValorElegido(c); }); });
     }
@@ -267,12 +267,18 @@ QList<TqvDBEdit *> TPestanaFormaCobertura::EditsCantidad() const {
 
 QRadioButton *TPestanaFormaCobertura::Radio(int Forma) const {
     switch (Forma) {
-    case 0: return rbIntegral;
-    case 1: return rbPorHoras;
-    case 2: return rbPorCasos;
-    case 3: return rbPorCobertura;
-    case 4: return rbMixto;
-    default: return nullptr;
+        case 0:
+            return rbIntegral;
+        case 1:
+            return rbPorHoras;
+        case 2:
+            return rbPorCasos;
+        case 3:
+            return rbPorCobertura;
+        case 4:
+            return rbMixto;
+        default:
+            return nullptr;
     }
 }
 
@@ -283,7 +289,8 @@ bool TPestanaFormaCobertura::eventFilter(QObject *o, QEvent *e) {
             bool seguir = true;
             ui::guard([&] { seguir = rbIntegralMouseDown(forma); });
             if (!seguir) return true;
-        } else if (e->type() == QEvent::MouseButtonRelease && static_cast<QMouseEvent *>(e)->button() == Qt::LeftButton) {
+        } else if (e->type() == QEvent::MouseButtonRelease &&
+                   static_cast<QMouseEvent *>(e)->button() == Qt::LeftButton) {
             // After the button has taken the click.
             QMetaObject::invokeMethod(
                 this, [this, forma] { ui::guard([&] { rbIntegralMouseUp(forma); }); }, Qt::QueuedConnection);
@@ -317,9 +324,9 @@ void TPestanaFormaCobertura::ConfigurarFormaContrato() {
     rbMixto->setEnabled(flag("MIXTO_SN"));
     soloPermitidos_ = flag("SOLOVALORESPERMITIDOS_SN");
     const std::pair<QComboBox *, const char *> listas[] = {
-        {ComboBoxHorasContratadas, "PORHORAS_VALORES"},    {ComboBoxCasosContratados, "PORCASOS_VALORES"},
-        {ComboBoxCoberturaHO, "PORCOBERTURA_VALORES_HO"},  {ComboBoxCoberturaDE, "PORCOBERTURA_VALORES_DE"},
-        {ComboBoxCoberturaDI, "PORCOBERTURA_VALORES_DI"},  {ComboBoxCoberturaMA, "PORCOBERTURA_VALORES_MA"},
+        {ComboBoxHorasContratadas, "PORHORAS_VALORES"},     {ComboBoxCasosContratados, "PORCASOS_VALORES"},
+        {ComboBoxCoberturaHO, "PORCOBERTURA_VALORES_HO"},   {ComboBoxCoberturaDE, "PORCOBERTURA_VALORES_DE"},
+        {ComboBoxCoberturaDI, "PORCOBERTURA_VALORES_DI"},   {ComboBoxCoberturaMA, "PORCOBERTURA_VALORES_MA"},
         {ComboBoxHorasContratadas1, "MIXTO_VALORES_HORAS"}, {ComboBoxCasosContratados1, "MIXTO_VALORES_CASOS"}};
     for (const auto &[combo, campo] : listas) {
         const QSignalBlocker b(combo);
@@ -350,16 +357,25 @@ void TPestanaFormaCobertura::MostrarHorasOBonos(bool Bonos) {
 void TPestanaFormaCobertura::MostrarPanel(int Forma, int TipoHoras) {
     OcultarPaneles();
     switch (Forma) {
-    case 0: CheckBoxCobrarMateriales->show(); break;
-    case 1:
-        PanelPorHoras->show();
-        Negrita(ComboBoxPorHoras, true);
-        MostrarHorasOBonos(TipoHoras != 0);
-        break;
-    case 2: PanelPorCasos->show(); break;
-    case 3: PanelPorCobertura->show(); break;
-    case 4: PanelMixto->show(); break;
-    default: break;
+        case 0:
+            CheckBoxCobrarMateriales->show();
+            break;
+        case 1:
+            PanelPorHoras->show();
+            Negrita(ComboBoxPorHoras, true);
+            MostrarHorasOBonos(TipoHoras != 0);
+            break;
+        case 2:
+            PanelPorCasos->show();
+            break;
+        case 3:
+            PanelPorCobertura->show();
+            break;
+        case 4:
+            PanelMixto->show();
+            break;
+        default:
+            break;
     }
     if (QRadioButton *r = Radio(Forma)) Negrita(r, true);
 }
@@ -410,12 +426,18 @@ void TPestanaFormaCobertura::ValorElegido(QComboBox *Combo) {
     const QString texto = Combo->currentText().trimmed();
     if (texto.isEmpty()) return;
     const char *campo = nullptr;
-    if (Combo == ComboBoxHorasContratadas || Combo == ComboBoxHorasContratadas1) campo = "HORAS_CONTRATADAS";
-    else if (Combo == ComboBoxCasosContratados || Combo == ComboBoxCasosContratados1) campo = "CASOS_NUMERO";
-    else if (Combo == ComboBoxCoberturaHO) campo = "COBERTURA_MANOOBRA";
-    else if (Combo == ComboBoxCoberturaDE) campo = "COBERTURA_DESPLAZAMIENTO";
-    else if (Combo == ComboBoxCoberturaDI) campo = "COBERTURA_DIETAS";
-    else if (Combo == ComboBoxCoberturaMA) campo = "COBERTURA_MATERIALES";
+    if (Combo == ComboBoxHorasContratadas || Combo == ComboBoxHorasContratadas1)
+        campo = "HORAS_CONTRATADAS";
+    else if (Combo == ComboBoxCasosContratados || Combo == ComboBoxCasosContratados1)
+        campo = "CASOS_NUMERO";
+    else if (Combo == ComboBoxCoberturaHO)
+        campo = "COBERTURA_MANOOBRA";
+    else if (Combo == ComboBoxCoberturaDE)
+        campo = "COBERTURA_DESPLAZAMIENTO";
+    else if (Combo == ComboBoxCoberturaDI)
+        campo = "COBERTURA_DIETAS";
+    else if (Combo == ComboBoxCoberturaMA)
+        campo = "COBERTURA_MATERIALES";
     if (!campo) return;
     bool ok = false;
     const double valor = QString(texto).replace(QLatin1Char(','), QLatin1Char('.')).toDouble(&ok);

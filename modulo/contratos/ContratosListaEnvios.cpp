@@ -33,48 +33,48 @@ const QColor kFondoVacaciones(192, 220, 192);
 
 // The list's columns: field, width, title.
 QStringList ColumnasConsulta() {
-    const char *const columnas[][3] = {
-        {"PERIODO", "7", "Periodo"},
-        {"CODIGOFORMADISTRIBUCION", "6", "Cod Distri"},
-        {"ORDEN", "5", "Orden"},
-        {"NOMBREDIRECCION", "30", "Nombre Direccion"},
-        {"NIFDIRECCION", "12", "Nif Direcc"},
-        {"PERSONACONTACTO", "25", "Persona Contacto"},
-        {"DIRECCIONNORMAL", "30", "Direccion"},
-        {"LOCALIDADNORMAL", "20", "Localidad"},
-        {"PROVINCIANORMAL", "15", "Provincia"},
-        {"PAISNORMAL", "10", "Pais"},
-        {"TELEFONONORMAL", "12", "Teléfono"},
-        {"CODIGOPOSTALNORMAL", "7", "C.P"},
-        {"EMAILNORMAL", "25", "Email"},
-        {"CODIGOCLIENTE", "8", "Cod. Cliente"},
-        {"NOMBRECLIENTE", "30", "Cliente"},
-        {"APLICARVACACIONESSN", "9", "Vacaciones"},
-        {"FECHAINICIOVACACIONES", "10", "Inicio Vacaciones"},
-        {"FECHAFINVACACIONES", "10", "Fin Vacaciones"},
-        {"DIRECCIONVACACIONES", "30", "Direccion Vacaciones"},
-        {"LOCALIDADVACACIONES", "20", "Localidad Vacaciones"},
-        {"CODIGOPOSTALVACACIONES", "7", "C.P Vacaciones"},
-        {"PROVINCIAVACACIONES", "15", "Provincia Vacaciones"},
-        {"PAISVACACIONES", "10", "Pais Vacaciones"},
-        {"TELEFONOVACACIONES", "12", "Telefono Vacaciones"},
-        {"OBSERVACIONESVACACIONES", "30", "Observaciones Vacaciones"},
-        {"OBSERVACIONES", "30", "Observaciones"},
-        {"FECHAALTA", "18", "Fecha Alta"},
-        {"USUARIOALTA", "10", "Usuario Alta"},
-        {"FECHAMODIFICACION", "18", "Fecha Modificación"},
-        {"USUARIOMODIFICACION", "10", "Usuario Modificación"},
-        {"FECHAFIRMA", "10", "Fecha Firma"},
-        {"FECHACANCELACION", "10", "Fecha Cancelación"},
-        {"INICIOPERIODO", "10", "Inicio Periodo"},
-        {"FINPERIODO", "10", "Fin Periodo"},
-        {"CODIGOCONTRATO", "10", "Cod Contrato"},
-        {"NOMBRECONTRATO", "30", "Noimbre Contrato"},
-        {"EMAILVACACIONES", "25", "Email Vacaciones"},
-        {"CODIGOFORMADISTRIBUCION", "6", "Cod Env"}};
+    const char *const columnas[][3] = {{"PERIODO", "7", "Periodo"},
+                                       {"CODIGOFORMADISTRIBUCION", "6", "Cod Distri"},
+                                       {"ORDEN", "5", "Orden"},
+                                       {"NOMBREDIRECCION", "30", "Nombre Direccion"},
+                                       {"NIFDIRECCION", "12", "Nif Direcc"},
+                                       {"PERSONACONTACTO", "25", "Persona Contacto"},
+                                       {"DIRECCIONNORMAL", "30", "Direccion"},
+                                       {"LOCALIDADNORMAL", "20", "Localidad"},
+                                       {"PROVINCIANORMAL", "15", "Provincia"},
+                                       {"PAISNORMAL", "10", "Pais"},
+                                       {"TELEFONONORMAL", "12", "Teléfono"},
+                                       {"CODIGOPOSTALNORMAL", "7", "C.P"},
+                                       {"EMAILNORMAL", "25", "Email"},
+                                       {"CODIGOCLIENTE", "8", "Cod. Cliente"},
+                                       {"NOMBRECLIENTE", "30", "Cliente"},
+                                       {"APLICARVACACIONESSN", "9", "Vacaciones"},
+                                       {"FECHAINICIOVACACIONES", "10", "Inicio Vacaciones"},
+                                       {"FECHAFINVACACIONES", "10", "Fin Vacaciones"},
+                                       {"DIRECCIONVACACIONES", "30", "Direccion Vacaciones"},
+                                       {"LOCALIDADVACACIONES", "20", "Localidad Vacaciones"},
+                                       {"CODIGOPOSTALVACACIONES", "7", "C.P Vacaciones"},
+                                       {"PROVINCIAVACACIONES", "15", "Provincia Vacaciones"},
+                                       {"PAISVACACIONES", "10", "Pais Vacaciones"},
+                                       {"TELEFONOVACACIONES", "12", "Telefono Vacaciones"},
+                                       {"OBSERVACIONESVACACIONES", "30", "Observaciones Vacaciones"},
+                                       {"OBSERVACIONES", "30", "Observaciones"},
+                                       {"FECHAALTA", "18", "Fecha Alta"},
+                                       {"USUARIOALTA", "10", "Usuario Alta"},
+                                       {"FECHAMODIFICACION", "18", "Fecha Modificación"},
+                                       {"USUARIOMODIFICACION", "10", "Usuario Modificación"},
+                                       {"FECHAFIRMA", "10", "Fecha Firma"},
+                                       {"FECHACANCELACION", "10", "Fecha Cancelación"},
+                                       {"INICIOPERIODO", "10", "Inicio Periodo"},
+                                       {"FINPERIODO", "10", "Fin Periodo"},
+                                       {"CODIGOCONTRATO", "10", "Cod Contrato"},
+                                       {"NOMBRECONTRATO", "30", "Noimbre Contrato"},
+                                       {"EMAILVACACIONES", "25", "Email Vacaciones"},
+                                       {"CODIGOFORMADISTRIBUCION", "6", "Cod Env"}};
     QStringList lineas;
     for (const auto &c : columnas)
-        lineas << QStringLiteral("%1\t%2\t%3\tT").arg(QLatin1String(c[0]), QLatin1String(c[1]), QString::fromUtf8(c[2]));
+        lineas
+            << QStringLiteral("%1\t%2\t%3\tT").arg(QLatin1String(c[0]), QLatin1String(c[1]), QString::fromUtf8(c[2]));
     lineas.removeLast();  // one column per field: "Cod Env" is "Cod Distri" again
     return lineas;
 }
@@ -91,8 +91,9 @@ TqvDBEditLookup *BusquedaEnvios(QWidget *Padre) {
          QStringLiteral("INNER JOIN CONTRATOSFICHA F ON F.IDCONTRATOSFICHA = E.IDCONTRATOSFICHA"),
          QStringLiteral("INNER JOIN CONTRATOSCABECERA C ON C.IDCONTRATOSCABECERA = F.IDCONTRATOSCABECERA"),
          QStringLiteral("INNER JOIN CONTRATOSTIPOS T ON T.IDCONTRATOSTIPOS = C.IDCONTRATOSTIPOS"),
-         QStringLiteral("WHERE T.EMPRESA = :EMPRESA AND C.BORRADO = 0 AND CAST(F.FECHAINICIO AS DATE) <= :PARFECHAHASTA "
-                        "AND :PARFECHADESDE <= CAST(F.FECHAFIN AS DATE) + 1"),
+         QStringLiteral(
+             "WHERE T.EMPRESA = :EMPRESA AND C.BORRADO = 0 AND CAST(F.FECHAINICIO AS DATE) <= :PARFECHAHASTA "
+             "AND :PARFECHADESDE <= CAST(F.FECHAFIN AS DATE) + 1"),
          QStringLiteral("ORDER BY E.NIFDIRECCION, E.NOMBREDIRECCION")},
         {QStringLiteral("NIFDIRECCION@12@Nif Direcc"), QStringLiteral("NOMBREDIRECCION@30@Nombre Direcc"),
          QStringLiteral("CODIGOPOSTALNORMAL@7@C.P Direcc"), QStringLiteral("DIRECCIONNORMAL@30@Dirección"),
@@ -232,11 +233,12 @@ void TPestanaEnvios::ConectarRejilla() {
 // The dates, "Buscar" and its search, and the help.
 void TPestanaEnvios::ConectarControles() {
     for (QDateEdit *p : {DateTimePickerFechaConsultaDesde, DateTimePickerFechaConsultaHasta})
-        connect(p, &QDateEdit::dateChanged, this, [this](QDate) {
-            ui::guard([&] { DateTimePickerFechaConsultaDesdeChange(); });
-        });
-    connect(BotonBuscarConsulta, &QPushButton::clicked, this, [this] { ui::guard([&] { BotonBuscarConsultaClick(); }); });
-    connect(qvBotonAyudaEnvios, &QToolButton::clicked, this, [this] { ui::guard([&] { v_.qvBotonAyudaFichaClick(); }); });
+        connect(p, &QDateEdit::dateChanged, this,
+                [this](QDate) { ui::guard([&] { DateTimePickerFechaConsultaDesdeChange(); }); });
+    connect(BotonBuscarConsulta, &QPushButton::clicked, this,
+            [this] { ui::guard([&] { BotonBuscarConsultaClick(); }); });
+    connect(qvBotonAyudaEnvios, &QToolButton::clicked, this,
+            [this] { ui::guard([&] { v_.qvBotonAyudaFichaClick(); }); });
     qvDBEditLookupBuscarEnvio->OnConfirmarCambios = [this](QObject *) { qvDBEditLookupBuscarEnvioConfirmarCambios(); };
 }
 
@@ -285,15 +287,16 @@ void TPestanaEnvios::qvDBGridConsultaCalcCellColors(ui::DBGrid &g, db::Field *, 
         switch (MarcaDireccionEnvio(v("FECHACANCELACION"), v("APLICARVACACIONESSN"), v("FECHAINICIOVACACIONES"),
                                     v("FECHAFINVACACIONES"), DateTimePickerFechaConsultaDesde->date(),
                                     DateTimePickerFechaConsultaHasta->date())) {
-        case TMarcaEnvio::Cancelado:
-            e.foreground = Qt::red;
-            e.background = kFondoCancelado;
-            break;
-        case TMarcaEnvio::Vacaciones:
-            e.foreground = QColor(0, 98, 0);
-            e.background = kFondoVacaciones;
-            break;
-        case TMarcaEnvio::Ninguna: break;
+            case TMarcaEnvio::Cancelado:
+                e.foreground = Qt::red;
+                e.background = kFondoCancelado;
+                break;
+            case TMarcaEnvio::Vacaciones:
+                e.foreground = QColor(0, 98, 0);
+                e.background = kFondoVacaciones;
+                break;
+            case TMarcaEnvio::Ninguna:
+                break;
         }
     }
     if (actual || resaltado) e.background = QColor(166, 202, 240);
@@ -327,8 +330,8 @@ void TPestanaEnvios::qvDBGridConsultaDblClick() {
             e.open();
         }
         if (!e.locate(QStringLiteral("IDENVIOS"), envio))
-            MostrarDialogo(QStringLiteral("Posicionamiento Erroneo"), QStringLiteral("No se localizó la dirección correcta"),
-                           4, 1);
+            MostrarDialogo(QStringLiteral("Posicionamiento Erroneo"),
+                           QStringLiteral("No se localizó la dirección correcta"), 4, 1);
     } catch (...) {
         // The contract may be left halfway shown: the user learns why.
         d.CambiandoPeriodoSN = false;

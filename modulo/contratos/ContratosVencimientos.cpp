@@ -34,7 +34,8 @@ TDatosComunes &D() { return *DatosComunes; }
 
 }  // namespace
 
-TPestanaVencimientos::TPestanaVencimientos(TFormMantenimientoContratos &Ventana, QWidget *Padre) : QWidget(Padre), v_(Ventana) {
+TPestanaVencimientos::TPestanaVencimientos(TFormMantenimientoContratos &Ventana, QWidget *Padre)
+    : QWidget(Padre), v_(Ventana) {
     setObjectName(QStringLiteral("TabSheetVencimientos"));
     auto *raiz = new QHBoxLayout(this);
     raiz->setContentsMargins(4, 4, 4, 4);
@@ -55,7 +56,8 @@ void TPestanaVencimientos::ConstruirRejilla(QHBoxLayout *raiz) {
     qvDBGridVencimientosFicha->setShowFooter(true);
     qvDBGridVencimientosFicha->allowInsert = true;
     qvDBGridVencimientosFicha->confirmDelete = true;
-    ColumnasRejilla(qvDBGridVencimientosFicha,
+    ColumnasRejilla(
+        qvDBGridVencimientosFicha,
         {QStringLiteral("IMPORTE\t15\tImporte\tF"), QStringLiteral("FECHAVENCIMIENTO\t10\tFecha\tF"),
          QStringLiteral("MesVencimiento\t9\tMes\tT"), QStringLiteral("FACTURADO\t6\t Albaranado \tT"),
          QStringLiteral("ALBARAN\t7\tAlbarán\tT"), QStringLiteral("IMPORTEALBARAN\t10\tTotal Alb\tT"),
@@ -95,11 +97,18 @@ void TPestanaVencimientos::ConstruirDatosPeriodo(QWidget *lado, QGridLayout *g) 
     g->addWidget(qvDBEditTotalVencimientos, 0, 1);
     qvDBComboBoxPeriodicidadVenci = new TqvDBComboBox(lado);
     qvDBComboBoxPeriodicidadVenci->setObjectName(QStringLiteral("qvDBComboBoxPeriodicidadVenci"));
-    qvDBComboBoxPeriodicidadVenci->setCodedItems(
-        {{QStringLiteral("Mensual"), 12},      {QStringLiteral("Bimensual"), 6},   {QStringLiteral("Trimestral"), 4},
-         {QStringLiteral("Cuatrimestral"), 3}, {QStringLiteral("Semestral"), 2},   {QStringLiteral("Ocho meses"), 105},
-         {QStringLiteral("Anual"), 1},         {QStringLiteral("Año y medio"), 104}, {QStringLiteral("Bienal"), 102},
-         {QStringLiteral("Trienal"), 103},     {QStringLiteral("Cuatrienal"), 106}, {QStringLiteral("Quinquenal"), 107}});
+    qvDBComboBoxPeriodicidadVenci->setCodedItems({{QStringLiteral("Mensual"), 12},
+                                                  {QStringLiteral("Bimensual"), 6},
+                                                  {QStringLiteral("Trimestral"), 4},
+                                                  {QStringLiteral("Cuatrimestral"), 3},
+                                                  {QStringLiteral("Semestral"), 2},
+                                                  {QStringLiteral("Ocho meses"), 105},
+                                                  {QStringLiteral("Anual"), 1},
+                                                  {QStringLiteral("Año y medio"), 104},
+                                                  {QStringLiteral("Bienal"), 102},
+                                                  {QStringLiteral("Trienal"), 103},
+                                                  {QStringLiteral("Cuatrienal"), 106},
+                                                  {QStringLiteral("Quinquenal"), 107}});
     qvDBComboBoxPeriodicidadVenci->setToolTip(QStringLiteral("Intervalo entre vencimientos"));
     qvDBComboBoxPeriodicidadVenci->SetEtiqueta1(
         Etiqueta(g, QStringLiteral("Periodicidad Recibo:"), 1, 0, qvDBComboBoxPeriodicidadVenci));
@@ -167,7 +176,8 @@ void TPestanaVencimientos::ConectarEventos() {
         TDatosComunes &d = D();
         vigiaId_.Vigilar(&d.dsVencimientos, QStringLiteral("IDCONTRATOSVENCIMIENTOS"),
                          [this] { qvDBEditVenciChangeChange(); });
-        vigiaFacturado_.Vigilar(&d.dsVencimientos, QStringLiteral("FACTURADO"), [this] { qvDBEditVenciChangeChange(); });
+        vigiaFacturado_.Vigilar(&d.dsVencimientos, QStringLiteral("FACTURADO"),
+                                [this] { qvDBEditVenciChangeChange(); });
     }
     qvDBGridVencimientosFicha->onUpdateFooter = [this](ui::DBGrid &) {
         if (!comprobando_ && v_.Inicializada()) ui::guard([&] { ComprobarTotalesVencimientos(false, false); });
@@ -179,7 +189,8 @@ void TPestanaVencimientos::ConectarEventos() {
         }
     };
     qvDBGridVencimientosFicha->installEventFilter(this);
-    connect(BotonCrearVencimientos, &QPushButton::clicked, this, [this] { ui::guard([&] { BotonVencimientosClick(); }); });
+    connect(BotonCrearVencimientos, &QPushButton::clicked, this,
+            [this] { ui::guard([&] { BotonVencimientosClick(); }); });
     connect(btnRecalcularDiferencia, &QPushButton::clicked, this,
             [this] { ui::guard([&] { btnRecalcularDiferenciaClick(); }); });
     connect(BotonAyudaTotalAlbaran, &QToolButton::clicked, this,
@@ -217,10 +228,11 @@ void TPestanaVencimientos::BotonVencimientosClick() {
     for (int i = 0; i < v.recordCount() && !facturado; ++i)
         v.readRow(i, [&] { facturado = v.fieldByName(QStringLiteral("FACTURADO")).asInteger() == 1; });
     if (facturado) {
-        MostrarDialogo(QStringLiteral("Borrar"),
-                       QStringLiteral("Existen vencimientos que ya estan facturados primero debe de desfacturarlos para "
-                                      "realizar el recalculo automatico."),
-                       3, 2);
+        MostrarDialogo(
+            QStringLiteral("Borrar"),
+            QStringLiteral("Existen vencimientos que ya estan facturados primero debe de desfacturarlos para "
+                           "realizar el recalculo automatico."),
+            3, 2);
         return;
     }
     // Nothing is deleted until the new due dates are known: a period without
@@ -238,7 +250,8 @@ void TPestanaVencimientos::BotonVencimientosClick() {
                                        campo("FECHAINICIO").asDate(), campo("FECHAFIN").asDate(), DecimalesPrecio);
     if (plan.empty()) {
         MostrarDialogo(QStringLiteral("Sin vencimientos"),
-                       QStringLiteral("Ningún vencimiento cae entre la fecha de inicio y la de fin del periodo."), 4, 1);
+                       QStringLiteral("Ningún vencimiento cae entre la fecha de inicio y la de fin del periodo."), 4,
+                       1);
         return;
     }
     try {
@@ -259,8 +272,7 @@ void TPestanaVencimientos::BotonVencimientosClick() {
 void TPestanaVencimientos::ComprobarTotalesVencimientos(bool Preguntar, bool Corregir) {
     TDatosComunes &d = D();
     db::DataSet &p = d.tContratosFicha;
-    const int periodo =
-        p.active() && !p.isEmpty() ? p.fieldByName(QStringLiteral("IDCONTRATOSFICHA")).asInteger() : 0;
+    const int periodo = p.active() && !p.isEmpty() ? p.fieldByName(QStringLiteral("IDCONTRATOSFICHA")).asInteger() : 0;
     if (periodo <= 0) {
         LimpiarTotales();
         return;
@@ -289,16 +301,15 @@ void TPestanaVencimientos::ComprobarTotalesVencimientos(bool Preguntar, bool Cor
     const double dif = double(diferencia) / 100.0;
     btnRecalcularDiferencia->show();
     if (Preguntar) {
-        const QString texto =
-            QStringLiteral("En el Contrato: ") + c.fieldByName(QStringLiteral("CODIGO")).asString() +
-            QStringLiteral(" / ") + c.fieldByName(QStringLiteral("NOMBRE")).asString() +
-            QStringLiteral("\n\nSe ha detectado que la suma de los vencimientos (") + sumaTexto +
-            QStringLiteral(")\nno coincide con el total del albarán (") +
-            p.fieldByName(QStringLiteral("TOTALALBARAN")).displayText() +
-            QStringLiteral(")\n\n¿Desea ver/corregir esta diferencia de ") +
-            sys::formatFloat(QStringLiteral("#,##0.00"), dif) + QStringLiteral("€?");
-        if (MostrarDialogoBotones(QStringLiteral("No coinciden los totales del contrato con los vencimientos"), texto, 2,
-                                  2, QStringLiteral("Si"), QStringLiteral("No"))) {
+        const QString texto = QStringLiteral("En el Contrato: ") + c.fieldByName(QStringLiteral("CODIGO")).asString() +
+                              QStringLiteral(" / ") + c.fieldByName(QStringLiteral("NOMBRE")).asString() +
+                              QStringLiteral("\n\nSe ha detectado que la suma de los vencimientos (") + sumaTexto +
+                              QStringLiteral(")\nno coincide con el total del albarán (") +
+                              p.fieldByName(QStringLiteral("TOTALALBARAN")).displayText() +
+                              QStringLiteral(")\n\n¿Desea ver/corregir esta diferencia de ") +
+                              sys::formatFloat(QStringLiteral("#,##0.00"), dif) + QStringLiteral("€?");
+        if (MostrarDialogoBotones(QStringLiteral("No coinciden los totales del contrato con los vencimientos"), texto,
+                                  2, 2, QStringLiteral("Si"), QStringLiteral("No"))) {
             v_.SeleccionarPestanaDatos(this);
             v_.RefrescarPestanaDatos();
         }
@@ -342,11 +353,12 @@ void TPestanaVencimientos::EliminarVencimiento() {
 }
 
 void TPestanaVencimientos::BotonAyudaTotalAlbaranClick() {
-    MostrarDialogo(QStringLiteral("Nota"),
-                   QStringLiteral("Si esta marcado \"Precio por Recibo\" a cada vencimiento se le asignará el total del "
-                                  "recibo. En caso contrario el total se dividirá entre el numero de vencimientos, "
-                                  "sumandole al importe del último vencimiento el resto de la división."),
-                   4, 1);
+    MostrarDialogo(
+        QStringLiteral("Nota"),
+        QStringLiteral("Si esta marcado \"Precio por Recibo\" a cada vencimiento se le asignará el total del "
+                       "recibo. En caso contrario el total se dividirá entre el numero de vencimientos, "
+                       "sumandole al importe del último vencimiento el resto de la división."),
+        4, 1);
 }
 
 // ---------------------------------------------------------------- billing one due date
@@ -364,8 +376,8 @@ void TPestanaVencimientos::qvDBEditVenciChangeChange() {
 
 void TPestanaVencimientos::RefrescarVencimientos() {
     db::DataSet &v = D().tVencimientos;
-    const QVariant id = v.active() && !v.isEmpty() ? v.fieldByName(QStringLiteral("IDCONTRATOSVENCIMIENTOS")).value()
-                                                   : QVariant();
+    const QVariant id =
+        v.active() && !v.isEmpty() ? v.fieldByName(QStringLiteral("IDCONTRATOSVENCIMIENTOS")).value() : QVariant();
     v.close();
     v.open();
     if (!id.isNull()) v.locate(QStringLiteral("IDCONTRATOSVENCIMIENTOS"), id);
@@ -396,8 +408,9 @@ void TPestanaVencimientos::BotonFacturarVenciClick() {
         const QString texto =
             albaran.isNull()
                 ? QStringLiteral("¿Desea marcar el vencimiento como no facturado?")
-                : QStringLiteral("El vencimiento ya tiene un Albarán asociado y no se debería de desfacturar sin borrar "
-                                 "primero dicho Albarán ¿Desea marcar de todas formas el vencimiento como no facturado?");
+                : QStringLiteral(
+                      "El vencimiento ya tiene un Albarán asociado y no se debería de desfacturar sin borrar "
+                      "primero dicho Albarán ¿Desea marcar de todas formas el vencimiento como no facturado?");
         if (MostrarDialogo(QStringLiteral("Desfacturar"), texto, 2, 2)) marcar(0);
         return;
     }
@@ -420,10 +433,11 @@ void TPestanaVencimientos::BotonVerAlbaranClick() {
     const QVariant albaran =
         v.active() && !v.isEmpty() ? v.fieldByName(QStringLiteral("IDALBARAN")).value() : QVariant();
     if (albaran.isNull()) {
-        MostrarDialogo(QStringLiteral("No hay Albaran"),
-                       QStringLiteral("El vencimiento no tiene un Albarán asignado, el Albarán a sido borrado ó no se ha "
-                                      "generado."),
-                       4, 1);
+        MostrarDialogo(
+            QStringLiteral("No hay Albaran"),
+            QStringLiteral("El vencimiento no tiene un Albarán asignado, el Albarán a sido borrado ó no se ha "
+                           "generado."),
+            4, 1);
         return;
     }
     struct Cerrar {

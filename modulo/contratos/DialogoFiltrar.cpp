@@ -38,26 +38,21 @@ namespace {
 
 const QChar q = u'"';
 
-QStringList lineasDe(const QString &texto)
-{
+QStringList lineasDe(const QString &texto) {
     QString t = texto;
     t.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     QStringList l = t.split(u'\n');
-    while (!l.isEmpty() && l.last().isEmpty())
-        l.removeLast();
+    while (!l.isEmpty() && l.last().isEmpty()) l.removeLast();
     return l;
 }
 
-QString textoDe(const QStringList &lineas)
-{
+QString textoDe(const QStringList &lineas) {
     QString t;
-    for (const QString &l : lineas)
-        t += l + QStringLiteral("\r\n");
+    for (const QString &l : lineas) t += l + QStringLiteral("\r\n");
     return t;
 }
 
-bool esNumero(const QString &s)
-{
+bool esNumero(const QString &s) {
     static const QRegularExpression re(QStringLiteral("^-?(\\d+\\.?\\d*|\\.\\d+)$"));
     return re.match(s).hasMatch();
 }
@@ -65,36 +60,29 @@ bool esNumero(const QString &s)
 // Whether a condition line filters Columna: every line the dialog writes opens
 // with "AND", an optional "NOT" and its parentheses, then the column, so typed
 // values and columns whose name starts another's never decide whose line it is.
-bool LineaDeColumna(const QString &Linea, const QString &Columna)
-{
+bool LineaDeColumna(const QString &Linea, const QString &Columna) {
     static const QRegularExpression inicio(QStringLiteral("^\\s*AND\\s*(?:NOT(?=[\\s(]))?[\\s(]*"),
                                            QRegularExpression::CaseInsensitiveOption);
     const QRegularExpressionMatch m = inicio.match(Linea);
-    if (!m.hasMatch() || Columna.isEmpty())
-        return false;
+    if (!m.hasMatch() || Columna.isEmpty()) return false;
     const QStringView resto = QStringView(Linea).mid(m.capturedEnd());
-    if (!resto.startsWith(Columna, Qt::CaseInsensitive))
-        return false;
-    if (resto.size() == Columna.size())
-        return true;
+    if (!resto.startsWith(Columna, Qt::CaseInsensitive)) return false;
+    if (resto.size() == Columna.size()) return true;
     const QChar sigue = resto.at(Columna.size());
     return !(sigue.isLetterOrNumber() || sigue == u'_' || sigue == u'$');
 }
 
 // A further alternative of a column's line: the group's closing parenthesis gives way to it.
-QString UnirCondicion(QString Linea, const QString &Union)
-{
+QString UnirCondicion(QString Linea, const QString &Union) {
     const auto cierre = Linea.lastIndexOf(u')');
-    if (cierre >= 0)
-        Linea[cierre] = u' ';
+    if (cierre >= 0) Linea[cierre] = u' ';
     return Linea + Union;
 }
 
 QString fechaMDA(const QDate &d) { return QStringLiteral("%1/%2/%3").arg(d.month()).arg(d.day()).arg(d.year()); }
 
 // A memo of 600 x 400 pixels; the lines back on OK.
-bool editarMemo(QWidget *padre, const QString &titulo, QStringList &lineas)
-{
+bool editarMemo(QWidget *padre, const QString &titulo, QStringList &lineas) {
     QDialog d(padre);
     d.setObjectName(QStringLiteral("FormMemo"));
     d.setWindowTitle(titulo);
@@ -110,15 +98,13 @@ bool editarMemo(QWidget *padre, const QString &titulo, QStringList &lineas)
     auto *l = new QVBoxLayout(&d);
     l->addWidget(memo);
     l->addWidget(botones);
-    if (d.exec() != QDialog::Accepted)
-        return false;
+    if (d.exec() != QDialog::Accepted) return false;
     lineas = lineasDe(memo->toPlainText());
     return true;
 }
 
 // Enter is the dialog's own (eventFilter): no button takes it as the default.
-QPushButton *Boton(QWidget *Padre, const char *Nombre, const QString &Texto, const QString &Consejo)
-{
+QPushButton *Boton(QWidget *Padre, const char *Nombre, const QString &Texto, const QString &Consejo) {
     auto *b = new QPushButton(Texto, Padre);
     b->setObjectName(QLatin1String(Nombre));
     b->setToolTip(Consejo);
@@ -126,8 +112,7 @@ QPushButton *Boton(QWidget *Padre, const char *Nombre, const QString &Texto, con
     return b;
 }
 
-void cuadro(ui::DialogKind tipo, const QString &texto)
-{
+void cuadro(ui::DialogKind tipo, const QString &texto) {
     ui::DialogRequest r;
     r.kind = tipo;
     r.title = QApplication::applicationDisplayName();
@@ -138,22 +123,19 @@ void cuadro(ui::DialogKind tipo, const QString &texto)
 
 }  // namespace
 
-QString ConvertirComodines(const QString &Texto)
-{
+QString ConvertirComodines(const QString &Texto) {
     QString v = Texto;
     v.replace(u'*', u'%').replace(u'?', u'_').replace(u'"', u'_');
     return v;
 }
 
-QString NormalizarNumero(const QString &Texto)
-{
+QString NormalizarNumero(const QString &Texto) {
     QString v = Texto;
     v.replace(u'%', u' ').remove(u'.').replace(u',', u'.');
     return v.trimmed();
 }
 
-TFormDialogoFiltrar::TFormDialogoFiltrar(QWidget *parent) : QDialog(parent)
-{
+TFormDialogoFiltrar::TFormDialogoFiltrar(QWidget *parent) : QDialog(parent) {
     setObjectName(QStringLiteral("FormDialogoFiltrar"));
     setWindowTitle(QStringLiteral("Filtrar Información"));
     QHBoxLayout *titulo = ConstruirTitulo();
@@ -171,8 +153,7 @@ TFormDialogoFiltrar::TFormDialogoFiltrar(QWidget *parent) : QDialog(parent)
 // ---------------------------------------------------------------- layout
 
 // The filter's name and the button that loads a stored one.
-QHBoxLayout *TFormDialogoFiltrar::ConstruirTitulo()
-{
+QHBoxLayout *TFormDialogoFiltrar::ConstruirTitulo() {
     qvDBEditLookupNombreFiltro = new TqvDBEditLookup;
     qvDBEditLookupNombreFiltro->setObjectName(QStringLiteral("qvDBEditLookupNombreFiltro"));
     qvDBEditLookupNombreFiltro->Caption_Ventana = QStringLiteral("Seleccione un Filtro");
@@ -186,8 +167,7 @@ QHBoxLayout *TFormDialogoFiltrar::ConstruirTitulo()
 }
 
 // Left: the grid's columns.
-QVBoxLayout *TFormDialogoFiltrar::ConstruirCampos()
-{
+QVBoxLayout *TFormDialogoFiltrar::ConstruirCampos() {
     ListBoxOrigenCampos = new QListWidget;
     ListBoxOrigenCampos->setObjectName(QStringLiteral("ListBoxOrigenCampos"));
     auto *izquierda = new QVBoxLayout;
@@ -197,8 +177,7 @@ QVBoxLayout *TFormDialogoFiltrar::ConstruirCampos()
 }
 
 // Centre: the column chosen, the value to look for by its kind, and the buttons that change the filter.
-QVBoxLayout *TFormDialogoFiltrar::ConstruirCentro()
-{
+QVBoxLayout *TFormDialogoFiltrar::ConstruirCentro() {
     ConstruirValores();
     ConstruirPaginas();
     SpeedButtonIncluirAlFiltro = Boton(this, "SpeedButtonIncluirAlFiltro", QStringLiteral(">"),
@@ -217,8 +196,7 @@ QVBoxLayout *TFormDialogoFiltrar::ConstruirCentro()
 }
 
 // The value controls, made before the pages that hold them.
-void TFormDialogoFiltrar::ConstruirValores()
-{
+void TFormDialogoFiltrar::ConstruirValores() {
     EditCampo = new QLineEdit;
     EditCampo->setObjectName(QStringLiteral("EditCampo"));
     EditCampo->setReadOnly(true);
@@ -250,8 +228,7 @@ void TFormDialogoFiltrar::ConstruirValores()
 }
 
 // One page per kind of column: text, number, date, true/false.
-void TFormDialogoFiltrar::ConstruirPaginas()
-{
+void TFormDialogoFiltrar::ConstruirPaginas() {
     QWidget *texto = PaginaTexto();
     QWidget *numeros = PaginaNumeros();
     QWidget *fechas = PaginaFechas();
@@ -263,24 +240,22 @@ void TFormDialogoFiltrar::ConstruirPaginas()
 }
 
 // A page's own "Añadir al Filtro", shown by none: the centre's ">" adds.
-QPushButton *TFormDialogoFiltrar::BotonAnadir(const char *Nombre, QGridLayout *Rejilla, int Fila)
-{
+QPushButton *TFormDialogoFiltrar::BotonAnadir(const char *Nombre, QGridLayout *Rejilla, int Fila) {
     QPushButton *b = Boton(this, Nombre, QStringLiteral("Añadir al Filtro"), {});
     b->setVisible(false);
     Rejilla->addWidget(b, Fila, 0);
     return b;
 }
 
-QWidget *TFormDialogoFiltrar::PaginaTexto()
-{
+QWidget *TFormDialogoFiltrar::PaginaTexto() {
     auto *p = new QWidget;
     p->setObjectName(QStringLiteral("TabSheetTexto"));
     auto *g = new QGridLayout(p);
     g->addWidget(new QLabel(QStringLiteral("Información a Buscar")), 0, 0);
     g->addWidget(EditInformacion, 1, 0, 1, 2);
-    SpeedButtonLimpiarInformacion = Boton(this, "SpeedButtonLimpiarInformacion",
-                                          QStringLiteral("Limpiar Información a Buscar"),
-                                          QStringLiteral("Limpiar Información a Buscar"));
+    SpeedButtonLimpiarInformacion =
+        Boton(this, "SpeedButtonLimpiarInformacion", QStringLiteral("Limpiar Información a Buscar"),
+              QStringLiteral("Limpiar Información a Buscar"));
     g->addWidget(SpeedButtonLimpiarInformacion, 1, 2);
     g->addWidget(new QLabel(QStringLiteral("Comodines:  *  Cualquier Letra    ?  Una Letra")), 2, 0, 1, 3);
     auto *igualDistinto = new QGroupBox;
@@ -293,8 +268,7 @@ QWidget *TFormDialogoFiltrar::PaginaTexto()
     return p;
 }
 
-QWidget *TFormDialogoFiltrar::PaginaNumeros()
-{
+QWidget *TFormDialogoFiltrar::PaginaNumeros() {
     auto *p = new QWidget;
     p->setObjectName(QStringLiteral("TabSheetNumericos"));
     auto *g = new QGridLayout(p);
@@ -312,8 +286,7 @@ QWidget *TFormDialogoFiltrar::PaginaNumeros()
     return p;
 }
 
-QWidget *TFormDialogoFiltrar::PaginaFechas()
-{
+QWidget *TFormDialogoFiltrar::PaginaFechas() {
     auto *p = new QWidget;
     p->setObjectName(QStringLiteral("TabSheetFechas"));
     auto *g = new QGridLayout(p);
@@ -325,8 +298,7 @@ QWidget *TFormDialogoFiltrar::PaginaFechas()
     return p;
 }
 
-QWidget *TFormDialogoFiltrar::PaginaLogico()
-{
+QWidget *TFormDialogoFiltrar::PaginaLogico() {
     auto *p = new QWidget;
     p->setObjectName(QStringLiteral("TabSheetLogico"));
     auto *g = new QGridLayout(p);
@@ -337,8 +309,7 @@ QWidget *TFormDialogoFiltrar::PaginaLogico()
 }
 
 // Right: the filter's lines, expert mode and saving.
-QVBoxLayout *TFormDialogoFiltrar::ConstruirLineas()
-{
+QVBoxLayout *TFormDialogoFiltrar::ConstruirLineas() {
     ListBoxFiltro = new QListWidget;
     ListBoxFiltro->setObjectName(QStringLiteral("ListBoxFiltro"));
     ListBoxFiltro->setToolTip(QStringLiteral("Composición del Filtro Actual"));
@@ -354,8 +325,7 @@ QVBoxLayout *TFormDialogoFiltrar::ConstruirLineas()
     return derecha;
 }
 
-QHBoxLayout *TFormDialogoFiltrar::ConstruirBotones()
-{
+QHBoxLayout *TFormDialogoFiltrar::ConstruirBotones() {
     qvBotonObservacionesModificarfiltro =
         Boton(this, "qvBotonObservacionesModificarfiltro", QStringLiteral("Modificar Observaciones"), {});
     BotonCancelar = Boton(this, "BotonCancelar", QStringLiteral("&Cancelar"), {});
@@ -372,8 +342,7 @@ QHBoxLayout *TFormDialogoFiltrar::ConstruirBotones()
 // dialog here, in the layout's order, after the buttons made on it: that is
 // the tab order.
 void TFormDialogoFiltrar::Componer(QHBoxLayout *Titulo, QVBoxLayout *Izquierda, QVBoxLayout *Centro,
-                                   QVBoxLayout *Derecha, QHBoxLayout *Abajo)
-{
+                                   QVBoxLayout *Derecha, QHBoxLayout *Abajo) {
     auto *medio = new QHBoxLayout;
     medio->addLayout(Izquierda);
     medio->addLayout(Centro);
@@ -393,28 +362,28 @@ void TFormDialogoFiltrar::Componer(QHBoxLayout *Titulo, QVBoxLayout *Izquierda, 
 // ---------------------------------------------------------------- bindings
 
 // The stored filters of the list being filtered: the public ones and the user's own.
-void TFormDialogoFiltrar::EnlazarDatos()
-{
+void TFormDialogoFiltrar::EnlazarDatos() {
     qvDBEditLookupNombreFiltro->SetSQL(
         {QStringLiteral("SELECT FB.NOMBREFILTRO AS Filtro, FB.NOMBREQUERY, FB.IDFILTROSBUSQUEDAS,"),
          QStringLiteral("  FB.CAMPOSSELECCIONADOS, FB.CLAUSULAWHERE, FB.COLUMNASGRIDVISUALIZAR, FB.CAMPOSORDENACION,"),
          QStringLiteral("  FB.PRIVADO, FB.FILTRODEFECTO, FB.OBSERVACIONES, FB.USUARIOALTA"),
          QStringLiteral("FROM FILTROSBUSQUEDAS FB"),
-         QStringLiteral("WHERE FB.NOMBREQUERY = :ParNombreQuery AND (FB.PRIVADO = 0 OR FB.USUARIOALTA = :ParUsuarioAlta)"),
+         QStringLiteral(
+             "WHERE FB.NOMBREQUERY = :ParNombreQuery AND (FB.PRIVADO = 0 OR FB.USUARIOALTA = :ParUsuarioAlta)"),
          QStringLiteral("ORDER BY FB.NOMBREFILTRO")});
     qvDBEditLookupNombreFiltro->SetFormatoCampos({QStringLiteral("FILTRO@35@Filtro")});
 }
 
 // ---------------------------------------------------------------- handlers' connections
 
-void TFormDialogoFiltrar::ConectarBusqueda()
-{
-    qvDBEditLookupNombreFiltro->OnConfirmarCambios = [this](QObject *) { qvDBEditLookupNombreFiltroConfirmarCambios(); };
+void TFormDialogoFiltrar::ConectarBusqueda() {
+    qvDBEditLookupNombreFiltro->OnConfirmarCambios = [this](QObject *) {
+        qvDBEditLookupNombreFiltroConfirmarCambios();
+    };
     qvDBEditLookupNombreFiltro->OnEnter = [this](QObject *) { qvDBEditLookupNombreFiltroEnter(); };
 }
 
-void TFormDialogoFiltrar::ConectarBotones()
-{
+void TFormDialogoFiltrar::ConectarBotones() {
     for (QPushButton *b : {SpeedButtonSeleccionarTxt, SpeedButtonSeleccionarNum, SpeedButtonSeleccionarFecha,
                            SpeedButtonSeleccionarLogico})
         connect(b, &QPushButton::clicked, this, &TFormDialogoFiltrar::SpeedButtonSeleccionarTxtClick);
@@ -427,15 +396,15 @@ void TFormDialogoFiltrar::ConectarBotones()
             e->setFocus();
         });
     connect(ListBoxOrigenCampos, &QListWidget::itemClicked, this, [this] { ListBoxOrigenCamposClick(); });
-    connect(SpeedButtonIncluirAlFiltro, &QPushButton::clicked, this, &TFormDialogoFiltrar::SpeedButtonSeleccionarTxtClick);
+    connect(SpeedButtonIncluirAlFiltro, &QPushButton::clicked, this,
+            &TFormDialogoFiltrar::SpeedButtonSeleccionarTxtClick);
     connect(SpeedButtonBorrarLineaFiltro, &QPushButton::clicked, this,
             &TFormDialogoFiltrar::SpeedButtonBorrarLineaFiltroClick);
     connect(SpeedButtonBorrarFiltro, &QPushButton::clicked, this, &TFormDialogoFiltrar::SpeedButtonBorrarFiltroClick);
     connect(ListBoxFiltro, &QListWidget::itemDoubleClicked, this, [this] { ListBoxFiltroDblClick(); });
     connect(btnModoExperto, &QPushButton::clicked, this, &TFormDialogoFiltrar::btnModoExpertoClick);
-    connect(SpeedButtonGuardarFiltro, &QPushButton::clicked, this, [this] {
-        ui::guard([this] { SpeedButtonGuardarFiltroClick(); });
-    });
+    connect(SpeedButtonGuardarFiltro, &QPushButton::clicked, this,
+            [this] { ui::guard([this] { SpeedButtonGuardarFiltroClick(); }); });
     connect(SpeedButtonCargarFiltro, &QPushButton::clicked, this, &TFormDialogoFiltrar::SpeedButtonCargarFiltroClick);
     connect(qvBotonObservacionesModificarfiltro, &QPushButton::clicked, this,
             &TFormDialogoFiltrar::qvBotonObservacionesModificarfiltroClick);
@@ -444,41 +413,34 @@ void TFormDialogoFiltrar::ConectarBotones()
 }
 
 // Escape, Enter from one value to the next or to the filter, and entering the name (eventFilter).
-void TFormDialogoFiltrar::ConectarTeclas()
-{
-    for (QWidget *w : std::initializer_list<QWidget *>{EditInformacion, EditDesde, EditHasta, DateTimePickerDesde,
-                                                       DateTimePickerHasta, wwDBComboBoxLogico,
-                                                       qvDBEditLookupNombreFiltro})
+void TFormDialogoFiltrar::ConectarTeclas() {
+    for (QWidget *w :
+         std::initializer_list<QWidget *>{EditInformacion, EditDesde, EditHasta, DateTimePickerDesde,
+                                          DateTimePickerHasta, wwDBComboBoxLogico, qvDBEditLookupNombreFiltro})
         w->installEventFilter(this);
 }
 
 TFormDialogoFiltrar::~TFormDialogoFiltrar() = default;
 
-QString TFormDialogoFiltrar::NombreLista() const
-{
+QString TFormDialogoFiltrar::NombreLista() const {
     db::DataSet *ds = Rejilla ? Rejilla->dataSet() : nullptr;
     return ds ? ds->name() : QString();
 }
 
-QStringList TFormDialogoFiltrar::TitulosColumnas() const
-{
+QStringList TFormDialogoFiltrar::TitulosColumnas() const {
     QStringList t;
-    for (int i = 0; i < ListBoxOrigenCampos->count(); ++i)
-        t << ListBoxOrigenCampos->item(i)->text();
+    for (int i = 0; i < ListBoxOrigenCampos->count(); ++i) t << ListBoxOrigenCampos->item(i)->text();
     return t;
 }
 
-void TFormDialogoFiltrar::MostrarPaginas(int Pagina)
-{
+void TFormDialogoFiltrar::MostrarPaginas(int Pagina) {
     for (int i = 0; i < PageControlInformacion->count(); ++i)
         PageControlInformacion->setTabVisible(i, Pagina == -2 || i == Pagina);
-    if (Pagina >= 0)
-        PageControlInformacion->setCurrentIndex(Pagina);
+    if (Pagina >= 0) PageControlInformacion->setCurrentIndex(Pagina);
     PageControlInformacion->setVisible(Pagina != -1);
 }
 
-void TFormDialogoFiltrar::Cargar(const TDatosFiltro &Datos)
-{
+void TFormDialogoFiltrar::Cargar(const TDatosFiltro &Datos) {
     Rejilla = Datos.Rejilla;
     ListBoxOrigenCampos->clear();
     ListBoxOrigenCampos->addItems(Datos.Titulos);
@@ -493,32 +455,36 @@ void TFormDialogoFiltrar::Cargar(const TDatosFiltro &Datos)
         ListBoxOrigenCampos->setCurrentRow(Datos.Actual);
         EditCampo->setText(Datos.Titulos.value(Datos.Actual));
     }
-    if (Datos.Pagina == -2)
-        return;
+    if (Datos.Pagina == -2) return;
     MostrarPaginas(Datos.Pagina);
     switch (Datos.Pagina) {
-    case 0: EditInformacion->setText(Datos.Texto); break;
-    case 1: EditDesde->setText(Datos.Desde); EditHasta->setText(Datos.Hasta); break;
-    case 2:
-        DateTimePickerDesde->setDate(Datos.FechaDesde.date());
-        DateTimePickerHasta->setDate(Datos.FechaHasta.date());
-        break;
-    case 3: wwDBComboBoxLogico->setCurrentIndex(0); break;
-    default: break;
+        case 0:
+            EditInformacion->setText(Datos.Texto);
+            break;
+        case 1:
+            EditDesde->setText(Datos.Desde);
+            EditHasta->setText(Datos.Hasta);
+            break;
+        case 2:
+            DateTimePickerDesde->setDate(Datos.FechaDesde.date());
+            DateTimePickerHasta->setDate(Datos.FechaHasta.date());
+            break;
+        case 3:
+            wwDBComboBoxLogico->setCurrentIndex(0);
+            break;
+        default:
+            break;
     }
 }
 
-void TFormDialogoFiltrar::Leer(TDatosFiltro &Datos) const
-{
+void TFormDialogoFiltrar::Leer(TDatosFiltro &Datos) const {
     Datos.LineasWhere = LineasWhere;
     Datos.LineasFiltro.clear();
-    for (int i = 0; i < ListBoxFiltro->count(); ++i)
-        Datos.LineasFiltro << ListBoxFiltro->item(i)->text();
+    for (int i = 0; i < ListBoxFiltro->count(); ++i) Datos.LineasFiltro << ListBoxFiltro->item(i)->text();
     Datos.ColumnasFiltro = ColumnasFiltro;
 }
 
-void TFormDialogoFiltrar::showEvent(QShowEvent *e)
-{
+void TFormDialogoFiltrar::showEvent(QShowEvent *e) {
     QDialog::showEvent(e);
     if (!mostrado_) {
         mostrado_ = true;
@@ -526,13 +492,11 @@ void TFormDialogoFiltrar::showEvent(QShowEvent *e)
     }
 }
 
-void TFormDialogoFiltrar::FormShow()
-{
-    if (DatosComunes && !DatosComunes->tFiltrosBusquedas.active())
-        DatosComunes->tFiltrosBusquedas.open();
+void TFormDialogoFiltrar::FormShow() {
+    if (DatosComunes && !DatosComunes->tFiltrosBusquedas.active()) DatosComunes->tFiltrosBusquedas.open();
     const QString nombre = NombreLista();
-    setWindowTitle(QStringLiteral("Filtrar Información de: ") + (nombre.size() > 2 ? nombre.mid(1, nombre.size() - 2) : QString()) +
-                   QStringLiteral("s."));
+    setWindowTitle(QStringLiteral("Filtrar Información de: ") +
+                   (nombre.size() > 2 ? nombre.mid(1, nombre.size() - 2) : QString()) + QStringLiteral("s."));
     ColumnasRejilla = Rejilla ? textoDe(Rejilla->selected()) : QString();
     qvDBEditLookupNombreFiltro->setText(QStringLiteral("Nuevo Filtro"));
     FiltroNuevo = true;
@@ -540,23 +504,18 @@ void TFormDialogoFiltrar::FormShow()
     SpeedButtonGuardarFiltro->setText(QStringLiteral("Guardar"));
 }
 
-void TFormDialogoFiltrar::done(int r)
-{
+void TFormDialogoFiltrar::done(int r) {
     FormClose();
     QDialog::done(r);
 }
 
-void TFormDialogoFiltrar::FormClose()
-{
-    if (DatosComunes && DatosComunes->tFiltrosBusquedas.isEditing())
-        DatosComunes->tFiltrosBusquedas.cancel();
+void TFormDialogoFiltrar::FormClose() {
+    if (DatosComunes && DatosComunes->tFiltrosBusquedas.isEditing()) DatosComunes->tFiltrosBusquedas.cancel();
 }
 
-void TFormDialogoFiltrar::ListBoxOrigenCamposClick()
-{
+void TFormDialogoFiltrar::ListBoxOrigenCamposClick() {
     const int i = ListBoxOrigenCampos->currentRow();
-    if (i < 0)
-        return;
+    if (i < 0) return;
     MostrarPaginas(-2);
     EditCampo->setEnabled(true);
     if (OrigenesCampos.value(i).isEmpty()) {
@@ -575,90 +534,96 @@ void TFormDialogoFiltrar::ListBoxOrigenCamposClick()
             Rejilla->setCurrentColumn(col);
             campo = Rejilla->columnField(col);
         }
-        if (!campo && Rejilla->dataSet())
-            campo = Rejilla->dataSet()->findField(CamposRejilla.value(i));
+        if (!campo && Rejilla->dataSet()) campo = Rejilla->dataSet()->findField(CamposRejilla.value(i));
     }
-    if (!campo)
-        return;
+    if (!campo) return;
     TipoCampo = static_cast<int>(campo->dataType());
     const int pagina = PaginaFiltroCampo(Rejilla, campo);
-    if (pagina < 0)
-        return;
+    if (pagina < 0) return;
     MostrarPaginas(pagina);
     switch (pagina) {
-    case 0:
-        EditInformacion->setText(campo->isNull() ? QString() : campo->asString());
-        EditInformacion->setFocus();
-        break;
-    case 1:
-        EditDesde->setText(campo->isNull() ? QString() : campo->asString());
-        EditHasta->setText(EditDesde->text());
-        EditDesde->setFocus();
-        break;
-    case 2:
-        DateTimePickerDesde->setDate(campo->asDate());
-        DateTimePickerHasta->setDate(campo->asDate());
-        DateTimePickerDesde->setFocus();
-        break;
-    case 3: wwDBComboBoxLogico->setCurrentIndex(0); break;
-    default: break;
+        case 0:
+            EditInformacion->setText(campo->isNull() ? QString() : campo->asString());
+            EditInformacion->setFocus();
+            break;
+        case 1:
+            EditDesde->setText(campo->isNull() ? QString() : campo->asString());
+            EditHasta->setText(EditDesde->text());
+            EditDesde->setFocus();
+            break;
+        case 2:
+            DateTimePickerDesde->setDate(campo->asDate());
+            DateTimePickerHasta->setDate(campo->asDate());
+            DateTimePickerDesde->setFocus();
+            break;
+        case 3:
+            wwDBComboBoxLogico->setCurrentIndex(0);
+            break;
+        default:
+            break;
     }
 }
 
-void TFormDialogoFiltrar::SpeedButtonSeleccionarTxtClick()
-{
+void TFormDialogoFiltrar::SpeedButtonSeleccionarTxtClick() {
     const int i = ListBoxOrigenCampos->currentRow();
-    if (i < 0 || OrigenesCampos.value(i).isEmpty())
-        return;
+    if (i < 0 || OrigenesCampos.value(i).isEmpty()) return;
     const QString O = OrigenesCampos.at(i);
     const QString titulo = ListBoxOrigenCampos->item(i)->text();
     const int existente = UltimaLineaDeColumna(O);
     const std::optional<TCondicionFiltro> condicion = CondicionDePagina(PaginaDeCampo(i), O);
-    if (!condicion)
-        return;
+    if (!condicion) return;
     AnadirCondicion(*condicion, existente, titulo);
     LimpiarCampoElegido();
 }
 
 // The last WHERE line on the column, -1 when none is.
-int TFormDialogoFiltrar::UltimaLineaDeColumna(const QString &Origen) const
-{
+int TFormDialogoFiltrar::UltimaLineaDeColumna(const QString &Origen) const {
     for (int k = static_cast<int>(LineasWhere.size()) - 1; k >= 0; --k)
-        if (LineaDeColumna(LineasWhere.at(k), Origen))
-            return k;
+        if (LineaDeColumna(LineasWhere.at(k), Origen)) return k;
     return -1;
 }
 
 // The value page of the field in the list's row Fila; without the grid's field, by the type last shown.
-int TFormDialogoFiltrar::PaginaDeCampo(int Fila) const
-{
+int TFormDialogoFiltrar::PaginaDeCampo(int Fila) const {
     db::Field *f = Rejilla && Rejilla->dataSet() ? Rejilla->dataSet()->findField(CamposRejilla.value(Fila)) : nullptr;
-    if (f)
-        return PaginaFiltroCampo(Rejilla, f);
+    if (f) return PaginaFiltroCampo(Rejilla, f);
     switch (static_cast<db::FieldType>(TipoCampo)) {
-    case db::FieldType::String: case db::FieldType::Memo: return 0;
-    case db::FieldType::Date: case db::FieldType::DateTime: return 2;
-    case db::FieldType::SmallInt: case db::FieldType::Integer: case db::FieldType::LargeInt:
-    case db::FieldType::Float: case db::FieldType::Currency: case db::FieldType::BCD: return 1;
-    default: return -1;
+        case db::FieldType::String:
+        case db::FieldType::Memo:
+            return 0;
+        case db::FieldType::Date:
+        case db::FieldType::DateTime:
+            return 2;
+        case db::FieldType::SmallInt:
+        case db::FieldType::Integer:
+        case db::FieldType::LargeInt:
+        case db::FieldType::Float:
+        case db::FieldType::Currency:
+        case db::FieldType::BCD:
+            return 1;
+        default:
+            return -1;
     }
 }
 
 // Nothing for a page without values or numbers that are not numbers.
 std::optional<TFormDialogoFiltrar::TCondicionFiltro> TFormDialogoFiltrar::CondicionDePagina(int Pagina,
-                                                                                         const QString &O) const
-{
+                                                                                            const QString &O) const {
     switch (Pagina) {
-    case 0: return CondicionTexto(O);
-    case 1: return CondicionNumeros(O);
-    case 2: return CondicionFechas(O);
-    case 3: return CondicionLogico(O);
-    default: return std::nullopt;
+        case 0:
+            return CondicionTexto(O);
+        case 1:
+            return CondicionNumeros(O);
+        case 2:
+            return CondicionFechas(O);
+        case 3:
+            return CondicionLogico(O);
+        default:
+            return std::nullopt;
     }
 }
 
-TFormDialogoFiltrar::TCondicionFiltro TFormDialogoFiltrar::CondicionTexto(const QString &O) const
-{
+TFormDialogoFiltrar::TCondicionFiltro TFormDialogoFiltrar::CondicionTexto(const QString &O) const {
     TCondicionFiltro c;
     const QString tecleado = EditInformacion->text();
     if (tecleado.isEmpty()) {
@@ -688,12 +653,10 @@ TFormDialogoFiltrar::TCondicionFiltro TFormDialogoFiltrar::CondicionTexto(const 
     return c;
 }
 
-std::optional<TFormDialogoFiltrar::TCondicionFiltro> TFormDialogoFiltrar::CondicionNumeros(const QString &O) const
-{
+std::optional<TFormDialogoFiltrar::TCondicionFiltro> TFormDialogoFiltrar::CondicionNumeros(const QString &O) const {
     const QString desde = EditDesde->text(), hasta = EditHasta->text();
     const QString nd = NormalizarNumero(desde), nh = NormalizarNumero(hasta);
-    if ((!desde.isEmpty() && !esNumero(nd)) || (!hasta.isEmpty() && !esNumero(nh)))
-        return std::nullopt;
+    if ((!desde.isEmpty() && !esNumero(nd)) || (!hasta.isEmpty() && !esNumero(nh))) return std::nullopt;
     TCondicionFiltro c;
     if (desde.isEmpty() && hasta.isEmpty()) {
         // A number is never an empty text: comparing it with one would fail the whole list.
@@ -719,8 +682,7 @@ std::optional<TFormDialogoFiltrar::TCondicionFiltro> TFormDialogoFiltrar::Condic
     return c;
 }
 
-TFormDialogoFiltrar::TCondicionFiltro TFormDialogoFiltrar::CondicionFechas(const QString &O) const
-{
+TFormDialogoFiltrar::TCondicionFiltro TFormDialogoFiltrar::CondicionFechas(const QString &O) const {
     const QString D = fechaMDA(DateTimePickerDesde->date()), H = fechaMDA(DateTimePickerHasta->date());
     const QString r = O + QStringLiteral(" >= ") + LiteralTextoSQL(D + QStringLiteral(" 00:00:00")) +
                       QStringLiteral(" ) ") + QStringLiteral(" AND (") + O + QStringLiteral(" <= ") +
@@ -733,8 +695,7 @@ TFormDialogoFiltrar::TCondicionFiltro TFormDialogoFiltrar::CondicionFechas(const
 }
 
 // A yes/no condition is a line of its own, never merged into its column's.
-TFormDialogoFiltrar::TCondicionFiltro TFormDialogoFiltrar::CondicionLogico(const QString &O) const
-{
+TFormDialogoFiltrar::TCondicionFiltro TFormDialogoFiltrar::CondicionLogico(const QString &O) const {
     const int v = wwDBComboBoxLogico->currentData().toInt();
     TCondicionFiltro c;
     c.nueva = QStringLiteral(" AND ( ") + O + QStringLiteral(" = ") + QString::number(v) + QStringLiteral(" ) ");
@@ -744,8 +705,7 @@ TFormDialogoFiltrar::TCondicionFiltro TFormDialogoFiltrar::CondicionLogico(const
 }
 
 // Into the column's last line (Existente) when it has one, else a line of its own; and its display line.
-void TFormDialogoFiltrar::AnadirCondicion(const TCondicionFiltro &Nueva, int Existente, const QString &Titulo)
-{
+void TFormDialogoFiltrar::AnadirCondicion(const TCondicionFiltro &Nueva, int Existente, const QString &Titulo) {
     AsegurarEmparejado();
     Condicion c{static_cast<int>(LineasWhere.size()), Nueva.nueva, Nueva.unida};
     if (Existente >= 0 && !Nueva.siempreNueva) {
@@ -759,8 +719,7 @@ void TFormDialogoFiltrar::AnadirCondicion(const TCondicionFiltro &Nueva, int Exi
     ListBoxFiltro->addItem(Titulo + QStringLiteral(" (") + Nueva.mostrar + QStringLiteral(") "));
 }
 
-void TFormDialogoFiltrar::LimpiarCampoElegido()
-{
+void TFormDialogoFiltrar::LimpiarCampoElegido() {
     ListBoxOrigenCampos->clearSelection();
     ListBoxOrigenCampos->setCurrentRow(-1);
     MostrarPaginas(-1);
@@ -768,42 +727,34 @@ void TFormDialogoFiltrar::LimpiarCampoElegido()
     EditCampo->setEnabled(false);
 }
 
-void TFormDialogoFiltrar::EmparejarPorPosicion()
-{
+void TFormDialogoFiltrar::EmparejarPorPosicion() {
     condiciones_.clear();
     for (int i = 0; i < ListBoxFiltro->count(); ++i)
         condiciones_.append(i < LineasWhere.size() ? Condicion{i, LineasWhere.at(i), {}} : Condicion{});
     lineasConocidas_ = LineasWhere;
 }
 
-void TFormDialogoFiltrar::AsegurarEmparejado()
-{
-    if (LineasWhere != lineasConocidas_ || condiciones_.size() != ListBoxFiltro->count())
-        EmparejarPorPosicion();
+void TFormDialogoFiltrar::AsegurarEmparejado() {
+    if (LineasWhere != lineasConocidas_ || condiciones_.size() != ListBoxFiltro->count()) EmparejarPorPosicion();
 }
 
-void TFormDialogoFiltrar::BorrarLinea(int Fila)
-{
-    if (Fila < 0 || Fila >= ListBoxFiltro->count())
-        return;
+void TFormDialogoFiltrar::BorrarLinea(int Fila) {
+    if (Fila < 0 || Fila >= ListBoxFiltro->count()) return;
     AsegurarEmparejado();
     const int linea = condiciones_.at(Fila).linea;
     QList<int> resto;  // the other conditions of the same WHERE line, in order
     for (int i = 0; i < condiciones_.size(); ++i)
-        if (i != Fila && linea >= 0 && condiciones_.at(i).linea == linea)
-            resto.append(i);
+        if (i != Fila && linea >= 0 && condiciones_.at(i).linea == linea) resto.append(i);
     if (linea >= 0 && linea < LineasWhere.size()) {
         if (!resto.isEmpty()) {
             // The line again, from the conditions that stay.
             QString texto = condiciones_.at(resto.first()).propia;
-            for (int k = 1; k < resto.size(); ++k)
-                texto = UnirCondicion(texto, condiciones_.at(resto.at(k)).unida);
+            for (int k = 1; k < resto.size(); ++k) texto = UnirCondicion(texto, condiciones_.at(resto.at(k)).unida);
             LineasWhere[linea] = texto;
         } else {
             LineasWhere.removeAt(linea);
             for (Condicion &c : condiciones_)
-                if (c.linea > linea)
-                    --c.linea;
+                if (c.linea > linea) --c.linea;
         }
     }
     condiciones_.removeAt(Fila);
@@ -813,22 +764,19 @@ void TFormDialogoFiltrar::BorrarLinea(int Fila)
 
 void TFormDialogoFiltrar::SpeedButtonBorrarLineaFiltroClick() { BorrarLinea(ListBoxFiltro->currentRow()); }
 
-void TFormDialogoFiltrar::ListBoxFiltroDblClick()
-{
+void TFormDialogoFiltrar::ListBoxFiltroDblClick() {
     if (ConfirmarProceso(QStringLiteral("Confirmación"), QStringLiteral("\n\r    ¿Desea Borrar este Filtro?")))
         BorrarLinea(ListBoxFiltro->currentRow());
 }
 
-void TFormDialogoFiltrar::SpeedButtonBorrarFiltroClick()
-{
+void TFormDialogoFiltrar::SpeedButtonBorrarFiltroClick() {
     // The whole filter: lines added in expert mode, which have no display line, too.
     LineasWhere.clear();
     ListBoxFiltro->clear();
     EmparejarPorPosicion();
 }
 
-void TFormDialogoFiltrar::btnModoExpertoClick()
-{
+void TFormDialogoFiltrar::btnModoExpertoClick() {
     QStringList lineas = LineasWhere;
     if (editarMemo(this, QStringLiteral("Modifique la Claúsula \"Where\""), lineas)) {
         LineasWhere = lineas;
@@ -836,8 +784,7 @@ void TFormDialogoFiltrar::btnModoExpertoClick()
     }
 }
 
-void TFormDialogoFiltrar::qvDBEditLookupNombreFiltroEnter()
-{
+void TFormDialogoFiltrar::qvDBEditLookupNombreFiltroEnter() {
     if (db::Param *p = qvDBEditLookupNombreFiltro->ParamByName(QStringLiteral("ParUsuarioAlta")))
         p->setValue(UsuarioActivo);
     if (db::Param *p = qvDBEditLookupNombreFiltro->ParamByName(QStringLiteral("ParNombreQuery")))
@@ -846,15 +793,13 @@ void TFormDialogoFiltrar::qvDBEditLookupNombreFiltroEnter()
         qvDBEditLookupNombreFiltro->SetDataBase(&DatosSesion->BaseDatosKelvo);
 }
 
-void TFormDialogoFiltrar::SpeedButtonCargarFiltroClick()
-{
+void TFormDialogoFiltrar::SpeedButtonCargarFiltroClick() {
     qvDBEditLookupNombreFiltroEnter();
     QKeyEvent f2(QEvent::KeyPress, Qt::Key_F2, Qt::NoModifier);
     QApplication::sendEvent(qvDBEditLookupNombreFiltro, &f2);
 }
 
-void TFormDialogoFiltrar::qvDBEditLookupNombreFiltroConfirmarCambios()
-{
+void TFormDialogoFiltrar::qvDBEditLookupNombreFiltroConfirmarCambios() {
     FiltroNuevo = true;
     TqvRxMemoryData &fila = qvDBEditLookupNombreFiltro->DataSetResultado();
     if (fila.fieldByName(QStringLiteral("NOMBREQUERY")).asString() != NombreLista()) {
@@ -868,11 +813,9 @@ void TFormDialogoFiltrar::qvDBEditLookupNombreFiltroConfirmarCambios()
     LineasWhere = lineasDe(fila.fieldByName(QStringLiteral("CLAUSULAWHERE")).asString());
     EmparejarPorPosicion();
     IdFiltroCargado = fila.fieldByName(QStringLiteral("IDFILTROSBUSQUEDAS")).asInteger();
-    if (!DatosComunes)
-        return;
+    if (!DatosComunes) return;
     TqvIBDataSet &t = DatosComunes->tFiltrosBusquedas;
-    if (t.isEditing())
-        t.cancel();
+    if (t.isEditing()) t.cancel();
     t.close();
     t.open();
     if (t.locate(QStringLiteral("IDFILTROSBUSQUEDAS"), IdFiltroCargado)) {
@@ -881,8 +824,7 @@ void TFormDialogoFiltrar::qvDBEditLookupNombreFiltroConfirmarCambios()
     }
 }
 
-void TFormDialogoFiltrar::SpeedButtonGuardarFiltroClick()
-{
+void TFormDialogoFiltrar::SpeedButtonGuardarFiltroClick() {
     if (ListBoxFiltro->count() == 0) {
         cuadro(ui::DialogKind::Message, QStringLiteral("No se puede almacenar el filtro vacio."));
         return;
@@ -893,8 +835,7 @@ void TFormDialogoFiltrar::SpeedButtonGuardarFiltroClick()
         GuardarFiltroModificado();
 }
 
-void TFormDialogoFiltrar::GuardarFiltroNuevo()
-{
+void TFormDialogoFiltrar::GuardarFiltroNuevo() {
     TFormInsertarFiltro dialogo(this);
     dialogo.PrepararDialogo(TitulosColumnas().join(u'\n'), ColumnasRejilla, QString(), QString());
     dialogo.MostrarFiltro(qvDBEditLookupNombreFiltro->text(), false, false, QStringLiteral("Modulo Tarvo"));
@@ -906,13 +847,10 @@ void TFormDialogoFiltrar::GuardarFiltroNuevo()
         MostrarAviso(QStringLiteral("No se guardó el filtro de busqueda."));
 }
 
-void TFormDialogoFiltrar::GuardarFiltroModificado()
-{
-    if (!DatosComunes)
-        return;
+void TFormDialogoFiltrar::GuardarFiltroModificado() {
+    if (!DatosComunes) return;
     TqvIBDataSet &t = DatosComunes->tFiltrosBusquedas;
-    if (!t.active())
-        t.open();
+    if (!t.active()) t.open();
     if (!t.locate(QStringLiteral("IDFILTROSBUSQUEDAS"), IdFiltroCargado)) {
         cuadro(ui::DialogKind::Error, QStringLiteral("Error al localizar el filtro."));
         return;
@@ -940,22 +878,18 @@ void TFormDialogoFiltrar::GuardarFiltroModificado()
 }
 
 bool TFormDialogoFiltrar::InsertarFiltroBD(const QString &Nombre, const QStringList &Orden, bool Privado, bool Activo,
-                                           const QString &Observaciones, const QString &Columnas)
-{
+                                           const QString &Observaciones, const QString &Columnas) {
     return EscribirFiltroBD(true, Nombre, Orden, Privado, Activo, Observaciones, Columnas);
 }
 
 bool TFormDialogoFiltrar::ModificarFiltroBD(const QString &Nombre, const QStringList &Orden, bool Privado, bool Activo,
-                                            const QString &Observaciones, const QString &Columnas)
-{
+                                            const QString &Observaciones, const QString &Columnas) {
     return EscribirFiltroBD(false, Nombre, Orden, Privado, Activo, Observaciones, Columnas);
 }
 
 bool TFormDialogoFiltrar::EscribirFiltroBD(bool Nuevo, const QString &Nombre, const QStringList &Orden, bool Privado,
-                                           bool Activo, const QString &Observaciones, const QString &Columnas)
-{
-    if (!DatosComunes)
-        return false;
+                                           bool Activo, const QString &Observaciones, const QString &Columnas) {
+    if (!DatosComunes) return false;
     TqvIBDataSet &t = DatosComunes->tFiltrosBusquedas;
     try {
         EditarFiltroBD(t, Nuevo);
@@ -982,17 +916,16 @@ bool TFormDialogoFiltrar::EscribirFiltroBD(bool Nuevo, const QString &Nombre, co
             // The silent abort ends the action without a message: nothing to report.
         }
     } catch (...) {
-        MostrarAviso((Nuevo ? QStringLiteral("Error al insertar el Filtro") : QStringLiteral("Error al modificar el Filtro")) +
-                     QStringLiteral("\n") + ui::exceptionText(std::current_exception()));
+        MostrarAviso(
+            (Nuevo ? QStringLiteral("Error al insertar el Filtro") : QStringLiteral("Error al modificar el Filtro")) +
+            QStringLiteral("\n") + ui::exceptionText(std::current_exception()));
     }
     return false;
 }
 
 // The stored filters' table open, on a new record or on the current one.
-void TFormDialogoFiltrar::EditarFiltroBD(TqvIBDataSet &t, bool Nuevo)
-{
-    if (!t.active())
-        t.open();
+void TFormDialogoFiltrar::EditarFiltroBD(TqvIBDataSet &t, bool Nuevo) {
+    if (!t.active()) t.open();
     if (!t.isEditing()) {
         if (Nuevo)
             t.append();
@@ -1003,15 +936,13 @@ void TFormDialogoFiltrar::EditarFiltroBD(TqvIBDataSet &t, bool Nuevo)
 
 void TFormDialogoFiltrar::PonerCamposFiltro(TqvIBDataSet &t, bool Nuevo, const QString &Nombre,
                                             const QStringList &Orden, bool Privado, bool Activo,
-                                            const QString &Observaciones, const QString &Columnas) const
-{
+                                            const QString &Observaciones, const QString &Columnas) const {
     auto poner = [&t](const char *campo, const QVariant &v) { t.fieldByName(QLatin1String(campo)).setValue(v); };
     poner("NOMBREFILTRO", Nombre);
     poner("NOMBREQUERY", NombreLista());
     poner("CAMPOSSELECCIONADOS", [this] {
         QStringList l;
-        for (int i = 0; i < ListBoxFiltro->count(); ++i)
-            l << ListBoxFiltro->item(i)->text();
+        for (int i = 0; i < ListBoxFiltro->count(); ++i) l << ListBoxFiltro->item(i)->text();
         return textoDe(l);
     }());
     poner("CLAUSULAWHERE", textoDe(LineasWhere));
@@ -1029,25 +960,19 @@ void TFormDialogoFiltrar::PonerCamposFiltro(TqvIBDataSet &t, bool Nuevo, const Q
     }
 }
 
-void TFormDialogoFiltrar::qvBotonObservacionesModificarfiltroClick()
-{
-    if (!DatosComunes)
-        return;
+void TFormDialogoFiltrar::qvBotonObservacionesModificarfiltroClick() {
+    if (!DatosComunes) return;
     TqvIBDataSet &t = DatosComunes->tFiltrosBusquedas;
-    if (!t.active() || t.recordCount() == 0)
-        return;
+    if (!t.active() || t.recordCount() == 0) return;
     QStringList lineas = lineasDe(t.fieldByName(QStringLiteral("OBSERVACIONES")).asString());
     if (editarMemo(this, QStringLiteral("Modifique las observaciones"), lineas)) {
-        if (!t.isEditing())
-            t.edit();
+        if (!t.isEditing()) t.edit();
         t.fieldByName(QStringLiteral("OBSERVACIONES")).setValue(lineas.join(QStringLiteral("\r\n")));
     }
 }
 
-bool TFormDialogoFiltrar::eventFilter(QObject *o, QEvent *e)
-{
-    if (e->type() == QEvent::FocusIn && o == qvDBEditLookupNombreFiltro)
-        qvDBEditLookupNombreFiltroEnter();
+bool TFormDialogoFiltrar::eventFilter(QObject *o, QEvent *e) {
+    if (e->type() == QEvent::FocusIn && o == qvDBEditLookupNombreFiltro) qvDBEditLookupNombreFiltroEnter();
     if (e->type() == QEvent::KeyPress) {
         const int k = static_cast<QKeyEvent *>(e)->key();
         if (k == Qt::Key_Escape) {
@@ -1071,13 +996,11 @@ bool TFormDialogoFiltrar::eventFilter(QObject *o, QEvent *e)
 
 // ---------------------------------------------------------------- the hooks
 
-void InstalarDialogosFiltro()
-{
+void InstalarDialogosFiltro() {
     EstablecerDialogoFiltrar([](TDatosFiltro &Datos) {
         TFormDialogoFiltrar dialogo(ui::dialogOwner());
         dialogo.Cargar(Datos);
-        if (dialogo.exec() != QDialog::Accepted)
-            return false;
+        if (dialogo.exec() != QDialog::Accepted) return false;
         dialogo.Leer(Datos);
         return true;
     });
@@ -1089,9 +1012,9 @@ void InstalarDialogosFiltro()
         const int r = dialogo.exec();
         Datos.Elegidas = dialogo.ColumnasElegidas;
         Datos.ValoresPorDefectoSN = dialogo.ValoresPorDefectoSN;
-        Datos.Resultado = r == QDialog::Accepted                              ? TResultadoColumnas::Aceptar
+        Datos.Resultado = r == QDialog::Accepted                             ? TResultadoColumnas::Aceptar
                           : r == TFormSeleccionColumnas::ResultadoPorDefecto ? TResultadoColumnas::PorDefecto
-                                                                               : TResultadoColumnas::Cancelar;
+                                                                             : TResultadoColumnas::Cancelar;
     });
 
     // The maintenance windows reach the same routines through their base form.
@@ -1100,8 +1023,7 @@ void InstalarDialogosFiltro()
         QStringList where, lineas;
         FiltrarRejilla(Rejilla, ParametroMaestro, ValorMaestro, where, lineas);
         QString texto;
-        for (const QString &l : where)
-            texto += l + QStringLiteral("\r\n");
+        for (const QString &l : where) texto += l + QStringLiteral("\r\n");
         return texto;
     };
     rutinas.SeleccionarColumnas = [](TqvDBGrid *Rejilla, const QStringList &ListaInicial) {

@@ -50,7 +50,8 @@ TFormFacturarVencimiento::TFormFacturarVencimiento(QWidget *parent) : QDialog(pa
 void TFormFacturarVencimiento::SoloMarcar() {
     rbMarcarFacturado->setChecked(true);
     rbMarcaryAlbaranar->setEnabled(false);
-    rbMarcaryAlbaranar->setToolTip(QStringLiteral("El vencimiento ya tiene su albarán: solo puede marcarse como facturado"));
+    rbMarcaryAlbaranar->setToolTip(
+        QStringLiteral("El vencimiento ya tiene su albarán: solo puede marcarse como facturado"));
 }
 
 void TFormFacturarVencimiento::EstablecerFecha(const QDate &Fecha) { DateTimePickerVenciDia->setDate(Fecha); }

@@ -57,11 +57,11 @@ void TFormIncongruenciasCancelacion::DefinirLista() {
         db::FieldType tipo;
         int tamano;
     };
-    for (const Def &d : {Def{"CodContrato", db::FieldType::String, 30}, Def{"NombreContrato", db::FieldType::String, 35},
-                         Def{"Cliente", db::FieldType::String, 35},
-                         Def{"FechaCancelacion", db::FieldType::DateTime, 0},
-                         Def{"PeriodoCancelacion", db::FieldType::Integer, 0},
-                         Def{"PeriodoMaximoGenerado", db::FieldType::Integer, 0}}) {
+    for (const Def &d :
+         {Def{"CodContrato", db::FieldType::String, 30}, Def{"NombreContrato", db::FieldType::String, 35},
+          Def{"Cliente", db::FieldType::String, 35}, Def{"FechaCancelacion", db::FieldType::DateTime, 0},
+          Def{"PeriodoCancelacion", db::FieldType::Integer, 0},
+          Def{"PeriodoMaximoGenerado", db::FieldType::Integer, 0}}) {
         rx.addFieldDef(QLatin1String(d.nombre), d.tipo, d.tamano);
         rx.addField(QLatin1String(d.nombre), d.tipo, db::FieldKind::Data, d.tamano);
     }
@@ -128,9 +128,7 @@ void TFormIncongruenciasCancelacion::ConstruirRejilla(QVBoxLayout *raiz) {
            std::max(sizeHint().height(), 460));
 }
 
-TFormIncongruenciasCancelacion::~TFormIncongruenciasCancelacion() {
-    qvDBGridIncongruencias->setDataSource(nullptr);
-}
+TFormIncongruenciasCancelacion::~TFormIncongruenciasCancelacion() { qvDBGridIncongruencias->setDataSource(nullptr); }
 
 void TFormIncongruenciasCancelacion::showEvent(QShowEvent *e) {
     QWidget::showEvent(e);
@@ -148,8 +146,10 @@ void TFormIncongruenciasCancelacion::FormShow() {
         Cortado(rx.fieldByName(QStringLiteral("CodContrato")), Campo(q, "CODIGOCONTRATO", "CODIGO"));
         Cortado(rx.fieldByName(QStringLiteral("NombreContrato")), Campo(q, "NOMBRECONTRATO", "NOMBRE"));
         Cortado(rx.fieldByName(QStringLiteral("Cliente")), q.fieldByName(QStringLiteral("NOMBRECLIENTE")));
-        rx.fieldByName(QStringLiteral("FechaCancelacion")).setValue(q.fieldByName(QStringLiteral("FECHACANCELACION")).value());
-        rx.fieldByName(QStringLiteral("PeriodoCancelacion")).setValue(q.fieldByName(QStringLiteral("ANIOCANCELACION")).value());
+        rx.fieldByName(QStringLiteral("FechaCancelacion"))
+            .setValue(q.fieldByName(QStringLiteral("FECHACANCELACION")).value());
+        rx.fieldByName(QStringLiteral("PeriodoCancelacion"))
+            .setValue(q.fieldByName(QStringLiteral("ANIOCANCELACION")).value());
         rx.fieldByName(QStringLiteral("PeriodoMaximoGenerado"))
             .setValue(DatosComunes->UltimoAnioContrato(q.fieldByName(QStringLiteral("IDCONTRATOSCABECERA")).value()));
         rx.post();
@@ -161,5 +161,6 @@ void TFormIncongruenciasCancelacion::FormShow() {
 void TFormIncongruenciasCancelacion::BotonSalirClick() { VolverFormularioAnterior(this); }
 
 void RegistrarIncongruenciasCancelacion() {
-    RegistroVentanas::instancia().Registrar(clases::IncongruenciasCancelacion, [](QWidget *padre) { return new TFormIncongruenciasCancelacion(padre); });
+    RegistroVentanas::instancia().Registrar(clases::IncongruenciasCancelacion,
+                                            [](QWidget *padre) { return new TFormIncongruenciasCancelacion(padre); });
 }

@@ -17,18 +17,15 @@
 
 namespace {
 
-QStringList lineasDe(const QString &texto)
-{
+QStringList lineasDe(const QString &texto) {
     QString t = texto;
     t.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     QStringList l = t.split(u'\n');
-    while (!l.isEmpty() && l.last().isEmpty())
-        l.removeLast();
+    while (!l.isEmpty() && l.last().isEmpty()) l.removeLast();
     return l;
 }
 
-QPushButton *boton(QWidget *padre, const QString &nombre, const QString &texto, const QString &consejo)
-{
+QPushButton *boton(QWidget *padre, const QString &nombre, const QString &texto, const QString &consejo) {
     auto *b = new QPushButton(texto, padre);
     b->setObjectName(nombre);
     b->setToolTip(consejo);
@@ -39,11 +36,13 @@ QPushButton *boton(QWidget *padre, const QString &nombre, const QString &texto, 
 }  // namespace
 
 TFormInsertarFiltro::TFormInsertarFiltro(QWidget *parent)
-    : QDialog(parent), ListBoxTotal(new QListWidget), ListBoxSeleccionados(new QListWidget),
-      ListBoxTotalOrden(new QListWidget), ListBoxSeleccionadosOrden(new QListWidget),
+    : QDialog(parent),
+      ListBoxTotal(new QListWidget),
+      ListBoxSeleccionados(new QListWidget),
+      ListBoxTotalOrden(new QListWidget),
+      ListBoxSeleccionadosOrden(new QListWidget),
       ParColumnas(ListBoxTotal, &ColumnasDisponibles, ListBoxSeleccionados, &ColumnasElegidas),
-      ParOrden(ListBoxTotalOrden, &CamposDisponiblesOrden, ListBoxSeleccionadosOrden, &CamposElegidosOrden)
-{
+      ParOrden(ListBoxTotalOrden, &CamposDisponiblesOrden, ListBoxSeleccionadosOrden, &CamposElegidosOrden) {
     setWindowTitle(QStringLiteral("Insertar Filtro Actual"));
     setObjectName(QStringLiteral("FormInsertarFiltro"));
     ConstruirPaginas();
@@ -55,8 +54,7 @@ TFormInsertarFiltro::TFormInsertarFiltro(QWidget *parent)
 
 // ---------------------------------------------------------------- layout
 
-void TFormInsertarFiltro::ConstruirPaginas()
-{
+void TFormInsertarFiltro::ConstruirPaginas() {
     Paginas = new QTabWidget;
     Paginas->setObjectName(QStringLiteral("PageControl"));
     ListBoxTotal->setObjectName(QStringLiteral("ListBoxTotal"));
@@ -73,8 +71,7 @@ void TFormInsertarFiltro::ConstruirPaginas()
 }
 
 // The filter's name, remarks and marks.
-QWidget *TFormInsertarFiltro::PaginaDatos()
-{
+QWidget *TFormInsertarFiltro::PaginaDatos() {
     auto *datos = new QWidget;
     datos->setObjectName(QStringLiteral("TabSheetDatos"));
     auto *fd = new QGridLayout(datos);
@@ -98,8 +95,7 @@ QWidget *TFormInsertarFiltro::PaginaDatos()
 
 // The buttons of a page take its suffix: both pages have ">", "<", up and down.
 QWidget *TFormInsertarFiltro::PaginaListas(const QString &nombre, const QString &sufijo, QListWidget *izq,
-                                           QListWidget *der, const QString &tituloDer, TBotonesPar &b, bool todas)
-{
+                                           QListWidget *der, const QString &tituloDer, TBotonesPar &b, bool todas) {
     auto *w = new QWidget;
     w->setObjectName(nombre);
     auto nombreBoton = [&sufijo](const char *raiz) { return QLatin1String(raiz) + sufijo; };
@@ -109,14 +105,16 @@ QWidget *TFormInsertarFiltro::PaginaListas(const QString &nombre, const QString 
     g->addWidget(izq, 1, 0);
     g->addWidget(der, 1, 2);
     auto *c = new QVBoxLayout;
-    b.Llevar = boton(this, nombreBoton("BotonLlevar"), QStringLiteral(">"), QStringLiteral("Llevar columna a visualizar"));
+    b.Llevar =
+        boton(this, nombreBoton("BotonLlevar"), QStringLiteral(">"), QStringLiteral("Llevar columna a visualizar"));
     c->addWidget(b.Llevar);
     if (todas) {
         b.LlevarTodas = boton(this, nombreBoton("BotonLlevarTodas"), QStringLiteral(">>"),
                               QStringLiteral("Lleva todas las columnas para visualizar"));
         c->addWidget(b.LlevarTodas);
     }
-    b.Sacar = boton(this, nombreBoton("BotonSacar"), QStringLiteral("<"), QStringLiteral("Sacar columna de la visualización"));
+    b.Sacar = boton(this, nombreBoton("BotonSacar"), QStringLiteral("<"),
+                    QStringLiteral("Sacar columna de la visualización"));
     c->addWidget(b.Sacar);
     if (todas) {
         b.SacarTodas = boton(this, nombreBoton("BotonSacarTodas"), QStringLiteral("<<"),
@@ -135,8 +133,7 @@ QWidget *TFormInsertarFiltro::PaginaListas(const QString &nombre, const QString 
     return w;
 }
 
-void TFormInsertarFiltro::ConstruirBotones()
-{
+void TFormInsertarFiltro::ConstruirBotones() {
     auto *todo = new QVBoxLayout(this);
     TOpcionesAceptarCancelar botones;
     botones.Prefijo = "Boton";
@@ -149,40 +146,35 @@ void TFormInsertarFiltro::ConstruirBotones()
 // ---------------------------------------------------------------- handlers' connections
 
 // A page's buttons and double clicks move the columns of its pair of lists.
-void TFormInsertarFiltro::ConectarPar(const TBotonesPar &b, TParListas &par, QListWidget *izq, QListWidget *der)
-{
+void TFormInsertarFiltro::ConectarPar(const TBotonesPar &b, TParListas &par, QListWidget *izq, QListWidget *der) {
     TParListas *p = &par;
     connect(b.Llevar, &QPushButton::clicked, this, [p] { p->Llevar(); });
-    if (b.LlevarTodas)
-        connect(b.LlevarTodas, &QPushButton::clicked, this, [p] { p->LlevarTodas(); });
+    if (b.LlevarTodas) connect(b.LlevarTodas, &QPushButton::clicked, this, [p] { p->LlevarTodas(); });
     connect(b.Sacar, &QPushButton::clicked, this, [p] { p->Sacar(); });
-    if (b.SacarTodas)
-        connect(b.SacarTodas, &QPushButton::clicked, this, [p] { p->SacarTodas(); });
+    if (b.SacarTodas) connect(b.SacarTodas, &QPushButton::clicked, this, [p] { p->SacarTodas(); });
     connect(b.Subir, &QPushButton::clicked, this, [p] { p->Subir(); });
     connect(b.Bajar, &QPushButton::clicked, this, [p] { p->Bajar(); });
     connect(izq, &QListWidget::itemDoubleClicked, this, [p] { p->Llevar(); });
     connect(der, &QListWidget::itemDoubleClicked, this, [p] { p->Sacar(); });
 }
 
-void TFormInsertarFiltro::ConectarBotones()
-{
+void TFormInsertarFiltro::ConectarBotones() {
     connect(BotonAceptar, &QPushButton::clicked, this, &TFormInsertarFiltro::BotonAceptarClick);
     connect(BotonCancelar, &QPushButton::clicked, this, &QDialog::reject);
-    for (QWidget *w : std::initializer_list<QWidget *>{qvDBEditNombre, MemoObservaciones, CheckBoxPrivado, CheckBoxActivo})
+    for (QWidget *w :
+         std::initializer_list<QWidget *>{qvDBEditNombre, MemoObservaciones, CheckBoxPrivado, CheckBoxActivo})
         w->installEventFilter(this);
 }
 
 void TFormInsertarFiltro::PrepararDialogo(const QString &Titulos, const QString &Definiciones, const QString &Orden,
-                                          const QString &Columnas)
-{
+                                          const QString &Columnas) {
     TitulosColumnas = Titulos;
     DefinicionesColumnas = Definiciones;
     CamposGuardadosOrden = lineasDe(Orden);
     ColumnasGuardadas = lineasDe(Columnas);
 }
 
-void TFormInsertarFiltro::showEvent(QShowEvent *e)
-{
+void TFormInsertarFiltro::showEvent(QShowEvent *e) {
     QDialog::showEvent(e);
     ColumnasDisponibles = lineasDe(DefinicionesColumnas);
     ColumnasElegidas.clear();
@@ -205,8 +197,7 @@ void TFormInsertarFiltro::showEvent(QShowEvent *e)
         RestaurarColumnas();
 }
 
-void TFormInsertarFiltro::PrepararOrden()
-{
+void TFormInsertarFiltro::PrepararOrden() {
     CamposDisponiblesOrden.clear();
     QStringList titulos;
     for (const QString &def : ColumnasDisponibles) {
@@ -216,55 +207,43 @@ void TFormInsertarFiltro::PrepararOrden()
     QStringList elegidos;
     for (const QString &campo : CamposGuardadosOrden)
         for (int i = 0; i < CamposDisponiblesOrden.size(); ++i)
-            if (CamposDisponiblesOrden.at(i) == campo)
-                elegidos << titulos.value(i);
+            if (CamposDisponiblesOrden.at(i) == campo) elegidos << titulos.value(i);
     for (const QString &titulo : elegidos) {
         const auto encontrados = ListBoxTotalOrden->findItems(titulo, Qt::MatchExactly);
-        if (encontrados.isEmpty())
-            continue;
+        if (encontrados.isEmpty()) continue;
         ListBoxTotalOrden->setCurrentItem(encontrados.first());
         ParOrden.Llevar();
-        if (ListBoxTotalOrden->count() > 0)
-            ListBoxTotalOrden->setCurrentRow(0);
+        if (ListBoxTotalOrden->count() > 0) ListBoxTotalOrden->setCurrentRow(0);
     }
 }
 
-void TFormInsertarFiltro::RestaurarColumnas()
-{
+void TFormInsertarFiltro::RestaurarColumnas() {
     for (const QString &def : ColumnasGuardadas) {
         const QString titulo = def.section(u'\t', 2, 2);
         const auto encontrados = ListBoxTotal->findItems(titulo, Qt::MatchExactly);
-        if (encontrados.isEmpty())
-            continue;
+        if (encontrados.isEmpty()) continue;
         ListBoxTotal->setCurrentItem(encontrados.first());
         ParColumnas.Llevar();
-        if (ListBoxTotal->count() > 0)
-            ListBoxTotal->setCurrentRow(0);
+        if (ListBoxTotal->count() > 0) ListBoxTotal->setCurrentRow(0);
     }
 }
 
-void TFormInsertarFiltro::CheckBoxActivoExit()
-{
-    if (CheckBoxActivo->isChecked())
-        CheckBoxPrivado->setChecked(true);
+void TFormInsertarFiltro::CheckBoxActivoExit() {
+    if (CheckBoxActivo->isChecked()) CheckBoxPrivado->setChecked(true);
 }
 
-void TFormInsertarFiltro::BotonAceptarClick()
-{
+void TFormInsertarFiltro::BotonAceptarClick() {
     ColumnasVisualizarFiltro.clear();
-    for (const QString &l : ColumnasElegidas)
-        ColumnasVisualizarFiltro += l + QStringLiteral("\r\n");
+    for (const QString &l : ColumnasElegidas) ColumnasVisualizarFiltro += l + QStringLiteral("\r\n");
     accept();
 }
 
-bool TFormInsertarFiltro::eventFilter(QObject *o, QEvent *e)
-{
+bool TFormInsertarFiltro::eventFilter(QObject *o, QEvent *e) {
     if (e->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(e)->key() == Qt::Key_Escape) {
         BotonCancelar->click();
         return true;
     }
-    if (o == CheckBoxActivo && e->type() == QEvent::FocusOut)
-        CheckBoxActivoExit();
+    if (o == CheckBoxActivo && e->type() == QEvent::FocusOut) CheckBoxActivoExit();
     return QDialog::eventFilter(o, e);
 }
 

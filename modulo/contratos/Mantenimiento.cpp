@@ -54,11 +54,11 @@ QIcon IconoImprimir(const QPalette &paleta) {
     QPainter g(&p);
     g.setPen(paleta.color(QPalette::WindowText));
     g.setBrush(paleta.color(QPalette::Base));
-    g.drawRect(4, 1, 7, 5);    // the sheet going in
+    g.drawRect(4, 1, 7, 5);  // the sheet going in
     g.setBrush(paleta.color(QPalette::Mid));
-    g.drawRect(1, 6, 13, 6);   // the body
+    g.drawRect(1, 6, 13, 6);  // the body
     g.setBrush(paleta.color(QPalette::Base));
-    g.drawRect(4, 10, 7, 5);   // the sheet coming out
+    g.drawRect(4, 10, 7, 5);  // the sheet coming out
     g.end();
     return QIcon::fromTheme(QStringLiteral("document-print"), QIcon(p));
 }
@@ -87,15 +87,12 @@ void Enfocar(QWidget *w) {
     }
 }
 
-bool Pendiente(const db::DataSet *d) {
-    return d && (d->isEditing() || d->state() == db::State::SetKey);
-}
+bool Pendiente(const db::DataSet *d) { return d && (d->isEditing() || d->state() == db::State::SetKey); }
 
 // Words that can follow a table name in a FROM clause without being its alias.
 bool PalabraReservada(const QString &w) {
-    static const QStringList palabras = {"WHERE", "LEFT", "RIGHT", "INNER", "OUTER", "FULL", "JOIN", "ON",
-                                         "ORDER", "GROUP", "HAVING", "UNION", "CROSS", "NATURAL", "PLAN",
-                                         "ROWS", "FOR", "AS"};
+    static const QStringList palabras = {"WHERE", "LEFT",   "RIGHT", "INNER", "OUTER",   "FULL", "JOIN", "ON",  "ORDER",
+                                         "GROUP", "HAVING", "UNION", "CROSS", "NATURAL", "PLAN", "ROWS", "FOR", "AS"};
     return palabras.contains(w.toUpper());
 }
 
@@ -171,17 +168,15 @@ void TFormMantenimientoFacturacion::ConstruirNavegador() {
         wwDBNavegador->setHint(static_cast<ui::DBNavigator::Button>(b), QString::fromUtf8(pistas[b]));
     // ✔, ✗ and the rest by the keyboard, anywhere in the window: no Tab reaches buttons that take no focus.
     wwDBNavegador->bindKeys(this);
-    BotonImprimir = wwDBNavegador->addCustomButton(QStringLiteral("BotonImprimir"),
-                                                   QStringLiteral("Imprimir Listados/Documentos"),
-                                                   IconoImprimir(palette()),
-                                                   [this] { ui::guard([&] { Imprimir(); }); });
+    BotonImprimir =
+        wwDBNavegador->addCustomButton(QStringLiteral("BotonImprimir"), QStringLiteral("Imprimir Listados/Documentos"),
+                                       IconoImprimir(palette()), [this] { ui::guard([&] { Imprimir(); }); });
     BotonAyuda = wwDBNavegador->addCustomButton(QStringLiteral("BotonAyuda"), QStringLiteral("Ayuda"),
                                                 style()->standardIcon(QStyle::SP_DialogHelpButton),
                                                 [this] { ui::guard([&] { AyudaNavegador(); }); });
-    BotonMenuVentanas = wwDBNavegador->addCustomButton(QStringLiteral("BotonMenuVentanas"),
-                                                       QStringLiteral("Menú de Ventanas"),
-                                                       style()->standardIcon(QStyle::SP_TitleBarNormalButton),
-                                                       [] { ui::guard([] { MostrarMenuVentanas(); }); });
+    BotonMenuVentanas = wwDBNavegador->addCustomButton(
+        QStringLiteral("BotonMenuVentanas"), QStringLiteral("Menú de Ventanas"),
+        style()->standardIcon(QStyle::SP_TitleBarNormalButton), [] { ui::guard([] { MostrarMenuVentanas(); }); });
     BotonCerrar = wwDBNavegador->addCustomButton(
         QStringLiteral("BotonCerrar"), QStringLiteral("Cerrar Formulario (Ctrl+F4)"),
         style()->standardIcon(QStyle::SP_DialogCloseButton), [this] { ui::guard([&] { CerrarFormulario(); }); });
@@ -256,7 +251,8 @@ void TFormMantenimientoFacturacion::ConstruirBotonesLista(QVBoxLayout *lista) {
           &TFormMantenimientoFacturacion::BotonAscClick);
     boton(BotonDesc, "BotonDesc", "  &Desc.", "Orden DESCENDENTE por la columna seleccionada",
           &TFormMantenimientoFacturacion::BotonDescClick);
-    boton(BotonBuscar, "BotonBuscar", "  &Buscar", "Filtro de Búsqueda", &TFormMantenimientoFacturacion::BotonBuscarClick);
+    boton(BotonBuscar, "BotonBuscar", "  &Buscar", "Filtro de Búsqueda",
+          &TFormMantenimientoFacturacion::BotonBuscarClick);
     boton(BotonFicha, "BotonFicha", "  &Ficha", "Ir a modo FICHA para la fila seleccionada",
           &TFormMantenimientoFacturacion::BotonFichaClick);
     boton(BotonColumnas, "BotonColumnas", "  &Colum.", "Selección de columnas a visualizar",
@@ -447,9 +443,7 @@ void TFormMantenimientoFacturacion::AplicarColumnas(const QStringList &Columnas)
 
 // ---------------------------------------------------------------- virtual
 
-void TFormMantenimientoFacturacion::CambioControl(QObject *) {
-    throw std::logic_error("Abstract Error");
-}
+void TFormMantenimientoFacturacion::CambioControl(QObject *) { throw std::logic_error("Abstract Error"); }
 
 // ---------------------------------------------------------------- show, close
 
@@ -714,8 +708,8 @@ void TFormMantenimientoFacturacion::DespuesDeInsertar() {
 
 void TFormMantenimientoFacturacion::EliminarRegistro() {
     db::DataSet *f = DataSetFicha();
-    if (!MostrarDialogo(QStringLiteral("  Aviso"), QString(18, QLatin1Char(' ')) + QStringLiteral("¿Desea Eliminar el registro?"),
-                        2, 2))
+    if (!MostrarDialogo(QStringLiteral("  Aviso"),
+                        QString(18, QLatin1Char(' ')) + QStringLiteral("¿Desea Eliminar el registro?"), 2, 2))
         return;
     if (!f) return;
     const bool enLista = PageControl->currentWidget() == TabSheetLista;
@@ -847,7 +841,8 @@ void TFormMantenimientoFacturacion::MostrarOrdenacion(db::DataSet *DataSet) {
                 // The list's own title for the column, as the user sees it there.
                 const int columna = qvDBGridLista ? qvDBGridLista->columnOf(f->fieldName()) : -1;
                 texto = columna >= 0 && !qvDBGridLista->columns().at(columna).title.isEmpty()
-                            ? QString(qvDBGridLista->columns().at(columna).title).replace(QLatin1Char('~'), QLatin1Char(' '))
+                            ? QString(qvDBGridLista->columns().at(columna).title)
+                                  .replace(QLatin1Char('~'), QLatin1Char(' '))
                             : f->displayLabel();
                 if (sentido == QLatin1String("ASC"))
                     texto += QStringLiteral(" Ascendente");
@@ -934,7 +929,9 @@ void TFormMantenimientoFacturacion::BotonColumnasClick() {
     if (rutinas.SeleccionarColumnas) rutinas.SeleccionarColumnas(qvDBGridLista, qvDBGridLista->ListaInicialColumnas());
 }
 
-void TFormMantenimientoFacturacion::BotonInicialClick() { ConEspera([this] { VolverAInicial(); }); }
+void TFormMantenimientoFacturacion::BotonInicialClick() {
+    ConEspera([this] { VolverAInicial(); });
+}
 
 void TFormMantenimientoFacturacion::VolverAInicial() {
     db::DataSet *l = DataSetLista();
@@ -1029,8 +1026,9 @@ void TFormMantenimientoFacturacion::ComboFiltroCerrar() {
 
 void TFormMantenimientoFacturacion::AplicarFiltroActual(TqvIBQuery &Lista, bool Recontar) {
     TqvIBQuery *q = &Lista;
-    ListaCamposOrden =
-        qFiltros.fieldByName(QStringLiteral("CAMPOSORDENACION")).asString().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ListaCamposOrden = qFiltros.fieldByName(QStringLiteral("CAMPOSORDENACION"))
+                           .asString()
+                           .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     QStringList columnas;
     {
         ControlesApagados apagados(q);
@@ -1095,7 +1093,8 @@ void TFormMantenimientoFacturacion::ProcedureAplicarFiltro() {
                                      .split(QLatin1Char('\n'), Qt::SkipEmptyParts)
                                : QStringList();
     if (auto *q = dynamic_cast<TqvIBQuery *>(DataSetLista())) {
-        const QString nombreQuery = hayFila ? qFiltros.fieldByName(QStringLiteral("NOMBREQUERY")).asString() : QString();
+        const QString nombreQuery =
+            hayFila ? qFiltros.fieldByName(QStringLiteral("NOMBREQUERY")).asString() : QString();
         if (nombreQuery != q->name()) {
             qv::MostrarMensajeSimple(QStringLiteral("El formato no era el esperado"));
         } else {
@@ -1121,8 +1120,7 @@ void TFormMantenimientoFacturacion::ProcedureAplicarFiltro() {
 
 // The title row of a tab: its help button and its title label.
 void TFormMantenimientoFacturacion::TituloPestana(QWidget *Pestana, QBoxLayout *Capa, QToolButton *&Boton,
-                                                  QLabel *&Titulo, const QString &Nombre)
-{
+                                                  QLabel *&Titulo, const QString &Nombre) {
     auto *fila = new QHBoxLayout;
     Boton = new QToolButton(Pestana);
     Boton->setObjectName(QStringLiteral("qvBotonAyuda") + Nombre);

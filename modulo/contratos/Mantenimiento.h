@@ -184,8 +184,7 @@ protected:
     QLabel *LabelTituloFicha = nullptr;
     QToolButton *qvBotonAyudaLista = nullptr;
     QToolButton *qvBotonAyudaFicha = nullptr;
-    void TituloPestana(QWidget *Pestana, QBoxLayout *Capa, QToolButton *&Boton, QLabel *&Titulo,
-                       const QString &Nombre);
+    void TituloPestana(QWidget *Pestana, QBoxLayout *Capa, QToolButton *&Boton, QLabel *&Titulo, const QString &Nombre);
     QPushButton *BotonAsc = nullptr, *BotonDesc = nullptr, *BotonBuscar = nullptr, *BotonFicha = nullptr,
                 *BotonColumnas = nullptr, *BotonInicial = nullptr;
     TqvDBLookupCombo *qvDBLookupComboFiltro = nullptr;

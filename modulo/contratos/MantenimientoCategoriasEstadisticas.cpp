@@ -90,7 +90,8 @@ void TFormCategoriasEstadisticas::CrearElementos(QHBoxLayout *cuerpo) {
     qvDBGridElementos->setObjectName(QStringLiteral("qvDBGridElementos"));
     qvDBGridElementos->allowInsert = false;
     qvDBGridElementos->allowDelete = false;
-    ColumnasRejilla(qvDBGridElementos, {QStringLiteral("CODIGO\t18\tCODIGO\tF"), QStringLiteral("NOMBRE\t45\tNOMBRE\tF")});
+    ColumnasRejilla(qvDBGridElementos,
+                    {QStringLiteral("CODIGO\t18\tCODIGO\tF"), QStringLiteral("NOMBRE\t45\tNOMBRE\tF")});
     derecha->addWidget(qvDBGridElementos, 1);
     cuerpo->addLayout(derecha, 5);
 }
@@ -119,9 +120,8 @@ void TFormCategoriasEstadisticas::EnlazarDatos() {
         });
     };
     if (DatosComunes)
-        for (db::DataSet *t : std::initializer_list<db::DataSet *>{&DatosComunes->tLineasProductoCat,
-                                                                     &DatosComunes->tCEstadistica1,
-                                                                     &DatosComunes->tCEstadistica2})
+        for (db::DataSet *t : std::initializer_list<db::DataSet *>{
+                 &DatosComunes->tLineasProductoCat, &DatosComunes->tCEstadistica1, &DatosComunes->tCEstadistica2})
             escuchas_ += t->afterScroll.connect([this](db::DataSet &) { BotonModificar->setEnabled(true); });
 }
 
@@ -166,10 +166,14 @@ int TFormCategoriasEstadisticas::TipoCategoria() const {
 db::DataSet *TFormCategoriasEstadisticas::ListaElegida() const {
     if (!DatosComunes) return nullptr;
     switch (TipoCategoria()) {
-    case 1: return &DatosComunes->tLineasProductoCat;
-    case 2: return &DatosComunes->tCEstadistica1;
-    case 3: return &DatosComunes->tCEstadistica2;
-    default: return nullptr;
+        case 1:
+            return &DatosComunes->tLineasProductoCat;
+        case 2:
+            return &DatosComunes->tCEstadistica1;
+        case 3:
+            return &DatosComunes->tCEstadistica2;
+        default:
+            return nullptr;
     }
 }
 
@@ -215,9 +219,10 @@ void TFormCategoriasEstadisticas::BotonModificarClick() {
 void TFormCategoriasEstadisticas::BotonEliminarClick() {
     db::DataSet *lista = qvDBGridElementos->dataSet();
     if (!lista || !lista->active() || lista->isEmpty()) return;
-    if (!ConfirmarProcesoBotones(QStringLiteral("Eliminar ") + LabelCategoria->text(),
-                                 QStringLiteral("\n\r\n\r¿Seguro que desea eliminar la categoría estadística seleccionada?"),
-                                 QStringLiteral("Eliminar"), QStringLiteral("Cancelar"), 0))
+    if (!ConfirmarProcesoBotones(
+            QStringLiteral("Eliminar ") + LabelCategoria->text(),
+            QStringLiteral("\n\r\n\r¿Seguro que desea eliminar la categoría estadística seleccionada?"),
+            QStringLiteral("Eliminar"), QStringLiteral("Cancelar"), 0))
         return;
     if (EnEdicionOInsercion(lista)) lista->cancel();
     lista->remove();

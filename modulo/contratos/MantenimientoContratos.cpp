@@ -161,48 +161,78 @@ void TFormMantenimientoContratos::ConstruirLista() {
     pilaListas_->addWidget(qvDBGridContratosAnios);
     capa->insertWidget(posicion + 1, listas, 1);
 
-    ColumnasRejilla(RejillaContratos, 
-        {Columna("CODIGOTIPOCONTRATO", 6, "Tipo"), Columna("NOMBRETIPOCONTRATO", 35, "Tipo Contrato Nombre"),
-         Columna("CODIGO", 10, "Código"), Columna("NOMBRE", 40, "Nombre"), Columna("NOMBRECLIENTE", 40, "Nombre Cliente"),
-         Columna("NIFCLIENTES", 12, "Nif Cliente"), Columna("FECHAFIRMA", 18, "Fecha Firma"),
-         Columna("CANCELADO", 10, "Cancelado"), Columna("FECHACANCELACION", 18, "Fecha Cancelación"),
-         Columna("OBSERVACIONES", 30, "Observaciones"), Columna("FECHAALTA", 18, "Fecha Alta"),
-         Columna("FECHAMODIFICACION", 18, "Fecha Modificación"), Columna("USUARIOALTA", 10, "Usuario Alta"),
-         Columna("USUARIOMODIFICACION", 15, "Usuario Modificación"), Columna("CODIGOCLIENTE", 7, "Código Cliente"),
-         Columna("RAZONSOCIALCLIENTE", 35, "Razón Social Cliente"), Columna("DIRECCIONCLIENTE", 30, "Dirección Cliente"),
-         Columna("LOCALIDADCLIENTE", 35, "Localidad Cliente"), Columna("CODIGOPOSTALCLIENTE", 10, "C.P Cliente"),
-         Columna("PROVINCIACLIENTE", 25, "Provincia Cliente"), Columna("TELEFONOCLIENTE", 15, "Tlf Cliente"),
-         Columna("CODIGOLINEAPRODUCTO", 10, "Cód. Línea Producto"),
-         Columna("NOMBRELINEAPRODUCTO", 35, "Nombre Línea Producto")});
-    ColumnasRejilla(qvDBGridContratosAnios, 
-        {Columna("CODIGOTIPOCONTRATO", 6, "Tipo"), Columna("CODIGO", 10, "Código"), Columna("NOMBRE", 35, "Nombre"),
-         Columna("ANIO", 6, "Periodo"), Columna("CANCELADO", 9, "Cancelado Contrato"),
-         Columna("CANCELACION_EN_PERIODO", 9, "Cancelado Periodo"), Columna("FECHAINICIO", 10, "Fecha Inicio"),
-         Columna("FECHAFIN", 10, "Fecha Fin"), Columna("NOMBRECLIENTE", 35, "Cliente"),
-         Columna("NIFCLIENTES", 12, "Nif Cliente"), Columna("FECHAFIRMA", 10, "Fecha Firma"),
-         Columna("FECHACANCELACION", 10, "Fecha Cancelación"), Columna("OBSERVACIONES", 30, "Observaciones"),
-         Columna("FECHAALTA", 18, "Fecha Alta"), Columna("FECHAMODIFICACION", 18, "Fecha Modificación"),
-         Columna("USUARIOALTA", 10, "Usuario Alta"), Columna("USUARIOMODIFICACION", 15, "Usuario Modificación"),
-         Columna("CODIGOCLIENTE", 7, "Código Cliente"), Columna("RAZONSOCIALCLIENTE", 35, "Razón Social Cliente"),
-         Columna("DIRECCIONCLIENTE", 30, "Dirección Cliente"), Columna("LOCALIDADCLIENTE", 30, "Localidad Cliente"),
-         Columna("CODIGOPOSTALCLIENTE", 10, "C.P Cliente"), Columna("PROVINCIACLIENTE", 25, "Provincia Cliente"),
-         Columna("PAISCLIENTES", 15, "Pais"), Columna("TELEFONOCLIENTE", 15, "Tlf Cliente"),
-         Columna("NOMBRETIPOCONTRATO", 35, "Tipo Contrato Nombre"), Columna("REFERENCIAALBARAN", 15, "Ref Albaran"),
-         Columna("DETALLARALBARANSN", 8, "Detallar "), Columna("OBSERVACIONESPERIODO", 30, "Observaciones Periodo"),
-         Columna("TOTALALBARAN", 12, "Total Albaran"), Columna("TOTALPORVENCIMIENTOSN", 9, "Total por Recibo"),
-         Columna("TIPOVENCIMIENTOS", 9, "Tipo Contrato"), Columna("TEXTOFACTURA", 30, "Texto Factura"),
-         Columna("FECHAALTAPERIODO", 18, "Fecha Alta Periodo"),
-         Columna("FECHAMODIFICACIONPERIODO", 18, "Fecha Modificacion Periodo"),
-         Columna("USUARIOALTAPERIODO", 10, "Usuario Alta Periodo"),
-         Columna("USUARIOMODIFICACIONPERIODO", 15, "Usuario Modificacion Periodo"),
-         Columna("CODIGOARTICULOPRINCIPAL", 15, "Cod Articulo Principal"),
-         Columna("NOMBREARTICULOPRINCIPAL", 35, "Nombre Articulo Principal"),
-         Columna("CODIGOFORMAPAGO", 6, "Cod Forma Pago"), Columna("NOMBREFORMAPAGO", 30, "Nombre Forma Pago"),
-         Columna("CODIGOCARTERA", 6, "Cod Cartera"), Columna("NOMBRECARTERA", 30, "Nombre Cartera"),
-         Columna("CODIGOSERIE", 6, "Cod Serie"), Columna("NOMBRESERIE", 30, "Nombre Serie"),
-         Columna("CODIGOAGENTE", 6, "Cod Agente"), Columna("NOMBREAGENTE", 30, "Nombre Agente"),
-         Columna("LINEAPRODUCTO_CODIGO", 10, "Cód. Línea Producto"),
-         Columna("LINEAPRODUCTO_NOMBRE", 35, "Nombre Línea Producto")});
+    ColumnasRejilla(RejillaContratos, {Columna("CODIGOTIPOCONTRATO", 6, "Tipo"),
+                                       Columna("NOMBRETIPOCONTRATO", 35, "Tipo Contrato Nombre"),
+                                       Columna("CODIGO", 10, "Código"),
+                                       Columna("NOMBRE", 40, "Nombre"),
+                                       Columna("NOMBRECLIENTE", 40, "Nombre Cliente"),
+                                       Columna("NIFCLIENTES", 12, "Nif Cliente"),
+                                       Columna("FECHAFIRMA", 18, "Fecha Firma"),
+                                       Columna("CANCELADO", 10, "Cancelado"),
+                                       Columna("FECHACANCELACION", 18, "Fecha Cancelación"),
+                                       Columna("OBSERVACIONES", 30, "Observaciones"),
+                                       Columna("FECHAALTA", 18, "Fecha Alta"),
+                                       Columna("FECHAMODIFICACION", 18, "Fecha Modificación"),
+                                       Columna("USUARIOALTA", 10, "Usuario Alta"),
+                                       Columna("USUARIOMODIFICACION", 15, "Usuario Modificación"),
+                                       Columna("CODIGOCLIENTE", 7, "Código Cliente"),
+                                       Columna("RAZONSOCIALCLIENTE", 35, "Razón Social Cliente"),
+                                       Columna("DIRECCIONCLIENTE", 30, "Dirección Cliente"),
+                                       Columna("LOCALIDADCLIENTE", 35, "Localidad Cliente"),
+                                       Columna("CODIGOPOSTALCLIENTE", 10, "C.P Cliente"),
+                                       Columna("PROVINCIACLIENTE", 25, "Provincia Cliente"),
+                                       Columna("TELEFONOCLIENTE", 15, "Tlf Cliente"),
+                                       Columna("CODIGOLINEAPRODUCTO", 10, "Cód. Línea Producto"),
+                                       Columna("NOMBRELINEAPRODUCTO", 35, "Nombre Línea Producto")});
+    ColumnasRejilla(qvDBGridContratosAnios, {Columna("CODIGOTIPOCONTRATO", 6, "Tipo"),
+                                             Columna("CODIGO", 10, "Código"),
+                                             Columna("NOMBRE", 35, "Nombre"),
+                                             Columna("ANIO", 6, "Periodo"),
+                                             Columna("CANCELADO", 9, "Cancelado Contrato"),
+                                             Columna("CANCELACION_EN_PERIODO", 9, "Cancelado Periodo"),
+                                             Columna("FECHAINICIO", 10, "Fecha Inicio"),
+                                             Columna("FECHAFIN", 10, "Fecha Fin"),
+                                             Columna("NOMBRECLIENTE", 35, "Cliente"),
+                                             Columna("NIFCLIENTES", 12, "Nif Cliente"),
+                                             Columna("FECHAFIRMA", 10, "Fecha Firma"),
+                                             Columna("FECHACANCELACION", 10, "Fecha Cancelación"),
+                                             Columna("OBSERVACIONES", 30, "Observaciones"),
+                                             Columna("FECHAALTA", 18, "Fecha Alta"),
+                                             Columna("FECHAMODIFICACION", 18, "Fecha Modificación"),
+                                             Columna("USUARIOALTA", 10, "Usuario Alta"),
+                                             Columna("USUARIOMODIFICACION", 15, "Usuario Modificación"),
+                                             Columna("CODIGOCLIENTE", 7, "Código Cliente"),
+                                             Columna("RAZONSOCIALCLIENTE", 35, "Razón Social Cliente"),
+                                             Columna("DIRECCIONCLIENTE", 30, "Dirección Cliente"),
+                                             Columna("LOCALIDADCLIENTE", 30, "Localidad Cliente"),
+                                             Columna("CODIGOPOSTALCLIENTE", 10, "C.P Cliente"),
+                                             Columna("PROVINCIACLIENTE", 25, "Provincia Cliente"),
+                                             Columna("PAISCLIENTES", 15, "Pais"),
+                                             Columna("TELEFONOCLIENTE", 15, "Tlf Cliente"),
+                                             Columna("NOMBRETIPOCONTRATO", 35, "Tipo Contrato Nombre"),
+                                             Columna("REFERENCIAALBARAN", 15, "Ref Albaran"),
+                                             Columna("DETALLARALBARANSN", 8, "Detallar "),
+                                             Columna("OBSERVACIONESPERIODO", 30, "Observaciones Periodo"),
+                                             Columna("TOTALALBARAN", 12, "Total Albaran"),
+                                             Columna("TOTALPORVENCIMIENTOSN", 9, "Total por Recibo"),
+                                             Columna("TIPOVENCIMIENTOS", 9, "Tipo Contrato"),
+                                             Columna("TEXTOFACTURA", 30, "Texto Factura"),
+                                             Columna("FECHAALTAPERIODO", 18, "Fecha Alta Periodo"),
+                                             Columna("FECHAMODIFICACIONPERIODO", 18, "Fecha Modificacion Periodo"),
+                                             Columna("USUARIOALTAPERIODO", 10, "Usuario Alta Periodo"),
+                                             Columna("USUARIOMODIFICACIONPERIODO", 15, "Usuario Modificacion Periodo"),
+                                             Columna("CODIGOARTICULOPRINCIPAL", 15, "Cod Articulo Principal"),
+                                             Columna("NOMBREARTICULOPRINCIPAL", 35, "Nombre Articulo Principal"),
+                                             Columna("CODIGOFORMAPAGO", 6, "Cod Forma Pago"),
+                                             Columna("NOMBREFORMAPAGO", 30, "Nombre Forma Pago"),
+                                             Columna("CODIGOCARTERA", 6, "Cod Cartera"),
+                                             Columna("NOMBRECARTERA", 30, "Nombre Cartera"),
+                                             Columna("CODIGOSERIE", 6, "Cod Serie"),
+                                             Columna("NOMBRESERIE", 30, "Nombre Serie"),
+                                             Columna("CODIGOAGENTE", 6, "Cod Agente"),
+                                             Columna("NOMBREAGENTE", 30, "Nombre Agente"),
+                                             Columna("LINEAPRODUCTO_CODIGO", 10, "Cód. Línea Producto"),
+                                             Columna("LINEAPRODUCTO_NOMBRE", 35, "Nombre Línea Producto")});
     RejillaContratos->onCalcCellColors = [this, base = RejillaContratos->onCalcCellColors](
                                              ui::DBGrid &g, db::Field *f, int fila, bool r, ui::CellStyle &e) {
         if (base) base(g, f, fila, r, e);
@@ -327,7 +357,8 @@ void TFormMantenimientoContratos::Configurar() {
     PageControlDatos->setCurrentWidget(TabSheetDatos);
     Cabecera->UltimoTipoContrato.clear();
     vigiaRx_.Vigilar(&d.dsRxContratosCabecera, QStringLiteral("IDCONTRATOSCABECERA"), [this] { qvDBEditRXChange(); });
-    vigiaFicha_.Vigilar(&d.dsContratosFicha, QStringLiteral("IDCONTRATOSFICHA"), [this] { qvDBEditFichaChangeChange(); });
+    vigiaFicha_.Vigilar(&d.dsContratosFicha, QStringLiteral("IDCONTRATOSFICHA"),
+                        [this] { qvDBEditFichaChangeChange(); });
     // A new contract stored by whatever stores its list row (✔, a move, another
     // tab, the main window's question) is the clerk's: a later ✗ or a dropped
     // edit of it removes nothing.
@@ -347,7 +378,8 @@ void TFormMantenimientoContratos::FormShow() {
     TFormMantenimientoFacturacion::FormShow();
     if (!DatosComunes) return;
     TDatosComunes &d = D();
-    for (db::DataSet *t : std::initializer_list<db::DataSet *>{&d.tContratosCabecera, &d.tContratosFicha, &d.tLineasAlbaran})
+    for (db::DataSet *t :
+         std::initializer_list<db::DataSet *>{&d.tContratosCabecera, &d.tContratosFicha, &d.tLineasAlbaran})
         if (!t->active()) ui::guard([&] { t->open(); });
     PageControlDatos->setActivePage(TabSheetDatos);
     PrepararBusquedas(this);
@@ -417,7 +449,8 @@ void TFormMantenimientoContratos::WMInicializarFicha() {
     TabSheetDatos->MostrarFacturacionOculta();
     TabSheetForma->ConfigurarFormaContrato();
     db::DataSet &c = D().tContratosCabecera;
-    if (c.active() && !c.isEmpty()) Cabecera->UltimoTipoContrato = c.fieldByName(QStringLiteral("CODIGOTIPOCONTRATO")).asString();
+    if (c.active() && !c.isEmpty())
+        Cabecera->UltimoTipoContrato = c.fieldByName(QStringLiteral("CODIGOTIPOCONTRATO")).asString();
     // The period shown at the start is shown as any other.
     Cabecera->MostrarPeriodoCancelado();
     TabSheetForma->MostrarFormaContrato();
@@ -438,7 +471,7 @@ void TFormMantenimientoContratos::FormCloseContratos() {
             if (RegistroPendiente()) DescartarRegistro();
         });
         for (db::DataSet *t : std::initializer_list<db::DataSet *>{&d.tContratosCabecera, &d.tContratosFicha,
-                                                                     &d.tEnvios, &d.tLineasAlbaran, &d.tVencimientos})
+                                                                   &d.tEnvios, &d.tLineasAlbaran, &d.tVencimientos})
             GrabarYCerrar(*t);
         for (db::DataSet *q : std::initializer_list<db::DataSet *>{&d.qListaVencimientos, &d.qListaEnvios})
             ui::guard([&] {
@@ -559,7 +592,8 @@ void TFormMantenimientoContratos::CambioControl(QObject *Sender) {
         return;
     }
     if (TabSheetDatos->BorraLineaConF8(Sender) || TabSheetVencimientos->BorraLineaConF8(Sender))
-        T1->SetParametros(QStringLiteral("F8 Borrar Linea"), true, QStringLiteral("{F8}"), static_cast<QWidget *>(Sender));
+        T1->SetParametros(QStringLiteral("F8 Borrar Linea"), true, QStringLiteral("{F8}"),
+                          static_cast<QWidget *>(Sender));
 }
 
 // ---------------------------------------------------------------- list modes
@@ -646,22 +680,24 @@ void TFormMantenimientoContratos::BotonAyudaAniosClick() {
 QString TextoEliminarContrato(int Facturados) {
     // A contract with billed due dates is asked about with them in view: its
     // notes stay in the host whatever becomes of the contract.
-    const QString facturados =
-        Facturados <= 0 ? QString()
-                        : QStringLiteral("Atención: el contrato tiene %1 vencimiento(s) facturado(s); sus albaranes no "
+    const QString facturados = Facturados <= 0
+                                   ? QString()
+                                   : QStringLiteral(
+                                         "Atención: el contrato tiene %1 vencimiento(s) facturado(s); sus albaranes no "
                                          "se borran.\n\n")
-                              .arg(Facturados);
+                                         .arg(Facturados);
     return QStringLiteral("\n¿Desea Eliminar el contrato?\n\n") + facturados +
-           QStringLiteral("Nota: Se marcará el contrato como borrado.\n"
-                          "Para borrarlo definitivamente vaya en Utilidades a Borrar Contratos");
+           QStringLiteral(
+               "Nota: Se marcará el contrato como borrado.\n"
+               "Para borrarlo definitivamente vaya en Utilidades a Borrar Contratos");
 }
 
 void TFormMantenimientoContratos::EliminarRegistro() {
     TDatosComunes &d = D();
     if (!d.RxContratosCabecera.active() || d.RxContratosCabecera.isEmpty()) return;
-    if (!MostrarDialogo(QStringLiteral("  Aviso"), TextoEliminarContrato(d.VencimientosFacturadosContrato(
-                                                       d.RxContratosCabecera.fieldByName(
-                                                           QStringLiteral("IDCONTRATOSCABECERA")).value())),
+    if (!MostrarDialogo(QStringLiteral("  Aviso"),
+                        TextoEliminarContrato(d.VencimientosFacturadosContrato(
+                            d.RxContratosCabecera.fieldByName(QStringLiteral("IDCONTRATOSCABECERA")).value())),
                         3, 2))
         return;
     // A new contract stored at its customer step and not confirmed yet goes
@@ -832,7 +868,8 @@ void TFormMantenimientoContratos::QuitarContratoNuevoGrabado() {
 }
 
 bool TFormMantenimientoContratos::CambiadoPorOtroUsuario() const {
-    return TFormMantenimientoFacturacion::CambiadoPorOtroUsuario() || (DatosComunes && D().ContratoCambiadoPorOtroUsuario());
+    return TFormMantenimientoFacturacion::CambiadoPorOtroUsuario() ||
+           (DatosComunes && D().ContratoCambiadoPorOtroUsuario());
 }
 
 bool TFormMantenimientoContratos::CambiosPorConfirmar() {

@@ -18,8 +18,7 @@
 #include <QToolButton>
 
 TFormMantenimientoFiltrosBusquedas::TFormMantenimientoFiltrosBusquedas(QWidget *parent)
-    : TFormMantenimientoFacturacion(parent)
-{
+    : TFormMantenimientoFacturacion(parent) {
     setObjectName(QStringLiteral("FormMantenimientoFiltrosBusquedas"));
     setWindowTitle(QStringLiteral("Mantenimiento de los Filtros de Buqueda"));
     try {
@@ -121,15 +120,13 @@ void TFormMantenimientoFiltrosBusquedas::ConfigurarLista() {
 
 TFormMantenimientoFiltrosBusquedas::~TFormMantenimientoFiltrosBusquedas() { enlace_.setDataSource(nullptr); }
 
-void TFormMantenimientoFiltrosBusquedas::FormShow()
-{
+void TFormMantenimientoFiltrosBusquedas::FormShow() {
     TFormMantenimientoFacturacion::FormShow();
     FormularioMostrado = true;
     ActivarCasillas();
 }
 
-void TFormMantenimientoFiltrosBusquedas::ActivarCasillas()
-{
+void TFormMantenimientoFiltrosBusquedas::ActivarCasillas() {
     db::DataSet *t = DataSetFicha();
     db::Field *alta = t && t->active() ? t->findField(QStringLiteral("USUARIOALTA")) : nullptr;
     const bool propio = alta && alta->asInteger() == UsuarioActivo;
@@ -137,29 +134,22 @@ void TFormMantenimientoFiltrosBusquedas::ActivarCasillas()
     DBCheckBoxActivo->setEnabled(propio);
 }
 
-void TFormMantenimientoFiltrosBusquedas::CheckBoxActivoExit()
-{
+void TFormMantenimientoFiltrosBusquedas::CheckBoxActivoExit() {
     db::DataSet *t = DataSetFicha();
-    if (!t || !t->active() || t->isEmpty())
-        return;
+    if (!t || !t->active() || t->isEmpty()) return;
     db::Field &privado = t->fieldByName(QStringLiteral("PRIVADO"));
     db::Field &activo = t->fieldByName(QStringLiteral("FILTRODEFECTO"));
-    if (activo.asInteger() == privado.asInteger())
-        return;
-    if (!t->isEditing())
-        t->edit();
+    if (activo.asInteger() == privado.asInteger()) return;
+    if (!t->isEditing()) t->edit();
     activo.setValue(privado.asInteger());
 }
 
-bool TFormMantenimientoFiltrosBusquedas::eventFilter(QObject *o, QEvent *e)
-{
-    if (o == DBCheckBoxActivo && e->type() == QEvent::FocusOut)
-        ui::guard([this] { CheckBoxActivoExit(); });
+bool TFormMantenimientoFiltrosBusquedas::eventFilter(QObject *o, QEvent *e) {
+    if (o == DBCheckBoxActivo && e->type() == QEvent::FocusOut) ui::guard([this] { CheckBoxActivoExit(); });
     return TFormMantenimientoFacturacion::eventFilter(o, e);
 }
 
-void RegistrarMantenimientoFiltrosBusquedas()
-{
+void RegistrarMantenimientoFiltrosBusquedas() {
     RegistroVentanas::instancia().Registrar(clases::MantenimientoFiltrosBusquedas, [](QWidget *padre) -> QWidget * {
         return new TFormMantenimientoFiltrosBusquedas(padre);
     });

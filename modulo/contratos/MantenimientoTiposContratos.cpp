@@ -30,8 +30,7 @@ namespace {
 bool CaracterPermitido(const QString &t) {
     if (t.isEmpty()) return true;
     for (QChar c : t)
-        if (!(c.isDigit() && c.unicode() < 128) && c != QLatin1Char(',') && c != QLatin1Char('|') &&
-            c != QChar(8))
+        if (!(c.isDigit() && c.unicode() < 128) && c != QLatin1Char(',') && c != QLatin1Char('|') && c != QChar(8))
             return false;
     return true;
 }
@@ -212,8 +211,7 @@ QGroupBox *TFormMantenimientoTiposContratos::CrearFormaContrato() {
     valores(EditMixtoCasos, "EditMixtoCasos", "Casos", 5, 3);
     g->addWidget(new QLabel(QStringLiteral("  (Lo que antes ocurra)"), forma), 5, 5);
     // The long caption has the width of the checks, the values' labels and edits.
-    check(CheckSoloPermitidos, "CheckSoloPermitidos", "NO Poder Indicar otro Valor a los Valores Permitidos", 0, 6,
-          3);
+    check(CheckSoloPermitidos, "CheckSoloPermitidos", "NO Poder Indicar otro Valor a los Valores Permitidos", 0, 6, 3);
     auto *avisar = new QHBoxLayout;
     avisar->addWidget(new QLabel(QStringLiteral("Avisar en el SAT cuando"), forma));
     EditAvisarConsumido = new TqvDBEdit(forma);
@@ -266,8 +264,9 @@ void TFormMantenimientoTiposContratos::EnlazarDatos(TDatosComunes &d) {
         c->setDataSource(ds);
         c->setDataField(QLatin1String(campo));
     }
-    const std::pair<TqvDBEditLookup *, const char *> busquedasTipo[] = {
-        {qvDBEditArticulo, "CODIGOARTICULODEFECTO"}, {qvDBEditSerie, "CodigoSerie"}, {qvDBEditAlmacen, "CODIGOALMACEN"}};
+    const std::pair<TqvDBEditLookup *, const char *> busquedasTipo[] = {{qvDBEditArticulo, "CODIGOARTICULODEFECTO"},
+                                                                        {qvDBEditSerie, "CodigoSerie"},
+                                                                        {qvDBEditAlmacen, "CODIGOALMACEN"}};
     for (const auto &[b, campo] : busquedasTipo) {
         b->SetDataSource(ds);
         b->SetDataField(QLatin1String(campo));
@@ -326,11 +325,16 @@ void TFormMantenimientoTiposContratos::FormShow() {
 
 QList<TqvDBEdit *> TFormMantenimientoTiposContratos::EditsDeGrupo(int Grupo) const {
     switch (Grupo) {
-    case 1: return {EditPorHoras};
-    case 2: return {EditPorCasos};
-    case 3: return {EditCoberturaHoras, EditCoberturaDesplazamiento, EditCoberturaDietas, EditCoberturaMateriales};
-    case 4: return {EditMixtoHoras, EditMixtoCasos};
-    default: return {};
+        case 1:
+            return {EditPorHoras};
+        case 2:
+            return {EditPorCasos};
+        case 3:
+            return {EditCoberturaHoras, EditCoberturaDesplazamiento, EditCoberturaDietas, EditCoberturaMateriales};
+        case 4:
+            return {EditMixtoHoras, EditMixtoCasos};
+        default:
+            return {};
     }
 }
 
@@ -368,7 +372,8 @@ bool TFormMantenimientoTiposContratos::eventFilter(QObject *o, QEvent *e) {
                 // After the box has taken the click.
                 QPointer<ui::DBCheckBox> caja(c);
                 QMetaObject::invokeMethod(
-                    this, [this, caja, grupo] {
+                    this,
+                    [this, caja, grupo] {
                         if (caja) ActivarGrupo(grupo, caja->isChecked());
                     },
                     Qt::QueuedConnection);
@@ -392,7 +397,8 @@ void TFormMantenimientoTiposContratos::qvDBEditArticuloConfirmarCambios() {
     if (!EnEdicionOInsercion(t)) return;
     t->fieldByName(QStringLiteral("CODIGOARTICULODEFECTO"))
         .setValue(ValorBusqueda(qvDBEditArticulo, QStringLiteral("CODIGOARTICULO")));
-    t->fieldByName(QStringLiteral("TEXTOFACTURA")).setValue(ValorBusqueda(qvDBEditArticulo, QStringLiteral("NOMBREARTICULO")));
+    t->fieldByName(QStringLiteral("TEXTOFACTURA"))
+        .setValue(ValorBusqueda(qvDBEditArticulo, QStringLiteral("NOMBREARTICULO")));
     t->fieldByName(QStringLiteral("IDARTICULOPRINCIPAL"))
         .setValue(ValorBusqueda(qvDBEditArticulo, QStringLiteral("IDCARACTERISTICASARTICULO")));
 }
@@ -402,24 +408,27 @@ void TFormMantenimientoTiposContratos::qvDBEditAlmacenConfirmarCambios() {
     if (!EnEdicionOInsercion(t)) return;
     t->fieldByName(QStringLiteral("CODIGOALMACEN")).setValue(ValorBusqueda(qvDBEditAlmacen, QStringLiteral("CODIGO")));
     t->fieldByName(QStringLiteral("NOMBREALMACEN")).setValue(ValorBusqueda(qvDBEditAlmacen, QStringLiteral("NOMBRE")));
-    t->fieldByName(QStringLiteral("IDALMACENFICHA")).setValue(ValorBusqueda(qvDBEditAlmacen, QStringLiteral("IDALMACENES")));
+    t->fieldByName(QStringLiteral("IDALMACENFICHA"))
+        .setValue(ValorBusqueda(qvDBEditAlmacen, QStringLiteral("IDALMACENES")));
 }
 
 void TFormMantenimientoTiposContratos::NotaPrecioRecibo() {
-    MostrarDialogo(QStringLiteral("Nota"),
-                   QStringLiteral("Si esta marcado \"Precio por Recibo\" a cada vencimiento se le asignará el total del "
-                                  "recibo. En caso contrario el total se dividirá entre el numero de vencimientos, "
-                                  "sumandole al importe del último vencimiento el resto de la división."),
-                   4, 1);
+    MostrarDialogo(
+        QStringLiteral("Nota"),
+        QStringLiteral("Si esta marcado \"Precio por Recibo\" a cada vencimiento se le asignará el total del "
+                       "recibo. En caso contrario el total se dividirá entre el numero de vencimientos, "
+                       "sumandole al importe del último vencimiento el resto de la división."),
+        4, 1);
 }
 
 void TFormMantenimientoTiposContratos::NotaAlFacturar() {
-    MostrarDialogo(QStringLiteral("Nota"),
-                   QStringLiteral("Si no se detalla el albarán aparecerá una linea con este artículo y con el total del "
-                                  "albarán. Si se detalla el albaran y existiera alguna diferencia entre la suma de las "
-                                  "lineas y el total del vencimientos se incluirá una linea con dicha diferencia y este "
-                                  "artículo."),
-                   4, 1);
+    MostrarDialogo(
+        QStringLiteral("Nota"),
+        QStringLiteral("Si no se detalla el albarán aparecerá una linea con este artículo y con el total del "
+                       "albarán. Si se detalla el albaran y existiera alguna diferencia entre la suma de las "
+                       "lineas y el total del vencimientos se incluirá una linea con dicha diferencia y este "
+                       "artículo."),
+        4, 1);
 }
 
 void TFormMantenimientoTiposContratos::AyudaFormaContrato() {

@@ -143,14 +143,15 @@ void TFormMostrarDatosFicha::ConstruirIPC(QVBoxLayout *raiz) {
     CampoEnRejilla(gi, QString(), 1, 2, nullptr, QStringLiteral("IPC_INCREMENTOIMPORTE"), true);
     CampoEnRejilla(gi, QStringLiteral("Importe Pte. Cobrar:"), 2, 0, nullptr, QStringLiteral("IPC_IMPORTEPENDIENTE"),
                    true);
-    CampoEnRejilla(gi, QStringLiteral("Importe Cobrado:"), 2, 2, nullptr,
-                   QStringLiteral("IPC_IMPORTEPENDIENTECOBRADO"), true);
+    CampoEnRejilla(gi, QStringLiteral("Importe Cobrado:"), 2, 2, nullptr, QStringLiteral("IPC_IMPORTEPENDIENTECOBRADO"),
+                   true);
     qvDBComboBoxOpcionCobro = new TqvDBComboBox(ipc);
     qvDBComboBoxOpcionCobro->setObjectName(QStringLiteral("qvDBComboBoxOpcionCobro"));
     qvDBComboBoxOpcionCobro->setCodedItems({{QStringLiteral("1 - NO Cobrar"), 0},
                                             {QStringLiteral("2 - SI Cobrar"), 1},
                                             {QStringLiteral("3 - Generar Alb. IPC"), 2}});
-    qvDBComboBoxOpcionCobro->SetEtiqueta1(Etiqueta(gi, QStringLiteral("Opción de Cobro:"), 3, 0, qvDBComboBoxOpcionCobro));
+    qvDBComboBoxOpcionCobro->SetEtiqueta1(
+        Etiqueta(gi, QStringLiteral("Opción de Cobro:"), 3, 0, qvDBComboBoxOpcionCobro));
     gi->addWidget(qvDBComboBoxOpcionCobro, 3, 1);
     BotonAyudaOpcionCobro = BotonAyudaPequeno(ipc, QStringLiteral("BotonAyudaOpcionCobro"));
     gi->addWidget(BotonAyudaOpcionCobro, 3, 2, Qt::AlignLeft);
@@ -238,7 +239,8 @@ void TFormMostrarDatosFicha::ConectarBusquedas() {
 void TFormMostrarDatosFicha::ConectarBotones() {
     qvDBImageLogotipo->installEventFilter(this);
     connect(BotonAyudaOpcionCobro, &QToolButton::clicked, this, [this] { ui::guard([&] { AyudaOpcionCobro(); }); });
-    connect(LabelEditarRTF, &QLabel::linkActivated, this, [this](const QString &) { ui::guard([&] { EditarNotas(); }); });
+    connect(LabelEditarRTF, &QLabel::linkActivated, this,
+            [this](const QString &) { ui::guard([&] { EditarNotas(); }); });
     connect(BotonCerrar, &QPushButton::clicked, this, &QDialog::accept);
 }
 
@@ -317,8 +319,9 @@ void TFormMostrarDatosFicha::AyudaOpcionCobro() {
     ayuda.EstiloTexto(Qt::black);
     ayuda.AnadirLinea();
     ayuda.AnadirLinea();
-    ayuda.AnadirLinea(QStringLiteral("Determinar que queremos hacer con el IPC NO Aplicado a los Vencimientos "
-                                     "Facturados del Año"));
+    ayuda.AnadirLinea(
+        QStringLiteral("Determinar que queremos hacer con el IPC NO Aplicado a los Vencimientos "
+                       "Facturados del Año"));
     ayuda.AnadirLinea();
     ayuda.AnadirLinea(QStringLiteral("Tenemos 3 opciones:"));
     ayuda.AnadirLinea();

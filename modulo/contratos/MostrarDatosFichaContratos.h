@@ -18,7 +18,7 @@ class TqvDBImage;
 namespace ui {
 class DBCheckBox;
 class DBMemo;
-}
+}  // namespace ui
 
 class TFormMostrarDatosFicha : public QDialog {
     Q_OBJECT

@@ -45,15 +45,16 @@ TFormMostrarEnviosVacaciones::TFormMostrarEnviosVacaciones(QWidget *parent) : QD
     auto *nota = new QPlainTextEdit(this);
     nota->setObjectName(QStringLiteral("MemoNota"));
     nota->setReadOnly(true);
-    nota->setPlainText(QStringLiteral("  Nota: Todos las direcciones de Vacaciones cuyo campo \n"
-                                      "  \"Dirección\" esté vacio no se tendrán en cuenta a la hora\n"
-                                      "  de imprimir las etiquetas y durante el periodo de \n"
-                                      "  vacaciones esta dirección no se imprimirá en \"Etiquetas\""));
+    nota->setPlainText(
+        QStringLiteral("  Nota: Todos las direcciones de Vacaciones cuyo campo \n"
+                       "  \"Dirección\" esté vacio no se tendrán en cuenta a la hora\n"
+                       "  de imprimir las etiquetas y durante el periodo de \n"
+                       "  vacaciones esta dirección no se imprimirá en \"Etiquetas\""));
     nota->setMaximumHeight(90);
     raiz->addWidget(nota);
     qvDBEditLookupDireccionVacaciones =
-        CrearBusqueda(this, QStringLiteral("qvDBEditLookupDireccionVacaciones"), busquedas::SqlDireccionesEnvioCliente(),
-                      busquedas::ColumnasDireccionesEnvioCliente(),
+        CrearBusqueda(this, QStringLiteral("qvDBEditLookupDireccionVacaciones"),
+                      busquedas::SqlDireccionesEnvioCliente(), busquedas::ColumnasDireccionesEnvioCliente(),
                       QStringLiteral("Seleccionar la dirección de envio a copiar"), {}, true);
     qvDBEditLookupDireccionVacaciones->hide();
     qvDBEditLookupDireccionVacaciones->OnConfirmarCambios = [this](QObject *) {

@@ -34,12 +34,12 @@ TFormMostrarExtractoVencimientos::TFormMostrarExtractoVencimientos(QWidget *pare
     qvDBGridVencimientos->setObjectName(QStringLiteral("qvDBGridVencimientos"));
     qvDBGridVencimientos->gridReadOnly = true;
     qvDBGridVencimientos->setSelectionBehavior(QAbstractItemView::SelectRows);
-    ColumnasRejilla(qvDBGridVencimientos, 
-        {QStringLiteral("ANIO\t7\tPeriodo\tT"), QStringLiteral("FACTURADO\t10\tAlbaranado\tT"),
-         QStringLiteral("IMPORTE\t10\tImporte\tT"), QStringLiteral("FECHAVENCIMIENTO\t10\tFecha\tT"),
-         QStringLiteral("MesVencimiento\t10\tMes\tT"), QStringLiteral("ESTADOALBARAN\t25\tEstado Albarán\tT"),
-         QStringLiteral("ALBARAN\t10\tAlbarán\tT"), QStringLiteral("IMPORTEALBARAN\t6\tImporte Alb\tT"),
-         QStringLiteral("FACTURA\t20\tFactura\tT")});
+    ColumnasRejilla(qvDBGridVencimientos,
+                    {QStringLiteral("ANIO\t7\tPeriodo\tT"), QStringLiteral("FACTURADO\t10\tAlbaranado\tT"),
+                     QStringLiteral("IMPORTE\t10\tImporte\tT"), QStringLiteral("FECHAVENCIMIENTO\t10\tFecha\tT"),
+                     QStringLiteral("MesVencimiento\t10\tMes\tT"),
+                     QStringLiteral("ESTADOALBARAN\t25\tEstado Albarán\tT"), QStringLiteral("ALBARAN\t10\tAlbarán\tT"),
+                     QStringLiteral("IMPORTEALBARAN\t6\tImporte Alb\tT"), QStringLiteral("FACTURA\t20\tFactura\tT")});
     qvDBGridVencimientos->setControlType({QStringLiteral("FACTURADO;CheckBox;1;0")});
     raiz->addWidget(qvDBGridVencimientos, 1);
     auto *fila = new QHBoxLayout;

@@ -19,7 +19,8 @@ QString TextoFacturaAutomatico(const QString &Codigo, const QString &Nombre,
     const QString salto = QStringLiteral("\r\n");
     QString t = Codigo + QStringLiteral(" . ") + Nombre + QStringLiteral("  ") + salto + QStringLiteral("-  -") + salto;
     if (!Lineas.isEmpty()) t += QStringLiteral("Compuesto por: ");
-    for (const auto &[cantidad, nombre] : Lineas) t += salto + QLatin1Char(' ') + cantidad + QStringLiteral("  ") + nombre;
+    for (const auto &[cantidad, nombre] : Lineas)
+        t += salto + QLatin1Char(' ') + cantidad + QStringLiteral("  ") + nombre;
     t += salto + salto + QStringLiteral(" - Periodo: Del ") + Inicio + QStringLiteral(" al ") + Fin;
     return t;
 }
@@ -75,7 +76,8 @@ void TFormMostrarTextoFactura::BotonGenerarTextoClick() {
     db::DataSet &f = d.tContratosFicha;
     if (!EnEdicionOInsercion(f)) return;
     QList<QPair<QString, QString>> lineas;
-    for (const TDatosComunes::TLineaTextoFactura &l : d.LineasTextoFactura(f.fieldByName(QStringLiteral("IDCONTRATOSFICHA")).value()))
+    for (const TDatosComunes::TLineaTextoFactura &l :
+         d.LineasTextoFactura(f.fieldByName(QStringLiteral("IDCONTRATOSFICHA")).value()))
         lineas.append({sys::formatFloat(QStringLiteral("0.########"), l.Cantidad), l.Nombre});
     db::DataSet &c = d.tContratosCabecera;
     db::Field &texto = f.fieldByName(QStringLiteral("TEXTOFACTURA"));

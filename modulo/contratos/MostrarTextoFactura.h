@@ -12,8 +12,7 @@ class DBMemo;
 // The automatic invoice text: code and name of the contract, the concept
 // lines (quantity and name) and the period's dates. Line breaks are CR LF.
 QString TextoFacturaAutomatico(const QString &Codigo, const QString &Nombre,
-                               const QList<QPair<QString, QString>> &Lineas, const QString &Inicio,
-                               const QString &Fin);
+                               const QList<QPair<QString, QString>> &Lineas, const QString &Inicio, const QString &Fin);
 
 class TFormMostrarTextoFactura : public QDialog {
     Q_OBJECT

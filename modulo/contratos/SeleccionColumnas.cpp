@@ -11,76 +11,59 @@
 
 TParListas::TParListas(QListWidget *Izquierda, QStringList *TextosIzquierda, QListWidget *Derecha,
                        QStringList *TextosDerecha)
-    : izq_(Izquierda), der_(Derecha), tIzq_(TextosIzquierda), tDer_(TextosDerecha)
-{
-}
+    : izq_(Izquierda), der_(Derecha), tIzq_(TextosIzquierda), tDer_(TextosDerecha) {}
 
 namespace {
 
-void seleccionar(QListWidget *l, int fila)
-{
-    if (l->count() == 0)
-        return;
+void seleccionar(QListWidget *l, int fila) {
+    if (l->count() == 0) return;
     l->setCurrentRow(std::clamp(fila, 0, l->count() - 1));
 }
 
 // Takes the item at fila of one list (and its text) to the end of the other.
-void pasar(QListWidget *de, QStringList *tDe, QListWidget *a, QStringList *tA, int fila)
-{
+void pasar(QListWidget *de, QStringList *tDe, QListWidget *a, QStringList *tA, int fila) {
     a->addItem(de->item(fila)->text());
-    if (fila < tDe->size())
-        tA->append(tDe->takeAt(fila));
+    if (fila < tDe->size()) tA->append(tDe->takeAt(fila));
     delete de->takeItem(fila);
 }
 
 }  // namespace
 
-void TParListas::Llevar()
-{
+void TParListas::Llevar() {
     const int fila = izq_->currentRow();
-    if (fila < 0 || !izq_->item(fila))
-        return;
+    if (fila < 0 || !izq_->item(fila)) return;
     pasar(izq_, tIzq_, der_, tDer_, fila);
     izq_->setFocus();
     seleccionar(izq_, fila);
 }
 
-void TParListas::Sacar()
-{
+void TParListas::Sacar() {
     const int fila = der_->currentRow();
-    if (fila < 0 || !der_->item(fila))
-        return;
+    if (fila < 0 || !der_->item(fila)) return;
     pasar(der_, tDer_, izq_, tIzq_, fila);
     der_->setFocus();
     seleccionar(der_, fila);
 }
 
-void TParListas::LlevarTodas()
-{
-    while (izq_->count() > 0)
-        pasar(izq_, tIzq_, der_, tDer_, 0);
+void TParListas::LlevarTodas() {
+    while (izq_->count() > 0) pasar(izq_, tIzq_, der_, tDer_, 0);
     der_->setFocus();
     seleccionar(der_, 0);
 }
 
-void TParListas::SacarTodas()
-{
-    while (der_->count() > 0)
-        pasar(der_, tDer_, izq_, tIzq_, 0);
+void TParListas::SacarTodas() {
+    while (der_->count() > 0) pasar(der_, tDer_, izq_, tIzq_, 0);
     izq_->setFocus();
     seleccionar(izq_, 0);
 }
 
-void TParListas::Mover(int d)
-{
+void TParListas::Mover(int d) {
     const int fila = der_->currentRow();
     const int destino = fila + d;
-    if (fila < 0 || destino < 0 || destino >= der_->count())
-        return;
+    if (fila < 0 || destino < 0 || destino >= der_->count()) return;
     QListWidgetItem *item = der_->takeItem(fila);
     der_->insertItem(destino, item);
-    if (fila < tDer_->size() && destino < tDer_->size())
-        tDer_->move(fila, destino);
+    if (fila < tDer_->size() && destino < tDer_->size()) tDer_->move(fila, destino);
     der_->setCurrentRow(destino);
 }
 
@@ -90,10 +73,11 @@ void TParListas::Bajar() { Mover(1); }
 // ---------------------------------------------------------------- column chooser
 
 TFormSeleccionColumnas::TFormSeleccionColumnas(QWidget *parent)
-    : QDialog(parent), LabelColVisualizar(new QLabel(QStringLiteral("Columnas a Visualizar"))),
-      ListBoxTotal(new QListWidget), ListBoxSeleccionados(new QListWidget),
-      Par(ListBoxTotal, &ColumnasDisponibles, ListBoxSeleccionados, &ColumnasElegidas)
-{
+    : QDialog(parent),
+      LabelColVisualizar(new QLabel(QStringLiteral("Columnas a Visualizar"))),
+      ListBoxTotal(new QListWidget),
+      ListBoxSeleccionados(new QListWidget),
+      Par(ListBoxTotal, &ColumnasDisponibles, ListBoxSeleccionados, &ColumnasElegidas) {
     setWindowTitle(QStringLiteral("Seleccionar Columnas"));
     setObjectName(QStringLiteral("FormSeleccionColumnas"));
     ListBoxTotal->setObjectName(QStringLiteral("ListBoxTotal"));
@@ -104,8 +88,7 @@ TFormSeleccionColumnas::TFormSeleccionColumnas(QWidget *parent)
 }
 
 // The two lists side by side, the moving buttons between them and the order buttons beside.
-void TFormSeleccionColumnas::Construir()
-{
+void TFormSeleccionColumnas::Construir() {
     auto boton = [this](const char *nombre, const QString &texto) {
         auto *b = new QPushButton(texto, this);
         b->setObjectName(QLatin1String(nombre));
@@ -135,8 +118,7 @@ void TFormSeleccionColumnas::Construir()
     rejilla->addWidget(LabelColVisualizar, 0, 2);
     rejilla->addWidget(ListBoxTotal, 1, 0);
     auto *centro = new QVBoxLayout;
-    for (QPushButton *b : {BotonLlevarTodas, BotonLlevar, BotonSacarTodas, BotonSacar})
-        centro->addWidget(b);
+    for (QPushButton *b : {BotonLlevarTodas, BotonLlevar, BotonSacarTodas, BotonSacar}) centro->addWidget(b);
     centro->addStretch();
     rejilla->addLayout(centro, 1, 1);
     rejilla->addWidget(ListBoxSeleccionados, 1, 2);
@@ -149,8 +131,7 @@ void TFormSeleccionColumnas::Construir()
     setLayout(todo);
 }
 
-void TFormSeleccionColumnas::Conectar()
-{
+void TFormSeleccionColumnas::Conectar() {
     connect(BotonLlevarTodas, &QPushButton::clicked, this, [this] { Par.LlevarTodas(); });
     connect(BotonLlevar, &QPushButton::clicked, this, [this] { Par.Llevar(); });
     connect(BotonSacarTodas, &QPushButton::clicked, this, [this] { Par.SacarTodas(); });
@@ -167,12 +148,10 @@ void TFormSeleccionColumnas::Conectar()
     connect(BotonAceptar, &QPushButton::clicked, this, &QDialog::accept);
 }
 
-void TFormSeleccionColumnas::showEvent(QShowEvent *e)
-{
+void TFormSeleccionColumnas::showEvent(QShowEvent *e) {
     QDialog::showEvent(e);
     ListBoxTotal->setFocus();
-    if (ListBoxTotal->count() > 0)
-        ListBoxTotal->setCurrentRow(0);
+    if (ListBoxTotal->count() > 0) ListBoxTotal->setCurrentRow(0);
 }
 
 void TFormSeleccionColumnas::OfrecerColumnas(const QString &Etiqueta, const QStringList &Titulos) {

@@ -45,9 +45,9 @@ private:
     // The controls, by their design names: tests and the window script find them by object name.
     QLabel *LabelColVisualizar = nullptr;
     QListWidget *ListBoxTotal = nullptr, *ListBoxSeleccionados = nullptr;
-    QPushButton *BotonLlevarTodas = nullptr, *BotonLlevar = nullptr, *BotonSacarTodas = nullptr,
-                *BotonSacar = nullptr, *BotonSubir = nullptr, *BotonBajar = nullptr, *BotonPorDefecto = nullptr,
-                *BotonCancelar = nullptr, *BotonAceptar = nullptr;
+    QPushButton *BotonLlevarTodas = nullptr, *BotonLlevar = nullptr, *BotonSacarTodas = nullptr, *BotonSacar = nullptr,
+                *BotonSubir = nullptr, *BotonBajar = nullptr, *BotonPorDefecto = nullptr, *BotonCancelar = nullptr,
+                *BotonAceptar = nullptr;
 
 public:
     TParListas Par;

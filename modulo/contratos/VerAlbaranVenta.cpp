@@ -56,11 +56,11 @@ void TFormVerAlbaran::ConstruirLineas(QVBoxLayout *raiz) {
     qvDBGridLineas = new TqvDBGrid(this);
     qvDBGridLineas->setObjectName(QStringLiteral("qvDBGridLineas"));
     qvDBGridLineas->gridReadOnly = true;
-    ColumnasRejilla(qvDBGridLineas, {QStringLiteral("NUMEROLINEA\t3\t \tT"), QStringLiteral("CODIGOARTICULO\t15\tCodigo\tT"),
-                                 QStringLiteral("NOMBREARTICULO\t30\tNombre\tT"),
-                                 QStringLiteral("CANTIDADSTOCK1\t11\tCantidad\tT"), QStringLiteral("PRECIO\t13\tPrecio\tT"),
-                                 QStringLiteral("DESCUENTO1\t10\t% Dto.\tT"), QStringLiteral("PORCENTAJEIVA\t7\t% IVA\tT"),
-                                 QStringLiteral("IMPORTELINEA\t10\tImporte\tT")});
+    ColumnasRejilla(qvDBGridLineas,
+                    {QStringLiteral("NUMEROLINEA\t3\t \tT"), QStringLiteral("CODIGOARTICULO\t15\tCodigo\tT"),
+                     QStringLiteral("NOMBREARTICULO\t30\tNombre\tT"), QStringLiteral("CANTIDADSTOCK1\t11\tCantidad\tT"),
+                     QStringLiteral("PRECIO\t13\tPrecio\tT"), QStringLiteral("DESCUENTO1\t10\t% Dto.\tT"),
+                     QStringLiteral("PORCENTAJEIVA\t7\t% IVA\tT"), QStringLiteral("IMPORTELINEA\t10\tImporte\tT")});
     if (DatosComunes) qvDBGridLineas->setDataSource(&DatosComunes->dsLineasAlbaranVenta);
     raiz->addWidget(qvDBGridLineas, 1);
 }
@@ -68,13 +68,10 @@ void TFormVerAlbaran::ConstruirLineas(QVBoxLayout *raiz) {
 // One row of captions over the note's totals.
 void TFormVerAlbaran::ConstruirTotales(QVBoxLayout *raiz, db::DataSource *c) {
     auto *totales = new QGridLayout;
-    const std::pair<const char *, const char *> t[] = {{"Importe Bruto", "ImporteLineas"},
-                                                       {"Comisiones", "IMPORTECOMISIONES"},
-                                                       {"Descuentos", "IMPORTEDESCUENTOS"},
-                                                       {"Gastos", "IMPORTEGASTOS"},
-                                                       {"IVA", "TotalIVAconRecargo"},
-                                                       {"IRPF", "IMPORTERETENCIONIRPF"},
-                                                       {"TOTAL", "IMPORTEALBARAN"}};
+    const std::pair<const char *, const char *> t[] = {
+        {"Importe Bruto", "ImporteLineas"}, {"Comisiones", "IMPORTECOMISIONES"}, {"Descuentos", "IMPORTEDESCUENTOS"},
+        {"Gastos", "IMPORTEGASTOS"},        {"IVA", "TotalIVAconRecargo"},       {"IRPF", "IMPORTERETENCIONIRPF"},
+        {"TOTAL", "IMPORTEALBARAN"}};
     int col = 0;
     for (const auto &[texto, campo] : t) {
         auto *l = new QLabel(QString::fromUtf8(texto), this);

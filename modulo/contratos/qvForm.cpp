@@ -25,8 +25,8 @@ TFormMantenimiento::TFormMantenimiento(QWidget *parent) : TFormMantenimientoFact
     setWindowTitle(QStringLiteral("Mantenimiento"));
     PageControl->setTabText(PageControl->indexOf(TabSheetLista), QStringLiteral("&Lista"));
     PageControl->setTabText(PageControl->indexOf(TabSheetFicha), QStringLiteral("&Ficha"));
-    const std::pair<QPushButton *, const char *> botones[] = {{BotonAsc, "&Asc."},     {BotonDesc, "&Desc."},
-                                                              {BotonBuscar, "&Buscar"}, {BotonFicha, "&Ficha"},
+    const std::pair<QPushButton *, const char *> botones[] = {{BotonAsc, "&Asc."},        {BotonDesc, "&Desc."},
+                                                              {BotonBuscar, "&Buscar"},   {BotonFicha, "&Ficha"},
                                                               {BotonInicial, "&Inicial"}, {BotonColumnas, "&Colum."}};
     for (const auto &[b, t] : botones) b->setText(QString::fromUtf8(t));
     AccionAnadir->setText(QStringLiteral("Añadir registro"));
@@ -172,8 +172,8 @@ void TFormMantenimiento::RejillaDobleClick() {
 void TFormMantenimiento::TituloClick(const QString &Campo) {
     const int columna = qvDBGridLista->columnOf(Campo);
     const QString titulo = columna >= 0 ? qvDBGridLista->columns().at(columna).title : Campo;
-    if (!ConfirmarProceso(QStringLiteral("Confirmar Ordenación"),
-                          QStringLiteral("\n¿ Desea Ordenar por el campo: ") + titulo + QStringLiteral(" Ascendentemente ?")))
+    if (!ConfirmarProceso(QStringLiteral("Confirmar Ordenación"), QStringLiteral("\n¿ Desea Ordenar por el campo: ") +
+                                                                      titulo + QStringLiteral(" Ascendentemente ?")))
         return;
     TituloRejillaClick(Campo);
 }

@@ -37,9 +37,10 @@ QString DescribirPeriodo(fb::Database *Base, int IdPeriodo) {
         t.setAutoStopAction(fb::EndAction::Rollback);
         t.start();
         fb::Statement q(Base, &t);
-        q.prepare(QStringLiteral("SELECT CC.CODIGO, CC.NOMBRE, F.ANIO FROM CONTRATOSFICHA F\n"
-                                 "  INNER JOIN CONTRATOSCABECERA CC ON CC.IDCONTRATOSCABECERA = F.IDCONTRATOSCABECERA\n"
-                                 "WHERE F.IDCONTRATOSFICHA = :PERIODO"));
+        q.prepare(
+            QStringLiteral("SELECT CC.CODIGO, CC.NOMBRE, F.ANIO FROM CONTRATOSFICHA F\n"
+                           "  INNER JOIN CONTRATOSCABECERA CC ON CC.IDCONTRATOSCABECERA = F.IDCONTRATOSCABECERA\n"
+                           "WHERE F.IDCONTRATOSFICHA = :PERIODO"));
         q.setParam(QStringLiteral("PERIODO"), IdPeriodo);
         q.open();
         if (q.fetch())
@@ -167,21 +168,24 @@ QVector<QVariant> TAlbaranesIPC::LeerPendiente(int IdPeriodo) {
 bool TAlbaranesIPC::TomarPeriodo(int IdPeriodo, double Importe) {
     fb::Transaction &tr = motor_.Transaccion();
     fb::Statement tomar(tr.database(), &tr);
-    tomar.prepare(QStringLiteral("SELECT IPC_IMPORTEPENDIENTE FROM CONTRATOSFICHA WHERE IDCONTRATOSFICHA = :PERIODO "
-                                 "WITH LOCK"));
+    tomar.prepare(
+        QStringLiteral("SELECT IPC_IMPORTEPENDIENTE FROM CONTRATOSFICHA WHERE IDCONTRATOSFICHA = :PERIODO "
+                       "WITH LOCK"));
     tomar.setParam(QStringLiteral("PERIODO"), IdPeriodo);
     TRegistroTomado periodo;
     try {
         periodo = TomarRegistro(tomar, Espera);
     } catch (const fb::Error &e) {
         if (e.kind() != fb::ErrorKind::LockConflict) throw;
-        Fallar(QStringLiteral("Otro usuario tiene en uso el periodo; su IPC pendiente no se ha facturado. "
-                              "Inténtelo de nuevo."));
+        Fallar(
+            QStringLiteral("Otro usuario tiene en uso el periodo; su IPC pendiente no se ha facturado. "
+                           "Inténtelo de nuevo."));
     }
     if (periodo.Existe && periodo.Fila.value(0).toDouble() == 0) return false;
     if (!periodo.Existe || periodo.Fila.value(0).toDouble() != Importe)
-        Fallar(QStringLiteral("El IPC pendiente del periodo ha cambiado mientras se facturaba; vuelva a hacer la "
-                              "selección."));
+        Fallar(
+            QStringLiteral("El IPC pendiente del periodo ha cambiado mientras se facturaba; vuelva a hacer la "
+                           "selección."));
     return true;
 }
 

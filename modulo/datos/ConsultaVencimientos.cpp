@@ -65,7 +65,8 @@ const char *const kSelect =
     "  clientes.fax,\n"
     // The agent's code and name cut to the 35 characters of a name: a full
     // name with its code does not fit, and the cast alone would refuse it.
-    "  CAST(SUBSTRING(agentesventa.codigo || ' ' || agentesventa.nombre FROM 1 FOR 35) AS VARCHAR(35)) as nombrevendedor,\n"
+    "  CAST(SUBSTRING(agentesventa.codigo || ' ' || agentesventa.nombre FROM 1 FOR 35) AS VARCHAR(35)) as "
+    "nombrevendedor,\n"
     "  contratoscabecera.observaciones as obscabecera,\n"
     "  contratoscabecera.fechafirma \n"
     // The period, the due date and the type are inner joins: the conditions
@@ -113,11 +114,11 @@ TConsultaVencimientos ConsultaVencimientos(const TSeleccionVencimientos &s) {
     const auto rango = [&](const TSeleccionVencimientos::TRango &r, const char *Columna, const char *Parametro) {
         if (r.Todos) return;
         if (!r.Desde.isEmpty())
-            condicion(QLatin1String(Columna) + QStringLiteral(" >="), QLatin1String(Parametro) + QStringLiteral("DESDE"),
-                      r.Desde);
+            condicion(QLatin1String(Columna) + QStringLiteral(" >="),
+                      QLatin1String(Parametro) + QStringLiteral("DESDE"), r.Desde);
         if (!r.Hasta.isEmpty())
-            condicion(QLatin1String(Columna) + QStringLiteral(" <="), QLatin1String(Parametro) + QStringLiteral("HASTA"),
-                      r.Hasta);
+            condicion(QLatin1String(Columna) + QStringLiteral(" <="),
+                      QLatin1String(Parametro) + QStringLiteral("HASTA"), r.Hasta);
     };
     rango(s.Clientes, "CLIENTES.CODIGO", "PARCLIENTE");
     rango(s.Tipos, "CONTRATOSTIPOS.CODIGO", "PARTIPO");
@@ -145,7 +146,8 @@ TConsultaVencimientos ConsultaVencimientos(const TSeleccionVencimientos &s) {
     if (!s.TodasFechas) {
         const QDate desde = s.Dia ? s.FechaDia : s.Desde;
         const QDate hasta = s.Dia ? s.FechaDia : s.Hasta;
-        condicion(QStringLiteral("CONTRATOSVENCIMIENTOS.FECHAVENCIMIENTO >="), QStringLiteral("PARVENCIDESDE"), Dia(desde));
+        condicion(QStringLiteral("CONTRATOSVENCIMIENTOS.FECHAVENCIMIENTO >="), QStringLiteral("PARVENCIDESDE"),
+                  Dia(desde));
         condicion(QStringLiteral("CONTRATOSVENCIMIENTOS.FECHAVENCIMIENTO <"), QStringLiteral("PARVENCIHASTA"),
                   Dia(hasta.addDays(1)));
     }
@@ -172,18 +174,23 @@ TConsultaVencimientos ConsultaVencimientos(const TSeleccionVencimientos &s) {
     if (s.FiltrarLocalidad && !s.Localidad.isEmpty())
         // Without regard to case or accents, which upper() alone misses on the host's text.
         condicion(qvsql::Plegado(QStringLiteral("CLIENTES.LOCALIDAD")) + QStringLiteral(" LIKE"),
-                  QStringLiteral("PARLOCALIDAD"), QStringLiteral("%") + qvsql::TextoPlegado(s.Localidad) + QStringLiteral("%"));
+                  QStringLiteral("PARLOCALIDAD"),
+                  QStringLiteral("%") + qvsql::TextoPlegado(s.Localidad) + QStringLiteral("%"));
 
     switch (s.Orden) {
-    case 0: c.Lineas << QStringLiteral("ORDER BY CONTRATOSVENCIMIENTOS.FECHAVENCIMIENTO"); break;
-    case 2:
-        c.Lineas << QStringLiteral("ORDER BY clientes.localidad,CONTRATOSVENCIMIENTOS.FECHAVENCIMIENTO,"
-                                   "CONTRATOSTIPOS.CODIGO,CONTRATOSCABECERA.CODIGO,CONTRATOSFICHA.ANIO");
-        break;
-    default:
-        c.Lineas << QStringLiteral("ORDER BY CONTRATOSTIPOS.CODIGO,CONTRATOSCABECERA.CODIGO,CONTRATOSFICHA.ANIO,"
-                                   "CONTRATOSVENCIMIENTOS.FECHAVENCIMIENTO");
-        break;
+        case 0:
+            c.Lineas << QStringLiteral("ORDER BY CONTRATOSVENCIMIENTOS.FECHAVENCIMIENTO");
+            break;
+        case 2:
+            c.Lineas << QStringLiteral(
+                "ORDER BY clientes.localidad,CONTRATOSVENCIMIENTOS.FECHAVENCIMIENTO,"
+                "CONTRATOSTIPOS.CODIGO,CONTRATOSCABECERA.CODIGO,CONTRATOSFICHA.ANIO");
+            break;
+        default:
+            c.Lineas << QStringLiteral(
+                "ORDER BY CONTRATOSTIPOS.CODIGO,CONTRATOSCABECERA.CODIGO,CONTRATOSFICHA.ANIO,"
+                "CONTRATOSVENCIMIENTOS.FECHAVENCIMIENTO");
+            break;
     }
     return c;
 }

@@ -25,7 +25,7 @@ struct TSeleccionVencimientos {
     QString ImporteDesde = QStringLiteral("0"), ImporteHasta = QStringLiteral("9999999");
     bool TodosPeriodos = true;
     QString PeriodoDesde = QStringLiteral("1899"), PeriodoHasta = QStringLiteral("2099");
-    int Orden = 1;  // 0 by due date, 1 by type and code, 2 by town
+    int Orden = 1;                  // 0 by due date, 1 by type and code, 2 by town
     bool FiltrarLocalidad = false;  // the town edit is enabled
     QString Localidad;
 };

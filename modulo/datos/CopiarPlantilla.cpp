@@ -14,8 +14,7 @@
 
 TFormCopiarPlantillaBase::TFormCopiarPlantillaBase(QWidget *parent, const QString &Tabla, const QString &Clave,
                                                    const QString &Titulo, bool PorGrupo, const QString &NombreLookup)
-    : QDialog(parent), clave_(Clave), porGrupo_(PorGrupo)
-{
+    : QDialog(parent), clave_(Clave), porGrupo_(PorGrupo) {
     setWindowTitle(QStringLiteral("Copiar Plantilla"));
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::CustomizeWindowHint);
     auto *raiz = new QVBoxLayout(this);
@@ -28,13 +27,12 @@ TFormCopiarPlantillaBase::TFormCopiarPlantillaBase(QWidget *parent, const QStrin
     fila->addWidget(LabelNuevaPlantilla);
     lookup_ = new TqvDBEditLookup(this);
     lookup_->setObjectName(NombreLookup);
-    const QString tipo = Tabla == QLatin1String("FORMULARIOS") ? QStringLiteral("TIPOFORMULARIO")
-                                                              : QStringLiteral("TIPOLISTADO");
+    const QString tipo =
+        Tabla == QLatin1String("FORMULARIOS") ? QStringLiteral("TIPOFORMULARIO") : QStringLiteral("TIPOLISTADO");
     // The name is the code the lookup shows and searches; the id follows it.
-    lookup_->SetSQL({QStringLiteral("SELECT P.NOMBRE,"), QStringLiteral("P.%1").arg(Clave),
-                     QStringLiteral("FROM %1 P").arg(Tabla),
-                     QStringLiteral("WHERE P.%1 = :Tipo AND P.%2 <> :Id").arg(tipo, Clave),
-                     QStringLiteral("ORDER BY P.NOMBRE")});
+    lookup_->SetSQL(
+        {QStringLiteral("SELECT P.NOMBRE,"), QStringLiteral("P.%1").arg(Clave), QStringLiteral("FROM %1 P").arg(Tabla),
+         QStringLiteral("WHERE P.%1 = :Tipo AND P.%2 <> :Id").arg(tipo, Clave), QStringLiteral("ORDER BY P.NOMBRE")});
     lookup_->SetFormatoCampos({QStringLiteral("NOMBRE@35@") + Titulo});
     lookup_->Caption_Ventana = QStringLiteral("Copiar Plantilla");
     lookup_->setMinimumWidth(300);
@@ -51,8 +49,7 @@ TFormCopiarPlantillaBase::TFormCopiarPlantillaBase(QWidget *parent, const QStrin
     connect(BitBtnCancelar, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-void TFormCopiarPlantillaBase::showEvent(QShowEvent *e)
-{
+void TFormCopiarPlantillaBase::showEvent(QShowEvent *e) {
     QDialog::showEvent(e);
     // The copy is offered within the working company (forms) or company group (listings).
     TConjuntoOpciones o = lookup_->OpcionesBusqueda();
@@ -65,8 +62,7 @@ void TFormCopiarPlantillaBase::showEvent(QShowEvent *e)
     IdPlantilla = 0;
 }
 
-void TFormCopiarPlantillaBase::BitBtnAceptarClick()
-{
+void TFormCopiarPlantillaBase::BitBtnAceptarClick() {
     if (ConfirmarProceso(QStringLiteral("Aviso"), QStringLiteral("\n\n¿ Confirma los cambios ?")))
         accept();
     else
@@ -75,14 +71,12 @@ void TFormCopiarPlantillaBase::BitBtnAceptarClick()
 
 TFormCopiarPlantilla::TFormCopiarPlantilla(QWidget *parent)
     : TFormCopiarPlantillaBase(parent, QStringLiteral("FORMULARIOS"), QStringLiteral("IDFORMULARIOS"),
-                               QStringLiteral("Formulario"), false, QStringLiteral("qvDBEditLookupFormularios"))
-{
+                               QStringLiteral("Formulario"), false, QStringLiteral("qvDBEditLookupFormularios")) {
     setObjectName(QStringLiteral("FormCopiarPlantilla"));
 }
 
 TFormCopiarPlantillaListado::TFormCopiarPlantillaListado(QWidget *parent)
     : TFormCopiarPlantillaBase(parent, QStringLiteral("LISTADOS"), QStringLiteral("IDLISTADOS"),
-                               QStringLiteral("Listado"), true, QStringLiteral("qvDBEditLookupListados"))
-{
+                               QStringLiteral("Listado"), true, QStringLiteral("qvDBEditLookupListados")) {
     setObjectName(QStringLiteral("FormCopiarPlantillaListado"));
 }

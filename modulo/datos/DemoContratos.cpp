@@ -64,7 +64,7 @@ const Tipo kTipos[] = {
 // only the first one shown.
 struct Facturacion {
     const char *codigo;
-    int modo;               // DETALLARALBARANSN
+    int modo;  // DETALLARALBARANSN
     int totalPorVencimiento;
 };
 
@@ -129,7 +129,8 @@ int CrearContratosDemo(TDatosComunes &d) {
         cab.fieldByName(QStringLiteral("NOMBRE")).setValue(QString::fromUtf8(c.nombre));
         cab.fieldByName(QStringLiteral("NOMBRECLIENTE")).setValue(ValorDemo(deCliente.arg("NOMBRE"), c.cliente));
         cab.fieldByName(QStringLiteral("CODIGOCLIENTE")).setValue(ValorDemo(deCliente.arg("CODIGO"), c.cliente));
-        cab.fieldByName(QStringLiteral("RAZONSOCIALCLIENTE")).setValue(ValorDemo(deCliente.arg("RAZONSOCIAL"), c.cliente));
+        cab.fieldByName(QStringLiteral("RAZONSOCIALCLIENTE"))
+            .setValue(ValorDemo(deCliente.arg("RAZONSOCIAL"), c.cliente));
         cab.fieldByName(QStringLiteral("NIFCLIENTES")).setValue(ValorDemo(deCliente.arg("NIF"), c.cliente));
         d.RxContratosCabecera.post();
 
@@ -147,9 +148,8 @@ int CrearContratosDemo(TDatosComunes &d) {
             f.fieldByName(QStringLiteral("TOTALPORVENCIMIENTOSN")).setValue(facturacion->totalPorVencimiento);
         }
         const QDate inicio = f.fieldByName(QStringLiteral("FECHAINICIO")).asDate();
-        const TPeriodoContrato p =
-            CalcularPeriodoSiguiente(c.periodicidad, f.fieldByName(QStringLiteral("ANIO")).asInteger() - 1,
-                                     inicio.addDays(-1));
+        const TPeriodoContrato p = CalcularPeriodoSiguiente(
+            c.periodicidad, f.fieldByName(QStringLiteral("ANIO")).asInteger() - 1, inicio.addDays(-1));
         f.fieldByName(QStringLiteral("FECHAFIN")).setValue(Dia(p.FechaFin));
         f.post();
 
@@ -189,8 +189,8 @@ int CrearContratosDemo(TDatosComunes &d) {
             db::DataSet &e = d.tEnvios;
             if (!e.active()) e.open();
             e.append();
-            e.fieldByName(QStringLiteral("NOMBREDIRECCION")).setValue(
-                ValorDemo(deCliente.arg("RAZONSOCIAL"), c.cliente).toString() + QStringLiteral(" - Almacén"));
+            e.fieldByName(QStringLiteral("NOMBREDIRECCION"))
+                .setValue(ValorDemo(deCliente.arg("RAZONSOCIAL"), c.cliente).toString() + QStringLiteral(" - Almacén"));
             e.fieldByName(QStringLiteral("DIRECCIONNORMAL")).setValue(QStringLiteral("C/ Industria, 12"));
             e.fieldByName(QStringLiteral("LOCALIDADNORMAL")).setValue(QStringLiteral("PATERNA"));
             e.fieldByName(QStringLiteral("CODIGOPOSTALNORMAL")).setValue(QStringLiteral("46980"));

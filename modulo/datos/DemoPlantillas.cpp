@@ -114,11 +114,12 @@ rpt::Report Listado(const TTipoListado &tipo, const TListado &l) {
     const double margen = 1;
     double x = 0;
     for (const TColumna &c : l.columnas) {
-        columnas.elements.push_back(Etiqueta(T(c.titulo), x + margen, 1, c.ancho - 2 * margen, 5, 8, true, c.alineacion));
-        rpt::Element e = *c.expresion
-                             ? Expresion(T(c.expresion), x + margen, 0.5, c.ancho - 2 * margen, 4.5, 8, false, c.alineacion)
-                             : Campo(ds, T(c.campo), x + margen, 0.5, c.ancho - 2 * margen, 4.5, 8, false, c.alineacion,
-                                     T(c.formato));
+        columnas.elements.push_back(
+            Etiqueta(T(c.titulo), x + margen, 1, c.ancho - 2 * margen, 5, 8, true, c.alineacion));
+        rpt::Element e =
+            *c.expresion ? Expresion(T(c.expresion), x + margen, 0.5, c.ancho - 2 * margen, 4.5, 8, false, c.alineacion)
+                         : Campo(ds, T(c.campo), x + margen, 0.5, c.ancho - 2 * margen, 4.5, 8, false, c.alineacion,
+                                 T(c.formato));
         // A name, an address or a code as long as its column in the database
         // can hold goes on in more lines: a text field is never cut.
         const bool texto = !*c.expresion && !*c.formato && c.alineacion == HAlign::Left;
@@ -238,7 +239,9 @@ TListado VencimientosPorContrato(const char *Nombre, const char *Titulo, const T
     const HAlign D = HAlign::Right;
     return {Nombre,
             Titulo,
-            {Primera, Segunda, {"FECHAVENCIMIENTO", "Vencimiento", 26, HAlign::Left, "dd/mm/yyyy"},
+            {Primera,
+             Segunda,
+             {"FECHAVENCIMIENTO", "Vencimiento", 26, HAlign::Left, "dd/mm/yyyy"},
              {"MESVENCIMIENTO", "Mes", 30},
              {"FACTURADO", "Fact.", 14, HAlign::Center, "", "SI(qConsultasClientesVenci.FACTURADO = 1, 'Sí', 'No')"},
              {"CONFIRMADO", "Conf.", 14, HAlign::Center, "", "SI(qConsultasClientesVenci.CONFIRMADO = 1, 'Sí', 'No')"},
@@ -252,34 +255,58 @@ TListado VencimientosPorContrato(const char *Nombre, const char *Titulo, const T
 QList<TListado> Listados() {
     const HAlign D = HAlign::Right;
     return {
-        {"Listado de contratos", "Contratos",
-         {{"CODIGO", "Código", 25}, {"NOMBRE", "Contrato", 54}, {"CODIGOCLIENTE", "Cliente", 20},
-          {"NOMBRECLIENTE", "Nombre cliente", 55}, {"FECHAFIRMA", "Firma", 22, HAlign::Left, "dd/mm/yyyy"},
+        {"Listado de contratos",
+         "Contratos",
+         {{"CODIGO", "Código", 25},
+          {"NOMBRE", "Contrato", 54},
+          {"CODIGOCLIENTE", "Cliente", 20},
+          {"NOMBRECLIENTE", "Nombre cliente", 55},
+          {"FECHAFIRMA", "Firma", 22, HAlign::Left, "dd/mm/yyyy"},
           {"CANCELADO", "Cancel.", 14, HAlign::Center, "", "SI(qContratosCabecera.CANCELADO = 1, 'Sí', '')"}},
          "qContratosCabecera.CODIGOTIPOCONTRATO",
          "'Tipo ' + qContratosCabecera.CODIGOTIPOCONTRATO + ' - ' + qContratosCabecera.NOMBRETIPOCONTRATO"},
-        {"Contratos por periodos", "Contratos y periodos",
-         {{"CODIGO", "Código", 22}, {"NOMBRE", "Contrato", 48}, {"ANIO", "Periodo", 15, D},
+        {"Contratos por periodos",
+         "Contratos y periodos",
+         {{"CODIGO", "Código", 22},
+          {"NOMBRE", "Contrato", 48},
+          {"ANIO", "Periodo", 15, D},
           {"FECHAINICIO", "Inicio", 22, HAlign::Left, "dd/mm/yyyy"},
-          {"FECHAFIN", "Fin", 22, HAlign::Left, "dd/mm/yyyy"}, {"NOMBRECLIENTE", "Cliente", 39},
+          {"FECHAFIN", "Fin", 22, HAlign::Left, "dd/mm/yyyy"},
+          {"NOMBRECLIENTE", "Cliente", 39},
           {"TOTALALBARAN", "Total", 22, D, "#,##0.00"}},
          "qContratosAnios.CODIGOTIPOCONTRATO",
-         "'Tipo ' + qContratosAnios.CODIGOTIPOCONTRATO + ' - ' + qContratosAnios.NOMBRETIPOCONTRATO", "TOTALALBARAN"},
+         "'Tipo ' + qContratosAnios.CODIGOTIPOCONTRATO + ' - ' + qContratosAnios.NOMBRETIPOCONTRATO",
+         "TOTALALBARAN"},
         // Each group is a key the rows come sorted by: the list goes by contract.
-        {"Direcciones de envío de contratos", "Envíos de los contratos",
-         {{"NOMBREFORMADISTRIBUCION", "Distribución", 30}, {"NOMBRECLIENTE", "Cliente", 38},
-          {"NOMBREDIRECCION", "Destinatario", 36}, {"DIRECCIONNORMAL", "Dirección", 44},
-          {"CODIGOPOSTALNORMAL", "C.P.", 14}, {"LOCALIDADNORMAL", "Localidad", 28}},
-         "qListaEnvios.CODIGOCONTRATO", "'Contrato ' + qListaEnvios.CODIGOCONTRATO + ' - ' + qListaEnvios.NOMBRECONTRATO"},
-        {"Contratos por cliente", "Clientes con contrato",
-         {{"CODIGO", "Contrato", 25}, {"NOMBRE", "Nombre", 68}, {"CODIGOTIPOCONTRATO", "Tipo", 20},
-          {"PERIODO", "Periodo", 17, D}, {"FECHAFIRMA", "Firma", 25, HAlign::Left, "dd/mm/yyyy"},
+        {"Direcciones de envío de contratos",
+         "Envíos de los contratos",
+         {{"NOMBREFORMADISTRIBUCION", "Distribución", 30},
+          {"NOMBRECLIENTE", "Cliente", 38},
+          {"NOMBREDIRECCION", "Destinatario", 36},
+          {"DIRECCIONNORMAL", "Dirección", 44},
+          {"CODIGOPOSTALNORMAL", "C.P.", 14},
+          {"LOCALIDADNORMAL", "Localidad", 28}},
+         "qListaEnvios.CODIGOCONTRATO",
+         "'Contrato ' + qListaEnvios.CODIGOCONTRATO + ' - ' + qListaEnvios.NOMBRECONTRATO"},
+        {"Contratos por cliente",
+         "Clientes con contrato",
+         {{"CODIGO", "Contrato", 25},
+          {"NOMBRE", "Nombre", 68},
+          {"CODIGOTIPOCONTRATO", "Tipo", 20},
+          {"PERIODO", "Periodo", 17, D},
+          {"FECHAFIRMA", "Firma", 25, HAlign::Left, "dd/mm/yyyy"},
           {"IMPORTE", "Importe", 35, D, "#,##0.00"}},
          "qConsultasClientes.CODIGOCLIENTE",
-         "qConsultasClientes.CODIGOCLIENTE + ' - ' + qConsultasClientes.NOMBRECLIENTE", "IMPORTE"},
-        {"Conceptos por cliente", "Conceptos de los clientes",
-         {{"CODIGO", "Contrato", 22}, {"CODIGOARTICULO", "Artículo", 25}, {"NOMBREARTICULO", "Concepto", 75},
-          {"ANIO", "Periodo", 16, D}, {"CANTIDAD", "Cantidad", 22, D}, {"PRECIO", "Precio", 30, D, "#,##0.00"}},
+         "qConsultasClientes.CODIGOCLIENTE + ' - ' + qConsultasClientes.NOMBRECLIENTE",
+         "IMPORTE"},
+        {"Conceptos por cliente",
+         "Conceptos de los clientes",
+         {{"CODIGO", "Contrato", 22},
+          {"CODIGOARTICULO", "Artículo", 25},
+          {"NOMBREARTICULO", "Concepto", 75},
+          {"ANIO", "Periodo", 16, D},
+          {"CANTIDAD", "Cantidad", 22, D},
+          {"PRECIO", "Precio", 30, D, "#,##0.00"}},
          "qConsultasClientesConceptos.CODIGOCLIENTE",
          "qConsultasClientesConceptos.CODIGOCLIENTE + ' - ' + qConsultasClientesConceptos.NOMBRECLIENTE"},
         // The query lists by contract type and contract (then by the due date's year
@@ -289,60 +316,101 @@ QList<TListado> Listados() {
                                 {"PERIODOCONTRATO", "Periodo", 16, D}, {"ANIOVENCIMIENTO", "Año", 16, D}),
         VencimientosPorContrato("Vencimientos por contrato y año", "Vencimientos de los contratos por año",
                                 {"ANIOVENCIMIENTO", "Año", 16, D}, {"PERIODOCONTRATO", "Periodo", 16, D}),
-        {"Conceptos y sus clientes", "Conceptos con sus clientes",
-         {{"CODIGOCLIENTE", "Cliente", 22}, {"NOMBRECLIENTE", "Nombre", 70}, {"CONTRATOANIO", "Periodo", 16, D},
-          {"CANTIDAD", "Cantidad", 22, D}, {"PRECIO", "Precio", 28, D, "#,##0.00"}, {"IMPORTELINEA", "Importe", 32, D, "#,##0.00"}},
+        {"Conceptos y sus clientes",
+         "Conceptos con sus clientes",
+         {{"CODIGOCLIENTE", "Cliente", 22},
+          {"NOMBRECLIENTE", "Nombre", 70},
+          {"CONTRATOANIO", "Periodo", 16, D},
+          {"CANTIDAD", "Cantidad", 22, D},
+          {"PRECIO", "Precio", 28, D, "#,##0.00"},
+          {"IMPORTELINEA", "Importe", 32, D, "#,##0.00"}},
          "qConsultasConceptosClientes.CODIGOARTICULO",
          "qConsultasConceptosClientes.CODIGOARTICULO + ' - ' + qConsultasConceptosClientes.NOMBREARTICULO",
          "IMPORTELINEA"},
-        {"Vencimientos por fecha", "Vencimientos por fecha",
-         {{"FECHAVENCIMIENTO", "Vencimiento", 24, HAlign::Left, "dd/mm/yyyy"}, {"CODIGOCONTRATO", "Contrato", 22},
-          {"NOMBRECONTRATO", "Nombre", 48}, {"NOMBRECLIENTE", "Cliente", 48},
+        {"Vencimientos por fecha",
+         "Vencimientos por fecha",
+         {{"FECHAVENCIMIENTO", "Vencimiento", 24, HAlign::Left, "dd/mm/yyyy"},
+          {"CODIGOCONTRATO", "Contrato", 22},
+          {"NOMBRECONTRATO", "Nombre", 48},
+          {"NOMBRECLIENTE", "Cliente", 48},
           {"FACTURADO", "Fact.", 14, HAlign::Center, "", "SI(qConsultasVencimientos.FACTURADO = 1, 'Sí', 'No')"},
           {"IMPORTE", "Importe", 34, D, "#,##0.00"}},
-         "", "", "IMPORTE"},
-        {"Vencimientos por periodo y fecha", "Vencimientos por periodo",
-         {{"FECHAVENCIMIENTO", "Vencimiento", 24, HAlign::Left, "dd/mm/yyyy"}, {"CODIGOCONTRATO", "Contrato", 22},
-          {"NOMBRECONTRATO", "Nombre", 48}, {"NOMBRECLIENTE", "Cliente", 48},
-          {"FACTURADO", "Fact.", 14, HAlign::Center, "", "SI(qConsultasVencimientos.FACTURADO = 1, 'Sí', 'No')"},
-          {"IMPORTE", "Importe", 34, D, "#,##0.00"}},
-         "qConsultasVencimientos.PERIODOCONTRATO", "'Periodo ' + TEXTO(qConsultasVencimientos.PERIODOCONTRATO)",
+         "",
+         "",
          "IMPORTE"},
-        {"Planning anual de contratos", "Planning anual",
-         {{"CODIGOTIPOCONTRATO", "Tipo", 18}, {"CODIGO", "Contrato", 22}, {"NOMBRE", "Nombre", 56},
-          {"CODIGOCLIENTE", "Cliente", 20}, {"NOMBRECLIENTE", "Nombre cliente", 56}, {"ANIO", "Periodo", 18, D}}},
-        {"Direcciones de envío", "Direcciones de envío",
-         {{"CODIGOCONTRATO", "Contrato", 20}, {"NOMBRECLIENTE", "Cliente", 44}, {"NOMBREDIRECCION", "Destinatario", 40},
-          {"DIRECCIONNORMAL", "Dirección", 46}, {"CODIGOPOSTALNORMAL", "C.P.", 14}, {"LOCALIDADNORMAL", "Localidad", 26}},
+        {"Vencimientos por periodo y fecha",
+         "Vencimientos por periodo",
+         {{"FECHAVENCIMIENTO", "Vencimiento", 24, HAlign::Left, "dd/mm/yyyy"},
+          {"CODIGOCONTRATO", "Contrato", 22},
+          {"NOMBRECONTRATO", "Nombre", 48},
+          {"NOMBRECLIENTE", "Cliente", 48},
+          {"FACTURADO", "Fact.", 14, HAlign::Center, "", "SI(qConsultasVencimientos.FACTURADO = 1, 'Sí', 'No')"},
+          {"IMPORTE", "Importe", 34, D, "#,##0.00"}},
+         "qConsultasVencimientos.PERIODOCONTRATO",
+         "'Periodo ' + TEXTO(qConsultasVencimientos.PERIODOCONTRATO)",
+         "IMPORTE"},
+        {"Planning anual de contratos",
+         "Planning anual",
+         {{"CODIGOTIPOCONTRATO", "Tipo", 18},
+          {"CODIGO", "Contrato", 22},
+          {"NOMBRE", "Nombre", 56},
+          {"CODIGOCLIENTE", "Cliente", 20},
+          {"NOMBRECLIENTE", "Nombre cliente", 56},
+          {"ANIO", "Periodo", 18, D}}},
+        {"Direcciones de envío",
+         "Direcciones de envío",
+         {{"CODIGOCONTRATO", "Contrato", 20},
+          {"NOMBRECLIENTE", "Cliente", 44},
+          {"NOMBREDIRECCION", "Destinatario", 40},
+          {"DIRECCIONNORMAL", "Dirección", 46},
+          {"CODIGOPOSTALNORMAL", "C.P.", 14},
+          {"LOCALIDADNORMAL", "Localidad", 26}},
          "qConsultasDistribucion.NOMBREFORMADISTRIBUCION",
          "'Forma de distribución: ' + NVL(qConsultasDistribucion.NOMBREFORMADISTRIBUCION, '(ninguna)')"},
-        {"Hoja de ruta", "Hoja de ruta de distribución",
-         {{"ORDEN", "Orden", 13, D}, {"CODIGOCONTRATO", "Contrato", 20},
+        {"Hoja de ruta",
+         "Hoja de ruta de distribución",
+         {{"ORDEN", "Orden", 13, D},
+          {"CODIGOCONTRATO", "Contrato", 20},
           {.campo = "NOMBREDIRECCION", .titulo = "Destinatario", .ancho = 44, .ajustar = true},
-          {"DIRECCION", "Dirección", 50}, {"CODPOSTAL", "C.P.", 14}, {"LOCALIDAD", "Localidad", 30},
+          {"DIRECCION", "Dirección", 50},
+          {"CODPOSTAL", "C.P.", 14},
+          {"LOCALIDAD", "Localidad", 30},
           {"ENVIARSN", "Enviar", 19, HAlign::Center, "", "SI(RxDireccionesRutaOrden.ENVIARSN = 1, 'Sí', 'No')"}},
-         "", ""},
+         "",
+         ""},
         {},  // labels
-        {"Contratos no renovados", "Contratos no renovados",
-         {{"CODIGO", "Contrato", 25}, {"NOMBRE", "Nombre", 62}, {"CODIGOCLIENTE", "Cliente", 20},
-          {"NOMBRECLIENTE", "Nombre cliente", 58}, {"FECHAFIRMA", "Firma", 25, HAlign::Left, "dd/mm/yyyy"}},
+        {"Contratos no renovados",
+         "Contratos no renovados",
+         {{"CODIGO", "Contrato", 25},
+          {"NOMBRE", "Nombre", 62},
+          {"CODIGOCLIENTE", "Cliente", 20},
+          {"NOMBRECLIENTE", "Nombre cliente", 58},
+          {"FECHAFIRMA", "Firma", 25, HAlign::Left, "dd/mm/yyyy"}},
          "qConsultasRenovacion.CODIGOTIPOCONTRATO",
          "'Tipo ' + qConsultasRenovacion.CODIGOTIPOCONTRATO + ' - ' + qConsultasRenovacion.NOMBRETIPOCONTRATO"},
-        {"Vencimientos a facturar", "Lista de vencimientos a facturar",
-         {{"FECHAVENCIMIENTO", "Vencimiento", 24, HAlign::Left, "dd/mm/yyyy"}, {"CODIGOCONTRATO", "Contrato", 22},
-          {"NOMBRECONTRATO", "Nombre", 46}, {"CODIGOCLIENTE", "Cliente", 20}, {"NOMBRECLIENTE", "Nombre cliente", 44},
+        {"Vencimientos a facturar",
+         "Lista de vencimientos a facturar",
+         {{"FECHAVENCIMIENTO", "Vencimiento", 24, HAlign::Left, "dd/mm/yyyy"},
+          {"CODIGOCONTRATO", "Contrato", 22},
+          {"NOMBRECONTRATO", "Nombre", 46},
+          {"CODIGOCLIENTE", "Cliente", 20},
+          {"NOMBRECLIENTE", "Nombre cliente", 44},
           {"IMPORTE", "Importe", 34, D, "#,##0.00"}},
-         "", "", "IMPORTE"},
+         "",
+         "",
+         "IMPORTE"},
     };
 }
 
-const int kTiposDemo[] = {6000, 6010, 6020, 6030, 6040, 6050, 6060, 6070, 6080, 6090, 6100, 6110, 6111, 6120, 6130, 6200};
+const int kTiposDemo[] = {6000, 6010, 6020, 6030, 6040, 6050, 6060, 6070,
+                          6080, 6090, 6100, 6110, 6111, 6120, 6130, 6200};
 
 // Stores a template in the row of its type and name, unless one is there.
 bool Guardar(TqvIBDataSet &t, const QString &campoTipo, const QString &campoBlob, int tipo, const rpt::Report &r) {
     if (!t.active()) t.open();
     for (t.first(); !t.eof(); t.next())
-        if (t.fieldByName(campoTipo).asInteger() == tipo && t.fieldByName(QStringLiteral("NOMBRE")).asString() == r.name)
+        if (t.fieldByName(campoTipo).asInteger() == tipo &&
+            t.fieldByName(QStringLiteral("NOMBRE")).asString() == r.name)
             return false;
     t.append();
     t.fieldByName(QStringLiteral("NOMBRE")).setValue(r.name);
@@ -382,13 +450,14 @@ rpt::Report PlantillaDemoFormulario() {
     cab.elements.push_back(Expresion(QStringLiteral("qEmpresas.DIRECCION + ' - ' + qEmpresas.CODIGOPOSTAL + ' ' + "
                                                     "qEmpresas.LOCALIDAD"),
                                      0, 8, 120, 5, 8));
-    cab.elements.push_back(Expresion(QStringLiteral("'NIF ' + qEmpresas.NIF + '   Tel. ' + qEmpresas.TELEFONO1"), 0, 13,
-                                     120, 5, 8));
-    rpt::Element titulo = Etiqueta(QStringLiteral("CONTRATO DE SERVICIO"), 120, 0, ancho - 120, 8, 14, true, HAlign::Right);
+    cab.elements.push_back(
+        Expresion(QStringLiteral("'NIF ' + qEmpresas.NIF + '   Tel. ' + qEmpresas.TELEFONO1"), 0, 13, 120, 5, 8));
+    rpt::Element titulo =
+        Etiqueta(QStringLiteral("CONTRATO DE SERVICIO"), 120, 0, ancho - 120, 8, 14, true, HAlign::Right);
     titulo.color = kAzul;
     cab.elements.push_back(titulo);
-    cab.elements.push_back(Expresion(QStringLiteral("'Nº ' + tContratosCabecera.CODIGO"), 120, 9, ancho - 120, 6, 11, true,
-                                     HAlign::Right));
+    cab.elements.push_back(Expresion(QStringLiteral("'Nº ' + tContratosCabecera.CODIGO"), 120, 9, ancho - 120, 6, 11,
+                                     true, HAlign::Right));
     cab.elements.push_back(Linea(0, 24, ancho, kAzul, 0.6));
 
     rpt::Band &d = r.ensureBand(BandKind::Detail);
@@ -406,9 +475,10 @@ rpt::Report PlantillaDemoFormulario() {
         d.elements.push_back(t);
     };
     caja(0, 34, QStringLiteral("Cliente"));
-    d.elements.push_back(Expresion(QStringLiteral("tContratosCabecera.CODIGOCLIENTE + ' - ' + "
-                                                  "NVL(tContratosCabecera.RAZONSOCIALCLIENTE, tContratosCabecera.NOMBRECLIENTE)"),
-                                   4, 8, ancho - 8, 5, 10, true));
+    d.elements.push_back(
+        Expresion(QStringLiteral("tContratosCabecera.CODIGOCLIENTE + ' - ' + "
+                                 "NVL(tContratosCabecera.RAZONSOCIALCLIENTE, tContratosCabecera.NOMBRECLIENTE)"),
+                  4, 8, ancho - 8, 5, 10, true));
     d.elements.push_back(Campo(c, QStringLiteral("DIRECCIONCLIENTE"), 4, 14, ancho - 8, 5));
     d.elements.push_back(Expresion(QStringLiteral("tContratosCabecera.CODIGOPOSTALCLIENTE + ' ' + "
                                                   "tContratosCabecera.LOCALIDADCLIENTE + ' (' + "
@@ -425,8 +495,9 @@ rpt::Report PlantillaDemoFormulario() {
         double x, y;
     } datos[] = {
         {"Contrato:", QStringLiteral("tContratosCabecera.NOMBRE"), 4, 46},
-        {"Tipo:", QStringLiteral("tContratosCabecera.CODIGOTIPOCONTRATO + ' - ' + tContratosCabecera.NOMBRETIPOCONTRATO"),
-         4, 52},
+        {"Tipo:",
+         QStringLiteral("tContratosCabecera.CODIGOTIPOCONTRATO + ' - ' + tContratosCabecera.NOMBRETIPOCONTRATO"), 4,
+         52},
         {"Fecha de firma:", QStringLiteral("FORMATOFECHA('dd/mm/yyyy', tContratosCabecera.FECHAFIRMA)"), 4, 58},
         {"Periodo:", QStringLiteral("TEXTO(tContratosFicha.ANIO)"), 4, 64},
         {"Desde:", QStringLiteral("FORMATOFECHA('dd/mm/yyyy', tContratosFicha.FECHAINICIO)"), 4, 70},
@@ -443,14 +514,15 @@ rpt::Report PlantillaDemoFormulario() {
     d.elements.push_back(total);
 
     caja(86, 60, QStringLiteral("Condiciones"));
-    rpt::Element memo = Texto(ElementKind::Memo,
-                              QStringLiteral("El cliente contrata con {EMPRESA} el servicio «{tContratosCabecera.NOMBRE}» "
-                                             "para el periodo {tContratosFicha.ANIO}, del "
-                                             "{FORMATOFECHA('dd/mm/yyyy', tContratosFicha.FECHAINICIO)} al "
-                                             "{FORMATOFECHA('dd/mm/yyyy', tContratosFicha.FECHAFIN)}. "
-                                             "El importe se facturará según los vencimientos pactados. "
-                                             "Observaciones: {NVL(tContratosFicha.OBSERVACIONES, 'ninguna')}."),
-                              4, 94, ancho - 8, 48, 9);
+    rpt::Element memo =
+        Texto(ElementKind::Memo,
+              QStringLiteral("El cliente contrata con {EMPRESA} el servicio «{tContratosCabecera.NOMBRE}» "
+                             "para el periodo {tContratosFicha.ANIO}, del "
+                             "{FORMATOFECHA('dd/mm/yyyy', tContratosFicha.FECHAINICIO)} al "
+                             "{FORMATOFECHA('dd/mm/yyyy', tContratosFicha.FECHAFIN)}. "
+                             "El importe se facturará según los vencimientos pactados. "
+                             "Observaciones: {NVL(tContratosFicha.OBSERVACIONES, 'ninguna')}."),
+              4, 94, ancho - 8, 48, 9);
     memo.wordWrap = true;
     d.elements.push_back(memo);
 

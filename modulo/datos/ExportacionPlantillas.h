@@ -20,12 +20,12 @@
 // One row of the export list.
 struct TPlantillaExportacion {
     bool Seleccion = false;
-    QString NombreTipo;         // the type's export name
-    QString Nombre;             // the template's name as stored
+    QString NombreTipo;  // the type's export name
+    QString Nombre;      // the template's name as stored
     QString DataSetPrincipal;
     QString NombreMenu;
     QString Observaciones;
-    QByteArray Contenido;       // the template blob
+    QByteArray Contenido;  // the template blob
     int Tipo = 0;
 };
 

@@ -32,9 +32,7 @@ QString textoCampoEmpresa(const char *Campo) {
     return f && !f->isNull() ? f->asString() : QString();
 }
 
-bool perfilSuscripcion() {
-    return !NifPerfilSuscripcion.isEmpty() && textoCampoEmpresa("NIF") == NifPerfilSuscripcion;
-}
+bool perfilSuscripcion() { return !NifPerfilSuscripcion.isEmpty() && textoCampoEmpresa("NIF") == NifPerfilSuscripcion; }
 
 QVariant nulo() { return QVariant(); }
 
@@ -160,9 +158,10 @@ struct TDocumentoCobro {
 
 TDatosRemesa LeerRemesa(int IdRemesa) {
     fb::Statement remesa(base(), &transaccion());
-    remesa.prepare(QStringLiteral("Select R.NUMERO,R.FECHAREMESA,R.CARTERAREMESA,R.BANCOREMESA,B.NOMBRE from REMESAS R "
-                                  "inner join BANCOS B ON (R.BANCOREMESA = B.IDBANCOS) "
-                                  "where R.IDREMESAS = :PARREMESA"));
+    remesa.prepare(
+        QStringLiteral("Select R.NUMERO,R.FECHAREMESA,R.CARTERAREMESA,R.BANCOREMESA,B.NOMBRE from REMESAS R "
+                       "inner join BANCOS B ON (R.BANCOREMESA = B.IDBANCOS) "
+                       "where R.IDREMESAS = :PARREMESA"));
     remesa.setParam(QStringLiteral("PARREMESA"), IdRemesa);
     remesa.open();
     if (!remesa.fetch()) throw fb::Error(QStringLiteral("No se encuentra la remesa %1 con su banco.").arg(IdRemesa));
@@ -177,12 +176,12 @@ TDatosRemesa LeerRemesa(int IdRemesa) {
 }
 
 void PrepararConsultaPeriodo(fb::Statement &periodo) {
-    periodo.prepare(QStringLiteral(
-        "Select D.*,SF.IDSERIESFACTURAS,C.REFERENCIAALBARAN from CONTRATOSFICHA C "
-        "left outer join DOMICILIOSCOBRO D ON (C.IDBANCO = D.IDDOMICILIOSCOBRO) "
-        "left outer join SERIESDOCUMENTOS SD ON (C.IDSERIE = SD.IDSERIESDOCUMENTOS) "
-        "left outer join SERIESFACTURAS SF ON (SD.SERIEFACTURAOFICIAL = SF.IDSERIESFACTURAS) "
-        "where (C.IDCONTRATOSFICHA = :PARIDFICHA)"));
+    periodo.prepare(
+        QStringLiteral("Select D.*,SF.IDSERIESFACTURAS,C.REFERENCIAALBARAN from CONTRATOSFICHA C "
+                       "left outer join DOMICILIOSCOBRO D ON (C.IDBANCO = D.IDDOMICILIOSCOBRO) "
+                       "left outer join SERIESDOCUMENTOS SD ON (C.IDSERIE = SD.IDSERIESDOCUMENTOS) "
+                       "left outer join SERIESFACTURAS SF ON (SD.SERIEFACTURAOFICIAL = SF.IDSERIESFACTURAS) "
+                       "where (C.IDCONTRATOSFICHA = :PARIDFICHA)"));
 }
 
 double ImporteDocumento(TqvRxMemoryData &rx, bool AplicarImporteFijo, double PorcentajeIva, double ImporteFijo) {
@@ -202,22 +201,20 @@ TDocumentoCobro LeerDocumento(TqvRxMemoryData &rx, fb::Statement &periodo, bool 
     TDocumentoCobro doc;
     doc.importe = Importe;
     doc.texto = col("REFERENCIAALBARAN").toString();
-    if (db::Field *f = rx.findField(QStringLiteral("REFERENCIAALBARAN")); f && !f->isNull())
-        doc.texto = f->asString();
+    if (db::Field *f = rx.findField(QStringLiteral("REFERENCIAALBARAN")); f && !f->isNull()) doc.texto = f->asString();
     if (Suscripcion) {
         const db::Field *c = rx.findField(QStringLiteral("CODIGOCONTRATO"));
         doc.texto = textoSuscripcion(doc.texto, c ? c->asString() : QString(), Importe, idVencimiento);
     }
-    const char *columnas[] = {"NOMBRE",    "DIRECCION",   "LOCALIDAD",      "CODIGOPOSTAL", "PROVINCIA",
-                              "CODIGOBANCO", "CODIGOSUCURSAL", "DC", "NUMEROCUENTA"};
+    const char *columnas[] = {"NOMBRE",      "DIRECCION",      "LOCALIDAD", "CODIGOPOSTAL", "PROVINCIA",
+                              "CODIGOBANCO", "CODIGOSUCURSAL", "DC",        "NUMEROCUENTA"};
     for (int i = 0; i < 9; ++i) doc.domicilio[i] = col(columnas[i]);
     doc.serieFactura = col("IDSERIESFACTURAS");
     periodo.close();
     return doc;
 }
 
-void InsertarDocumentoCobro(TqvRxMemoryData &rx, const TDocumentoCobro &doc, const TDatosRemesa &remesa,
-                            int IdRemesa) {
+void InsertarDocumentoCobro(TqvRxMemoryData &rx, const TDocumentoCobro &doc, const TDatosRemesa &remesa, int IdRemesa) {
     const int numero = SiguienteNumeroDocumentoCobro();
     fb::StoredProc p(base(), &transaccion());
     p.setName(DatosComunes->ProcedimientosRemesa().InsertarDocumentoCobro);
@@ -229,11 +226,9 @@ void InsertarDocumentoCobro(TqvRxMemoryData &rx, const TDocumentoCobro &doc, con
     p.setParam(QStringLiteral("PARIMPORTEDOCUMENTO"), doc.importe);
     p.setParam(QStringLiteral("PARESTADO"), QStringLiteral("R"));
     p.setParam(QStringLiteral("PAROBSERVACIONES"), doc.texto);
-    const char *nombres[] = {"PARNOMBREBANCOTENEDOR",   "PARDIRECCIONBANCOTENEDOR",
-                             "PARLOCALIDADBANCOTENEDOR", "PARCPBANCOTENEDOR",
-                             "PARPROVINCIABANCOTENEDOR", "PARCODIGOBANCOTENEDOR",
-                             "PARCODIGOSUCURSALTENEDOR", "PARDCBANCOTENEDOR",
-                             "PARNUMEROCUENTABANCOTENEDOR"};
+    const char *nombres[] = {"PARNOMBREBANCOTENEDOR",    "PARDIRECCIONBANCOTENEDOR", "PARLOCALIDADBANCOTENEDOR",
+                             "PARCPBANCOTENEDOR",        "PARPROVINCIABANCOTENEDOR", "PARCODIGOBANCOTENEDOR",
+                             "PARCODIGOSUCURSALTENEDOR", "PARDCBANCOTENEDOR",        "PARNUMEROCUENTABANCOTENEDOR"};
     for (int i = 0; i < 9; ++i) p.setParam(QLatin1String(nombres[i]), doc.domicilio[i]);
     for (const char *n : {"PARNOMBRESUCURSALBANCOTENEDO", "PARFECHAMODIFICACION", "PARUSUARIOMODIFICACION",
                           "PARAGENTEENCARGADODOCUMENTO", "PARRUTA", "PARMOVIMIENTODEVOLUCION",
@@ -268,10 +263,10 @@ double InsertarDocumentosSeleccionados(TqvRxMemoryData &rx, const TDatosRemesa &
             InsertarDocumentoCobro(rx, LeerDocumento(rx, periodo, suscripcion, importeDoc), remesa, IdRemesa);
         }
     } catch (const std::exception &e) {
-        MostrarDialogo(QStringLiteral("  Error al Generar los Documentos Cobro"),
-                       QStringLiteral("Se borrarán todos los Doc.Cobro generados. Error: ") +
-                           QString::fromStdString(e.what()),
-                       3, 1);
+        MostrarDialogo(
+            QStringLiteral("  Error al Generar los Documentos Cobro"),
+            QStringLiteral("Se borrarán todos los Doc.Cobro generados. Error: ") + QString::fromStdString(e.what()), 3,
+            1);
         throw ERemesaInterrumpida{};
     }
     return total;
@@ -327,24 +322,26 @@ double EscribirIndividualesRemesa(int NormaRemesa, int IdRemesa, TqvRemesas &Rem
     fb::Statement s(base(), &transaccion());
     // The series joins are outer ones: a document without an invoice series
     // must still reach the file, or the bank would never collect it.
-    s.prepare(QStringLiteral(
-        "SELECT DISTINCT "
-        "Documentoscobro.NUMERODOCUMENTO,       Seriesfacturas_1.CODIGO CODIGODOCUMENTO, "
-        "Documentoscobro.FECHAVTOREAL,          Documentoscobro.IMPORTEDOCUMENTO, "
-        "Documentoscobro.CODIGOBANCOTENEDOR,    Documentoscobro.CODIGOSUCURSALTENEDOR, "
-        "Documentoscobro.DCBANCOTENEDOR,        Documentoscobro.NUMEROCUENTABANCOTENEDOR, "
-        "Documentoscobro.IDDOCUMENTOSCOBRO,     Seriesfacturas_2.CODIGO CODIGOFACTURA, "
-        "Documentoscobro.OBSERVACIONES, "
-        "Clientes.CODIGO CODIGOCLIENTE,         Clientes.DIRECCION DIRECCIONCLIENTE, "
-        "Clientes.NOMBRE NOMBRECLIENTE,         Clientes.NIF NIFCLIENTE, "
-        "Clientes.CODIGOPOSTAL CODIGOPOSTALCLIENTE, Clientes.LOCALIDAD LOCALIDADCLIENTE, "
-        "Clientes.PROVINCIA PROVINCIACLIENTE "
-        "FROM DOCUMENTOSCOBRO Documentoscobro "
-        "LEFT JOIN SERIESFACTURAS Seriesfacturas_1 ON (Documentoscobro.SERIEFACTURA = Seriesfacturas_1.IDSERIESFACTURAS) "
-        "LEFT JOIN SERIESFACTURAS Seriesfacturas_2 ON (Documentoscobro.SERIEFACTURA = Seriesfacturas_2.IDSERIESFACTURAS) "
-        "INNER JOIN CLIENTES Clientes ON (Documentoscobro.CLIENTEORIGEN = Clientes.IDCLIENTES) "
-        "WHERE Documentoscobro.REMESA = :PARREMESA "
-        "ORDER BY Clientes.CODIGO, Documentoscobro.NUMERODOCUMENTO"));
+    s.prepare(
+        QStringLiteral("SELECT DISTINCT "
+                       "Documentoscobro.NUMERODOCUMENTO,       Seriesfacturas_1.CODIGO CODIGODOCUMENTO, "
+                       "Documentoscobro.FECHAVTOREAL,          Documentoscobro.IMPORTEDOCUMENTO, "
+                       "Documentoscobro.CODIGOBANCOTENEDOR,    Documentoscobro.CODIGOSUCURSALTENEDOR, "
+                       "Documentoscobro.DCBANCOTENEDOR,        Documentoscobro.NUMEROCUENTABANCOTENEDOR, "
+                       "Documentoscobro.IDDOCUMENTOSCOBRO,     Seriesfacturas_2.CODIGO CODIGOFACTURA, "
+                       "Documentoscobro.OBSERVACIONES, "
+                       "Clientes.CODIGO CODIGOCLIENTE,         Clientes.DIRECCION DIRECCIONCLIENTE, "
+                       "Clientes.NOMBRE NOMBRECLIENTE,         Clientes.NIF NIFCLIENTE, "
+                       "Clientes.CODIGOPOSTAL CODIGOPOSTALCLIENTE, Clientes.LOCALIDAD LOCALIDADCLIENTE, "
+                       "Clientes.PROVINCIA PROVINCIACLIENTE "
+                       "FROM DOCUMENTOSCOBRO Documentoscobro "
+                       "LEFT JOIN SERIESFACTURAS Seriesfacturas_1 ON (Documentoscobro.SERIEFACTURA = "
+                       "Seriesfacturas_1.IDSERIESFACTURAS) "
+                       "LEFT JOIN SERIESFACTURAS Seriesfacturas_2 ON (Documentoscobro.SERIEFACTURA = "
+                       "Seriesfacturas_2.IDSERIESFACTURAS) "
+                       "INNER JOIN CLIENTES Clientes ON (Documentoscobro.CLIENTEORIGEN = Clientes.IDCLIENTES) "
+                       "WHERE Documentoscobro.REMESA = :PARREMESA "
+                       "ORDER BY Clientes.CODIGO, Documentoscobro.NUMERODOCUMENTO"));
     s.setParam(QStringLiteral("PARREMESA"), IdRemesa);
     s.open();
     const bool suscripcion = perfilSuscripcion();
@@ -397,19 +394,19 @@ bool GenerarRemesaConDatos(const TDatosPresentadorRemesa &Datos) {
         const int id = InsertarRemesa(Datos.IdBancoSeleccionado, Datos.IdCarteraSeleccionada);
         if (id == 0) return false;
 
-        double total =
-            GenerarDocumentosCobro(id, Datos.AplicarImporteFijo, Datos.PorcentajeIva, Datos.ImporteFijo);
+        double total = GenerarDocumentosCobro(id, Datos.AplicarImporteFijo, Datos.PorcentajeIva, Datos.ImporteFijo);
         const int n = ContarDocumentosRemesa(id);
 
-        TqvRemesas remesa(QCoreApplication::instance(), norma, n, 1, Datos.Sufijo, Datos.FechaSoporte,
-                          Datos.FechaCargo, Datos.CodigoIne, formato, Datos.Fichero, presentador);
+        TqvRemesas remesa(QCoreApplication::instance(), norma, n, 1, Datos.Sufijo, Datos.FechaSoporte, Datos.FechaCargo,
+                          Datos.CodigoIne, formato, Datos.Fichero, presentador);
         remesa.LlamadaModulo = true;
         fichero = remesa.Fichero();
         remesa.AsignarNIF(textoCampoEmpresa("NIF"));
 
         fb::Statement cuenta(base(), &tr);
-        cuenta.prepare(QStringLiteral("SELECT CODIGOBANCO, CODIGOSUCURSAL, DC, NUMEROCUENTA FROM BANCOS "
-                                      "WHERE IDBANCOS = :IDBANCOS"));
+        cuenta.prepare(
+            QStringLiteral("SELECT CODIGOBANCO, CODIGOSUCURSAL, DC, NUMEROCUENTA FROM BANCOS "
+                           "WHERE IDBANCOS = :IDBANCOS"));
         cuenta.setParam(QStringLiteral("IDBANCOS"), Datos.IdBancoSeleccionado);
         cuenta.open();
         QString partes[4] = {QStringLiteral("0000"), QStringLiteral("0000"), QStringLiteral("**"),
@@ -427,12 +424,11 @@ bool GenerarRemesaConDatos(const TDatosPresentadorRemesa &Datos) {
         const double t = redondeoTotal(total), s = redondeoTotal(suma);
         const QString blancos(35, QLatin1Char(' '));
         if (std::llround(t * 100) != std::llround(s * 100)) {
-            const QString texto =
-                QStringLiteral("El número de domiciliaciones es     ") + QString::number(n) + kCrLf +
-                QStringLiteral("El total sumatorio de las lineas es ..") + importe(s) + kCrLf +
-                QStringLiteral("El total Remesa es de ................  ") + importe(t) + kCrLf +
-                QStringLiteral("La diferencia es .............  ") + importe(suma - total) + kCrLf + blancos + kCrLf +
-                QStringLiteral("Hay diferencia, ¿Reajusto el total?");
+            const QString texto = QStringLiteral("El número de domiciliaciones es     ") + QString::number(n) + kCrLf +
+                                  QStringLiteral("El total sumatorio de las lineas es ..") + importe(s) + kCrLf +
+                                  QStringLiteral("El total Remesa es de ................  ") + importe(t) + kCrLf +
+                                  QStringLiteral("La diferencia es .............  ") + importe(suma - total) + kCrLf +
+                                  blancos + kCrLf + QStringLiteral("Hay diferencia, ¿Reajusto el total?");
             if (ConfirmarProcesoBotones(QStringLiteral("Aviso"), texto, QStringLiteral("Reajustar"),
                                         QStringLiteral("No Tocar"), 0)) {
                 total = s;

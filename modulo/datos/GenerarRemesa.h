@@ -12,7 +12,6 @@
 #include <QDateTime>
 #include <QString>
 
-
 class TqvRemesas;
 
 // What the parameters dialog hands back (its public fields and controls).

@@ -76,25 +76,25 @@ void TFormImprimirFormulario::Salida(int Indice) {
     i.VentanaPadre = parentWidget();
     EnlazarPlantilla();
     switch (Indice) {
-    case 0:
-        EscribirSalidaPantalla(IndiceFiltroExportacion);
-        i.Copias = RxSpinEditCopias->value();
-        i.IndiceImpresora = ImpresoraSeleccionada;
-        PorCadaDocumento([&] { i.PrevisualizarFormulario(Blob()); });
-        break;
-    case 1:
-        i.Copias = RxSpinEditCopias->value();
-        i.IndiceImpresora = ImpresoraSeleccionada;
-        PorCadaDocumento([&] { i.ImprimirPlantillaFormulario(Blob()); });
-        break;
-    case 2:
-        // The attachment takes the chosen template's name.
-        NombreArchivo = FicheroAdjuntoEMail(NombrePlantilla());
-        EscribirSalidaEMail(NombreArchivo, IndiceFiltroExportacion);
-        i.PrevisualizarFormulario(Blob());
-        break;
-    default:
-        break;
+        case 0:
+            EscribirSalidaPantalla(IndiceFiltroExportacion);
+            i.Copias = RxSpinEditCopias->value();
+            i.IndiceImpresora = ImpresoraSeleccionada;
+            PorCadaDocumento([&] { i.PrevisualizarFormulario(Blob()); });
+            break;
+        case 1:
+            i.Copias = RxSpinEditCopias->value();
+            i.IndiceImpresora = ImpresoraSeleccionada;
+            PorCadaDocumento([&] { i.ImprimirPlantillaFormulario(Blob()); });
+            break;
+        case 2:
+            // The attachment takes the chosen template's name.
+            NombreArchivo = FicheroAdjuntoEMail(NombrePlantilla());
+            EscribirSalidaEMail(NombreArchivo, IndiceFiltroExportacion);
+            i.PrevisualizarFormulario(Blob());
+            break;
+        default:
+            break;
     }
 }
 

@@ -111,9 +111,10 @@ bool ElegirImpresoraYCopias(QWidget *Padre, int &Indice, int &Copias) {
 // ---------------------------------------------------------------------------
 
 TFormImprimirPlantilla::TFormImprimirPlantilla(QWidget *parent, bool Listado)
-    : QDialog(parent), consulta_(std::make_unique<TqvIBQuery>()), fuente_(std::make_unique<db::DataSource>()),
-      listado_(Listado)
-{
+    : QDialog(parent),
+      consulta_(std::make_unique<TqvIBQuery>()),
+      fuente_(std::make_unique<db::DataSource>()),
+      listado_(Listado) {
     setWindowTitle(Listado ? QStringLiteral("Imprimir Listado") : QStringLiteral("Imprimir Formulario"));
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::CustomizeWindowHint);
     consulta_->setName(Listado ? QStringLiteral("qListados") : QStringLiteral("qFormularios"));
@@ -134,13 +135,13 @@ TFormImprimirPlantilla::TFormImprimirPlantilla(QWidget *parent, bool Listado)
 }
 
 // The template, the printer and the copies.
-void TFormImprimirPlantilla::ConstruirEleccion(QVBoxLayout *raiz, bool Listado)
-{
+void TFormImprimirPlantilla::ConstruirEleccion(QVBoxLayout *raiz, bool Listado) {
     auto *rejilla = new QGridLayout;
     rejilla->setHorizontalSpacing(10);
     rejilla->addWidget(new QLabel(Listado ? QStringLiteral("Listado") : QStringLiteral("Formulario"), this), 0, 0);
     combo_ = new TqvDBLookupCombo(this);
-    combo_->setObjectName(Listado ? QStringLiteral("qvDBLookupComboListado") : QStringLiteral("qvDBLookupComboFormulario"));
+    combo_->setObjectName(Listado ? QStringLiteral("qvDBLookupComboListado")
+                                  : QStringLiteral("qvDBLookupComboFormulario"));
     combo_->setMinimumWidth(Listado ? 340 : 260);
     combo_->setLookupDataSet(consulta_.get());
     combo_->setLookupField(Listado ? QStringLiteral("IDLISTADOS") : QStringLiteral("IDFORMULARIOS"));
@@ -163,7 +164,8 @@ void TFormImprimirPlantilla::ConstruirEleccion(QVBoxLayout *raiz, bool Listado)
     RxSpinEditCopias->setRange(1, 999);
     RxSpinEditCopias->setValue(1);
     rejilla->addWidget(RxSpinEditCopias, 2, 1);
-    BotonIrMantenimiento = new QPushButton(Listado ? QStringLiteral(" Editar Listado") : QStringLiteral(" Editar Formulario"), this);
+    BotonIrMantenimiento =
+        new QPushButton(Listado ? QStringLiteral(" Editar Listado") : QStringLiteral(" Editar Formulario"), this);
     BotonIrMantenimiento->setObjectName(QStringLiteral("BotonIrMantenimiento"));
     BotonIrMantenimiento->setAutoDefault(false);
     rejilla->addWidget(BotonIrMantenimiento, 2, 3);
@@ -172,8 +174,7 @@ void TFormImprimirPlantilla::ConstruirEleccion(QVBoxLayout *raiz, bool Listado)
 }
 
 // Where the report goes, a listing's remarks and the two buttons.
-void TFormImprimirPlantilla::ConstruirSalida(QVBoxLayout *raiz, bool Listado)
-{
+void TFormImprimirPlantilla::ConstruirSalida(QVBoxLayout *raiz, bool Listado) {
     RadioGroupSalida = new TqvRadioGroup(QStringLiteral("  Tipo de Salida  "), this);
     RadioGroupSalida->setObjectName(QStringLiteral("RadioGroupSalida"));
     RellenarSalidas(*RadioGroupSalida);
@@ -190,12 +191,12 @@ void TFormImprimirPlantilla::ConstruirSalida(QVBoxLayout *raiz, bool Listado)
     BotonesAceptarCancelar(this, raiz, BitBtnAceptar, BitBtnCancelar, true);
 }
 
-void TFormImprimirPlantilla::Conectar()
-{
+void TFormImprimirPlantilla::Conectar() {
     connect(qvBotonOpcionesImpresora, &QPushButton::clicked, this, [this] { ui::guard([this] { OpcionesClick(); }); });
     connect(BitBtnAceptar, &QPushButton::clicked, this, [this] { ui::guard([this] { AceptarClick(); }); });
     connect(BitBtnCancelar, &QPushButton::clicked, this, &QDialog::reject);
-    connect(BotonIrMantenimiento, &QPushButton::clicked, this, [this] { ui::guard([this] { IrMantenimientoClick(); }); });
+    connect(BotonIrMantenimiento, &QPushButton::clicked, this,
+            [this] { ui::guard([this] { IrMantenimientoClick(); }); });
     connect(combo_, &ui::DBLookupCombo::keyChosen, this, [this] { ui::guard([this] { PlantillaElegida(); }); });
 }
 
@@ -290,7 +291,8 @@ void TFormImprimirPlantilla::AceptarClick() {
 void TFormImprimirPlantilla::IrMantenimientoClick() {
     int tipo = 0, id = 0;
     if (consulta_->active() && !consulta_->isEmpty()) {
-        tipo = consulta_->fieldByName(listado_ ? QStringLiteral("TIPOLISTADO") : QStringLiteral("TIPOFORMULARIO")).asInteger();
+        tipo = consulta_->fieldByName(listado_ ? QStringLiteral("TIPOLISTADO") : QStringLiteral("TIPOFORMULARIO"))
+                   .asInteger();
         id = consulta_->fieldByName(combo_->lookupField()).asInteger();
     }
     reject();
@@ -314,7 +316,8 @@ bool TFormImprimirListado::AbrirPlantillas() {
     const int hasta = TipoListadoHasta == 0 ? TipoListado : TipoListadoHasta;
     q.close();
     q.sql().setText(QStringList{
-        QStringLiteral("SELECT IDLISTADOS, NOMBRE, LISTADO, TIPOLISTADO, OBSERVACIONES, IMPRESORA_DEFECTO FROM Listados"),
+        QStringLiteral(
+            "SELECT IDLISTADOS, NOMBRE, LISTADO, TIPOLISTADO, OBSERVACIONES, IMPRESORA_DEFECTO FROM Listados"),
         QStringLiteral("WHERE ((TipoListado BETWEEN %1 AND ").arg(TipoListado), QString::number(hasta),
         QStringLiteral(") AND (GrupoEmpresas = %1))").arg(GrupoEmpresasActivo),
         QStringLiteral("ORDER BY TIPOLISTADO, NOMBRE")}
@@ -338,26 +341,26 @@ void TFormImprimirListado::Salida(int Indice) {
     TDatosInformes &i = *DatosInformes;
     i.VentanaPadre = parentWidget();
     switch (Indice) {
-    case 0:
-        try {
-            EscribirSalidaPantalla(IndiceFiltroExportacion);
+        case 0:
+            try {
+                EscribirSalidaPantalla(IndiceFiltroExportacion);
+                i.PrevisualizarListado(Blob());
+            } catch (...) {
+                TratarExcepcion(std::current_exception());
+            }
+            break;
+        case 1:
+            i.IndiceImpresora = ImpresoraSeleccionada;
+            i.Copias = RxSpinEditCopias->value();
+            i.ImprimirPlantillaListado(Blob());
+            break;
+        case 2:
+            NombreArchivo = FicheroAdjuntoEMail(NombrePlantilla());
+            EscribirSalidaEMail(NombreArchivo, IndiceFiltroExportacion);
             i.PrevisualizarListado(Blob());
-        } catch (...) {
-            TratarExcepcion(std::current_exception());
-        }
-        break;
-    case 1:
-        i.IndiceImpresora = ImpresoraSeleccionada;
-        i.Copias = RxSpinEditCopias->value();
-        i.ImprimirPlantillaListado(Blob());
-        break;
-    case 2:
-        NombreArchivo = FicheroAdjuntoEMail(NombrePlantilla());
-        EscribirSalidaEMail(NombreArchivo, IndiceFiltroExportacion);
-        i.PrevisualizarListado(Blob());
-        break;
-    default:
-        break;
+            break;
+        default:
+            break;
     }
 }
 

@@ -27,7 +27,7 @@ class TqvRadioGroup;
 namespace db {
 class DataSource;
 class Field;
-}
+}  // namespace db
 
 // What the print dialogs reach above them: the template windows of the main
 // window (installed by the program; empty, " Editar Listado" only closes).

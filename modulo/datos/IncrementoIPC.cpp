@@ -117,8 +117,8 @@ TPropuestaIPC CalcularPropuestaIPC(double TotalAlbaran, int TotalPorVencimientoS
     return p;
 }
 
-TPropuestaIPC CorregirPropuestaIPC(const TPropuestaIPC &Actual, int TipoVencimientos, int Facturados,
-                                   bool EsPorcentaje, TDatoPropuestaIPC Dato, double Valor) {
+TPropuestaIPC CorregirPropuestaIPC(const TPropuestaIPC &Actual, int TipoVencimientos, int Facturados, bool EsPorcentaje,
+                                   TDatoPropuestaIPC Dato, double Valor) {
     const int n = VencimientosAnioIPC(TipoVencimientos);
     const int b = std::clamp(Facturados, 0, n);
     TPropuestaIPC p = Actual;
@@ -126,35 +126,37 @@ TPropuestaIPC CorregirPropuestaIPC(const TPropuestaIPC &Actual, int TipoVencimie
     // Actual already, and none of the others is read but from them.
     double incremento = Actual.Incremento + Actual.Pendiente;
     switch (Dato) {
-    case TDatoPropuestaIPC::Total:
-        p.Total = Valor;
-        // The CPI's percentage stays; an amount of CPI is added as it was.
-        if (EsPorcentaje) incremento = Valor * Actual.Porcentaje / 100;
-        break;
-    case TDatoPropuestaIPC::Porcentaje:
-        incremento = p.Total * Valor / 100;
-        break;
-    case TDatoPropuestaIPC::TotalNuevo:
-        incremento = Valor - p.Total;
-        break;
-    case TDatoPropuestaIPC::Incremento:
-        if (n == b) {
-            if (Valor != 0)
-                Fallar(QStringLiteral("Todas las cuotas del año de este contrato están ya facturadas: no queda "
-                                      "incremento neto que aplicar (solo puede ser 0)."));
-        } else {
-            incremento = Valor / (n - b) * n;
-        }
-        break;
-    case TDatoPropuestaIPC::Pendiente:
-        if (b == 0) {
-            if (Valor != 0)
-                Fallar(QStringLiteral("Este contrato no tiene cuotas del año facturadas: el importe de las cuotas "
-                                      "ya facturadas solo puede ser 0."));
-        } else {
-            incremento = Valor / b * n;
-        }
-        break;
+        case TDatoPropuestaIPC::Total:
+            p.Total = Valor;
+            // The CPI's percentage stays; an amount of CPI is added as it was.
+            if (EsPorcentaje) incremento = Valor * Actual.Porcentaje / 100;
+            break;
+        case TDatoPropuestaIPC::Porcentaje:
+            incremento = p.Total * Valor / 100;
+            break;
+        case TDatoPropuestaIPC::TotalNuevo:
+            incremento = Valor - p.Total;
+            break;
+        case TDatoPropuestaIPC::Incremento:
+            if (n == b) {
+                if (Valor != 0)
+                    Fallar(
+                        QStringLiteral("Todas las cuotas del año de este contrato están ya facturadas: no queda "
+                                       "incremento neto que aplicar (solo puede ser 0)."));
+            } else {
+                incremento = Valor / (n - b) * n;
+            }
+            break;
+        case TDatoPropuestaIPC::Pendiente:
+            if (b == 0) {
+                if (Valor != 0)
+                    Fallar(
+                        QStringLiteral("Este contrato no tiene cuotas del año facturadas: el importe de las cuotas "
+                                       "ya facturadas solo puede ser 0."));
+            } else {
+                incremento = Valor / b * n;
+            }
+            break;
     }
     RepartirIncremento(p, incremento, n, b);
     if (Dato == TDatoPropuestaIPC::Porcentaje)
@@ -169,9 +171,11 @@ TConsultaVencimientos ConsultaIncrementoIPC(const TSeleccionIncrementoIPC &s) {
     QStringList &l = c.Lineas;
     l << QStringLiteral("SELECT T.CODIGO AS CODIGOTIPOCONTRATO, T.NOMBRE AS NOMBRETIPOCONTRATO,")
       << QStringLiteral("  C.IDCONTRATOSCABECERA, C.IDCONTRATOSTIPOS, C.IDCLIENTE, C.CODIGO, C.NOMBRE, C.FECHAFIRMA,")
-      << QStringLiteral("  C.FECHACANCELACION, C.CANCELADO, C.BORRADO, C.OBSERVACIONES, C.FECHAALTA, C.FECHAMODIFICACION,")
+      << QStringLiteral(
+             "  C.FECHACANCELACION, C.CANCELADO, C.BORRADO, C.OBSERVACIONES, C.FECHAALTA, C.FECHAMODIFICACION,")
       << QStringLiteral("  C.USUARIOALTA, C.USUARIOMODIFICACION,")
-      << QStringLiteral("  CL.NOMBRE AS NOMBRECLIENTE, CL.CODIGO AS CODIGOCLIENTE, CL.RAZONSOCIAL AS RAZONSOCIALCLIENTE,")
+      << QStringLiteral(
+             "  CL.NOMBRE AS NOMBRECLIENTE, CL.CODIGO AS CODIGOCLIENTE, CL.RAZONSOCIAL AS RAZONSOCIALCLIENTE,")
       << QStringLiteral("  CL.DIRECCION AS DIRECCIONCLIENTE, CL.LOCALIDAD AS LOCALIDADCLIENTE,")
       << QStringLiteral("  CL.CODIGOPOSTAL AS CODIGOPOSTALCLIENTE, CL.PROVINCIA AS PROVINCIACLIENTE,")
       << QStringLiteral("  CL.TELEFONO1 AS TELEFONOCLIENTE, CL.NIF AS NIFCLIENTES,")
@@ -181,14 +185,18 @@ TConsultaVencimientos ConsultaIncrementoIPC(const TSeleccionIncrementoIPC &s) {
       << QStringLiteral("  (SELECT COUNT(*) FROM CONTRATOSFICHA F3")
       << QStringLiteral("     INNER JOIN CONTRATOSVENCIMIENTOS V ON V.IDCONTRATOSFICHA = F3.IDCONTRATOSFICHA")
       << QStringLiteral("   WHERE F3.IDCONTRATOSCABECERA = C.IDCONTRATOSCABECERA AND V.FACTURADO = 1")
-      << QStringLiteral("     AND V.FECHAVENCIMIENTO + 0 >= :INICIO AND V.FECHAVENCIMIENTO + 0 < :FIN) AS FACTURADOSANIO")
+      << QStringLiteral(
+             "     AND V.FECHAVENCIMIENTO + 0 >= :INICIO AND V.FECHAVENCIMIENTO + 0 < :FIN) AS FACTURADOSANIO")
       << QStringLiteral("FROM CONTRATOSCABECERA C")
       << QStringLiteral("  INNER JOIN CLIENTES CL ON CL.IDCLIENTES = C.IDCLIENTE")
       << QStringLiteral("  INNER JOIN CONTRATOSTIPOS T ON T.IDCONTRATOSTIPOS = C.IDCONTRATOSTIPOS")
-      << QStringLiteral("  INNER JOIN CONTRATOSFICHA F ON F.IDCONTRATOSCABECERA = C.IDCONTRATOSCABECERA AND F.ANIO = :PARANIOACUTAL")
+      << QStringLiteral(
+             "  INNER JOIN CONTRATOSFICHA F ON F.IDCONTRATOSCABECERA = C.IDCONTRATOSCABECERA AND F.ANIO = "
+             ":PARANIOACUTAL")
       << QStringLiteral("WHERE T.EMPRESA = :EMPRESA AND C.BORRADO = 0 AND C.CANCELADO = 0")
       << QStringLiteral("  AND F.IPC_APLICADOSN = 0 AND F.IPC_NOAPLICARLOSN = 0")
-      << QStringLiteral("  AND EXISTS (SELECT 1 FROM CONTRATOSFICHA F2 WHERE F2.IDCONTRATOSCABECERA = C.IDCONTRATOSCABECERA")
+      << QStringLiteral(
+             "  AND EXISTS (SELECT 1 FROM CONTRATOSFICHA F2 WHERE F2.IDCONTRATOSCABECERA = C.IDCONTRATOSCABECERA")
       << QStringLiteral("              AND F2.ANIO = :PARANIOANTERIOR)");
     // The CPI year by whole days: its first instant to before the next year's.
     c.Parametros.emplace_back(QStringLiteral("INICIO"), QDateTime(QDate(s.Anio, 1, 1), QTime(0, 0)));
@@ -196,14 +204,16 @@ TConsultaVencimientos ConsultaIncrementoIPC(const TSeleccionIncrementoIPC &s) {
     c.Parametros.emplace_back(QStringLiteral("PARANIOACUTAL"), s.Anio);
     c.Parametros.emplace_back(QStringLiteral("PARANIOANTERIOR"), s.Anio - 1);
     if (s.ConVencimientoFacturado)
-        l << QStringLiteral("  AND EXISTS (SELECT 1 FROM CONTRATOSVENCIMIENTOS V2 WHERE V2.IDCONTRATOSFICHA = "
-                            "F.IDCONTRATOSFICHA AND V2.FACTURADO = 1)");
+        l << QStringLiteral(
+            "  AND EXISTS (SELECT 1 FROM CONTRATOSVENCIMIENTOS V2 WHERE V2.IDCONTRATOSFICHA = "
+            "F.IDCONTRATOSFICHA AND V2.FACTURADO = 1)");
     CondicionRango(c, s.Tipos, QStringLiteral("T.CODIGO"), QStringLiteral("PARTIPO"));
     CondicionRango(c, s.Contratos, QStringLiteral("C.CODIGO"), QStringLiteral("PARCONTRATO"));
-    CondicionDias(c, s.TodasFirmas, s.FirmaDesde, s.FirmaHasta, QStringLiteral("C.FECHAFIRMA"), QStringLiteral("PARFIRMA"));
+    CondicionDias(c, s.TodasFirmas, s.FirmaDesde, s.FirmaHasta, QStringLiteral("C.FECHAFIRMA"),
+                  QStringLiteral("PARFIRMA"));
     if (s.Periodicidad != 0)
-        AnadirCondicion(c, QStringLiteral("AND(F.TIPOVENCIMIENTOS = :PARTIPOVENCIMIENTOS)"), QStringLiteral("PARTIPOVENCIMIENTOS"),
-                  s.Periodicidad);
+        AnadirCondicion(c, QStringLiteral("AND(F.TIPOVENCIMIENTOS = :PARTIPOVENCIMIENTOS)"),
+                        QStringLiteral("PARTIPOVENCIMIENTOS"), s.Periodicidad);
     l << (s.OrdenarPorNombre ? QStringLiteral("ORDER BY C.NOMBRE") : QStringLiteral("ORDER BY C.CODIGO"));
     return c;
 }
@@ -332,8 +342,9 @@ TAplicacionIPC::Efecto TAplicacionIPC::AplicarContrato(const TContratoIPC &c, co
             Anotar(c, o, subida);
         } catch (const fb::Error &x) {
             if (x.kind() != fb::ErrorKind::LockConflict) throw;
-            Fallar(QStringLiteral("Otro usuario tiene en uso un vencimiento, un periodo o una línea de concepto de "
-                                  "este contrato: no se le ha aplicado el IPC. Inténtelo de nuevo."));
+            Fallar(
+                QStringLiteral("Otro usuario tiene en uso un vencimiento, un periodo o una línea de concepto de "
+                               "este contrato: no se le ha aplicado el IPC. Inténtelo de nuevo."));
         }
         tr_.commit();
         return Efecto::Aplicado;
@@ -451,7 +462,8 @@ void TAplicacionIPC::Anotar(const TContratoIPC &c, const TOpcionesIPC &o, const 
         const bool debe = anios[i] == anioPendiente;
         // The first period's percentage is the proposal's (the CPI value, or what
         // the user typed over it).
-        anotar.setParam(QStringLiteral("PORCENTAJE"), primeroRaised && o.EsPorcentaje ? x.Porcentaje : porcentajeImporte);
+        anotar.setParam(QStringLiteral("PORCENTAJE"),
+                        primeroRaised && o.EsPorcentaje ? x.Porcentaje : porcentajeImporte);
         anotar.setParam(QStringLiteral("IMPORTE"), x.TotalNuevo - x.Total);
         anotar.setParam(QStringLiteral("FECHA"), o.Aplicado);
         anotar.setParam(QStringLiteral("APLICADO"), aplicado);
@@ -488,7 +500,8 @@ void TAplicacionIPC::ResolverEnVuelo(const TContratoIPC &c, const TOpcionesIPC &
     // stands is read on a connection of its own, when there is one to be had.
     // This run's own application bears its moment on one of the contract's periods.
     const QString contrato = c.Codigo + QStringLiteral(" - ") + c.Nombre;
-    const QString enVuelo = QStringLiteral("El contrato que se estaba incrementando (") + contrato + QStringLiteral(") ");
+    const QString enVuelo =
+        QStringLiteral("El contrato que se estaba incrementando (") + contrato + QStringLiteral(") ");
     int nuestros = -1, aplicado = 0;
     try {
         if (ConectarAparte) {
@@ -514,8 +527,9 @@ void TAplicacionIPC::ResolverEnVuelo(const TContratoIPC &c, const TOpcionesIPC &
         nuestros = -1;
     }
     if (nuestros < 0) {
-        r.EnVuelo = enVuelo + QStringLiteral("queda sin confirmar: no se sabe si quedó con el IPC aplicado. "
-                                             "Compruébelo cuando la base de datos vuelva a estar disponible.");
+        r.EnVuelo = enVuelo + QStringLiteral(
+                                  "queda sin confirmar: no se sabe si quedó con el IPC aplicado. "
+                                  "Compruébelo cuando la base de datos vuelva a estar disponible.");
     } else if (nuestros > 0) {
         ++r.Aplicados;
         r.EnVuelo = enVuelo + QStringLiteral("quedó con el IPC aplicado.");
@@ -563,9 +577,10 @@ QString TextoFinIncrementoIPC(const TResultadoIPC &r, int Anio) {
                  .arg(Anio) +
              salto + r.SinVencimientos.join(salto);
     if (!r.Fallos.isEmpty())
-        t += salto + salto +
-             QStringLiteral("No se ha aplicado el IPC a %1 contrato(s), que siguen como estaban:").arg(r.Fallos.size()) +
-             salto + r.Fallos.join(salto);
+        t +=
+            salto + salto +
+            QStringLiteral("No se ha aplicado el IPC a %1 contrato(s), que siguen como estaban:").arg(r.Fallos.size()) +
+            salto + r.Fallos.join(salto);
     if (r.NoIntentados > 0)
         t += salto + salto + QStringLiteral("No se han intentado %1 contrato(s) marcado(s).").arg(r.NoIntentados);
     return t;
@@ -623,8 +638,8 @@ void TAplicacionIPC::RecalcularLineas(int IdContrato, int Anio, int Modo) {
         total = v / tipo;
     }
     {
-        fb::Statement &u = Sentencia(kTotalPeriodo,
-                                     "UPDATE CONTRATOSFICHA SET TOTALALBARAN = :T WHERE IDCONTRATOSFICHA = :P");
+        fb::Statement &u =
+            Sentencia(kTotalPeriodo, "UPDATE CONTRATOSFICHA SET TOTALALBARAN = :T WHERE IDCONTRATOSFICHA = :P");
         u.setParam(QStringLiteral("T"), total);
         u.setParam(QStringLiteral("P"), periodo);
         u.execute();

@@ -57,8 +57,8 @@ enum class TDatoPropuestaIPC { Total, Porcentaje, Incremento, TotalNuevo, Pendie
 // read (it may hold the typed value already). Throws with the reason when the
 // value cannot be (a net rise with every fee of the year billed, an owed part
 // with none billed).
-TPropuestaIPC CorregirPropuestaIPC(const TPropuestaIPC &Actual, int TipoVencimientos, int Facturados,
-                                   bool EsPorcentaje, TDatoPropuestaIPC Dato, double Valor);
+TPropuestaIPC CorregirPropuestaIPC(const TPropuestaIPC &Actual, int TipoVencimientos, int Facturados, bool EsPorcentaje,
+                                   TDatoPropuestaIPC Dato, double Valor);
 
 // A row of the proposal to apply.
 struct TContratoIPC {
@@ -88,24 +88,25 @@ TConsultaVencimientos ConsultaIncrementoIPC(const TSeleccionIncrementoIPC &Selec
 // The contracts of a company to raise for the CPI year Y: not deleted nor
 // cancelled, with a period Y not raised nor excluded and a period Y − 1, each
 // with its proposal (ordered by code; every row to apply, owed part not billed).
-std::vector<TContratoIPC> CargarPropuestaIPC(fb::Database &Base, int Empresa, int Anio, bool EsPorcentaje, double Valor);
+std::vector<TContratoIPC> CargarPropuestaIPC(fb::Database &Base, int Empresa, int Anio, bool EsPorcentaje,
+                                             double Valor);
 
 struct TOpcionesIPC {
-    int Anio = 0;                     // the CPI year Y
+    int Anio = 0;  // the CPI year Y
     bool EsPorcentaje = true;
-    int Modo = 0;                     // 0 every line keeps its share, 1 the rise shared equally
+    int Modo = 0;                           // 0 every line keeps its share, 1 the rise shared equally
     bool NoAplicarContratosNuevos = false;  // the contract's first period stays as it is
-    QDateTime Aplicado;               // IPC_FECHAAPLICADO; now when not valid
+    QDateTime Aplicado;                     // IPC_FECHAAPLICADO; now when not valid
 };
 
 struct TResultadoIPC {
-    int Marcados = 0;        // contracts given with an increase or an owed part
+    int Marcados = 0;  // contracts given with an increase or an owed part
     int Aplicados = 0;
-    int Omitidos = 0;        // applied before, or by another user meanwhile
-    int SinIncremento = 0;   // given with no increase nor owed part above 0: not touched
+    int Omitidos = 0;       // applied before, or by another user meanwhile
+    int SinIncremento = 0;  // given with no increase nor owed part above 0: not touched
     // "code - name (its last due date)": no due date to raise, nothing written.
     QStringList SinVencimientos;
-    QStringList Fallos;      // "code - name: why", one per contract rolled back
+    QStringList Fallos;  // "code - name: why", one per contract rolled back
     // The connection to the database went: the run stopped at the contract it
     // was applying, which EnVuelo tells as the database held it when it could
     // be read again (or that it could not).
@@ -113,7 +114,7 @@ struct TResultadoIPC {
     // The database's disk filled: the run stopped at the contract it could not
     // store, which went back whole and is listed among Fallos.
     bool DiscoLleno = false;
-    int NoIntentados = 0;    // left when the run stopped
+    int NoIntentados = 0;  // left when the run stopped
     QString EnVuelo;
 };
 

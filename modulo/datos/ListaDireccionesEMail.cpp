@@ -25,7 +25,8 @@ QString RutaListaDireccionesEMail() { return sys::installFile(QStringLiteral("Li
 TPreferenciasPrevisualizacion LeerPreferenciasPrevisualizacion() {
     TPreferenciasPrevisualizacion p;
     const sys::IniFile ini(RutaListaDireccionesEMail());
-    p.IndiceFiltroQRDefecto = ini.readInteger(kSeccion, QStringLiteral("IndiceFiltroQRDefecto"), p.IndiceFiltroQRDefecto);
+    p.IndiceFiltroQRDefecto =
+        ini.readInteger(kSeccion, QStringLiteral("IndiceFiltroQRDefecto"), p.IndiceFiltroQRDefecto);
     p.NombreArchivo = ini.readString(kSeccion, QStringLiteral("NombreArchivo"));
     p.PuedeImprimir = ini.readBool(kSeccion, QStringLiteral("PuedeImprimir"), p.PuedeImprimir);
     p.PuedeGuardar = ini.readBool(kSeccion, QStringLiteral("PuedeGuardar"), p.PuedeGuardar);
@@ -71,7 +72,8 @@ QString FicheroAdjuntoEMail(const QString &NombreDocumento) {
 }
 
 QString TextoSinPermisoGuardar() {
-    return QStringLiteral("No tiene permisos para guardar/enviar el informe.\nConsulte con su Administrador de Kelvo SQL");
+    return QStringLiteral(
+        "No tiene permisos para guardar/enviar el informe.\nConsulte con su Administrador de Kelvo SQL");
 }
 
 namespace {
@@ -111,8 +113,8 @@ QString EnviarInformePorEMail(const std::function<void(const QString &Ruta)> &Es
     if (!ini.writeString(kSeccion, QStringLiteral("RutaAdjunto"), ruta))
         Fallo(QStringLiteral("No se puede escribir \"%1\".").arg(QDir::toNativeSeparators(ini.fileName())));
     const QString asunto = ini.readString(kSeccion, QStringLiteral("AsuntoEMail"));
-    const sys::MailCommand c = sys::mailProgramCommand(asunto.isEmpty() ? fi.completeBaseName() : asunto, ruta,
-                                                       sys::installFolder());
+    const sys::MailCommand c =
+        sys::mailProgramCommand(asunto.isEmpty() ? fi.completeBaseName() : asunto, ruta, sys::installFolder());
     if (c.arguments.isEmpty())
         Fallo(QStringLiteral("No hay ningún programa de correo configurado ([Correo] Programa de Tarvo.ini)."));
     const sys::StartResult r = sys::startDetached(c.arguments.first(), c.arguments.mid(1), c.workingDir);

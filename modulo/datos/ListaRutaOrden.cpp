@@ -45,9 +45,12 @@ void Bombear() { TqvPanelEspera::Bombear(); }
 // name on each row.
 struct TListaRutaOrden::TCampos {
     explicit TCampos(db::DataSet &l)
-        : Id(&l.fieldByName(QStringLiteral("IDCONTRATOSENVIOS"))), Enviar(&l.fieldByName(QStringLiteral("ENVIARSN"))),
-          Orden(&l.fieldByName(QStringLiteral("ORDEN"))), Forma(&l.fieldByName(QStringLiteral("IDFORMADISTRIBUCION"))),
-          Ruta(&l.fieldByName(QStringLiteral("IDRUTA"))), Observaciones(&l.fieldByName(QStringLiteral("OBSERVACIONES"))),
+        : Id(&l.fieldByName(QStringLiteral("IDCONTRATOSENVIOS"))),
+          Enviar(&l.fieldByName(QStringLiteral("ENVIARSN"))),
+          Orden(&l.fieldByName(QStringLiteral("ORDEN"))),
+          Forma(&l.fieldByName(QStringLiteral("IDFORMADISTRIBUCION"))),
+          Ruta(&l.fieldByName(QStringLiteral("IDRUTA"))),
+          Observaciones(&l.fieldByName(QStringLiteral("OBSERVACIONES"))),
           Cliente(&l.fieldByName(QStringLiteral("IDCLIENTE"))) {}
     db::Field *Id, *Enviar, *Orden, *Forma, *Ruta, *Observaciones, *Cliente;
 };
@@ -88,8 +91,10 @@ TListaRutaOrden::TListaRutaOrden(TDatosComunes &Datos) : Datos_(Datos) {}
 
 void TListaRutaOrden::CopiarFila(const TCopiaFila &Copia, bool Nueva) {
     db::DataSet &l = Datos_.RxDireccionesRutaOrden;
-    if (Nueva) l.append();
-    else l.edit();
+    if (Nueva)
+        l.append();
+    else
+        l.edit();
     for (const TCopiaFila::TPar &p : Copia.Pares) {
         const QVariant v = p.Consulta->value();
         p.Lista->setValue(p.Entero ? QVariant(Entero(v)) : v);
@@ -146,9 +151,7 @@ void TListaRutaOrden::Cargar(const QDateTime &Inicio, const QDateTime &Fin) {
     Modificada_ = false;
 }
 
-void TListaRutaOrden::OrdenarPorOrden() {
-    Datos_.RxDireccionesRutaOrden.sortOnFields(QStringLiteral("ORDEN"), true);
-}
+void TListaRutaOrden::OrdenarPorOrden() { Datos_.RxDireccionesRutaOrden.sortOnFields(QStringLiteral("ORDEN"), true); }
 
 int TListaRutaOrden::Contar() {
     db::DataSet &l = Datos_.RxDireccionesRutaOrden;
@@ -198,9 +201,12 @@ void TListaRutaOrden::MoverAPosicion(int Posicion) {
     Posicion = std::min(Posicion, std::max(ultimo, 1));
     const int viejo = nuevo.value(id);
     for (auto it = nuevo.begin(); it != nuevo.end(); ++it) {
-        if (it.key() == id) it.value() = Posicion;
-        else if (Posicion < viejo && it.value() >= Posicion && it.value() < viejo) ++it.value();
-        else if (Posicion > viejo && it.value() > viejo && it.value() <= Posicion) --it.value();
+        if (it.key() == id)
+            it.value() = Posicion;
+        else if (Posicion < viejo && it.value() >= Posicion && it.value() < viejo)
+            ++it.value();
+        else if (Posicion > viejo && it.value() > viejo && it.value() <= Posicion)
+            --it.value();
     }
     for (l.first(); !l.eof(); l.next()) {
         const int n = nuevo.value(c.Id->asInteger());
@@ -253,8 +259,9 @@ int TListaRutaOrden::AsignarFormaYRuta(const QList<int> &IdsEnvios, int Forma, i
         fb::Transaction *tr = s.transaction();
         if (tr) tr->ensureStarted();
         fb::Statement q(s.database(), tr);
-        q.prepare(QStringLiteral("SELECT CODIGO, NOMBRE FROM CONTRATOSFORMADISTRIBUCION "
-                                 "WHERE IDCONTRATOSFORMADISTRIBUCION = :ID"));
+        q.prepare(
+            QStringLiteral("SELECT CODIGO, NOMBRE FROM CONTRATOSFORMADISTRIBUCION "
+                           "WHERE IDCONTRATOSFORMADISTRIBUCION = :ID"));
         q.setParam(QStringLiteral("ID"), Forma);
         q.open();
         if (q.fetch()) {

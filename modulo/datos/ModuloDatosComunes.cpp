@@ -25,8 +25,10 @@ void TSentenciaSQL::setDatabase(fb::Database *Base) {
 void TSentenciaSQL::setTransaction(fb::Transaction *Transaccion) {
     tr_ = Transaccion;
     // Prepared once: the renewal moves it onto each contract's transaction and back.
-    if (stmt_ && Transaccion && Transaccion->database() == stmt_->database()) stmt_->setTransaction(Transaccion);
-    else stmt_.reset();
+    if (stmt_ && Transaccion && Transaccion->database() == stmt_->database())
+        stmt_->setTransaction(Transaccion);
+    else
+        stmt_.reset();
 }
 
 void TSentenciaSQL::SetSQL(const QString &Texto) {
@@ -73,8 +75,8 @@ struct TEscritura {
 
 struct TDisenoEditable {
     TqvIBDataSet *DataSet;
-    QString Base;     // columns and joins, without condition
-    QString Donde;    // condition of the design statement
+    QString Base;   // columns and joins, without condition
+    QString Donde;  // condition of the design statement
     QString Orden;
     TEscritura Escritura;
 };
@@ -86,8 +88,8 @@ std::map<const db::DataSet *, TDisenoEditable> &Disenos() {
     return d;
 }
 
-void Politica(TqvIBDataSet &t, const QString &generador, const QString &clave, bool commitOnDelete,
-              bool avisoCommit, const QString &textoCommit, const QString &textoRollback) {
+void Politica(TqvIBDataSet &t, const QString &generador, const QString &clave, bool commitOnDelete, bool avisoCommit,
+              const QString &textoCommit, const QString &textoRollback) {
     t.ControlTransacciones = true;
     t.CommitOnPost = true;
     t.CommitOnScroll = false;
@@ -157,8 +159,12 @@ void TDatosComunes::DisenarCadena() {
                 "  LEFT JOIN TABLAIVA I ON I.IDTABLAIVA = A.IVA\n"
                 "  LEFT JOIN AGENTESVENTA AG ON AG.IDAGENTESVENTA = CL.AGENTEVENTA"),
             QStringLiteral("C.IDCONTRATOSCABECERA = :ParIdContrato"), QString(),
-            {QStringLiteral("CONTRATOSCABECERA"), QStringLiteral("C"), QStringLiteral("IDCONTRATOSCABECERA"), {},
-             {QStringLiteral("FECHAALTA")}, false});
+            {QStringLiteral("CONTRATOSCABECERA"),
+             QStringLiteral("C"),
+             QStringLiteral("IDCONTRATOSCABECERA"),
+             {},
+             {QStringLiteral("FECHAALTA")},
+             false});
     Politica(tContratosCabecera, QStringLiteral("GENIDCONTRATOSCABECERA"), QStringLiteral("IDCONTRATOSCABECERA"), true,
              false, QStringLiteral("¿Confirma los cambios para el contrato?"), QString());
     // A contract made in the window holds what its customer and type give it (the
@@ -172,30 +178,32 @@ void TDatosComunes::DisenarCadena() {
                            "WHERE F.IDCONTRATOSCABECERA = :PARIDCONTRATOSCABECERA\n"
                            "ORDER BY F.ANIO DESC"));
 
-    const QStringList cpi = {QStringLiteral("IPC_INCREMENTOPORCENTAJE"), QStringLiteral("IPC_INCREMENTOIMPORTE"),
-                             QStringLiteral("IPC_FECHAAPLICADO"),        QStringLiteral("IPC_IMPORTEAPLICADO"),
-                             QStringLiteral("IPC_IMPORTEPENDIENTE"),     QStringLiteral("IPC_IMPORTEPENDIENTECOBRADO"),
+    const QStringList cpi = {QStringLiteral("IPC_INCREMENTOPORCENTAJE"),
+                             QStringLiteral("IPC_INCREMENTOIMPORTE"),
+                             QStringLiteral("IPC_FECHAAPLICADO"),
+                             QStringLiteral("IPC_IMPORTEAPLICADO"),
+                             QStringLiteral("IPC_IMPORTEPENDIENTE"),
+                             QStringLiteral("IPC_IMPORTEPENDIENTECOBRADO"),
                              QStringLiteral("IPC_APLICADOSN")};
     Disenar(tContratosFicha, QStringLiteral("tContratosFicha"),
-            QStringLiteral(
-                "SELECT F.*, A.CODIGO AS CODIGOARTICULOPRINCIPAL, A.NOMBRE AS NOMBREARTICULOPRINCIPAL,\n"
-                "  A.IVA AS IDIVAARTICULOPRINCIPAL, I.PORCENTAJEIVA AS PORCENIVAARTICULOPRIN,\n"
-                "  I.PORCENTAJERECARGO AS PORCENRECARGOARTICULOPRIN,\n"
-                "  FP.CODIGO AS CODIGOFORMAPAGO, FP.NOMBRE AS NOMBREFORMAPAGO,\n"
-                "  CA.CODIGO AS CODIGOCARTERA, CA.NOMBRE AS NOMBRECARTERA,\n"
-                "  AL.CODIGO AS CODIGOALMACEN, AL.NOMBRE AS NOMBREALMACEN,\n"
-                "  S.CODIGO AS CODIGOSERIE, S.NOMBRE AS NOMBRESERIE,\n"
-                "  AG.CODIGO AS CODIGOAGENTESVENTA, AG.NOMBRE AS NOMBREAGENTESVENTA,\n"
-                "  AR.CODIGO AS CODIGORESPONSABLEAGENTESVENTA, AR.NOMBRE AS NOMBRERESPONSABLEAGENTESVENTA\n"
-                "FROM CONTRATOSFICHA F\n"
-                "  LEFT JOIN ALMACENES AL ON AL.IDALMACENES = F.IDALMACENFICHA\n"
-                "  LEFT JOIN ARTICULOS A ON A.IDARTICULOS = F.IDARTICULOPRINCIPAL\n"
-                "  LEFT JOIN TABLAIVA I ON I.IDTABLAIVA = A.IVA\n"
-                "  LEFT JOIN FORMASPAGO FP ON FP.IDFORMASPAGO = F.IDFORMAPAGO\n"
-                "  LEFT JOIN CARTERAS CA ON CA.IDCARTERAS = F.IDCARTERA\n"
-                "  LEFT JOIN SERIESDOCUMENTOS S ON S.IDSERIESDOCUMENTOS = F.IDSERIE\n"
-                "  LEFT JOIN AGENTESVENTA AG ON AG.IDAGENTESVENTA = F.IDAGENTESVENTA\n"
-                "  LEFT JOIN AGENTESVENTA AR ON AR.IDAGENTESVENTA = F.IDAGENTESVENTARESPONSABLECNT"),
+            QStringLiteral("SELECT F.*, A.CODIGO AS CODIGOARTICULOPRINCIPAL, A.NOMBRE AS NOMBREARTICULOPRINCIPAL,\n"
+                           "  A.IVA AS IDIVAARTICULOPRINCIPAL, I.PORCENTAJEIVA AS PORCENIVAARTICULOPRIN,\n"
+                           "  I.PORCENTAJERECARGO AS PORCENRECARGOARTICULOPRIN,\n"
+                           "  FP.CODIGO AS CODIGOFORMAPAGO, FP.NOMBRE AS NOMBREFORMAPAGO,\n"
+                           "  CA.CODIGO AS CODIGOCARTERA, CA.NOMBRE AS NOMBRECARTERA,\n"
+                           "  AL.CODIGO AS CODIGOALMACEN, AL.NOMBRE AS NOMBREALMACEN,\n"
+                           "  S.CODIGO AS CODIGOSERIE, S.NOMBRE AS NOMBRESERIE,\n"
+                           "  AG.CODIGO AS CODIGOAGENTESVENTA, AG.NOMBRE AS NOMBREAGENTESVENTA,\n"
+                           "  AR.CODIGO AS CODIGORESPONSABLEAGENTESVENTA, AR.NOMBRE AS NOMBRERESPONSABLEAGENTESVENTA\n"
+                           "FROM CONTRATOSFICHA F\n"
+                           "  LEFT JOIN ALMACENES AL ON AL.IDALMACENES = F.IDALMACENFICHA\n"
+                           "  LEFT JOIN ARTICULOS A ON A.IDARTICULOS = F.IDARTICULOPRINCIPAL\n"
+                           "  LEFT JOIN TABLAIVA I ON I.IDTABLAIVA = A.IVA\n"
+                           "  LEFT JOIN FORMASPAGO FP ON FP.IDFORMASPAGO = F.IDFORMAPAGO\n"
+                           "  LEFT JOIN CARTERAS CA ON CA.IDCARTERAS = F.IDCARTERA\n"
+                           "  LEFT JOIN SERIESDOCUMENTOS S ON S.IDSERIESDOCUMENTOS = F.IDSERIE\n"
+                           "  LEFT JOIN AGENTESVENTA AG ON AG.IDAGENTESVENTA = F.IDAGENTESVENTA\n"
+                           "  LEFT JOIN AGENTESVENTA AR ON AR.IDAGENTESVENTA = F.IDAGENTESVENTARESPONSABLECNT"),
             QStringLiteral("F.IDCONTRATOSFICHA = :PARIDCONTRATOSFICHA"), QString(),
             {QStringLiteral("CONTRATOSFICHA"), QStringLiteral("F"), QStringLiteral("IDCONTRATOSFICHA"),
              cpi + QStringList{QStringLiteral("IPC_OPCIONCOBROPENDIENTE")},
@@ -217,7 +225,9 @@ void TDatosComunes::DisenarCadena() {
                            "  LEFT JOIN CONTRATOS_CESTADISTICA1 E1 ON E1.IDCESTADISTICA1 = L.CESTADISTICA1\n"
                            "  LEFT JOIN CONTRATOS_CESTADISTICA2 E2 ON E2.IDCESTADISTICA2 = L.CESTADISTICA2"),
             QStringLiteral("L.IDCONTRATOSFICHA = :PARIDCONTRATOSFICHA"), QStringLiteral("L.NUMEROLINEA"),
-            {QStringLiteral("CONTRATOSLINEASALBARAN"), QStringLiteral("L"), QStringLiteral("IDCONTRATOSLINEASALBARAN"),
+            {QStringLiteral("CONTRATOSLINEASALBARAN"),
+             QStringLiteral("L"),
+             QStringLiteral("IDCONTRATOSLINEASALBARAN"),
              {},
              {QStringLiteral("FECHAALTA"), QStringLiteral("USUARIOALTA"), QStringLiteral("IDCONTRATOSFICHA"),
               QStringLiteral("ANIO")},
@@ -244,7 +254,9 @@ void TDatosComunes::DisenarCadena() {
                 vencimientosJoins,
             QStringLiteral("V.IDCONTRATOSFICHA = :PARIDCONTRATOSFICHA"),
             QStringLiteral("V.FECHAVENCIMIENTO, V.IDCONTRATOSVENCIMIENTOS"),
-            {QStringLiteral("CONTRATOSVENCIMIENTOS"), QStringLiteral("V"), QStringLiteral("IDCONTRATOSVENCIMIENTOS"),
+            {QStringLiteral("CONTRATOSVENCIMIENTOS"),
+             QStringLiteral("V"),
+             QStringLiteral("IDCONTRATOSVENCIMIENTOS"),
              {},
              {QStringLiteral("FECHAALTA"), QStringLiteral("USUARIOALTA"), QStringLiteral("IDCONTRATOSFICHA"),
               QStringLiteral("ANIO")},
@@ -280,14 +292,22 @@ void TDatosComunes::DisenarCadena() {
         "  LEFT JOIN ZONAS Z ON Z.IDZONAS = E.IDZONA");
     Disenar(tEnvios, QStringLiteral("tEnvios"), enviosBase, QStringLiteral("E.IDCONTRATOSFICHA = :PARIDCONTRATOS"),
             QStringLiteral("E.ORDEN, E.IDENVIOS"),
-            {QStringLiteral("CONTRATOSENVIOS"), QStringLiteral("E"), QStringLiteral("IDENVIOS"), {},
-             {QStringLiteral("FECHAALTA"), QStringLiteral("USUARIOALTA"), QStringLiteral("IDCONTRATOSFICHA")}, true});
+            {QStringLiteral("CONTRATOSENVIOS"),
+             QStringLiteral("E"),
+             QStringLiteral("IDENVIOS"),
+             {},
+             {QStringLiteral("FECHAALTA"), QStringLiteral("USUARIOALTA"), QStringLiteral("IDCONTRATOSFICHA")},
+             true});
     Politica(tEnvios, QStringLiteral("GENIDCONTRATOSENVIOS"), QStringLiteral("IDENVIOS"), true, false,
              QStringLiteral("¿Confirma los cambios para el Envio?"), QString());
     tEnvios.setForcedRefresh(true);
     Disenar(tEnvio, QStringLiteral("tEnvio"), enviosBase, QStringLiteral("E.IDENVIOS = :PARIDENVIOS"), QString(),
-            {QStringLiteral("CONTRATOSENVIOS"), QStringLiteral("E"), QStringLiteral("IDENVIOS"), {},
-             {QStringLiteral("FECHAALTA")}, true});
+            {QStringLiteral("CONTRATOSENVIOS"),
+             QStringLiteral("E"),
+             QStringLiteral("IDENVIOS"),
+             {},
+             {QStringLiteral("FECHAALTA")},
+             true});
     Politica(tEnvio, QStringLiteral("GENIDCONTRATOSENVIOS"), QStringLiteral("IDENVIOS"), true, false,
              QStringLiteral("¿Confirma los cambios para el Envio?"), QString());
 
@@ -349,17 +369,17 @@ void TDatosComunes::DisenarCadena() {
 
 void TDatosComunes::DisenarTablasCodificadas() {
     const QStringList sinAlta = {QStringLiteral("FECHAALTA")};
-    Disenar(tTiposContratos, QStringLiteral("tTiposContratos"),
-            QStringLiteral("SELECT T.*, A.CODIGO AS CODIGOARTICULODEFECTO, A.NOMBRE AS NOMBREARTICULOPRINCIPAL,\n"
-                           "  AL.CODIGO AS CODIGOALMACEN, AL.NOMBRE AS NOMBREALMACEN,\n"
-                           "  S.CODIGO AS CodigoSerie, S.NOMBRE AS NombreSerie\n"
-                           "FROM CONTRATOSTIPOS T\n"
-                           "  LEFT JOIN SERIESDOCUMENTOS S ON S.IDSERIESDOCUMENTOS = T.IDSERIEALBARAN\n"
-                           "  LEFT JOIN ARTICULOS A ON A.IDARTICULOS = T.IDARTICULOPRINCIPAL\n"
-                           "  LEFT JOIN ALMACENES AL ON AL.IDALMACENES = T.IDALMACENFICHA"),
-            QStringLiteral("T.EMPRESA = :EMPRESA"), QStringLiteral("T.CODIGO"),
-            {QStringLiteral("CONTRATOSTIPOS"), QStringLiteral("T"), QStringLiteral("IDCONTRATOSTIPOS"), {}, sinAlta,
-             true});
+    Disenar(
+        tTiposContratos, QStringLiteral("tTiposContratos"),
+        QStringLiteral("SELECT T.*, A.CODIGO AS CODIGOARTICULODEFECTO, A.NOMBRE AS NOMBREARTICULOPRINCIPAL,\n"
+                       "  AL.CODIGO AS CODIGOALMACEN, AL.NOMBRE AS NOMBREALMACEN,\n"
+                       "  S.CODIGO AS CodigoSerie, S.NOMBRE AS NombreSerie\n"
+                       "FROM CONTRATOSTIPOS T\n"
+                       "  LEFT JOIN SERIESDOCUMENTOS S ON S.IDSERIESDOCUMENTOS = T.IDSERIEALBARAN\n"
+                       "  LEFT JOIN ARTICULOS A ON A.IDARTICULOS = T.IDARTICULOPRINCIPAL\n"
+                       "  LEFT JOIN ALMACENES AL ON AL.IDALMACENES = T.IDALMACENFICHA"),
+        QStringLiteral("T.EMPRESA = :EMPRESA"), QStringLiteral("T.CODIGO"),
+        {QStringLiteral("CONTRATOSTIPOS"), QStringLiteral("T"), QStringLiteral("IDCONTRATOSTIPOS"), {}, sinAlta, true});
     Politica(tTiposContratos, QStringLiteral("GENIDCONTRATOSTIPOS"), QStringLiteral("IDCONTRATOSTIPOS"), true, false,
              QStringLiteral("¿Confirma los cambios para el Envio?"), QString());
 
@@ -377,8 +397,12 @@ void TDatosComunes::DisenarTablasCodificadas() {
     Disenar(tFormasDistribucion, QStringLiteral("tFormasDistribucion"),
             QStringLiteral("SELECT FD.*\nFROM CONTRATOSFORMADISTRIBUCION FD"), QStringLiteral("FD.EMPRESA = :EMPRESA"),
             QStringLiteral("FD.CODIGO"),
-            {QStringLiteral("CONTRATOSFORMADISTRIBUCION"), QStringLiteral("FD"),
-             QStringLiteral("IDCONTRATOSFORMADISTRIBUCION"), {}, sinAlta, true});
+            {QStringLiteral("CONTRATOSFORMADISTRIBUCION"),
+             QStringLiteral("FD"),
+             QStringLiteral("IDCONTRATOSFORMADISTRIBUCION"),
+             {},
+             sinAlta,
+             true});
     Politica(tFormasDistribucion, QStringLiteral("GENIDCONTRATOSFORMADISTRIBUCION"),
              QStringLiteral("IDCONTRATOSFORMADISTRIBUCION"), true, false,
              QStringLiteral("¿Confirma los cambios para el Envio?"), QString());
@@ -389,12 +413,16 @@ void TDatosComunes::DisenarTablasCodificadas() {
                            "WHERE FD.EMPRESA = :EMPRESA\n"
                            "ORDER BY FD.CODIGO"));
 
-    for (auto [t, nombre] : {std::pair{&tLineasProducto, "tLineasProducto"},
-                             std::pair{&tLineasProductoCat, "tLineasProductoCat"}}) {
+    for (auto [t, nombre] :
+         {std::pair{&tLineasProducto, "tLineasProducto"}, std::pair{&tLineasProductoCat, "tLineasProductoCat"}}) {
         Disenar(*t, QLatin1String(nombre), QStringLiteral("SELECT LP.*\nFROM CONTRATOSLINEAPRODUCTO LP"),
                 QStringLiteral("LP.EMPRESA = :EMPRESA"), QStringLiteral("LP.CODIGO"),
-                {QStringLiteral("CONTRATOSLINEAPRODUCTO"), QStringLiteral("LP"),
-                 QStringLiteral("IDCONTRATOSLINEAPRODUCTO"), {}, sinAlta, true});
+                {QStringLiteral("CONTRATOSLINEAPRODUCTO"),
+                 QStringLiteral("LP"),
+                 QStringLiteral("IDCONTRATOSLINEAPRODUCTO"),
+                 {},
+                 sinAlta,
+                 true});
         Politica(*t, QStringLiteral("GENIDCONTRATOSLINEAPRODUCTO"), QStringLiteral("IDCONTRATOSLINEAPRODUCTO"), true,
                  false, QStringLiteral("¿Confirma los cambios?"), QString());
     }
@@ -403,8 +431,9 @@ void TDatosComunes::DisenarTablasCodificadas() {
     for (TqvIBDataSet *t : {&tCEstadistica1, &tCEstadistica2}) {
         const QString tabla = QStringLiteral("CONTRATOS_CESTADISTICA%1").arg(n);
         const QString clave = QStringLiteral("IDCESTADISTICA%1").arg(n);
-        Disenar(*t, QStringLiteral("tCEstadistica%1").arg(n), QStringLiteral("SELECT CE.*\nFROM ") + tabla +
-                QStringLiteral(" CE"), QStringLiteral("CE.EMPRESA = :EMPRESA"), QStringLiteral("CE.CODIGO"),
+        Disenar(*t, QStringLiteral("tCEstadistica%1").arg(n),
+                QStringLiteral("SELECT CE.*\nFROM ") + tabla + QStringLiteral(" CE"),
+                QStringLiteral("CE.EMPRESA = :EMPRESA"), QStringLiteral("CE.CODIGO"),
                 {tabla, QStringLiteral("CE"), clave, {}, {}, true});
         Politica(*t, QStringLiteral("GEN_CONTRATOS_CESTADISTICA%1_ID").arg(n), clave, true, false,
                  QStringLiteral("¿Confirma los cambios?"), QString());
@@ -422,14 +451,13 @@ void TDatosComunes::DisenarTablasCodificadas() {
         "  CL.TELEFONO1 AS TELEFONOCLIENTE, LP.CODIGO AS CODIGOLINEAPRODUCTO, LP.NOMBRE AS NOMBRELINEAPRODUCTO,\n"
         "  C.BORRADO, C.IDCONTRATOSLINEAPRODUCTO\n");
     Disenar(qContratosCabecera, QStringLiteral("qContratosCabecera"),
-            cabeceraLista +
-                QStringLiteral("FROM CONTRATOSCABECERA C\n"
-                               "  INNER JOIN CLIENTES CL ON CL.IDCLIENTES = C.IDCLIENTE\n"
-                               "  INNER JOIN CONTRATOSTIPOS T ON T.IDCONTRATOSTIPOS = C.IDCONTRATOSTIPOS\n"
-                               "  LEFT JOIN CONTRATOSLINEAPRODUCTO LP ON LP.IDCONTRATOSLINEAPRODUCTO = "
-                               "C.IDCONTRATOSLINEAPRODUCTO\n"
-                               "WHERE T.EMPRESA = :EMPRESA AND C.BORRADO = 0\n"
-                               "ORDER BY T.CODIGO, C.CODIGO"));
+            cabeceraLista + QStringLiteral("FROM CONTRATOSCABECERA C\n"
+                                           "  INNER JOIN CLIENTES CL ON CL.IDCLIENTES = C.IDCLIENTE\n"
+                                           "  INNER JOIN CONTRATOSTIPOS T ON T.IDCONTRATOSTIPOS = C.IDCONTRATOSTIPOS\n"
+                                           "  LEFT JOIN CONTRATOSLINEAPRODUCTO LP ON LP.IDCONTRATOSLINEAPRODUCTO = "
+                                           "C.IDCONTRATOSLINEAPRODUCTO\n"
+                                           "WHERE T.EMPRESA = :EMPRESA AND C.BORRADO = 0\n"
+                                           "ORDER BY T.CODIGO, C.CODIGO"));
 
     Disenar(qContratosAnios, QStringLiteral("qContratosAnios"),
             QStringLiteral(
@@ -501,22 +529,28 @@ void TDatosComunes::DisenarTablasCodificadas() {
     Disenar(tFiltrosBusquedas, QStringLiteral("tFiltrosBusquedas"), filtrosBase,
             QStringLiteral("(FB.PRIVADO = 0 OR FB.USUARIOALTA = :Usuario) AND ") + listas,
             QStringLiteral("FB.NOMBREFILTRO, FB.NOMBREQUERY"),
-            {QStringLiteral("FILTROSBUSQUEDAS"), QStringLiteral("FB"), QStringLiteral("IDFILTROSBUSQUEDAS"), {},
-             sinAlta, true});
+            {QStringLiteral("FILTROSBUSQUEDAS"),
+             QStringLiteral("FB"),
+             QStringLiteral("IDFILTROSBUSQUEDAS"),
+             {},
+             sinAlta,
+             true});
     Politica(tFiltrosBusquedas, QStringLiteral("GENIDFILTROSBUSQUEDAS"), QStringLiteral("IDFILTROSBUSQUEDAS"), false,
              true, QStringLiteral("¿Confirma los cambios para el Grupo de los Filtros?"),
              QStringLiteral("¿Confirma la cancelación?"));
     Disenar(qFiltrosBusquedas, QStringLiteral("qFiltrosBusquedas"),
             Unir(filtrosBase, QStringLiteral("(FB.PRIVADO = 0 OR FB.USUARIOALTA = :UsuarioActual) AND ") + listas,
                  QStringLiteral("FB.NOMBREFILTRO")));
-    for (db::DataSet *d : {static_cast<db::DataSet *>(&tFiltrosBusquedas), static_cast<db::DataSet *>(&qFiltrosBusquedas)})
+    for (db::DataSet *d :
+         {static_cast<db::DataSet *>(&tFiltrosBusquedas), static_cast<db::DataSet *>(&qFiltrosBusquedas)})
         d->addField(QStringLiteral("NombreTablaActuacion"), db::FieldType::String, db::FieldKind::Calculated, 50);
 
     Disenar(tFormularios, QStringLiteral("tFormularios"), QStringLiteral("SELECT FO.*\nFROM FORMULARIOS FO"),
             QStringLiteral("FO.EMPRESA = :EMPRESA"), QStringLiteral("FO.TIPOFORMULARIO, FO.NOMBRE"),
             {QStringLiteral("FORMULARIOS"), QStringLiteral("FO"), QStringLiteral("IDFORMULARIOS"), {}, sinAlta, true});
     Politica(tFormularios, QStringLiteral("GENIDFORMULARIOS"), QStringLiteral("IDFORMULARIOS"), true, false,
-             QStringLiteral("¿Confirma los cambios para los formularios?"), QStringLiteral("¿Confirma la cancelación?"));
+             QStringLiteral("¿Confirma los cambios para los formularios?"),
+             QStringLiteral("¿Confirma la cancelación?"));
     tFormularios.addField(QStringLiteral("NombreTipoDocumento"), db::FieldType::String, db::FieldKind::Calculated, 30);
 
     Disenar(tListados, QStringLiteral("tListados"), QStringLiteral("SELECT LI.*\nFROM LISTADOS LI"),
@@ -536,17 +570,18 @@ void TDatosComunes::DisenarTablasCodificadas() {
                            "FROM USUARIOS U\n"
                            "  LEFT JOIN GRUPOSUSUARIOS G ON G.IDGRUPOSUSUARIOS = U.GRUPOUSUARIOS\n"
                            "ORDER BY U.USUARIO"));
-    Disenar(qEmpresas, QStringLiteral("qEmpresas"),
-            QStringLiteral("SELECT E.*, UA.USUARIO AS NOMBREUSUARIOALTA, UM.USUARIO AS NOMBREUSUARIOMODIFICACION,\n"
-                           "  M.CODIGO AS CODIGOMONEDABASE, M.NOMBRE AS NOMBREMONEDABASE, M.SIMBOLO AS SIMBOLOMONEDABASE,\n"
-                           "  I.CODIGO AS CODIGOIVAPORTES, I.PORCENTAJEIVA AS PORCENTAJEIVAPORTES,\n"
-                           "  I.PORCENTAJERECARGO AS PORCENTAJERECARGOPORTES\n"
-                           "FROM EMPRESAS E\n"
-                           "  LEFT JOIN USUARIOS UA ON UA.IDUSUARIOS = E.USUARIOALTA\n"
-                           "  LEFT JOIN USUARIOS UM ON UM.IDUSUARIOS = E.USUARIOMODIFICACION\n"
-                           "  LEFT JOIN MONEDAS M ON M.IDMONEDAS = E.MONEDABASE\n"
-                           "  LEFT JOIN TABLAIVA I ON I.IDTABLAIVA = E.IVAPORTES\n"
-                           "WHERE E.IDEMPRESAS = :EMPRESA"));
+    Disenar(
+        qEmpresas, QStringLiteral("qEmpresas"),
+        QStringLiteral("SELECT E.*, UA.USUARIO AS NOMBREUSUARIOALTA, UM.USUARIO AS NOMBREUSUARIOMODIFICACION,\n"
+                       "  M.CODIGO AS CODIGOMONEDABASE, M.NOMBRE AS NOMBREMONEDABASE, M.SIMBOLO AS SIMBOLOMONEDABASE,\n"
+                       "  I.CODIGO AS CODIGOIVAPORTES, I.PORCENTAJEIVA AS PORCENTAJEIVAPORTES,\n"
+                       "  I.PORCENTAJERECARGO AS PORCENTAJERECARGOPORTES\n"
+                       "FROM EMPRESAS E\n"
+                       "  LEFT JOIN USUARIOS UA ON UA.IDUSUARIOS = E.USUARIOALTA\n"
+                       "  LEFT JOIN USUARIOS UM ON UM.IDUSUARIOS = E.USUARIOMODIFICACION\n"
+                       "  LEFT JOIN MONEDAS M ON M.IDMONEDAS = E.MONEDABASE\n"
+                       "  LEFT JOIN TABLAIVA I ON I.IDTABLAIVA = E.IVAPORTES\n"
+                       "WHERE E.IDEMPRESAS = :EMPRESA"));
 }
 
 // ---------------------------------------------------------------- construction
@@ -560,23 +595,64 @@ TDatosComunes::TDatosComunes() : contexto_(ContextoDeLaSesion()) {
     DisenarListasMemoria();
 
     // Every database dataset, in component order (the order of closing).
-    tablas_ = {&tContratosCabecera, &qListaAnios, &tContratosFicha, &tLineasAlbaran, &tVencimientos, &tEnvios,
-               &qListaVencimientos, &QueryDireccionesEnvio, &qPeriodoCancelado, &qFechaPeriodoProximo,
-               &tTiposContratos, &qTiposContratos, &tFormasDistribucion, &qFormasDistribucion, &tLineasProducto,
-               &tLineasProductoCat, &tCEstadistica1, &tCEstadistica2, &qContratosCabecera, &qContratosAnios,
-               &qListaEnvios, &tFiltrosBusquedas, &qFiltrosBusquedas, &tFormularios, &tListados, &qUsuarios,
-               &qEmpresas, &qConsultasClientes, &qConsultasClientesConceptos, &qConsultasConceptosClientes,
-               &qConsultasVencimientos, &qConsultasClientesVenci, &qVenciPlanningAnual, &qConsultasDistribucion,
-               &qConsultasRenovacion, &qGenerarAlbaranesLista, &qFechaUltFacturado, &qDev, &qTotalVencimientos,
-               &qFechaVencimientos, &qDatosTipoContrato, &qDatosAlbaranVenta, &qConsulta,
-               &qClienteSujetoPasivo, &qDIRECCIONENVIOCLIENTE, &qCabeceraAlbaranVenta, &qLineasAlbaranVenta,
-               &qConsultasIncrementoIPC, &qConsultasGeneracionAlbaranesIPC, &qDireccionesRutaOrden, &tEnvio,
+    tablas_ = {&tContratosCabecera,
+               &qListaAnios,
+               &tContratosFicha,
+               &tLineasAlbaran,
+               &tVencimientos,
+               &tEnvios,
+               &qListaVencimientos,
+               &QueryDireccionesEnvio,
+               &qPeriodoCancelado,
+               &qFechaPeriodoProximo,
+               &tTiposContratos,
+               &qTiposContratos,
+               &tFormasDistribucion,
+               &qFormasDistribucion,
+               &tLineasProducto,
+               &tLineasProductoCat,
+               &tCEstadistica1,
+               &tCEstadistica2,
+               &qContratosCabecera,
+               &qContratosAnios,
+               &qListaEnvios,
+               &tFiltrosBusquedas,
+               &qFiltrosBusquedas,
+               &tFormularios,
+               &tListados,
+               &qUsuarios,
+               &qEmpresas,
+               &qConsultasClientes,
+               &qConsultasClientesConceptos,
+               &qConsultasConceptosClientes,
+               &qConsultasVencimientos,
+               &qConsultasClientesVenci,
+               &qVenciPlanningAnual,
+               &qConsultasDistribucion,
+               &qConsultasRenovacion,
+               &qGenerarAlbaranesLista,
+               &qFechaUltFacturado,
+               &qDev,
+               &qTotalVencimientos,
+               &qFechaVencimientos,
+               &qDatosTipoContrato,
+               &qDatosAlbaranVenta,
+               &qConsulta,
+               &qClienteSujetoPasivo,
+               &qDIRECCIONENVIOCLIENTE,
+               &qCabeceraAlbaranVenta,
+               &qLineasAlbaranVenta,
+               &qConsultasIncrementoIPC,
+               &qConsultasGeneracionAlbaranesIPC,
+               &qDireccionesRutaOrden,
+               &tEnvio,
                &qIncongruenciasCancelacion};
-    memorias_ = {&RxContratosCabecera, &RxVencimientosFacturar, &RxConsultasIncrementoIPC,
-                 &RxConsultasGeneracionAlbaranesIPC, &RxDireccionesRutaOrden, &RxEtiquetas};
-    sentencias_ = {&IBSQLVencimientos, &IBSQLUpdateAnioCancelado, &IBSQLFacturarVenci, &IBSQLTODO,
-                   &IBSQLVENCIMIENTOSIDALBARAN, &IBSQLUpdateDireccionesRutaOrden, &IBSQLUpdateCliente,
-                   &IBSQLBORRARDOCUMENTOSCOBRO};
+    memorias_ = {&RxContratosCabecera,      &RxVencimientosFacturar,
+                 &RxConsultasIncrementoIPC, &RxConsultasGeneracionAlbaranesIPC,
+                 &RxDireccionesRutaOrden,   &RxEtiquetas};
+    sentencias_ = {&IBSQLVencimientos,  &IBSQLUpdateAnioCancelado,   &IBSQLFacturarVenci,
+                   &IBSQLTODO,          &IBSQLVENCIMIENTOSIDALBARAN, &IBSQLUpdateDireccionesRutaOrden,
+                   &IBSQLUpdateCliente, &IBSQLBORRARDOCUMENTOSCOBRO};
     procedimientos_ = {&sSubirConcepto,        &sBajarConcepto,          &sSubirEnvio,
                        &sBajarEnvio,           &sBuscarPrecioVenta,      &sInsertarCabeceraAlbaran,
                        &sInsertarLineaAlbaran, &sRecalcularAlbaran,      &sBorrarAlbaran,
@@ -585,36 +661,65 @@ TDatosComunes::TDatosComunes() : contexto_(ContextoDeLaSesion()) {
     // Data sources: automatic edit off on the header, period, addresses, coded
     // tables and the read-only lists.
     const std::pair<db::DataSource *, db::DataSet *> fuentes[] = {
-        {&dsRxContratosCabecera, &RxContratosCabecera}, {&dsContratosCabecera, &tContratosCabecera},
-        {&dsListaAnios, &qListaAnios}, {&dsContratosFicha, &tContratosFicha}, {&dsLineasAlbaran, &tLineasAlbaran},
-        {&dsVencimientos, &tVencimientos}, {&dsEnvios, &tEnvios}, {&dsListaVencimientos, &qListaVencimientos},
-        {&dsDireccionesEnvio, &QueryDireccionesEnvio}, {&dsTiposContratos, &tTiposContratos},
-        {&dsTiposContratosQuery, &qTiposContratos}, {&dsFormasDistribucion, &tFormasDistribucion},
-        {&dsFormasDistribucionQuery, &qFormasDistribucion}, {&dsLineasProducto, &tLineasProducto},
-        {&dsLineasProductoCat, &tLineasProductoCat}, {&dsCEstadistica1, &tCEstadistica1},
-        {&dsCEstadistica2, &tCEstadistica2}, {&dsContratosCabeceraQuery, &qContratosCabecera},
-        {&dsContratosAnios, &qContratosAnios}, {&dsListaEnvios, &qListaEnvios},
-        {&dsFiltrosBusquedas, &tFiltrosBusquedas}, {&dsFiltrosBusquedasQuery, &qFiltrosBusquedas},
-        {&dsFormularios, &tFormularios}, {&dsListados, &tListados}, {&dsUsuarios, &qUsuarios},
-        {&dsEmpresasQuery, &qEmpresas}, {&dsConsultasClientesQuery, &qConsultasClientes},
+        {&dsRxContratosCabecera, &RxContratosCabecera},
+        {&dsContratosCabecera, &tContratosCabecera},
+        {&dsListaAnios, &qListaAnios},
+        {&dsContratosFicha, &tContratosFicha},
+        {&dsLineasAlbaran, &tLineasAlbaran},
+        {&dsVencimientos, &tVencimientos},
+        {&dsEnvios, &tEnvios},
+        {&dsListaVencimientos, &qListaVencimientos},
+        {&dsDireccionesEnvio, &QueryDireccionesEnvio},
+        {&dsTiposContratos, &tTiposContratos},
+        {&dsTiposContratosQuery, &qTiposContratos},
+        {&dsFormasDistribucion, &tFormasDistribucion},
+        {&dsFormasDistribucionQuery, &qFormasDistribucion},
+        {&dsLineasProducto, &tLineasProducto},
+        {&dsLineasProductoCat, &tLineasProductoCat},
+        {&dsCEstadistica1, &tCEstadistica1},
+        {&dsCEstadistica2, &tCEstadistica2},
+        {&dsContratosCabeceraQuery, &qContratosCabecera},
+        {&dsContratosAnios, &qContratosAnios},
+        {&dsListaEnvios, &qListaEnvios},
+        {&dsFiltrosBusquedas, &tFiltrosBusquedas},
+        {&dsFiltrosBusquedasQuery, &qFiltrosBusquedas},
+        {&dsFormularios, &tFormularios},
+        {&dsListados, &tListados},
+        {&dsUsuarios, &qUsuarios},
+        {&dsEmpresasQuery, &qEmpresas},
+        {&dsConsultasClientesQuery, &qConsultasClientes},
         {&dsConsultasClientesConceptos, &qConsultasClientesConceptos},
         {&dsConsultasConceptosClientes, &qConsultasConceptosClientes},
-        {&dsConsultaVencimientos, &qConsultasVencimientos}, {&dsConsultasClientesVenci, &qConsultasClientesVenci},
-        {&dsVenciPlanningAnual, &qVenciPlanningAnual}, {&dsConsultasDistribucion, &qConsultasDistribucion},
-        {&dsConsultasRenovacion, &qConsultasRenovacion}, {&dsGenerarAlbaranesLista, &qGenerarAlbaranesLista},
-        {&dsRxVencimientosFacturar, &RxVencimientosFacturar}, {&dsCabeceraAlbaranVenta, &qCabeceraAlbaranVenta},
-        {&dsLineasAlbaranVenta, &qLineasAlbaranVenta}, {&dsConsultasIncrementoIPC, &qConsultasIncrementoIPC},
+        {&dsConsultaVencimientos, &qConsultasVencimientos},
+        {&dsConsultasClientesVenci, &qConsultasClientesVenci},
+        {&dsVenciPlanningAnual, &qVenciPlanningAnual},
+        {&dsConsultasDistribucion, &qConsultasDistribucion},
+        {&dsConsultasRenovacion, &qConsultasRenovacion},
+        {&dsGenerarAlbaranesLista, &qGenerarAlbaranesLista},
+        {&dsRxVencimientosFacturar, &RxVencimientosFacturar},
+        {&dsCabeceraAlbaranVenta, &qCabeceraAlbaranVenta},
+        {&dsLineasAlbaranVenta, &qLineasAlbaranVenta},
+        {&dsConsultasIncrementoIPC, &qConsultasIncrementoIPC},
         {&dsRxConsultasIncrementoIPC, &RxConsultasIncrementoIPC},
         {&dsConsultasGeneracionAlbaranesIPC, &qConsultasGeneracionAlbaranesIPC},
         {&dsRxConsultasGeneracionAlbaranesIPC, &RxConsultasGeneracionAlbaranesIPC},
-        {&dsDireccionesRutaOrden, &qDireccionesRutaOrden}, {&dsRxDireccionesRutaOrden, &RxDireccionesRutaOrden},
-        {&dsEnvio, &tEnvio}, {&dsRxEtiquetas, &RxEtiquetas}, {&dsIncongruenciasCancelacion, &qIncongruenciasCancelacion},
+        {&dsDireccionesRutaOrden, &qDireccionesRutaOrden},
+        {&dsRxDireccionesRutaOrden, &RxDireccionesRutaOrden},
+        {&dsEnvio, &tEnvio},
+        {&dsRxEtiquetas, &RxEtiquetas},
+        {&dsIncongruenciasCancelacion, &qIncongruenciasCancelacion},
         {&dsPeriodoCancelado, &qPeriodoCancelado}};
     for (const auto &[fuente, datos] : fuentes) fuente->setDataSet(datos);
-    const std::initializer_list<db::DataSource *> conEdicion = {
-        &dsFiltrosBusquedas, &dsLineasAlbaran, &dsVencimientos, &dsFormularios, &dsListados,
-        &dsRxVencimientosFacturar, &dsRxConsultasIncrementoIPC, &dsRxConsultasGeneracionAlbaranesIPC,
-        &dsRxDireccionesRutaOrden, &dsRxEtiquetas};
+    const std::initializer_list<db::DataSource *> conEdicion = {&dsFiltrosBusquedas,
+                                                                &dsLineasAlbaran,
+                                                                &dsVencimientos,
+                                                                &dsFormularios,
+                                                                &dsListados,
+                                                                &dsRxVencimientosFacturar,
+                                                                &dsRxConsultasIncrementoIPC,
+                                                                &dsRxConsultasGeneracionAlbaranesIPC,
+                                                                &dsRxDireccionesRutaOrden,
+                                                                &dsRxEtiquetas};
     for (const auto &[fuente, datos] : fuentes) {
         (void)datos;
         fuente->setAutoEdit(std::find(conEdicion.begin(), conEdicion.end(), fuente) != conEdicion.end());
@@ -697,8 +802,10 @@ void TDatosComunes::AsignarConexion() {
     tr.ensureStarted();
     for (db::SqlDataSet *d : tablas_) {
         QString texto;
-        if (auto *q = dynamic_cast<db::Query *>(d)) texto = q->sql().text();
-        else if (auto *e = dynamic_cast<db::EditableDataSet *>(d)) texto = e->selectSQL().text();
+        if (auto *q = dynamic_cast<db::Query *>(d))
+            texto = q->sql().text();
+        else if (auto *e = dynamic_cast<db::EditableDataSet *>(d))
+            texto = e->selectSQL().text();
         if (texto.trimmed().isEmpty()) continue;
         bool tieneDatos = false;
         for (db::Field *f : d->fields())
@@ -744,7 +851,8 @@ void TDatosComunes::AsignarConexion() {
         {
             fb::Statement q(base, &tr);
             q.prepare(QStringLiteral(
-                "SELECT TRIM(RF.RDB$FIELD_NAME), CAST(COALESCE(RF.RDB$DEFAULT_SOURCE, F.RDB$DEFAULT_SOURCE) AS VARCHAR(200))\n"
+                "SELECT TRIM(RF.RDB$FIELD_NAME), CAST(COALESCE(RF.RDB$DEFAULT_SOURCE, F.RDB$DEFAULT_SOURCE) AS "
+                "VARCHAR(200))\n"
                 "FROM RDB$RELATION_FIELDS RF JOIN RDB$FIELDS F ON F.RDB$FIELD_NAME = RF.RDB$FIELD_SOURCE\n"
                 "WHERE RF.RDB$RELATION_NAME = :TABLA\n"
                 "  AND (RF.RDB$DEFAULT_SOURCE IS NOT NULL OR F.RDB$DEFAULT_SOURCE IS NOT NULL)"));
@@ -763,20 +871,19 @@ void TDatosComunes::AsignarConexion() {
             // The parameter takes the column's type: next to a literal default alone
             // the engine would describe it by the literal (0 makes it an integer and
             // an amount would lose its cents).
-            valores << (it == defectos.end()
-                            ? QLatin1Char(':') + c
-                            : QStringLiteral("COALESCE(CAST(:%1 AS TYPE OF COLUMN %2.%1), %3)").arg(c, e.Tabla, it->second));
+            valores << (it == defectos.end() ? QLatin1Char(':') + c
+                                             : QStringLiteral("COALESCE(CAST(:%1 AS TYPE OF COLUMN %2.%1), %3)")
+                                                   .arg(c, e.Tabla, it->second));
         }
         for (const QString &c : modificar) asignaciones << c + QStringLiteral(" = :") + c;
-        di.DataSet->insertSQL().setText(QStringLiteral("INSERT INTO %1 (%2)\nVALUES (%3)")
-                                            .arg(e.Tabla, insertar.join(QStringLiteral(", ")),
-                                                 valores.join(QStringLiteral(", "))));
+        di.DataSet->insertSQL().setText(
+            QStringLiteral("INSERT INTO %1 (%2)\nVALUES (%3)")
+                .arg(e.Tabla, insertar.join(QStringLiteral(", ")), valores.join(QStringLiteral(", "))));
         di.DataSet->modifySQL().setText(QStringLiteral("UPDATE %1 SET\n  %2\nWHERE %3 = :OLD_%3")
                                             .arg(e.Tabla, asignaciones.join(QStringLiteral(",\n  ")), e.Clave));
         if (e.Borrar)
             di.DataSet->deleteSQL().setText(QStringLiteral("DELETE FROM %1 WHERE %2 = :OLD_%2").arg(e.Tabla, e.Clave));
-        di.DataSet->refreshSQL().setText(
-            Unir(di.Base, QStringLiteral("%1.%2 = :%2").arg(e.Alias, e.Clave), QString()));
+        di.DataSet->refreshSQL().setText(Unir(di.Base, QStringLiteral("%1.%2 = :%2").arg(e.Alias, e.Clave), QString()));
     }
     DefinirVencimientosFacturar(qGenerarAlbaranesLista, RxVencimientosFacturar);
     AplicarPresentacion();

@@ -37,7 +37,7 @@
 namespace db {
 class DataSet;
 class SqlDataSet;
-}
+}  // namespace db
 
 // ---------------------------------------------------------------- record rules
 
@@ -100,8 +100,8 @@ struct TVencimientoRenovacion {
 // to the total. Due dates that would bill 0 are left out. A code of 0 or less
 // gives none with TotalPorVencimientoSN 1 and raises std::domain_error otherwise.
 std::vector<TVencimientoRenovacion> CalcularVencimientosRenovacion(int TipoVencimientos, int TotalPorVencimientoSN,
-                                                                   double Total, const QDate &Inicio,
-                                                                   const QDate &Fin, int Decimales);
+                                                                   double Total, const QDate &Inicio, const QDate &Fin,
+                                                                   int Decimales);
 
 // A concept line as the spread of an increment sees it, and what it becomes.
 struct TLineaReparto {
@@ -129,8 +129,7 @@ QString ObservacionesIncrementoRenovacion(const QDate &Hoy, double Incremento);
 // the vacation address: the switch is 1 and the vacation meets the window
 // taken from the day before FechaDesde. A missing date reads as 30/12/1899.
 bool VacacionesEnEtiquetasDistribucion(const QVariant &AplicarVacacionesSN, const QVariant &InicioVacaciones,
-                                       const QVariant &FinVacaciones, const QDate &FechaDesde,
-                                       const QDate &FechaHasta);
+                                       const QVariant &FinVacaciones, const QDate &FechaDesde, const QDate &FechaHasta);
 // Whether the route list's labels made on Hoy go to the vacation address: the
 // switch is not 0 and Hoy lies within the vacation, both days included. A
 // missing start sets no lower bound; a missing end never applies.
@@ -431,9 +430,8 @@ public:
     // connection or a full disk (fb::stopsEveryRun) is raised to the caller
     // after the rollback, with no entry: the run stops there.
     bool RenovarContrato(int IdContrato, int IdSerie, const QString &Referencia, bool CambiarSerie,
-                         bool CambiarReferencia, int TipoIncremento, double ValorIncremento,
-                         bool IncrementoComoLinea, int IdArticulo, const QString &NombreArticulo,
-                         int AnioRenovacion = 0);
+                         bool CambiarReferencia, int TipoIncremento, double ValorIncremento, bool IncrementoComoLinea,
+                         int IdArticulo, const QString &NombreArticulo, int AnioRenovacion = 0);
     // The code and name of each contract of Ids that exists, read in one long
     // call (db::runLongCall) on a read-only transaction of its own: a run over
     // many contracts reads them once, and in the background when its window lets it.
@@ -691,8 +689,8 @@ private:
     void Reabrir(db::DataSet &DataSet, const QString &Aviso);
     void UsuarioGetText(db::Field &Campo, QString &Texto);
 
-    std::vector<db::SqlDataSet *> tablas_;     // every database dataset, in component order
-    std::vector<db::DataSet *> memorias_;      // the memory lists
+    std::vector<db::SqlDataSet *> tablas_;  // every database dataset, in component order
+    std::vector<db::DataSet *> memorias_;   // the memory lists
     std::vector<TSentenciaSQL *> sentencias_;
     std::vector<TqvIBStoredProc *> procedimientos_;
     fb::Database *base_ = nullptr;
@@ -746,8 +744,8 @@ public:
     // else with the source's due date. The list and contract creators apply
     // the series' reverse-charge regime (InversionSujetoPasivoSN, TipoIvaFijo);
     // the owed-CPI one leaves both as they are. Errors reach the caller.
-    int CrearCabeceraAlbaranLista(bool CambiarFecha, const QDate &Fecha);  // RxVencimientosFacturar row
-    int CrearCabeceraAlbaranIPC();                                          // RxConsultasGeneracionAlbaranesIPC row
+    int CrearCabeceraAlbaranLista(bool CambiarFecha, const QDate &Fecha);     // RxVencimientosFacturar row
+    int CrearCabeceraAlbaranIPC();                                            // RxConsultasGeneracionAlbaranesIPC row
     int CrearCabeceraAlbaranContrato(bool CambiarFecha, const QDate &Fecha);  // contract, period, due date on screen
 
     // The header data of each source.
@@ -802,8 +800,7 @@ double DivisorPeriodicidad(int TipoVencimientos);
 // Text of the billed period that follows the invoice text of a note's first
 // line, by the period's date-text format (1 to 4); Fin is the last day the
 // due date covers.
-QString TextoPeriodoFacturado(int TipoFormatoFecha, int TipoVencimientos, const QDate &Vencimiento,
-                              const QDate &Fin);
+QString TextoPeriodoFacturado(int TipoFormatoFecha, int TipoVencimientos, const QDate &Vencimiento, const QDate &Fin);
 
 extern TDatosComunes *DatosComunes;
 

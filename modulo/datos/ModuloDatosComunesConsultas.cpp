@@ -49,7 +49,8 @@ void TDatosComunes::DisenarConsultas() {
                 "  INNER JOIN CLIENTES CL ON CL.IDCLIENTES = C.IDCLIENTE\n"
                 "  INNER JOIN CONTRATOSTIPOS T ON T.IDCONTRATOSTIPOS = C.IDCONTRATOSTIPOS\n"
                 "  LEFT JOIN CONTRATOSFICHA F ON F.IDCONTRATOSCABECERA = C.IDCONTRATOSCABECERA\n"
-                "WHERE ") + L(kEmpresaNoBorrado) + L("\nORDER BY CL.CODIGO"));
+                "WHERE ") +
+              L(kEmpresaNoBorrado) + L("\nORDER BY CL.CODIGO"));
     Texto(qConsultasClientesConceptos, "qConsultasClientesConceptos",
           L("SELECT L.IDCONTRATOSLINEASALBARAN, L.IDCONTRATOSFICHA, L.IDARTICULO, L.NOMBREARTICULO, L.CANTIDAD,\n"
             "  L.PRECIO, L.ANIO, L.IDALMACENLINEA, A.CODIGO AS CODIGOARTICULO, ") +
@@ -61,7 +62,8 @@ void TDatosComunes::DisenarConsultas() {
                 "  INNER JOIN ARTICULOS A ON A.IDARTICULOS = L.IDARTICULO\n"
                 "  INNER JOIN CLIENTES CL ON CL.IDCLIENTES = C.IDCLIENTE\n"
                 "  INNER JOIN CONTRATOSTIPOS T ON T.IDCONTRATOSTIPOS = C.IDCONTRATOSTIPOS\n"
-                "WHERE ") + L(kEmpresaNoBorrado));
+                "WHERE ") +
+              L(kEmpresaNoBorrado));
     Texto(qConsultasConceptosClientes, "qConsultasConceptosClientes",
           L("SELECT A.CODIGO AS CodigoArticulo, L.NOMBREARTICULO, CL.CODIGO AS CodigoCliente,\n"
             "  CL.NOMBRE AS NombreCliente, CL.NIF AS NifCliente, F.ANIO AS CONTRATOANIO, L.IMPORTELINEA,\n"
@@ -74,14 +76,16 @@ void TDatosComunes::DisenarConsultas() {
             "  LEFT JOIN CONTRATOSLINEASALBARAN L ON L.IDCONTRATOSFICHA = F.IDCONTRATOSFICHA\n"
             "  LEFT JOIN ARTICULOS A ON A.IDARTICULOS = L.IDARTICULO\n"
             "  LEFT JOIN CLIENTES CL ON CL.IDCLIENTES = C.IDCLIENTE\n"
-            "WHERE ") + L(kEmpresaNoBorrado) + L(" AND L.IDARTICULO IS NOT NULL\n"
-            "ORDER BY A.CODIGO, F.ANIO, C.IDCLIENTE"));
-    const QString vencimientoColumnas = L(
-        "EXTRACT(YEAR FROM V.FECHAVENCIMIENTO) AS ANIOVENCIMIENTO, C.CODIGO AS CODIGOCONTRATO,\n"
-        "  C.NOMBRE AS NOMBRECONTRATO, V.FECHAVENCIMIENTO, V.IMPORTE, V.FACTURADO, V.CONFIRMADO,\n"
-        "  V.ANIO AS PERIODOCONTRATO, CL.CODIGO AS CODIGOCLIENTE, CL.NOMBRE AS NOMBRECLIENTE,\n"
-        "  V.IDCONTRATOSVENCIMIENTOS, V.IDCONTRATOSFICHA, V.IDALBARAN, V.OBSERVACIONES, C.IDCONTRATOSCABECERA,\n"
-        "  C.IDCLIENTE, C.IDCONTRATOSTIPOS, T.CODIGO AS TIPOCONTRATO");
+            "WHERE ") +
+              L(kEmpresaNoBorrado) +
+              L(" AND L.IDARTICULO IS NOT NULL\n"
+                "ORDER BY A.CODIGO, F.ANIO, C.IDCLIENTE"));
+    const QString vencimientoColumnas =
+        L("EXTRACT(YEAR FROM V.FECHAVENCIMIENTO) AS ANIOVENCIMIENTO, C.CODIGO AS CODIGOCONTRATO,\n"
+          "  C.NOMBRE AS NOMBRECONTRATO, V.FECHAVENCIMIENTO, V.IMPORTE, V.FACTURADO, V.CONFIRMADO,\n"
+          "  V.ANIO AS PERIODOCONTRATO, CL.CODIGO AS CODIGOCLIENTE, CL.NOMBRE AS NOMBRECLIENTE,\n"
+          "  V.IDCONTRATOSVENCIMIENTOS, V.IDCONTRATOSFICHA, V.IDALBARAN, V.OBSERVACIONES, C.IDCONTRATOSCABECERA,\n"
+          "  C.IDCLIENTE, C.IDCONTRATOSTIPOS, T.CODIGO AS TIPOCONTRATO");
     Texto(qConsultasVencimientos, "qConsultasVencimientos",
           L("SELECT ") + vencimientoColumnas +
               L(", F.FECHAINICIO, F.FECHAFIN,\n  FP.CODIGO AS CODIGOFORMAPAGO, FP.NOMBRE AS NOMBREFORMAPAGO,\n"
@@ -93,7 +97,9 @@ void TDatosComunes::DisenarConsultas() {
                 "  LEFT JOIN CONTRATOSTIPOS T ON T.IDCONTRATOSTIPOS = C.IDCONTRATOSTIPOS\n"
                 "  LEFT JOIN FORMASPAGO FP ON FP.IDFORMASPAGO = F.IDFORMAPAGO\n"
                 "  LEFT JOIN SERIESDOCUMENTOS S ON S.IDSERIESDOCUMENTOS = F.IDSERIE\n"
-                "WHERE ") + L(kEmpresaNoBorrado) + L(" AND V.IDCONTRATOSVENCIMIENTOS IS NOT NULL\n"
+                "WHERE ") +
+              L(kEmpresaNoBorrado) +
+              L(" AND V.IDCONTRATOSVENCIMIENTOS IS NOT NULL\n"
                 "ORDER BY CL.CODIGO, V.ANIO"));
     Texto(qConsultasClientesVenci, "qConsultasClientesVenci",
           L("SELECT ") + vencimientoColumnas +
@@ -102,7 +108,9 @@ void TDatosComunes::DisenarConsultas() {
                 "  LEFT JOIN CONTRATOSVENCIMIENTOS V ON V.IDCONTRATOSFICHA = F.IDCONTRATOSFICHA\n"
                 "  LEFT JOIN CLIENTES CL ON CL.IDCLIENTES = C.IDCLIENTE\n"
                 "  LEFT JOIN CONTRATOSTIPOS T ON T.IDCONTRATOSTIPOS = C.IDCONTRATOSTIPOS\n"
-                "WHERE ") + L(kEmpresaNoBorrado) + L(" AND V.IDCONTRATOSVENCIMIENTOS IS NOT NULL\n"
+                "WHERE ") +
+              L(kEmpresaNoBorrado) +
+              L(" AND V.IDCONTRATOSVENCIMIENTOS IS NOT NULL\n"
                 "ORDER BY CL.CODIGO, V.ANIO"));
     for (TqvIBQuery *q : {&qConsultasVencimientos, &qConsultasClientesVenci, &qGenerarAlbaranesLista})
         q->addField(QStringLiteral("MesVencimiento"), db::FieldType::String, db::FieldKind::Calculated, 15);
@@ -113,7 +121,8 @@ void TDatosComunes::DisenarConsultas() {
                 "  LEFT JOIN CONTRATOSFICHA F ON F.IDCONTRATOSCABECERA = C.IDCONTRATOSCABECERA\n"
                 "  INNER JOIN CLIENTES CL ON CL.IDCLIENTES = C.IDCLIENTE\n"
                 "  INNER JOIN CONTRATOSTIPOS T ON T.IDCONTRATOSTIPOS = C.IDCONTRATOSTIPOS\n"
-                "WHERE ") + L(kEmpresaNoBorrado) + L("\nORDER BY CL.CODIGO"));
+                "WHERE ") +
+              L(kEmpresaNoBorrado) + L("\nORDER BY CL.CODIGO"));
     Texto(qConsultasDistribucion, "qConsultasDistribucion",
           L("SELECT E.*, CL.NOMBRE AS NOMBRECLIENTE, CL.CODIGO AS CODIGOCLIENTE,\n"
             "  FD.NOMBRE AS NOMBREFORMADISTRIBUCION, FD.CODIGO AS CODIGOFORMADISTRIBUCION,\n"
@@ -125,17 +134,20 @@ void TDatosComunes::DisenarConsultas() {
             "  LEFT JOIN CONTRATOSFICHA F ON F.IDCONTRATOSFICHA = E.IDCONTRATOSFICHA\n"
             "  LEFT JOIN CONTRATOSCABECERA C ON C.IDCONTRATOSCABECERA = F.IDCONTRATOSCABECERA\n"
             "  LEFT JOIN CONTRATOSTIPOS T ON T.IDCONTRATOSTIPOS = C.IDCONTRATOSTIPOS\n"
-            "WHERE ") + L(kEmpresaNoBorrado) +
+            "WHERE ") +
+              L(kEmpresaNoBorrado) +
               L(" AND CAST(F.FECHAINICIO AS DATE) <= :PARFECHAHASTA\n"
                 "  AND :PARFECHAHASTA <= CAST(F.FECHAFIN AS DATE)\n"
                 "ORDER BY C.IDCONTRATOSTIPOS, C.CODIGO, CL.CODIGO"));
-    qConsultasDistribucion.addField(QStringLiteral("CODIGOPOSTAL"), db::FieldType::String, db::FieldKind::Calculated, 11);
+    qConsultasDistribucion.addField(QStringLiteral("CODIGOPOSTAL"), db::FieldType::String, db::FieldKind::Calculated,
+                                    11);
     Texto(qConsultasRenovacion, "qConsultasRenovacion",
           SelectTipoCabeceraCliente() +
               L("\nFROM CONTRATOSCABECERA C\n"
                 "  INNER JOIN CLIENTES CL ON CL.IDCLIENTES = C.IDCLIENTE\n"
                 "  INNER JOIN CONTRATOSTIPOS T ON T.IDCONTRATOSTIPOS = C.IDCONTRATOSTIPOS\n"
-                "WHERE ") + L(kEmpresaNoBorrado) +
+                "WHERE ") +
+              L(kEmpresaNoBorrado) +
               L("\n  AND EXISTS (SELECT 1 FROM CONTRATOSFICHA F WHERE F.IDCONTRATOSCABECERA = C.IDCONTRATOSCABECERA\n"
                 "    AND ((F.ANIO = :PARANIOANTERIOR AND F.TIPOVENCIMIENTOS NOT IN (102, 103, 106, 107))\n"
                 "      OR (F.ANIO = :PARANIOANTERIOR - 1 AND F.TIPOVENCIMIENTOS = 102)\n"
@@ -188,7 +200,8 @@ void TDatosComunes::DisenarFacturacion() {
             "  LEFT JOIN TABLAIVA I ON I.IDTABLAIVA = A.IVA\n"
             "  LEFT JOIN ARTICULOS ART ON ART.IDARTICULOS = T.IDARTICULOPRINCIPAL\n"
             "  LEFT JOIN TABLAIVA IVT ON IVT.IDTABLAIVA = ART.IVA\n"
-            "WHERE ") + L(kEmpresaNoBorrado) + L("\nORDER BY V.FECHAVENCIMIENTO"));
+            "WHERE ") +
+              L(kEmpresaNoBorrado) + L("\nORDER BY V.FECHAVENCIMIENTO"));
     // "+ 0": the engine starts from the contract's periods by their index and
     // reads only their due dates, never walking every due date of the database.
     Texto(qFechaUltFacturado, "qFechaUltFacturado",
@@ -196,16 +209,17 @@ void TDatosComunes::DisenarFacturacion() {
             "FROM CONTRATOSVENCIMIENTOS V\n"
             "  INNER JOIN CONTRATOSFICHA F ON F.IDCONTRATOSFICHA + 0 = V.IDCONTRATOSFICHA\n"
             "WHERE F.IDCONTRATOSCABECERA = :CONTRATO AND V.FACTURADO = 1"));
-    Texto(qDev, "qDev",
-          L("SELECT D.IDDOCUMENTOSCOBRO AS IDDOCUMENTO\n"
-            "FROM DOCUMENTOSCOBRO D\n"
-            "  INNER JOIN MOVIMIENTOSCOBRO M ON M.IDMOVIMIENTOSCOBRO = D.MOVIMIENTODEVOLUCION\n"
-            "WHERE D.ESTADO = 'B' AND M.CLIENTEORIGEN = :parcliente\n"
-            "UNION ALL\n"
-            "SELECT M.IDMOVIMIENTOSCOBRO\n"
-            "FROM MOVIMIENTOSCOBRO M\n"
-            "WHERE M.ESTADO = 'D' AND M.CLIENTEORIGEN = :parcliente\n"
-            "  AND NOT EXISTS (SELECT 1 FROM DOCUMENTOSCOBRO D2 WHERE D2.MOVIMIENTODEVOLUCION = M.IDMOVIMIENTOSCOBRO)"));
+    Texto(
+        qDev, "qDev",
+        L("SELECT D.IDDOCUMENTOSCOBRO AS IDDOCUMENTO\n"
+          "FROM DOCUMENTOSCOBRO D\n"
+          "  INNER JOIN MOVIMIENTOSCOBRO M ON M.IDMOVIMIENTOSCOBRO = D.MOVIMIENTODEVOLUCION\n"
+          "WHERE D.ESTADO = 'B' AND M.CLIENTEORIGEN = :parcliente\n"
+          "UNION ALL\n"
+          "SELECT M.IDMOVIMIENTOSCOBRO\n"
+          "FROM MOVIMIENTOSCOBRO M\n"
+          "WHERE M.ESTADO = 'D' AND M.CLIENTEORIGEN = :parcliente\n"
+          "  AND NOT EXISTS (SELECT 1 FROM DOCUMENTOSCOBRO D2 WHERE D2.MOVIMIENTODEVOLUCION = M.IDMOVIMIENTOSCOBRO)"));
     Texto(qTotalVencimientos, "qTotalVencimientos",
           L("SELECT COUNT(*) AS TOTALVENCIMIENTOS FROM CONTRATOSVENCIMIENTOS\n"
             "WHERE IDCONTRATOSFICHA = :PARIDCONTRATOSFICHA"));
@@ -214,7 +228,8 @@ void TDatosComunes::DisenarFacturacion() {
             "  CONTRATOSVENCIMIENTOS.IDCONTRATOSVENCIMIENTOS, CONTRATOSVENCIMIENTOS.IDCONTRATOSFICHA,\n"
             "  CONTRATOSVENCIMIENTOS.FECHAVENCIMIENTO\n"
             "FROM CONTRATOSFICHA\n"
-            "  INNER JOIN CONTRATOSVENCIMIENTOS ON CONTRATOSVENCIMIENTOS.IDCONTRATOSFICHA = CONTRATOSFICHA.IDCONTRATOSFICHA\n"
+            "  INNER JOIN CONTRATOSVENCIMIENTOS ON CONTRATOSVENCIMIENTOS.IDCONTRATOSFICHA = "
+            "CONTRATOSFICHA.IDCONTRATOSFICHA\n"
             "WHERE CONTRATOSFICHA.IDCONTRATOSFICHA = :PARID\n"
             "ORDER BY CONTRATOSVENCIMIENTOS.FECHAVENCIMIENTO ASC"));
     Texto(qDatosTipoContrato, "qDatosTipoContrato",
@@ -279,7 +294,8 @@ void TDatosComunes::DisenarFacturacion() {
             "  LEFT JOIN AGENTESVENTA AG ON AG.IDAGENTESVENTA = AV.AGENTEVENTA\n"
             "WHERE AV.IDALBARANESVENTA = :ParIdAlbaran"));
     qCabeceraAlbaranVenta.addField(QStringLiteral("ImporteLineas"), db::FieldType::Float, db::FieldKind::Calculated);
-    qCabeceraAlbaranVenta.addField(QStringLiteral("TotalIVAconRecargo"), db::FieldType::Float, db::FieldKind::Calculated);
+    qCabeceraAlbaranVenta.addField(QStringLiteral("TotalIVAconRecargo"), db::FieldType::Float,
+                                   db::FieldKind::Calculated);
     Texto(qLineasAlbaranVenta, "qLineasAlbaranVenta",
           L("SELECT L.*, A.CODIGO AS CodigoArticulo, CL.CODIGO AS CODIGOCLIENTE, S.CODIGO AS CODIGOSERIE\n"
             "FROM LINEASALBARANVENTA L\n"
@@ -298,7 +314,8 @@ void TDatosComunes::DisenarFacturacion() {
                 "  INNER JOIN CONTRATOSTIPOS T ON T.IDCONTRATOSTIPOS = C.IDCONTRATOSTIPOS\n"
                 "  INNER JOIN CONTRATOSFICHA F ON F.IDCONTRATOSCABECERA = C.IDCONTRATOSCABECERA\n"
                 "    AND F.ANIO = :PARANIOACUTAL\n"
-                "WHERE ") + L(kEmpresaNoBorrado) +
+                "WHERE ") +
+              L(kEmpresaNoBorrado) +
               L("\n  AND EXISTS (SELECT 1 FROM CONTRATOSFICHA F2\n"
                 "    WHERE F2.IDCONTRATOSCABECERA = C.IDCONTRATOSCABECERA AND F2.ANIO = :PARANIOANTERIOR)\n"
                 "ORDER BY T.CODIGO, C.CODIGO"));
@@ -315,7 +332,8 @@ void TDatosComunes::DisenarFacturacion() {
                 "  INNER JOIN CONTRATOSTIPOS T ON T.IDCONTRATOSTIPOS = C.IDCONTRATOSTIPOS\n"
                 "  INNER JOIN ARTICULOS A ON A.IDARTICULOS = T.IDARTICULOPRINCIPAL\n"
                 "  INNER JOIN TABLAIVA I ON I.IDTABLAIVA = A.IVA\n"
-                "WHERE ") + L(kEmpresaNoBorrado) +
+                "WHERE ") +
+              L(kEmpresaNoBorrado) +
               L(" AND F.IPC_IMPORTEPENDIENTE <> 0 AND F.IPC_OPCIONCOBROPENDIENTE = 2\n"
                 "ORDER BY T.CODIGO, C.CODIGO"));
 
@@ -327,25 +345,27 @@ void TDatosComunes::DisenarFacturacion() {
 }
 
 void TDatosComunes::DisenarDistribucion() {
-    Texto(qDireccionesRutaOrden, "qDireccionesRutaOrden",
-          L("SELECT E.*, ZD.CODIGO AS CODIGOZONADIR, ZD.NOMBRE AS NOMBREZONADIR,\n"
-            "  CL.CODIGO AS CODIGOCLIENTE, CL.NOMBRE AS NOMBRECLIENTE, ZC.IDZONAS AS IDZONACLIENTE,\n"
-            "  ZC.CODIGO AS CODIGOZONACLIENTE, ZC.NOMBRE AS NOMBREZONACLIENTE,\n"
-            "  FD.CODIGO AS CODIGOFORMADISTRIBUCION, FD.NOMBRE AS NOMBREFORMADISTRIBUCION,\n"
-            "  F.ANIO AS PERIODO, F.ANIO, F.FECHAINICIO, F.FECHAFIN, C.IDCONTRATOSCABECERA, C.CODIGO AS CODIGOCONTRATO,\n"
-            "  C.NOMBRE AS NOMBRECONTRATO, C.FECHAFIRMA, C.FECHACANCELACION, T.IDCONTRATOSTIPOS,\n"
-            "  T.CODIGO AS CODIGOTIPOCONTRATO, T.NOMBRE AS NOMBRETIPOCONTRATO\n"
-            "FROM CONTRATOSENVIOS E\n"
-            "  LEFT JOIN ZONAS ZD ON ZD.IDZONAS = E.IDZONA\n"
-            "  INNER JOIN CLIENTES CL ON CL.IDCLIENTES = E.IDCLIENTE\n"
-            "  LEFT JOIN ZONAS ZC ON ZC.IDZONAS = CL.ZONA\n"
-            "  LEFT JOIN CONTRATOSFORMADISTRIBUCION FD ON FD.IDCONTRATOSFORMADISTRIBUCION = E.IDFORMADISTRIBUCION\n"
-            "  INNER JOIN CONTRATOSFICHA F ON F.IDCONTRATOSFICHA = E.IDCONTRATOSFICHA\n"
-            "  INNER JOIN CONTRATOSCABECERA C ON C.IDCONTRATOSCABECERA = F.IDCONTRATOSCABECERA\n"
-            "  INNER JOIN CONTRATOSTIPOS T ON T.IDCONTRATOSTIPOS = C.IDCONTRATOSTIPOS\n"
-            "WHERE ") + L(kEmpresaNoBorrado) +
-              L(" AND F.FECHAINICIO <= :FECHAINICIO AND :FECHAFIN <= F.FECHAFIN\n"
-                "ORDER BY E.ORDEN"));
+    Texto(
+        qDireccionesRutaOrden, "qDireccionesRutaOrden",
+        L("SELECT E.*, ZD.CODIGO AS CODIGOZONADIR, ZD.NOMBRE AS NOMBREZONADIR,\n"
+          "  CL.CODIGO AS CODIGOCLIENTE, CL.NOMBRE AS NOMBRECLIENTE, ZC.IDZONAS AS IDZONACLIENTE,\n"
+          "  ZC.CODIGO AS CODIGOZONACLIENTE, ZC.NOMBRE AS NOMBREZONACLIENTE,\n"
+          "  FD.CODIGO AS CODIGOFORMADISTRIBUCION, FD.NOMBRE AS NOMBREFORMADISTRIBUCION,\n"
+          "  F.ANIO AS PERIODO, F.ANIO, F.FECHAINICIO, F.FECHAFIN, C.IDCONTRATOSCABECERA, C.CODIGO AS CODIGOCONTRATO,\n"
+          "  C.NOMBRE AS NOMBRECONTRATO, C.FECHAFIRMA, C.FECHACANCELACION, T.IDCONTRATOSTIPOS,\n"
+          "  T.CODIGO AS CODIGOTIPOCONTRATO, T.NOMBRE AS NOMBRETIPOCONTRATO\n"
+          "FROM CONTRATOSENVIOS E\n"
+          "  LEFT JOIN ZONAS ZD ON ZD.IDZONAS = E.IDZONA\n"
+          "  INNER JOIN CLIENTES CL ON CL.IDCLIENTES = E.IDCLIENTE\n"
+          "  LEFT JOIN ZONAS ZC ON ZC.IDZONAS = CL.ZONA\n"
+          "  LEFT JOIN CONTRATOSFORMADISTRIBUCION FD ON FD.IDCONTRATOSFORMADISTRIBUCION = E.IDFORMADISTRIBUCION\n"
+          "  INNER JOIN CONTRATOSFICHA F ON F.IDCONTRATOSFICHA = E.IDCONTRATOSFICHA\n"
+          "  INNER JOIN CONTRATOSCABECERA C ON C.IDCONTRATOSCABECERA = F.IDCONTRATOSCABECERA\n"
+          "  INNER JOIN CONTRATOSTIPOS T ON T.IDCONTRATOSTIPOS = C.IDCONTRATOSTIPOS\n"
+          "WHERE ") +
+            L(kEmpresaNoBorrado) +
+            L(" AND F.FECHAINICIO <= :FECHAINICIO AND :FECHAFIN <= F.FECHAFIN\n"
+              "ORDER BY E.ORDEN"));
     qDireccionesRutaOrden.beforeOpen = [this](db::DataSet &d) { AsignarParametrosEmpresa(&d, contexto_); };
     IBSQLUpdateDireccionesRutaOrden.SetSQL(
         L("UPDATE CONTRATOSENVIOS SET ENVIARSN = :ENVIARSN, ORDEN = :ORDEN,\n"
@@ -380,22 +400,44 @@ using F = db::FieldType;
 
 void TDatosComunes::DisenarListasMemoria() {
     const std::initializer_list<TDef> ipcComunes = {
-        {"SELECCIONAR", F::Integer, 0}, {"CODIGOTIPOCONTRATO", F::String, 10}, {"NOMBRETIPOCONTRATO", F::String, 35},
-        {"NOMBRE", F::String, 128}, {"FECHAFIRMA", F::DateTime, 0}, {"FECHACANCELACION", F::DateTime, 0},
+        {"SELECCIONAR", F::Integer, 0},
+        {"CODIGOTIPOCONTRATO", F::String, 10},
+        {"NOMBRETIPOCONTRATO", F::String, 35},
+        {"NOMBRE", F::String, 128},
+        {"FECHAFIRMA", F::DateTime, 0},
+        {"FECHACANCELACION", F::DateTime, 0},
         // The customer's texts as wide as the customer's columns: the lists are copied from the queries.
-        {"CANCELADO", F::SmallInt, 0}, {"CODIGOCLIENTE", F::String, 7}, {"NOMBRECLIENTE", F::String, 128},
-        {"CODIGO", F::String, 10}, {"NIFCLIENTES", F::String, 12}, {"RAZONSOCIALCLIENTE", F::String, 128},
-        {"DIRECCIONCLIENTE", F::String, 1024}, {"LOCALIDADCLIENTE", F::String, 128},
-        {"CODIGOPOSTALCLIENTE", F::String, 10}, {"PROVINCIACLIENTE", F::String, 128},
-        {"TELEFONOCLIENTE", F::String, 15}, {"OBSERVACIONES", F::String, 1024}, {"FECHAALTA", F::DateTime, 0},
-        {"FECHAMODIFICACION", F::DateTime, 0}, {"USUARIOALTA", F::Integer, 0}, {"USUARIOMODIFICACION", F::Integer, 0},
-        {"IDCONTRATOSCABECERA", F::Integer, 0}, {"IDCONTRATOSTIPOS", F::Integer, 0}, {"IDCLIENTE", F::Integer, 0},
-        {"BORRADO", F::SmallInt, 0}, {"TOTALALBARAN", F::Float, 0}};
+        {"CANCELADO", F::SmallInt, 0},
+        {"CODIGOCLIENTE", F::String, 7},
+        {"NOMBRECLIENTE", F::String, 128},
+        {"CODIGO", F::String, 10},
+        {"NIFCLIENTES", F::String, 12},
+        {"RAZONSOCIALCLIENTE", F::String, 128},
+        {"DIRECCIONCLIENTE", F::String, 1024},
+        {"LOCALIDADCLIENTE", F::String, 128},
+        {"CODIGOPOSTALCLIENTE", F::String, 10},
+        {"PROVINCIACLIENTE", F::String, 128},
+        {"TELEFONOCLIENTE", F::String, 15},
+        {"OBSERVACIONES", F::String, 1024},
+        {"FECHAALTA", F::DateTime, 0},
+        {"FECHAMODIFICACION", F::DateTime, 0},
+        {"USUARIOALTA", F::Integer, 0},
+        {"USUARIOMODIFICACION", F::Integer, 0},
+        {"IDCONTRATOSCABECERA", F::Integer, 0},
+        {"IDCONTRATOSTIPOS", F::Integer, 0},
+        {"IDCLIENTE", F::Integer, 0},
+        {"BORRADO", F::SmallInt, 0},
+        {"TOTALALBARAN", F::Float, 0}};
     Definir(RxConsultasIncrementoIPC, "RxConsultasIncrementoIPC", ipcComunes);
     Definir(RxConsultasIncrementoIPC, "RxConsultasIncrementoIPC",
-            {{"TOTALALBARANNUEVO", F::Float, 0}, {"TOTALINCREMENTOIPC", F::Float, 0}, {"TOTALPENDIENTEIPC", F::Float, 0},
-             {"OPCIONPENDIENTEIPC", F::Integer, 0}, {"SUMAIPCVENCIMIENTO", F::Float, 0},
-             {"PORCENTAJEINCIPC", F::Float, 0}, {"VACIO", F::String, 5}, {"TOTALPORVENCIMIENTOSN", F::Integer, 0},
+            {{"TOTALALBARANNUEVO", F::Float, 0},
+             {"TOTALINCREMENTOIPC", F::Float, 0},
+             {"TOTALPENDIENTEIPC", F::Float, 0},
+             {"OPCIONPENDIENTEIPC", F::Integer, 0},
+             {"SUMAIPCVENCIMIENTO", F::Float, 0},
+             {"PORCENTAJEINCIPC", F::Float, 0},
+             {"VACIO", F::String, 5},
+             {"TOTALPORVENCIMIENTOSN", F::Integer, 0},
              {"TIPOVENCIMIENTOS", F::Integer, 0}});
     for (const char *n : {"TOTALALBARAN", "TOTALALBARANNUEVO", "TOTALPENDIENTEIPC", "SUMAIPCVENCIMIENTO"})
         RxConsultasIncrementoIPC.fieldByName(QLatin1String(n)).setDisplayFormat(QStringLiteral("#,##0.00 '€'"));
@@ -413,56 +455,111 @@ void TDatosComunes::DisenarListasMemoria() {
 
     Definir(RxConsultasGeneracionAlbaranesIPC, "RxConsultasGeneracionAlbaranesIPC", ipcComunes);
     Definir(RxConsultasGeneracionAlbaranesIPC, "RxConsultasGeneracionAlbaranesIPC",
-            {{"IPC_IMPORTEPENDIENTE", F::Float, 0}, {"IDCONTRATOSFICHA", F::Integer, 0},
-             {"CODIGOTIPOIDARTICULO", F::Integer, 0}, {"CODIGOTIPOIDALMACEN", F::Integer, 0}, {"IVA_ID", F::Integer, 0},
-             {"IVA_PORCENTAJEIVA", F::Float, 0}, {"IVA_PORCENTAJERECARGO", F::Float, 0},
-             {"IPC_FECHAAPLICADO", F::DateTime, 0}, {"IDALMACENFICHA", F::Integer, 0}, {"IDSERIE", F::Integer, 0},
-             {"IDFORMAPAGO", F::Integer, 0}, {"REGIMENIVA", F::Integer, 0}, {"IDCARTERA", F::Integer, 0},
+            {{"IPC_IMPORTEPENDIENTE", F::Float, 0},
+             {"IDCONTRATOSFICHA", F::Integer, 0},
+             {"CODIGOTIPOIDARTICULO", F::Integer, 0},
+             {"CODIGOTIPOIDALMACEN", F::Integer, 0},
+             {"IVA_ID", F::Integer, 0},
+             {"IVA_PORCENTAJEIVA", F::Float, 0},
+             {"IVA_PORCENTAJERECARGO", F::Float, 0},
+             {"IPC_FECHAAPLICADO", F::DateTime, 0},
+             {"IDALMACENFICHA", F::Integer, 0},
+             {"IDSERIE", F::Integer, 0},
+             {"IDFORMAPAGO", F::Integer, 0},
+             {"REGIMENIVA", F::Integer, 0},
+             {"IDCARTERA", F::Integer, 0},
              {"IDAGENTESVENTA", F::Integer, 0}});
 
     Definir(RxDireccionesRutaOrden, "RxDireccionesRutaOrden",
-            {{"IDCONTRATOSENVIOS", F::Integer, 0}, {"ENVIARSN", F::Integer, 0}, {"PERIODO", F::Integer, 0},
-             {"IDCONTRATOSFICHA", F::Integer, 0}, {"IDFORMADISTRIBUCION", F::Integer, 0},
-             {"CODIGOFORMADISTRIBUCION", F::String, 10}, {"NOMBREFORMADISTRIBUCION", F::String, 35},
-             {"ORDEN", F::Integer, 0}, {"NOMBREDIRECCION", F::String, 128}, {"NIFDIRECCION", F::String, 12},
-             {"PERSONACONTACTO", F::String, 50}, {"CODIGOZONADIRECCION", F::String, 4},
-             {"NOMBREZONADIRECCION", F::String, 35}, {"LOCALIDAD", F::String, 35}, {"DIRECCION", F::String, 128},
-             {"PROVINCIA", F::String, 25}, {"PAIS", F::String, 25}, {"TELEFONO", F::String, 15},
-             {"CODPOSTAL", F::String, 10}, {"EMAIL", F::String, 128}, {"DIRECCIONVACACIONES", F::String, 128},
-             {"LOCALIDADVACACIONES", F::String, 35}, {"PROVINCIAVACACIONES", F::String, 25},
-             {"PAISVACACIONES", F::String, 25}, {"TELEFONOVACACIONES", F::String, 15},
-             {"CODIGOPOSTALVACACIONES", F::String, 10}, {"EMAILVACACIONES", F::String, 128},
-             {"IDCLIENTE", F::Integer, 0}, {"CODIGOCLIENTE", F::String, 7}, {"NOMBRECLIENTE", F::String, 128},
-             {"IDZONACLIENTE", F::Integer, 0}, {"CODIGOZONACLIENTE", F::String, 4},
-             {"NOMBREZONACLIENTE", F::String, 35}, {"OBSERVACIONES", F::String, 1024},
-             {"IDCONTRATOSCABECERA", F::Integer, 0}, {"CODIGOCONTRATO", F::String, 10},
-             {"NOMBRECONTRATO", F::String, 128}, {"IDCONTRATOSTIPOS", F::Integer, 0}, {"TIPOCONTRATO", F::String, 50},
-             {"IDRUTA", F::Integer, 0}, {"IDZONA", F::Integer, 0}, {"FECHAALTA", F::DateTime, 0},
-             {"USUARIOALTA", F::Integer, 0}, {"FECHAMODIFICACION", F::DateTime, 0},
-             {"USUARIOMODIFICACION", F::Integer, 0}, {"LOGOTIPOENVIO", F::Blob, 0},
-             {"APLICARVACACIONESSN", F::SmallInt, 0}, {"FECHAINICIOVACACIONES", F::DateTime, 0},
-             {"FECHAFINVACACIONES", F::DateTime, 0}, {"FECHAFIN", F::DateTime, 0}, {"FECHAINICIO", F::DateTime, 0},
-             {"FECHACANCELACION", F::DateTime, 0}, {"FECHAFIRMA", F::DateTime, 0},
+            {{"IDCONTRATOSENVIOS", F::Integer, 0},
+             {"ENVIARSN", F::Integer, 0},
+             {"PERIODO", F::Integer, 0},
+             {"IDCONTRATOSFICHA", F::Integer, 0},
+             {"IDFORMADISTRIBUCION", F::Integer, 0},
+             {"CODIGOFORMADISTRIBUCION", F::String, 10},
+             {"NOMBREFORMADISTRIBUCION", F::String, 35},
+             {"ORDEN", F::Integer, 0},
+             {"NOMBREDIRECCION", F::String, 128},
+             {"NIFDIRECCION", F::String, 12},
+             {"PERSONACONTACTO", F::String, 50},
+             {"CODIGOZONADIRECCION", F::String, 4},
+             {"NOMBREZONADIRECCION", F::String, 35},
+             {"LOCALIDAD", F::String, 35},
+             {"DIRECCION", F::String, 128},
+             {"PROVINCIA", F::String, 25},
+             {"PAIS", F::String, 25},
+             {"TELEFONO", F::String, 15},
+             {"CODPOSTAL", F::String, 10},
+             {"EMAIL", F::String, 128},
+             {"DIRECCIONVACACIONES", F::String, 128},
+             {"LOCALIDADVACACIONES", F::String, 35},
+             {"PROVINCIAVACACIONES", F::String, 25},
+             {"PAISVACACIONES", F::String, 25},
+             {"TELEFONOVACACIONES", F::String, 15},
+             {"CODIGOPOSTALVACACIONES", F::String, 10},
+             {"EMAILVACACIONES", F::String, 128},
+             {"IDCLIENTE", F::Integer, 0},
+             {"CODIGOCLIENTE", F::String, 7},
+             {"NOMBRECLIENTE", F::String, 128},
+             {"IDZONACLIENTE", F::Integer, 0},
+             {"CODIGOZONACLIENTE", F::String, 4},
+             {"NOMBREZONACLIENTE", F::String, 35},
+             {"OBSERVACIONES", F::String, 1024},
+             {"IDCONTRATOSCABECERA", F::Integer, 0},
+             {"CODIGOCONTRATO", F::String, 10},
+             {"NOMBRECONTRATO", F::String, 128},
+             {"IDCONTRATOSTIPOS", F::Integer, 0},
+             {"TIPOCONTRATO", F::String, 50},
+             {"IDRUTA", F::Integer, 0},
+             {"IDZONA", F::Integer, 0},
+             {"FECHAALTA", F::DateTime, 0},
+             {"USUARIOALTA", F::Integer, 0},
+             {"FECHAMODIFICACION", F::DateTime, 0},
+             {"USUARIOMODIFICACION", F::Integer, 0},
+             {"LOGOTIPOENVIO", F::Blob, 0},
+             {"APLICARVACACIONESSN", F::SmallInt, 0},
+             {"FECHAINICIOVACACIONES", F::DateTime, 0},
+             {"FECHAFINVACACIONES", F::DateTime, 0},
+             {"FECHAFIN", F::DateTime, 0},
+             {"FECHAINICIO", F::DateTime, 0},
+             {"FECHACANCELACION", F::DateTime, 0},
+             {"FECHAFIRMA", F::DateTime, 0},
              {"CODIGOTIPOCONTRATO", F::String, 10}});
 
     Definir(RxEtiquetas, "RxEtiquetas",
-            {{"ANIO", F::Integer, 0, "Periodo"}, {"CODIGOFORMADISTRIBUCION", F::String, 10, "Cod Distri"},
-             {"ORDEN", F::Integer, 0, "Orden"}, {"NOMBREDIRECCION", F::String, 128, "Nombre Direccion"},
-             {"NIFDIRECCION", F::String, 12, "Nif Direcc"}, {"PERSONACONTACTO", F::String, 50, "Persona Contacto"},
-             {"DIRECCION", F::String, 128, "Direccion"}, {"LOCALIDAD", F::String, 35, "Localidad"},
-             {"PROVINCIA", F::String, 25, "Provincia"}, {"PAIS", F::String, 25, "Pais"},
-             {"TELEFONO", F::String, 15, "Teléfono"}, {"CODIGOPOSTAL", F::String, 10, "C.P"},
-             {"EMAIL", F::String, 128, "Email"}, {"CODIGOCLIENTE", F::String, 7, "Cod. Cliente"},
-             {"NOMBRECLIENTE", F::String, 128, "Cliente"}, {"OBSERVACIONES", F::String, 1024, "Observaciones"},
-             {"FECHAALTA", F::DateTime, 0, "Fecha Alta"}, {"USUARIOALTA", F::Integer, 0, "Usuario Alta"},
+            {{"ANIO", F::Integer, 0, "Periodo"},
+             {"CODIGOFORMADISTRIBUCION", F::String, 10, "Cod Distri"},
+             {"ORDEN", F::Integer, 0, "Orden"},
+             {"NOMBREDIRECCION", F::String, 128, "Nombre Direccion"},
+             {"NIFDIRECCION", F::String, 12, "Nif Direcc"},
+             {"PERSONACONTACTO", F::String, 50, "Persona Contacto"},
+             {"DIRECCION", F::String, 128, "Direccion"},
+             {"LOCALIDAD", F::String, 35, "Localidad"},
+             {"PROVINCIA", F::String, 25, "Provincia"},
+             {"PAIS", F::String, 25, "Pais"},
+             {"TELEFONO", F::String, 15, "Teléfono"},
+             {"CODIGOPOSTAL", F::String, 10, "C.P"},
+             {"EMAIL", F::String, 128, "Email"},
+             {"CODIGOCLIENTE", F::String, 7, "Cod. Cliente"},
+             {"NOMBRECLIENTE", F::String, 128, "Cliente"},
+             {"OBSERVACIONES", F::String, 1024, "Observaciones"},
+             {"FECHAALTA", F::DateTime, 0, "Fecha Alta"},
+             {"USUARIOALTA", F::Integer, 0, "Usuario Alta"},
              {"FECHAMODIFICACION", F::DateTime, 0, "Fecha Modificación"},
              {"USUARIOMODIFICACION", F::Integer, 0, "Usuario Modificación"},
-             {"FECHAFIRMA", F::DateTime, 0, "Fecha Firma"}, {"FECHACANCELACION", F::DateTime, 0, "Fecha Cancelación"},
-             {"FECHAINICIO", F::DateTime, 0, "Inicio Periodo"}, {"FECHAFIN", F::DateTime, 0, "Fin Periodo"},
-             {"CODIGOCONTRATO", F::String, 10, "Cod Contrato"}, {"NOMBRECONTRATO", F::String, 128, "Noimbre Contrato"},
-             {"NOMBREFORMADISTRIBUCION", F::String, 35, "Cod Env"}, {"IDCLIENTE", F::Integer, 0},
-             {"IDFORMADISTRIBUCION", F::Integer, 0}, {"IDCONTRATOSFICHA", F::Integer, 0}, {"IDENVIOS", F::Integer, 0},
-             {"IDCONTRATOSTIPOS", F::Integer, 0}, {"IDCONTRATOSCABECERA", F::Integer, 0},
+             {"FECHAFIRMA", F::DateTime, 0, "Fecha Firma"},
+             {"FECHACANCELACION", F::DateTime, 0, "Fecha Cancelación"},
+             {"FECHAINICIO", F::DateTime, 0, "Inicio Periodo"},
+             {"FECHAFIN", F::DateTime, 0, "Fin Periodo"},
+             {"CODIGOCONTRATO", F::String, 10, "Cod Contrato"},
+             {"NOMBRECONTRATO", F::String, 128, "Noimbre Contrato"},
+             {"NOMBREFORMADISTRIBUCION", F::String, 35, "Cod Env"},
+             {"IDCLIENTE", F::Integer, 0},
+             {"IDFORMADISTRIBUCION", F::Integer, 0},
+             {"IDCONTRATOSFICHA", F::Integer, 0},
+             {"IDENVIOS", F::Integer, 0},
+             {"IDCONTRATOSTIPOS", F::Integer, 0},
+             {"IDCONTRATOSCABECERA", F::Integer, 0},
              {"LOGOTIPOENVIO", F::Blob, 0}});
 
     // The billing list: its data columns follow qGenerarAlbaranesLista's, once
@@ -481,8 +578,10 @@ void DefinirVencimientosFacturar(TqvIBQuery &Lista, TqvRxMemoryData &Rx) {
         Rx.addFieldDef(f->fieldName(), f->dataType(), f->size());
         Rx.addField(f->fieldName(), f->dataType(), db::FieldKind::Data, f->size());
     }
-    const TDef resto[] = {{"FechaUltFacturado", F::Date, 0}, {"pendiente", F::Integer, 0},
-                          {"ProxVenciF", F::DateTime, 0},    {"tecnico", F::String, 4},
+    const TDef resto[] = {{"FechaUltFacturado", F::Date, 0},
+                          {"pendiente", F::Integer, 0},
+                          {"ProxVenciF", F::DateTime, 0},
+                          {"tecnico", F::String, 4},
                           {"FormaEnvio", F::String, 25}};
     for (const TDef &d : resto) {
         Rx.addFieldDef(QLatin1String(d.nombre), d.tipo, d.tamano);

@@ -211,7 +211,9 @@ TDatosComunes::TPeriodoDeFecha TDatosComunes::PeriodoDeFecha(const QVariant &IdC
                                 "  AND CAST(FECHAFIN AS DATE) >= :FECHA\n"
                                 "ORDER BY ANIO"),
                  {{QStringLiteral("ID"), IdContrato}, {QStringLiteral("FECHA"), QDateTime(Fecha, QTime(0, 0))}},
-                 [&](fb::Statement &s) { r = {s.value(0).toInt(), s.value(1).toInt()}; });
+                 [&](fb::Statement &s) {
+                     r = {s.value(0).toInt(), s.value(1).toInt()};
+                 });
     return r;
 }
 

@@ -26,11 +26,23 @@ bool EsVacio(const QVariant &v) { return v.isNull() || v.toString().isEmpty(); }
 // list, the period label and the address id).
 const char *const kCamposDireccion[] = {"CODIGOFORMADISTRIBUCION", "ORDEN", "NOMBREDIRECCION", "NIFDIRECCION",
                                         "PERSONACONTACTO"};
-const char *const kCamposContrato[] = {
-    "CODIGOCLIENTE",   "NOMBRECLIENTE",   "OBSERVACIONES",  "FECHAALTA",       "USUARIOALTA",
-    "FECHAMODIFICACION", "USUARIOMODIFICACION", "FECHAFIRMA", "FECHACANCELACION", "FECHAINICIO",
-    "FECHAFIN",        "CODIGOCONTRATO",  "NOMBRECONTRATO", "NOMBREFORMADISTRIBUCION", "IDCLIENTE",
-    "IDFORMADISTRIBUCION", "IDCONTRATOSFICHA"};
+const char *const kCamposContrato[] = {"CODIGOCLIENTE",
+                                       "NOMBRECLIENTE",
+                                       "OBSERVACIONES",
+                                       "FECHAALTA",
+                                       "USUARIOALTA",
+                                       "FECHAMODIFICACION",
+                                       "USUARIOMODIFICACION",
+                                       "FECHAFIRMA",
+                                       "FECHACANCELACION",
+                                       "FECHAINICIO",
+                                       "FECHAFIN",
+                                       "CODIGOCONTRATO",
+                                       "NOMBRECONTRATO",
+                                       "NOMBREFORMADISTRIBUCION",
+                                       "IDCLIENTE",
+                                       "IDFORMADISTRIBUCION",
+                                       "IDCONTRATOSFICHA"};
 const char *const kCamposFinales[] = {"IDCONTRATOSTIPOS", "IDCONTRATOSCABECERA", "LOGOTIPOENVIO"};
 
 // The postal address of a label and the source columns it is read from.
@@ -129,8 +141,7 @@ bool VacacionesEnEtiquetasDistribucion(const QVariant &AplicarVacacionesSN, cons
     if (AplicarVacacionesSN.isNull() || AplicarVacacionesSN.toInt() != 1) return false;
     const QDate vi = FechaOCero(InicioVacaciones);
     const QDate vf = FechaOCero(FinVacaciones);
-    return (vi < FechaDesde && !(vi < FechaHasta)) ||
-           (vf < FechaDesde && !(vf < FechaHasta.addDays(-1))) ||
+    return (vi < FechaDesde && !(vi < FechaHasta)) || (vf < FechaDesde && !(vf < FechaHasta.addDays(-1))) ||
            (!(vi > FechaHasta) && !(vf < FechaDesde.addDays(-1)));
 }
 
@@ -142,13 +153,14 @@ bool VacacionesEnEtiquetasRuta(const QVariant &AplicarVacacionesSN, const QVaria
 }
 
 void TDatosComunes::GenerarEtiquetasDistribucion(int Copias, const QDate &FechaDesde, const QDate &FechaHasta) {
-    LlenarEtiquetas(RxEtiquetas, qConsultasDistribucion, {"ANIO", "IDENVIOS", &TCampoPostal::normalDistribucion}, Copias,
-                    [&](const TCopiaEtiqueta &c) {
-                        if (!VacacionesEnEtiquetasDistribucion(c.Aplicar(), c.Inicio(), c.Fin(), FechaDesde, FechaHasta))
-                            return TDireccionEtiqueta::Normal;
-                        // Nothing can be sent to an address on vacation that has no vacation address.
-                        return c.SinDireccionVacaciones() ? TDireccionEtiqueta::Ninguna : TDireccionEtiqueta::Vacaciones;
-                    });
+    LlenarEtiquetas(
+        RxEtiquetas, qConsultasDistribucion, {"ANIO", "IDENVIOS", &TCampoPostal::normalDistribucion}, Copias,
+        [&](const TCopiaEtiqueta &c) {
+            if (!VacacionesEnEtiquetasDistribucion(c.Aplicar(), c.Inicio(), c.Fin(), FechaDesde, FechaHasta))
+                return TDireccionEtiqueta::Normal;
+            // Nothing can be sent to an address on vacation that has no vacation address.
+            return c.SinDireccionVacaciones() ? TDireccionEtiqueta::Ninguna : TDireccionEtiqueta::Vacaciones;
+        });
 }
 
 void TDatosComunes::GenerarEtiquetasRutaOrden(int Copias) {

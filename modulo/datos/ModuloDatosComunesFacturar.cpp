@@ -44,14 +44,21 @@ void AbrirConVisorTexto(const QString &Ruta) {
 
 double DivisorPeriodicidad(int TipoVencimientos) {
     switch (TipoVencimientos) {
-    case 102: return 2;
-    case 103: return 3;
-    case 104: return 1.5;
-    case 105: return 8;
-    // Four and five years: the same reading as two and three.
-    case 106: return 4;
-    case 107: return 5;
-    default: return TipoVencimientos;
+        case 102:
+            return 2;
+        case 103:
+            return 3;
+        case 104:
+            return 1.5;
+        case 105:
+            return 8;
+        // Four and five years: the same reading as two and three.
+        case 106:
+            return 4;
+        case 107:
+            return 5;
+        default:
+            return TipoVencimientos;
     }
 }
 
@@ -60,19 +67,19 @@ QString TextoPeriodoFacturado(int TipoFormatoFecha, int TipoVencimientos, const 
     const QString larga = QStringLiteral("dd MMMM yyyy");
     QString t = QStringLiteral("\r\nPERIODO FACTURADO: ");
     switch (TipoFormatoFecha) {
-    case 1:
-        return t + Vencimiento.toString(corta) + QStringLiteral(" AL ") + Fin.toString(corta);
-    case 2:
-        return t + Espanol().toString(Vencimiento, larga).toUpper() + QStringLiteral(" AL ") +
-               Espanol().toString(Fin, larga).toUpper();
-    case 3:
-        t = QStringLiteral("\r\nPeriodo de: ") + Mes(Vencimiento);
-        if (TipoVencimientos != 12) t += QStringLiteral(" a ") + Mes(Fin);
-        return t + QStringLiteral(" del ") + Fin.toString(QStringLiteral("yyyy"));
-    case 4:
-        return QString();
-    default:
-        return t;
+        case 1:
+            return t + Vencimiento.toString(corta) + QStringLiteral(" AL ") + Fin.toString(corta);
+        case 2:
+            return t + Espanol().toString(Vencimiento, larga).toUpper() + QStringLiteral(" AL ") +
+                   Espanol().toString(Fin, larga).toUpper();
+        case 3:
+            t = QStringLiteral("\r\nPeriodo de: ") + Mes(Vencimiento);
+            if (TipoVencimientos != 12) t += QStringLiteral(" a ") + Mes(Fin);
+            return t + QStringLiteral(" del ") + Fin.toString(QStringLiteral("yyyy"));
+        case 4:
+            return QString();
+        default:
+            return t;
     }
 }
 
@@ -240,12 +247,16 @@ void TDatosComunes::CargarVencimientosFacturar() {
     TqvRxMemoryData &rx = RxVencimientosFacturar;
     TqvIBQuery &q = qGenerarAlbaranesLista;
     // The list's own column titles.
-    static const std::pair<const char *, const char *> kEtiquetas[] = {
-        {"CODIGOCONTRATO", "Cod Contra"},        {"NOMBRECONTRATO", "Nombre Contrato"},
-        {"ANIOVENCIMIENTO", "Anio Venci"},       {"FECHAVENCIMIENTO", "Fecha Vencimiento"},
-        {"IMPORTE", "Importe"},                  {"FACTURADO", "Facturado"},
-        {"CONFIRMADO", "Confirmado"},            {"PERIODOCONTRATO", "Periodo"},
-        {"CODIGOCLIENTE", "Cod Cliente"},        {"NOMBRECLIENTE", "Nombre Cliente"}};
+    static const std::pair<const char *, const char *> kEtiquetas[] = {{"CODIGOCONTRATO", "Cod Contra"},
+                                                                       {"NOMBRECONTRATO", "Nombre Contrato"},
+                                                                       {"ANIOVENCIMIENTO", "Anio Venci"},
+                                                                       {"FECHAVENCIMIENTO", "Fecha Vencimiento"},
+                                                                       {"IMPORTE", "Importe"},
+                                                                       {"FACTURADO", "Facturado"},
+                                                                       {"CONFIRMADO", "Confirmado"},
+                                                                       {"PERIODOCONTRATO", "Periodo"},
+                                                                       {"CODIGOCLIENTE", "Cod Cliente"},
+                                                                       {"NOMBRECLIENTE", "Nombre Cliente"}};
     for (const auto &[campo, etiqueta] : kEtiquetas)
         if (db::Field *f = rx.findField(QLatin1String(campo))) f->setDisplayLabel(QString::fromUtf8(etiqueta));
     rx.disableControls();

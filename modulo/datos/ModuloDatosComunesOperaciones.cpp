@@ -35,7 +35,9 @@ void TDatosComunes::ReabrirListaFiltrosBusquedas() {
 void TDatosComunes::ReabrirFiltrosBusquedas() {
     Reabrir(tFiltrosBusquedas, QStringLiteral("Error al abrir FiltrosBusquedas"));
 }
-void TDatosComunes::ReabrirListaContratos() { Reabrir(qContratosCabecera, QStringLiteral("Error al abrir Query modo Lista")); }
+void TDatosComunes::ReabrirListaContratos() {
+    Reabrir(qContratosCabecera, QStringLiteral("Error al abrir Query modo Lista"));
+}
 void TDatosComunes::ReabrirContratos() { Reabrir(tContratosCabecera, QStringLiteral("Error al abrir Contratos")); }
 void TDatosComunes::ReabrirTiposContratos() {
     Reabrir(tTiposContratos, QStringLiteral("Error al abrir Tipos de Contratos"));
@@ -67,11 +69,21 @@ void TDatosComunes::ReabrirListados() {
     tListados.open();
 }
 
-void RefrescoListaFiltrosBusquedas() { if (DatosComunes) DatosComunes->ReabrirListaFiltrosBusquedas(); }
-void RefrescoListaContratos() { if (DatosComunes) DatosComunes->ReabrirListaContratos(); }
-void RefrescoListaTiposContratos() { if (DatosComunes) DatosComunes->ReabrirListaTiposContratos(); }
-void RefrescoListaFormasDistribucion() { if (DatosComunes) DatosComunes->ReabrirListaFormasDistribucion(); }
-void RefrescoListaContratosAnios() { if (DatosComunes) DatosComunes->ReabrirListaContratosAnios(); }
+void RefrescoListaFiltrosBusquedas() {
+    if (DatosComunes) DatosComunes->ReabrirListaFiltrosBusquedas();
+}
+void RefrescoListaContratos() {
+    if (DatosComunes) DatosComunes->ReabrirListaContratos();
+}
+void RefrescoListaTiposContratos() {
+    if (DatosComunes) DatosComunes->ReabrirListaTiposContratos();
+}
+void RefrescoListaFormasDistribucion() {
+    if (DatosComunes) DatosComunes->ReabrirListaFormasDistribucion();
+}
+void RefrescoListaContratosAnios() {
+    if (DatosComunes) DatosComunes->ReabrirListaContratosAnios();
+}
 
 // ---------------------------------------------------------------- other operations
 
@@ -87,11 +99,12 @@ void TDatosComunes::CargarContratosCabecera() {
         DatosSesion->IBTransaccion.ensureStarted();
         db::runLongCall([&] {
             fb::Statement s(base_, &DatosSesion->IBTransaccion);
-            s.prepare(QStringLiteral("SELECT C.IDCONTRATOSCABECERA\n"
-                                     "FROM CONTRATOSCABECERA C\n"
-                                     "  INNER JOIN CONTRATOSTIPOS T ON T.IDCONTRATOSTIPOS = C.IDCONTRATOSTIPOS\n"
-                                     "WHERE T.EMPRESA = :EMPRESA AND C.BORRADO = 0\n"
-                                     "ORDER BY T.CODIGO, C.CODIGO"));
+            s.prepare(
+                QStringLiteral("SELECT C.IDCONTRATOSCABECERA\n"
+                               "FROM CONTRATOSCABECERA C\n"
+                               "  INNER JOIN CONTRATOSTIPOS T ON T.IDCONTRATOSTIPOS = C.IDCONTRATOSTIPOS\n"
+                               "WHERE T.EMPRESA = :EMPRESA AND C.BORRADO = 0\n"
+                               "ORDER BY T.CODIGO, C.CODIGO"));
             s.setParam(QStringLiteral("EMPRESA"), contexto_.Empresa);
             s.open();
             while (s.fetch()) ids.push_back({QVariant(s.value(0).toInt())});
@@ -167,9 +180,10 @@ bool TDatosComunes::SumarImporteUltimoVencimiento(int IdPeriodo, double Importe)
     // A billed due date whose note was deleted has no note either: only an
     // unbilled one may take the correction.
     fb::Statement q(base_, &tr);
-    q.prepare(QStringLiteral("SELECT FIRST 1 IDCONTRATOSVENCIMIENTOS FROM CONTRATOSVENCIMIENTOS\n"
-                             "WHERE IDCONTRATOSFICHA = :ID AND IDALBARAN IS NULL AND FACTURADO = 0\n"
-                             "ORDER BY FECHAVENCIMIENTO DESC"));
+    q.prepare(
+        QStringLiteral("SELECT FIRST 1 IDCONTRATOSVENCIMIENTOS FROM CONTRATOSVENCIMIENTOS\n"
+                       "WHERE IDCONTRATOSFICHA = :ID AND IDALBARAN IS NULL AND FACTURADO = 0\n"
+                       "ORDER BY FECHAVENCIMIENTO DESC"));
     // Still unbilled as it is written: one another user billed since it was
     // chosen keeps the amount its note has, and the next one is chosen.
     fb::Statement u(base_, &tr);
@@ -292,7 +306,8 @@ void TDatosComunes::UsuarioGetText(db::Field &Campo, QString &Texto) {
     if (Campo.isNull()) return;
     try {
         if (!qUsuarios.active()) qUsuarios.open();
-        const QVariant nombre = qUsuarios.lookup(QStringLiteral("IDUSUARIOS"), Campo.value(), QStringLiteral("USUARIO"));
+        const QVariant nombre =
+            qUsuarios.lookup(QStringLiteral("IDUSUARIOS"), Campo.value(), QStringLiteral("USUARIO"));
         if (!nombre.isNull()) Texto = nombre.toString();
     } catch (...) {
         // A user that cannot be read shows nothing.
@@ -328,7 +343,7 @@ void TDatosComunes::ConectarTextos() {
     SiNo(qListaEnvios, "APLICARVACACIONESSN");
     SiNo(qConsultasDistribucion, "APLICARVACACIONESSN");
     for (db::DataSet *d : std::initializer_list<db::DataSet *>{&qConsultasVencimientos, &qGenerarAlbaranesLista,
-                                                                &qConsultasClientesVenci, &RxVencimientosFacturar}) {
+                                                               &qConsultasClientesVenci, &RxVencimientosFacturar}) {
         SiNo(*d, "FACTURADO");
         SiNo(*d, "CONFIRMADO");
     }
@@ -339,8 +354,7 @@ void TDatosComunes::ConectarTextos() {
                 const QString estado = c.asString();
                 if (estado == QLatin1String("F") && base_) {
                     const db::Field *idf = d->findField(QStringLiteral("FACTURAVENTA"));
-                    if (idf && !idf->isNull())
-                        try {
+                    if (idf && !idf->isNull()) try {
                             SerieNumeroFactura(*base_, DatosSesion->IBTransaccion, idf->asInteger(), factura);
                         } catch (...) {
                             // Only the text of the state: an invoice that cannot be read shows none.
@@ -358,8 +372,7 @@ void TDatosComunes::ConectarTextos() {
                 const QString estado = c.asString();
                 if (estado == QLatin1String("F") && base_ && tVencimientos.active()) {
                     const db::Field *idf = tVencimientos.findField(QStringLiteral("FACTURAVENTA"));
-                    if (idf && !idf->isNull())
-                        try {
+                    if (idf && !idf->isNull()) try {
                             SerieNumeroFactura(*base_, DatosSesion->IBTransaccion, idf->asInteger(), factura);
                         } catch (...) {
                             // Only the text of the state: an invoice that cannot be read shows none.
@@ -377,7 +390,8 @@ void TDatosComunes::ConectarTextos() {
         db::Field *c = d.findField(QLatin1String(calc));
         if (!c) return;
         const db::Field &n = d.fieldByName(QLatin1String(numero));
-        c->setValue(n.isNull() ? QString() : d.fieldByName(QLatin1String(serie)).asString() + QLatin1Char(' ') + n.asString());
+        c->setValue(n.isNull() ? QString()
+                               : d.fieldByName(QLatin1String(serie)).asString() + QLatin1Char(' ') + n.asString());
     };
     for (db::DataSet *d : std::initializer_list<db::DataSet *>{&tVencimientos, &qListaVencimientos})
         d->onCalcFields = [mes, serieNumero](db::DataSet &x) {
@@ -386,7 +400,7 @@ void TDatosComunes::ConectarTextos() {
             serieNumero(x, "FACTURA", "SERIEFACTURA", "NUMEROFACTURA");
         };
     for (db::DataSet *d : std::initializer_list<db::DataSet *>{&qConsultasVencimientos, &qGenerarAlbaranesLista,
-                                                                &qConsultasClientesVenci})
+                                                               &qConsultasClientesVenci})
         d->onCalcFields = mes;
     RxVencimientosFacturar.onCalcFields = [mes](db::DataSet &d) {
         mes(d);
@@ -418,72 +432,134 @@ void TDatosComunes::ConectarTextos() {
 
 void TDatosComunes::AplicarPresentacion() {
     ConectarTextos();
-    struct TCaption { const char *campo, *texto; };
+    struct TCaption {
+        const char *campo, *texto;
+    };
     auto poner = [](db::DataSet &d, std::initializer_list<TCaption> lista) {
         for (const TCaption &c : lista)
             if (db::Field *f = d.findField(QLatin1String(c.campo))) f->setDisplayLabel(QString::fromUtf8(c.texto));
     };
-    poner(qContratosCabecera,
-          {{"CODIGOTIPOCONTRATO", "Tipo"}, {"NOMBRETIPOCONTRATO", "Tipo Contrato Nombre"}, {"CODIGO", "Código"},
-           {"NOMBRE", "Nombre"}, {"NOMBRECLIENTE", "Nombre Cliente"}, {"NIFCLIENTES", "Nif Cliente"},
-           {"FECHAFIRMA", "Fecha Firma"}, {"CANCELADO", "Cancelado"}, {"FECHACANCELACION", "Fecha Cancelación"},
-           {"OBSERVACIONES", "Observaciones"}, {"FECHAALTA", "Fecha Alta"}, {"FECHAMODIFICACION", "Fecha Modificación"},
-           {"USUARIOALTA", "Usuario Alta"}, {"USUARIOMODIFICACION", "Usuario Modificación"},
-           {"CODIGOCLIENTE", "Código Cliente"}, {"RAZONSOCIALCLIENTE", "Razón Social Cliente"},
-           {"DIRECCIONCLIENTE", "Dirección Cliente"}, {"LOCALIDADCLIENTE", "Localidad Cliente"},
-           {"CODIGOPOSTALCLIENTE", "C.P Cliente"}, {"PROVINCIACLIENTE", "Provincia Cliente"},
-           {"TELEFONOCLIENTE", "Tlf Cliente"}, {"CODIGOLINEAPRODUCTO", "Cód. Línea Producto"},
-           {"NOMBRELINEAPRODUCTO", "Nombre Línea Producto"}});
-    poner(qContratosAnios,
-          {{"CODIGOTIPOCONTRATO", "Tipo"}, {"CODIGO", "Código"}, {"NOMBRE", "Nombre"}, {"ANIO", "Periodo"},
-           {"CANCELADO", "Cancelado Contrato"}, {"CANCELACION_EN_PERIODO", "Cancelado Periodo"},
-           {"FECHAINICIO", "Fecha Inicio"}, {"FECHAFIN", "Fecha Fin"}, {"NOMBRECLIENTE", "Cliente"},
-           {"NIFCLIENTES", "Nif Cliente"}, {"FECHAFIRMA", "Fecha Firma"}, {"FECHACANCELACION", "Fecha Cancelación"},
-           {"OBSERVACIONES", "Observaciones"}, {"FECHAALTA", "Fecha Alta"}, {"FECHAMODIFICACION", "Fecha Modificación"},
-           {"USUARIOALTA", "Usuario Alta"}, {"USUARIOMODIFICACION", "Usuario Modificación"},
-           {"CODIGOCLIENTE", "Código Cliente"}, {"RAZONSOCIALCLIENTE", "Razón Social Cliente"},
-           {"DIRECCIONCLIENTE", "Dirección Cliente"}, {"LOCALIDADCLIENTE", "Localidad Cliente"},
-           {"CODIGOPOSTALCLIENTE", "C.P Cliente"}, {"PROVINCIACLIENTE", "Provincia Cliente"}, {"PAISCLIENTES", "Pais"},
-           {"TELEFONOCLIENTE", "Tlf Cliente"}, {"NOMBRETIPOCONTRATO", "Tipo Contrato Nombre"},
-           {"REFERENCIAALBARAN", "Ref Albaran"}, {"DETALLARALBARANSN", "Detallar "},
-           {"OBSERVACIONESPERIODO", "Observaciones Periodo"}, {"TOTALALBARAN", "Total Albaran"},
-           {"TOTALPORVENCIMIENTOSN", "Total por Recibo"}, {"TIPOVENCIMIENTOS", "Tipo Contrato"},
-           {"TEXTOFACTURA", "Texto Factura"}, {"FECHAALTAPERIODO", "Fecha Alta Periodo"},
-           {"FECHAMODIFICACIONPERIODO", "Fecha Modificacion Periodo"}, {"USUARIOALTAPERIODO", "Usuario Alta Periodo"},
-           {"USUARIOMODIFICACIONPERIODO", "Usuario Modificacion Periodo"},
-           {"CODIGOARTICULOPRINCIPAL", "Cod Articulo Principal"}, {"NOMBREARTICULOPRINCIPAL", "Nombre Articulo Principal"},
-           {"CODIGOFORMAPAGO", "Cod Forma Pago"}, {"NOMBREFORMAPAGO", "Nombre Forma Pago"},
-           {"CODIGOCARTERA", "Cod Cartera"}, {"NOMBRECARTERA", "Nombre Cartera"}, {"CODIGOSERIE", "Cod Serie"},
-           {"NOMBRESERIE", "Nombre Serie"}, {"CODIGOAGENTE", "Cod Agente"}, {"NOMBREAGENTE", "Nombre Agente"},
-           {"LINEAPRODUCTO_CODIGO", "Cód. Línea Producto"}, {"LINEAPRODUCTO_NOMBRE", "Nombre Línea Producto"}});
-    poner(qTiposContratos, {{"CODIGO", "Código"}, {"NOMBRE", "Nombre"}, {"CODIGOSERIE", "Cod Serie"},
-                            {"NOMBRESERIE", "Nombre Serie"}, {"USUARIOALTA", "Usuario Alta"}, {"FECHAALTA", "Fecha Alta"},
+    poner(qContratosCabecera, {{"CODIGOTIPOCONTRATO", "Tipo"},
+                               {"NOMBRETIPOCONTRATO", "Tipo Contrato Nombre"},
+                               {"CODIGO", "Código"},
+                               {"NOMBRE", "Nombre"},
+                               {"NOMBRECLIENTE", "Nombre Cliente"},
+                               {"NIFCLIENTES", "Nif Cliente"},
+                               {"FECHAFIRMA", "Fecha Firma"},
+                               {"CANCELADO", "Cancelado"},
+                               {"FECHACANCELACION", "Fecha Cancelación"},
+                               {"OBSERVACIONES", "Observaciones"},
+                               {"FECHAALTA", "Fecha Alta"},
+                               {"FECHAMODIFICACION", "Fecha Modificación"},
+                               {"USUARIOALTA", "Usuario Alta"},
+                               {"USUARIOMODIFICACION", "Usuario Modificación"},
+                               {"CODIGOCLIENTE", "Código Cliente"},
+                               {"RAZONSOCIALCLIENTE", "Razón Social Cliente"},
+                               {"DIRECCIONCLIENTE", "Dirección Cliente"},
+                               {"LOCALIDADCLIENTE", "Localidad Cliente"},
+                               {"CODIGOPOSTALCLIENTE", "C.P Cliente"},
+                               {"PROVINCIACLIENTE", "Provincia Cliente"},
+                               {"TELEFONOCLIENTE", "Tlf Cliente"},
+                               {"CODIGOLINEAPRODUCTO", "Cód. Línea Producto"},
+                               {"NOMBRELINEAPRODUCTO", "Nombre Línea Producto"}});
+    poner(qContratosAnios, {{"CODIGOTIPOCONTRATO", "Tipo"},
+                            {"CODIGO", "Código"},
+                            {"NOMBRE", "Nombre"},
+                            {"ANIO", "Periodo"},
+                            {"CANCELADO", "Cancelado Contrato"},
+                            {"CANCELACION_EN_PERIODO", "Cancelado Periodo"},
+                            {"FECHAINICIO", "Fecha Inicio"},
+                            {"FECHAFIN", "Fecha Fin"},
+                            {"NOMBRECLIENTE", "Cliente"},
+                            {"NIFCLIENTES", "Nif Cliente"},
+                            {"FECHAFIRMA", "Fecha Firma"},
+                            {"FECHACANCELACION", "Fecha Cancelación"},
+                            {"OBSERVACIONES", "Observaciones"},
+                            {"FECHAALTA", "Fecha Alta"},
+                            {"FECHAMODIFICACION", "Fecha Modificación"},
+                            {"USUARIOALTA", "Usuario Alta"},
+                            {"USUARIOMODIFICACION", "Usuario Modificación"},
+                            {"CODIGOCLIENTE", "Código Cliente"},
+                            {"RAZONSOCIALCLIENTE", "Razón Social Cliente"},
+                            {"DIRECCIONCLIENTE", "Dirección Cliente"},
+                            {"LOCALIDADCLIENTE", "Localidad Cliente"},
+                            {"CODIGOPOSTALCLIENTE", "C.P Cliente"},
+                            {"PROVINCIACLIENTE", "Provincia Cliente"},
+                            {"PAISCLIENTES", "Pais"},
+                            {"TELEFONOCLIENTE", "Tlf Cliente"},
+                            {"NOMBRETIPOCONTRATO", "Tipo Contrato Nombre"},
+                            {"REFERENCIAALBARAN", "Ref Albaran"},
+                            {"DETALLARALBARANSN", "Detallar "},
+                            {"OBSERVACIONESPERIODO", "Observaciones Periodo"},
+                            {"TOTALALBARAN", "Total Albaran"},
+                            {"TOTALPORVENCIMIENTOSN", "Total por Recibo"},
+                            {"TIPOVENCIMIENTOS", "Tipo Contrato"},
+                            {"TEXTOFACTURA", "Texto Factura"},
+                            {"FECHAALTAPERIODO", "Fecha Alta Periodo"},
+                            {"FECHAMODIFICACIONPERIODO", "Fecha Modificacion Periodo"},
+                            {"USUARIOALTAPERIODO", "Usuario Alta Periodo"},
+                            {"USUARIOMODIFICACIONPERIODO", "Usuario Modificacion Periodo"},
+                            {"CODIGOARTICULOPRINCIPAL", "Cod Articulo Principal"},
+                            {"NOMBREARTICULOPRINCIPAL", "Nombre Articulo Principal"},
+                            {"CODIGOFORMAPAGO", "Cod Forma Pago"},
+                            {"NOMBREFORMAPAGO", "Nombre Forma Pago"},
+                            {"CODIGOCARTERA", "Cod Cartera"},
+                            {"NOMBRECARTERA", "Nombre Cartera"},
+                            {"CODIGOSERIE", "Cod Serie"},
+                            {"NOMBRESERIE", "Nombre Serie"},
+                            {"CODIGOAGENTE", "Cod Agente"},
+                            {"NOMBREAGENTE", "Nombre Agente"},
+                            {"LINEAPRODUCTO_CODIGO", "Cód. Línea Producto"},
+                            {"LINEAPRODUCTO_NOMBRE", "Nombre Línea Producto"}});
+    poner(qTiposContratos, {{"CODIGO", "Código"},
+                            {"NOMBRE", "Nombre"},
+                            {"CODIGOSERIE", "Cod Serie"},
+                            {"NOMBRESERIE", "Nombre Serie"},
+                            {"USUARIOALTA", "Usuario Alta"},
+                            {"FECHAALTA", "Fecha Alta"},
                             {"USUARIOMODIFICACION", "Usuario Modificación"},
                             {"FECHAMODIFICACION", "Fecha Modificación"}});
-    poner(qFiltrosBusquedas, {{"NOMBREFILTRO", "Nombre"}, {"NombreTablaActuacion", "Actua Sobre"},
-                              {"PRIVADO", "Privado"}, {"FILTRODEFECTO", "Filtro por Defecto"},
-                              {"OBSERVACIONES", "Observaciones"}, {"NOMBREUSUARIOALTA", "Usuario Alta"},
-                              {"FECHAALTA", "Fecha Alta"}, {"FECHAMODIFICACION", "Fecha Modificacion"}});
+    poner(qFiltrosBusquedas, {{"NOMBREFILTRO", "Nombre"},
+                              {"NombreTablaActuacion", "Actua Sobre"},
+                              {"PRIVADO", "Privado"},
+                              {"FILTRODEFECTO", "Filtro por Defecto"},
+                              {"OBSERVACIONES", "Observaciones"},
+                              {"NOMBREUSUARIOALTA", "Usuario Alta"},
+                              {"FECHAALTA", "Fecha Alta"},
+                              {"FECHAMODIFICACION", "Fecha Modificacion"}});
     // The records' own columns by the captions of their windows, which a refused
     // save names (a value missing, a code that exists, a reference to nothing).
     // Only the columns no grid of theirs shows, whose titles stay their own.
-    poner(tContratosCabecera, {{"IDCONTRATOSTIPOS", "Tipo"}, {"CODIGOTIPOCONTRATO", "Tipo"}, {"CODIGO", "Código"},
-                               {"NOMBRE", "Nombre"}, {"IDCLIENTE", "Cliente"}, {"CODIGOCLIENTE", "Cliente"},
-                               {"IDCONTRATOSLINEAPRODUCTO", "Línea Producto"}, {"FECHAFIRMA", "Fecha Firma"}});
+    poner(tContratosCabecera, {{"IDCONTRATOSTIPOS", "Tipo"},
+                               {"CODIGOTIPOCONTRATO", "Tipo"},
+                               {"CODIGO", "Código"},
+                               {"NOMBRE", "Nombre"},
+                               {"IDCLIENTE", "Cliente"},
+                               {"CODIGOCLIENTE", "Cliente"},
+                               {"IDCONTRATOSLINEAPRODUCTO", "Línea Producto"},
+                               {"FECHAFIRMA", "Fecha Firma"}});
     // Its ids by the codes the clerk sees: a contract code that exists names its type by the type's code.
-    for (const auto &[id, codigo] : {std::pair{"IDCONTRATOSTIPOS", "CODIGOTIPOCONTRATO"},
-                                     std::pair{"IDCLIENTE", "CODIGOCLIENTE"},
-                                     std::pair{"IDCONTRATOSLINEAPRODUCTO", "CODIGOLINEAPRODUCTO"}})
+    for (const auto &[id, codigo] :
+         {std::pair{"IDCONTRATOSTIPOS", "CODIGOTIPOCONTRATO"}, std::pair{"IDCLIENTE", "CODIGOCLIENTE"},
+          std::pair{"IDCONTRATOSLINEAPRODUCTO", "CODIGOLINEAPRODUCTO"}})
         if (db::Field *f = tContratosCabecera.findField(QLatin1String(id))) f->setShownBy(QLatin1String(codigo));
-    poner(tContratosFicha, {{"ANIO", "Periodo"}, {"FECHAINICIO", "Fecha Inicio"}, {"FECHAFIN", "Fecha Fin"},
-                            {"IDSERIE", "Serie Albarán"}, {"IDFORMAPAGO", "Forma de Pago"},
-                            {"IDARTICULOPRINCIPAL", "Artículo Principal"}, {"IDALMACENFICHA", "Almacén"},
+    poner(tContratosFicha, {{"ANIO", "Periodo"},
+                            {"FECHAINICIO", "Fecha Inicio"},
+                            {"FECHAFIN", "Fecha Fin"},
+                            {"IDSERIE", "Serie Albarán"},
+                            {"IDFORMAPAGO", "Forma de Pago"},
+                            {"IDARTICULOPRINCIPAL", "Artículo Principal"},
+                            {"IDALMACENFICHA", "Almacén"},
                             {"TIPOVENCIMIENTOS", "Periodicidad"}});
-    poner(tTiposContratos, {{"CODIGO", "Código"}, {"NOMBRE", "Nombre"}, {"IDSERIEALBARAN", "Serie Albarán"},
-                            {"IDARTICULOPRINCIPAL", "Cod Artículo"}, {"IDALMACENFICHA", "Almacén"},
-                            {"TIPOVENCIMIENTOS", "Periodicidad"}, {"REFERENCIAALBARAN", "Ref Albarán"}});
+    poner(tTiposContratos, {{"CODIGO", "Código"},
+                            {"NOMBRE", "Nombre"},
+                            {"IDSERIEALBARAN", "Serie Albarán"},
+                            {"IDARTICULOPRINCIPAL", "Cod Artículo"},
+                            {"IDALMACENFICHA", "Almacén"},
+                            {"TIPOVENCIMIENTOS", "Periodicidad"},
+                            {"REFERENCIAALBARAN", "Ref Albarán"}});
     for (db::DataSet *d : std::initializer_list<db::DataSet *>{&tFormasDistribucion, &tLineasProducto,
-                                                                &tLineasProductoCat, &tCEstadistica1, &tCEstadistica2})
+                                                               &tLineasProductoCat, &tCEstadistica1, &tCEstadistica2})
         poner(*d, {{"CODIGO", "Código"}, {"NOMBRE", "Nombre"}});
     poner(tLineasAlbaran, {{"IDARTICULO", "Artículo"}, {"IDALMACENLINEA", "Almacén"}});
     for (db::DataSet *d : std::initializer_list<db::DataSet *>{&tEnvios, &tEnvio})
@@ -496,7 +572,7 @@ void TDatosComunes::AplicarPresentacion() {
         if (db::Field *f = qFiltrosBusquedas.findField(QLatin1String(n))) f->setIndex(posicion++);
     // Ids and stored filter texts are not list columns.
     for (db::DataSet *d : std::initializer_list<db::DataSet *>{&qContratosCabecera, &qContratosAnios, &qTiposContratos,
-                                                                &qFormasDistribucion, &qFiltrosBusquedas})
+                                                               &qFormasDistribucion, &qFiltrosBusquedas})
         for (db::Field *f : d->fields())
             if (f->fieldName().startsWith(QLatin1String("ID"), Qt::CaseInsensitive) ||
                 f->fieldName() == QLatin1String("LINEAPRODUCTO_ID") || f->fieldName() == QLatin1String("BORRADO"))
@@ -512,7 +588,8 @@ void TDatosComunes::AplicarPresentacion() {
                                std::pair<db::DataSet *, const char *>{&qConsultasRenovacion, "FECHACANCELACION"}})
         if (db::Field *f = d->findField(QLatin1String(n))) f->setDisplayFormat(QStringLiteral("dd/mm/yyyy"));
     for (const char *n : {"FECHAFIRMA", "FECHACANCELACION"})
-        if (db::Field *f = tContratosCabecera.findField(QLatin1String(n))) f->setEditMask(QStringLiteral("!99/99/00;1;_"));
+        if (db::Field *f = tContratosCabecera.findField(QLatin1String(n)))
+            f->setEditMask(QStringLiteral("!99/99/00;1;_"));
     for (const char *n : {"FECHAINICIO", "FECHAFIN"})
         if (db::Field *f = tContratosFicha.findField(QLatin1String(n))) f->setEditMask(QStringLiteral("!99/99/00;1;_"));
     if (db::Field *f = tVencimientos.findField(QStringLiteral("FECHAVENCIMIENTO"))) {

@@ -21,41 +21,41 @@ TPeriodoContrato CalcularPeriodoSiguiente(int TipoVencimientos, int AnioUltimo, 
     p.FechaInicio = FinUltimo.addDays(1);
     // QDate::addMonths and addYears take the last day of a shorter month.
     switch (TipoVencimientos) {
-    case 102:
-        p.Anio = AnioUltimo + 2;
-        p.FechaFin = p.FechaInicio.addYears(2).addDays(-1);
-        break;
-    case 103:
-        p.Anio = AnioUltimo + 3;
-        p.FechaFin = p.FechaInicio.addYears(3).addDays(-1);
-        break;
-    case 106:
-        p.Anio = AnioUltimo + 4;
-        p.FechaFin = p.FechaInicio.addYears(4).addDays(-1);
-        break;
-    case 107:
-        p.Anio = AnioUltimo + 5;
-        p.FechaFin = p.FechaInicio.addYears(5).addDays(-1);
-        break;
-    case 104:
-        p.Anio = AnioUltimo + 1;
-        p.FechaFin = p.FechaInicio.addMonths(18).addDays(-1);
-        break;
-    case 105:
-        p.Anio = AnioUltimo + 1;
-        p.FechaFin = p.FechaInicio.addMonths(8).addDays(-1);
-        break;
-    default:
-        p.Anio = AnioUltimo + 1;
-        p.FechaFin = p.FechaInicio.addYears(1).addDays(-1);
-        break;
+        case 102:
+            p.Anio = AnioUltimo + 2;
+            p.FechaFin = p.FechaInicio.addYears(2).addDays(-1);
+            break;
+        case 103:
+            p.Anio = AnioUltimo + 3;
+            p.FechaFin = p.FechaInicio.addYears(3).addDays(-1);
+            break;
+        case 106:
+            p.Anio = AnioUltimo + 4;
+            p.FechaFin = p.FechaInicio.addYears(4).addDays(-1);
+            break;
+        case 107:
+            p.Anio = AnioUltimo + 5;
+            p.FechaFin = p.FechaInicio.addYears(5).addDays(-1);
+            break;
+        case 104:
+            p.Anio = AnioUltimo + 1;
+            p.FechaFin = p.FechaInicio.addMonths(18).addDays(-1);
+            break;
+        case 105:
+            p.Anio = AnioUltimo + 1;
+            p.FechaFin = p.FechaInicio.addMonths(8).addDays(-1);
+            break;
+        default:
+            p.Anio = AnioUltimo + 1;
+            p.FechaFin = p.FechaInicio.addYears(1).addDays(-1);
+            break;
     }
     return p;
 }
 
 QString NombreMesVencimiento(const QVariant &Fecha) {
-    static const char *const kMeses[] = {"Enero", "Febrero", "Marzo", "Abril", "Mayo", "Junio", "Julio",
-                                         "Agosto", "Septiembre", "Octubre", "Noviembre", "Diciembre"};
+    static const char *const kMeses[] = {"Enero", "Febrero", "Marzo",      "Abril",   "Mayo",      "Junio",
+                                         "Julio", "Agosto",  "Septiembre", "Octubre", "Noviembre", "Diciembre"};
     if (Fecha.isNull()) return QString();
     const QDate d = Fecha.toDateTime().date();
     if (!d.isValid()) return QString();
@@ -446,15 +446,16 @@ bool TDatosComunes::CambiosContratoSinGrabar() {
 }
 
 bool TDatosComunes::ContratoCambiadoPorOtroUsuario() const {
-    for (const db::DataSet *t : std::initializer_list<const db::DataSet *>{
-             &tContratosCabecera, &tContratosFicha, &tLineasAlbaran, &tVencimientos, &tEnvios})
+    for (const db::DataSet *t : std::initializer_list<const db::DataSet *>{&tContratosCabecera, &tContratosFicha,
+                                                                           &tLineasAlbaran, &tVencimientos, &tEnvios})
         if (t->active() && Editando(*t) && t->changedByAnother()) return true;
     return false;
 }
 
 QString TDatosComunes::TextoCambiadoPorOtroUsuario() {
-    return QStringLiteral("Otro usuario ha modificado el registro mientras usted lo editaba: si graba sus cambios, "
-                          "sustituirán a los de ese usuario.");
+    return QStringLiteral(
+        "Otro usuario ha modificado el registro mientras usted lo editaba: si graba sus cambios, "
+        "sustituirán a los de ese usuario.");
 }
 
 QString TDatosComunes::TextoBorradoPorOtroUsuario(bool SeRecrea) {
@@ -522,8 +523,7 @@ void TDatosComunes::CambiarTransaccionContrato(fb::Transaction *Transaccion) {
             }
         }
     }
-    TqvIBDataSet *const cadena[] = {&tContratosCabecera, &tContratosFicha, &tLineasAlbaran, &tVencimientos,
-                                     &tEnvios};
+    TqvIBDataSet *const cadena[] = {&tContratosCabecera, &tContratosFicha, &tLineasAlbaran, &tVencimientos, &tEnvios};
     if (Transaccion && !transaccionContrato_) {
         controlAntesDeCambiar_.clear();
         for (TqvIBDataSet *t : cadena) {
@@ -605,8 +605,10 @@ void TDatosComunes::ConectarReglasCadena() {
         SellarAuditoria(tContratosCabecera);
         SoloFechaDe(d.fieldByName(QStringLiteral("FECHAFIRMA")));
         db::Field &cancelacion = d.fieldByName(QStringLiteral("FECHACANCELACION"));
-        if (!cancelacion.isNull() && cancelacion.asDateTime().date() < QDate(1900, 1, 1)) cancelacion.clear();
-        else SoloFechaDe(cancelacion);
+        if (!cancelacion.isNull() && cancelacion.asDateTime().date() < QDate(1900, 1, 1))
+            cancelacion.clear();
+        else
+            SoloFechaDe(cancelacion);
     };
     tContratosCabecera.afterPost = [this](db::DataSet &) { CabeceraDespuesDeGrabar(); };
 
@@ -662,8 +664,9 @@ void TDatosComunes::ConectarReglasCadena() {
         try {
             fb::Statement s(base_, &TransaccionContrato());
             TransaccionContrato().ensureStarted();
-            s.prepare(QStringLiteral("SELECT CODIGOBANCO, NOMBRE, CODIGOSUCURSAL, DC, NUMEROCUENTA\n"
-                                     "FROM DOMICILIOSCOBRO WHERE IDDOMICILIOSCOBRO = :ID"));
+            s.prepare(
+                QStringLiteral("SELECT CODIGOBANCO, NOMBRE, CODIGOSUCURSAL, DC, NUMEROCUENTA\n"
+                               "FROM DOMICILIOSCOBRO WHERE IDDOMICILIOSCOBRO = :ID"));
             s.setParam(QStringLiteral("ID"), banco.value());
             s.open();
             if (s.fetch()) {
@@ -671,8 +674,9 @@ void TDatosComunes::ConectarReglasCadena() {
                 d.fieldByName(QStringLiteral("BancoCodigo")).setValue(codigo);
                 d.fieldByName(QStringLiteral("BancoNombre")).setValue(s.value(1).toString());
                 d.fieldByName(QStringLiteral("BancoCuenta"))
-                    .setValue(QStringList{codigo, s.value(2).toString(), s.value(3).toString(), s.value(4).toString()}
-                                  .join(QLatin1Char(' ')));
+                    .setValue(
+                        QStringList{codigo, s.value(2).toString(), s.value(3).toString(), s.value(4).toString()}.join(
+                            QLatin1Char(' ')));
             }
             s.close();
         } catch (...) {
@@ -757,9 +761,9 @@ void TDatosComunes::ConectarReglasCadena() {
         AplicarFormatosCampos(qListaVencimientos);
     };
 
-    for (TqvIBDataSet *t : {&tContratosCabecera, &tContratosFicha, &tEnvios, &tEnvio, &tTiposContratos,
-                            &tFormasDistribucion, &tLineasProducto, &tLineasProductoCat, &tCEstadistica1,
-                            &tCEstadistica2})
+    for (TqvIBDataSet *t :
+         {&tContratosCabecera, &tContratosFicha, &tEnvios, &tEnvio, &tTiposContratos, &tFormasDistribucion,
+          &tLineasProducto, &tLineasProductoCat, &tCEstadistica1, &tCEstadistica2})
         t->ControlAuditoria = true;
 }
 
@@ -781,8 +785,7 @@ void TDatosComunes::CabeceraDespuesDeAbrir() {
             pendiente = false;
             if (Editando(tContratosFicha)) tContratosFicha.cancel();
         }
-        if (!pendiente && !qListaAnios.locate(QStringLiteral("ANIO"), Hoy().year()))
-            qListaAnios.first();
+        if (!pendiente && !qListaAnios.locate(QStringLiteral("ANIO"), Hoy().year())) qListaAnios.first();
     } catch (...) {
         CambiandoPeriodoSN = false;
         throw;
@@ -835,8 +838,9 @@ void TDatosComunes::FichaNuevoRegistro() {
     const QVariant idCabecera = tContratosCabecera.fieldByName(QStringLiteral("IDCONTRATOSCABECERA")).value();
     fb::Statement s(base_, &TransaccionContrato());
     TransaccionContrato().ensureStarted();
-    s.prepare(QStringLiteral("SELECT FIRST 1 * FROM CONTRATOSFICHA WHERE IDCONTRATOSCABECERA = :ID\n"
-                             "ORDER BY ANIO DESC"));
+    s.prepare(
+        QStringLiteral("SELECT FIRST 1 * FROM CONTRATOSFICHA WHERE IDCONTRATOSCABECERA = :ID\n"
+                       "ORDER BY ANIO DESC"));
     s.setParam(QStringLiteral("ID"), idCabecera);
     s.open();
     const bool hay = s.fetch();
@@ -871,12 +875,12 @@ void TDatosComunes::FichaNuevoRegistro() {
         campo("ANIO").setValue(p.Anio);
         campo("FECHAINICIO").setValue(QDateTime(p.FechaInicio, QTime(0, 0)));
         campo("FECHAFIN").setValue(QDateTime(p.FechaFin, QTime(0, 0)));
-        for (const char *n : {"DETALLARALBARANSN", "TOTALPORVENCIMIENTOSN", "TIPOFORMATOFECHA", "TIPODEPRORRATEO",
-                              "FORMACONTRATO", "HORAS_TIPOCONTRATO", "HORAS_COBRARMATERIALES",
-                              "CASOS_COBRARMATERIALES"})
+        for (const char *n :
+             {"DETALLARALBARANSN", "TOTALPORVENCIMIENTOSN", "TIPOFORMATOFECHA", "TIPODEPRORRATEO", "FORMACONTRATO",
+              "HORAS_TIPOCONTRATO", "HORAS_COBRARMATERIALES", "CASOS_COBRARMATERIALES"})
             campo(n).setValue(cero(n));
-        for (const char *n : {"IDSERIE", "IDFORMAPAGO", "IDBANCO", "IDCARTERA", "IDAGENTESVENTA",
-                              "IDARTICULOPRINCIPAL"})
+        for (const char *n :
+             {"IDSERIE", "IDFORMAPAGO", "IDBANCO", "IDCARTERA", "IDAGENTESVENTA", "IDARTICULOPRINCIPAL"})
             if (!ultimo(n).isNull()) campo(n).setValue(ultimo(n));
         for (const char *n : {"TEXTOFACTURA", "REFERENCIAALBARAN", "OBSERVACIONES", "NOTASTECNICAS_RTF"})
             campo(n).setValue(ultimo(n).isNull() ? QVariant() : QVariant(ultimo(n).toString()));
@@ -907,10 +911,11 @@ void TDatosComunes::ComprobarFechasPeriodo() {
                                      .toStdString());
     fb::Statement s(base_, &TransaccionContrato());
     TransaccionContrato().ensureStarted();
-    s.prepare(QStringLiteral("SELECT FIRST 1 ANIO, FECHAINICIO, FECHAFIN FROM CONTRATOSFICHA\n"
-                             "WHERE IDCONTRATOSCABECERA = :CONTRATO AND IDCONTRATOSFICHA <> :PERIODO\n"
-                             "  AND FECHAINICIO <= :HASTA AND FECHAFIN >= :DESDE\n"
-                             "ORDER BY FECHAINICIO"));
+    s.prepare(
+        QStringLiteral("SELECT FIRST 1 ANIO, FECHAINICIO, FECHAFIN FROM CONTRATOSFICHA\n"
+                       "WHERE IDCONTRATOSCABECERA = :CONTRATO AND IDCONTRATOSFICHA <> :PERIODO\n"
+                       "  AND FECHAINICIO <= :HASTA AND FECHAFIN >= :DESDE\n"
+                       "ORDER BY FECHAINICIO"));
     s.setParam(QStringLiteral("CONTRATO"), f.fieldByName(QStringLiteral("IDCONTRATOSCABECERA")).value());
     const QVariant periodo = f.fieldByName(QStringLiteral("IDCONTRATOSFICHA")).value();
     s.setParam(QStringLiteral("PERIODO"), periodo.isNull() ? QVariant(0) : periodo);
@@ -951,9 +956,10 @@ void TDatosComunes::CopiarLineasYEnvios() {
     tr.ensureStarted();
     {
         fb::Statement s(base_, &tr);
-        s.prepare(QStringLiteral("SELECT IDARTICULO, NOMBREARTICULO, NUMEROLINEA, CANTIDAD, PRECIO, DESCUENTO,\n"
-                                 "  IMPORTELINEA, OBSERVACIONES, IDALMACENLINEA\n"
-                                 "FROM CONTRATOSLINEASALBARAN WHERE IDCONTRATOSFICHA = :ID ORDER BY NUMEROLINEA"));
+        s.prepare(
+            QStringLiteral("SELECT IDARTICULO, NOMBREARTICULO, NUMEROLINEA, CANTIDAD, PRECIO, DESCUENTO,\n"
+                           "  IMPORTELINEA, OBSERVACIONES, IDALMACENLINEA\n"
+                           "FROM CONTRATOSLINEASALBARAN WHERE IDCONTRATOSFICHA = :ID ORDER BY NUMEROLINEA"));
         s.setParam(QStringLiteral("ID"), IdPeriodoAnterior);
         s.open();
         std::vector<QVector<QVariant>> lineas;
@@ -990,12 +996,13 @@ void TDatosComunes::CopiarLineasYEnvios() {
                 tEnvios.fieldByName(QLatin1String(n))
                     .setValue(v.isNull() ? QVariant() : QVariant(v.toDateTime().addYears(1)));
             }
-            for (const char *n :
-                 {"OBSERVACIONES", "LOGOTIPOENVIO", "EMAILNORMAL", "EMAILVACACIONES", "NIFDIRECCION", "ORDEN",
-                  "OBSERVACIONESVACACIONES", "NOMBREDIRECCION", "PERSONACONTACTO", "DIRECCIONNORMAL",
-                  "DIRECCIONVACACIONES", "LOCALIDADNORMAL", "LOCALIDADVACACIONES", "CODIGOPOSTALNORMAL",
-                  "CODIGOPOSTALVACACIONES", "PROVINCIANORMAL", "PROVINCIAVACACIONES", "TELEFONONORMAL",
-                  "TELEFONOVACACIONES", "PAISNORMAL", "PAISVACACIONES"})
+            for (const char *n : {"OBSERVACIONES",           "LOGOTIPOENVIO",       "EMAILNORMAL",
+                                  "EMAILVACACIONES",         "NIFDIRECCION",        "ORDEN",
+                                  "OBSERVACIONESVACACIONES", "NOMBREDIRECCION",     "PERSONACONTACTO",
+                                  "DIRECCIONNORMAL",         "DIRECCIONVACACIONES", "LOCALIDADNORMAL",
+                                  "LOCALIDADVACACIONES",     "CODIGOPOSTALNORMAL",  "CODIGOPOSTALVACACIONES",
+                                  "PROVINCIANORMAL",         "PROVINCIAVACACIONES", "TELEFONONORMAL",
+                                  "TELEFONOVACACIONES",      "PAISNORMAL",          "PAISVACACIONES"})
                 tEnvios.fieldByName(QLatin1String(n)).setValue(col(r, n));
             tEnvios.post();
         }
@@ -1147,7 +1154,8 @@ void TDatosComunes::EnviosNuevoRegistro() {
     e.fieldByName(QStringLiteral("IDCONTRATOSFICHA")).setValue(periodo);
     // The labels' period comes from the address.
     e.fieldByName(QStringLiteral("ANIO")).setValue(tContratosFicha.fieldByName(QStringLiteral("ANIO")).value());
-    e.fieldByName(QStringLiteral("IDCLIENTE")).setValue(tContratosCabecera.fieldByName(QStringLiteral("IDCLIENTE")).value());
+    e.fieldByName(QStringLiteral("IDCLIENTE"))
+        .setValue(tContratosCabecera.fieldByName(QStringLiteral("IDCLIENTE")).value());
     e.fieldByName(QStringLiteral("APLICARVACACIONESSN")).setValue(0);
     AltaAuditoria(e, contexto_.Usuario);
     e.fieldByName(QStringLiteral("ENVIARSN")).setValue(1);
@@ -1237,7 +1245,8 @@ void TDatosComunes::ConectarReglasTablas() {
         c.tabla->beforePost = [this, c, contar](db::DataSet &d) {
             const QString codigo = d.fieldByName(QStringLiteral("CODIGO")).asString().trimmed();
             if (codigo.isEmpty()) {
-                MostrarDialogo(QStringLiteral("Código vacío"), QStringLiteral("El elemento debe tener un código."), 4, 1);
+                MostrarDialogo(QStringLiteral("Código vacío"), QStringLiteral("El elemento debe tener un código."), 4,
+                               1);
                 throw ui::SilentAbort();
             }
             const QVariant id = d.fieldByName(QLatin1String(c.clave)).value();
@@ -1248,7 +1257,8 @@ void TDatosComunes::ConectarReglasTablas() {
                            .arg(QLatin1String(c.clave)),
                        {{"CODIGO", codigo}, {"ID", id}}) > 0) {
                 MostrarDialogo(QStringLiteral("Código repetido"),
-                               QStringLiteral("Ya existe un elemento con el código ") + codigo + QStringLiteral("."), 4, 1);
+                               QStringLiteral("Ya existe un elemento con el código ") + codigo + QStringLiteral("."), 4,
+                               1);
                 throw ui::SilentAbort();
             }
             if (c.audita) SellarAuditoria(*c.tabla);
@@ -1260,7 +1270,8 @@ void TDatosComunes::ConectarReglasTablas() {
                                     {{"ID", id}});
             if (usos > 0) {
                 MostrarDialogo(QStringLiteral("Elemento en uso"),
-                               QStringLiteral("No se puede eliminar ") + d.fieldByName(QStringLiteral("CODIGO")).asString() +
+                               QStringLiteral("No se puede eliminar ") +
+                                   d.fieldByName(QStringLiteral("CODIGO")).asString() +
                                    QStringLiteral(": lo usan %1 %2.")
                                        .arg(usos)
                                        .arg(QLatin1String(c.usoTabla) == QLatin1String("CONTRATOSCABECERA")
@@ -1278,12 +1289,12 @@ void TDatosComunes::ConectarReglasTablas() {
         t->beforeOpen = [this](db::DataSet &d) { AsignarParametrosEmpresa(&d, contexto_); };
     for (TqvIBQuery *q : {&qEmpresas, &qTiposContratos, &qFormasDistribucion, &qListaEnvios})
         q->beforeOpen = [this](db::DataSet &d) { AsignarParametrosEmpresa(&d, contexto_); };
-    for (TqvIBQuery *q : {&qContratosCabecera, &qContratosAnios, &qConsultasClientes, &qConsultasClientesConceptos,
-                          &qConsultasConceptosClientes, &qVenciPlanningAnual, &qConsultasRenovacion,
-                          &qDIRECCIONENVIOCLIENTE, &qPeriodoCancelado, &qFechaPeriodoProximo,
-                          &qIncongruenciasCancelacion, &qConsultasIncrementoIPC, &qConsultasGeneracionAlbaranesIPC,
-                          &qConsultasVencimientos, &qConsultasDistribucion, &qGenerarAlbaranesLista,
-                          &qConsultasClientesVenci, &qFechaUltFacturado})
+    for (TqvIBQuery *q :
+         {&qContratosCabecera, &qContratosAnios, &qConsultasClientes, &qConsultasClientesConceptos,
+          &qConsultasConceptosClientes, &qVenciPlanningAnual, &qConsultasRenovacion, &qDIRECCIONENVIOCLIENTE,
+          &qPeriodoCancelado, &qFechaPeriodoProximo, &qIncongruenciasCancelacion, &qConsultasIncrementoIPC,
+          &qConsultasGeneracionAlbaranesIPC, &qConsultasVencimientos, &qConsultasDistribucion, &qGenerarAlbaranesLista,
+          &qConsultasClientesVenci, &qFechaUltFacturado})
         q->beforeOpen = [this](db::DataSet &d) {
             AsignarParametrosEmpresa(&d, contexto_);
             AplicarFormatosCampos(d);
@@ -1309,11 +1320,15 @@ void TDatosComunes::ConectarReglasTablas() {
     // through it must never post, drop or reopen the period record, which the
     // period list's own handlers drive.
 
-    RxConsultasIncrementoIPC.onFilterRecord = [this](db::DataSet &d, bool &a) { RxConsultasIncrementoIPCFilterRecord(d, a); };
+    RxConsultasIncrementoIPC.onFilterRecord = [this](db::DataSet &d, bool &a) {
+        RxConsultasIncrementoIPCFilterRecord(d, a);
+    };
     RxConsultasGeneracionAlbaranesIPC.onFilterRecord = [this](db::DataSet &d, bool &a) {
         RxConsultasIncrementoIPCFilterRecord(d, a);
     };
-    RxDireccionesRutaOrden.onFilterRecord = [this](db::DataSet &d, bool &a) { RxDireccionesRutaOrdenFilterRecord(d, a); };
+    RxDireccionesRutaOrden.onFilterRecord = [this](db::DataSet &d, bool &a) {
+        RxDireccionesRutaOrdenFilterRecord(d, a);
+    };
 }
 
 void TDatosComunes::ConectarNombresPlantillas() {

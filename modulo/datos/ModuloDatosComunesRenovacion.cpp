@@ -23,8 +23,8 @@ long long Unidades(double Valor, double Escala) { return std::llround(Valor * Es
 }  // namespace
 
 std::vector<TVencimientoRenovacion> CalcularVencimientosRenovacion(int TipoVencimientos, int TotalPorVencimientoSN,
-                                                                   double Total, const QDate &Inicio,
-                                                                   const QDate &Fin, int Decimales) {
+                                                                   double Total, const QDate &Inicio, const QDate &Fin,
+                                                                   int Decimales) {
     std::vector<TVencimientoRenovacion> v;
     const bool todoElTotal = TotalPorVencimientoSN == 1 || TipoVencimientos > 100;
     if (TipoVencimientos > 100) {
@@ -166,8 +166,9 @@ void TDatosComunes::SustituirVencimientosPeriodo(const std::vector<TVencimientoR
 
 bool TDatosComunes::TomarContratoRenovacion(fb::Transaction &Tr, int IdContrato, int AnioRenovacion) {
     fb::Statement bloqueo(base_, &Tr);
-    bloqueo.prepare(QStringLiteral("SELECT CODIGO, NOMBRE FROM CONTRATOSCABECERA WHERE IDCONTRATOSCABECERA = :ID "
-                                   "WITH LOCK"));
+    bloqueo.prepare(
+        QStringLiteral("SELECT CODIGO, NOMBRE FROM CONTRATOSCABECERA WHERE IDCONTRATOSCABECERA = :ID "
+                       "WITH LOCK"));
     bloqueo.setParam(QStringLiteral("ID"), IdContrato);
     TRegistroTomado contrato;
     try {
@@ -185,8 +186,9 @@ bool TDatosComunes::TomarContratoRenovacion(fb::Transaction &Tr, int IdContrato,
         q.close();
         ErroresRenovacion += QStringLiteral("Error al renovar el contrato. Codigo: ") + codigo +
                              QStringLiteral(" Nombre: ") + nombre +
-                             QStringLiteral(" Error: Otro usuario tiene en uso el contrato; no se ha renovado. "
-                                            "Inténtelo de nuevo.\r\n");
+                             QStringLiteral(
+                                 " Error: Otro usuario tiene en uso el contrato; no se ha renovado. "
+                                 "Inténtelo de nuevo.\r\n");
         return false;
     }
     // A contract that does not exist is told by the renewal itself.
@@ -199,11 +201,11 @@ bool TDatosComunes::TomarContratoRenovacion(fb::Transaction &Tr, int IdContrato,
     const bool tiene = q.fetch() && q.value(0).toInt() > 0;
     q.close();
     if (!tiene) return true;
-    ErroresRenovacion += QStringLiteral("Contrato %1 - %2: ya tiene el periodo del año %3%4; no se renueva otra vez.\r\n")
-                             .arg(contrato.Fila.value(0).toString(), contrato.Fila.value(1).toString())
-                             .arg(AnioRenovacion)
-                             .arg(contrato.Esperado ? QStringLiteral(" (lo acaba de renovar otro usuario)")
-                                                    : QString());
+    ErroresRenovacion +=
+        QStringLiteral("Contrato %1 - %2: ya tiene el periodo del año %3%4; no se renueva otra vez.\r\n")
+            .arg(contrato.Fila.value(0).toString(), contrato.Fila.value(1).toString())
+            .arg(AnioRenovacion)
+            .arg(contrato.Esperado ? QStringLiteral(" (lo acaba de renovar otro usuario)") : QString());
     return false;
 }
 
@@ -219,7 +221,9 @@ std::unordered_map<int, TDatosComunes::TCodigoNombre> TDatosComunes::CodigosNomb
         PorLotes(tr,
                  "SELECT IDCONTRATOSCABECERA, CODIGO, NOMBRE FROM CONTRATOSCABECERA\n"
                  "WHERE IDCONTRATOSCABECERA IN (%1)",
-                 Ids, [&r](fb::Statement &s) { r[s.value(0).toInt()] = {s.value(1).toString(), s.value(2).toString()}; });
+                 Ids, [&r](fb::Statement &s) {
+                     r[s.value(0).toInt()] = {s.value(1).toString(), s.value(2).toString()};
+                 });
         tr.commit();
     });
     return r;
@@ -303,8 +307,7 @@ bool TDatosComunes::RenovarContrato(int IdContrato, int IdSerie, const QString &
         const double total = campo("TOTALALBARAN").asFloat();
         if (TipoIncremento == 0 || !(total > 0) || ValorIncremento == 0) return;
         // Amounts are kept in whole cents, so that lines and due dates add up.
-        const double incremento =
-            Redondear(2, TipoIncremento == 1 ? ValorIncremento : total * 0.01 * ValorIncremento);
+        const double incremento = Redondear(2, TipoIncremento == 1 ? ValorIncremento : total * 0.01 * ValorIncremento);
         if (incremento == 0) return;
         ficha.edit();
         campo("TOTALALBARAN").setValue(Redondear(2, total + incremento));
@@ -334,9 +337,10 @@ bool TDatosComunes::RenovarContrato(int IdContrato, int IdSerie, const QString &
         std::vector<TLineaReparto> lineas;
         {
             fb::Statement s(base_, &tr);
-            s.prepare(QStringLiteral("SELECT IDCONTRATOSLINEASALBARAN, IMPORTELINEA, CANTIDAD, DESCUENTO\n"
-                                     "FROM CONTRATOSLINEASALBARAN WHERE IDCONTRATOSFICHA = :ID\n"
-                                     "ORDER BY NUMEROLINEA, IDCONTRATOSLINEASALBARAN"));
+            s.prepare(
+                QStringLiteral("SELECT IDCONTRATOSLINEASALBARAN, IMPORTELINEA, CANTIDAD, DESCUENTO\n"
+                               "FROM CONTRATOSLINEASALBARAN WHERE IDCONTRATOSFICHA = :ID\n"
+                               "ORDER BY NUMEROLINEA, IDCONTRATOSLINEASALBARAN"));
             s.setParam(QStringLiteral("ID"), idPeriodo);
             s.open();
             while (s.fetch()) {
@@ -347,8 +351,9 @@ bool TDatosComunes::RenovarContrato(int IdContrato, int IdSerie, const QString &
         }
         const std::vector<TLineaRepartida> nuevas = RepartirImporteLineas(lineas, nuevoTotal);
         fb::Statement u(base_, &tr);
-        u.prepare(QStringLiteral("UPDATE CONTRATOSLINEASALBARAN SET PRECIO = :PRECIO, IMPORTELINEA = :IMPORTE\n"
-                                 "WHERE IDCONTRATOSLINEASALBARAN = :ID"));
+        u.prepare(
+            QStringLiteral("UPDATE CONTRATOSLINEASALBARAN SET PRECIO = :PRECIO, IMPORTELINEA = :IMPORTE\n"
+                           "WHERE IDCONTRATOSLINEASALBARAN = :ID"));
         for (size_t i = 0; i < nuevas.size(); ++i) {
             if (!nuevas[i].Cambia) continue;
             u.setParam(QStringLiteral("PRECIO"), nuevas[i].Precio);

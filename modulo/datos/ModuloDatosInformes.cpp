@@ -91,9 +91,7 @@ void CopiarDeOtra(TFormCopiarPlantillaBase &Dialogo, db::DataSet &Plantillas, co
 TDatosInformes::TDatosInformes() = default;
 TDatosInformes::~TDatosInformes() = default;
 
-QString TDatosInformes::FiltroFicheros() {
-    return QStringLiteral("Plantillas de informe (*.QR2 *.qr2)|*.QR2;*.qr2");
-}
+QString TDatosInformes::FiltroFicheros() { return QStringLiteral("Plantillas de informe (*.QR2 *.qr2)|*.QR2;*.qr2"); }
 
 QString TDatosInformes::FicheroDefectoListado(int Tipo, const QString &Anterior) {
     if (const TTipoListado *t = BuscarTipoListado(Tipo)) return t->FicheroDefecto;
@@ -107,12 +105,12 @@ QString TDatosInformes::FicheroDefectoFormulario(int Tipo, const QString &Anteri
 
 void TDatosInformes::ElegirFicheroListado(int Tipo) {
     NombreFicheroListado = FicheroDefectoListado(Tipo, NombreFicheroListado);
-    const QString titulo = ImportarListadoSN ? QStringLiteral("Importar un Listado") : QStringLiteral("Exportar un Listado");
-    NombreFicheroListado = ImportarListadoSN
-                               ? PedirFicheroAbrir(VentanaPadre, titulo, FiltroFicheros(), QStringLiteral("QR2"),
-                                                   NombreFicheroListado)
-                               : PedirFicheroGuardar(VentanaPadre, titulo, FiltroFicheros(), QStringLiteral("QR2"),
-                                                     NombreFicheroListado);
+    const QString titulo =
+        ImportarListadoSN ? QStringLiteral("Importar un Listado") : QStringLiteral("Exportar un Listado");
+    NombreFicheroListado =
+        ImportarListadoSN
+            ? PedirFicheroAbrir(VentanaPadre, titulo, FiltroFicheros(), QStringLiteral("QR2"), NombreFicheroListado)
+            : PedirFicheroGuardar(VentanaPadre, titulo, FiltroFicheros(), QStringLiteral("QR2"), NombreFicheroListado);
 }
 
 void TDatosInformes::ElegirFicheroFormulario(int Tipo) {
@@ -123,11 +121,11 @@ void TDatosInformes::ElegirFicheroFormulario(int Tipo) {
     CursorNormal normal;
     // A cancelled dialog leaves no name, so that the import or export stops as
     // the listing ones do.
-    NombreFicheroFormulario = ImportarFormularioSN
-                                  ? PedirFicheroAbrir(VentanaPadre, titulo, FiltroFicheros(), QStringLiteral("QR2"),
-                                                      NombreFicheroFormulario)
-                                  : PedirFicheroGuardar(VentanaPadre, titulo, FiltroFicheros(), QStringLiteral("QR2"),
-                                                        NombreFicheroFormulario);
+    NombreFicheroFormulario =
+        ImportarFormularioSN
+            ? PedirFicheroAbrir(VentanaPadre, titulo, FiltroFicheros(), QStringLiteral("QR2"), NombreFicheroFormulario)
+            : PedirFicheroGuardar(VentanaPadre, titulo, FiltroFicheros(), QStringLiteral("QR2"),
+                                  NombreFicheroFormulario);
 }
 
 void TDatosInformes::CopiarDeOtroListado(int Tipo) {

@@ -167,8 +167,9 @@ std::shared_ptr<rpt::Document> TDatosInformes::PrepararListado(const rpt::Report
 
 std::shared_ptr<rpt::Document> TDatosInformes::PrepararFormulario(const rpt::Report &Report) {
     if (DataSetFormulario) GrabarPendienteFormulario(*DataSetFormulario);
-    auto doc = rpt::prepareWithProgress(Report, Enlaces(GeneradorFormularios.AvailableDatasetNames, DataSetFormulario, true),
-                                        Contexto(), OpcionesProgreso());
+    auto doc =
+        rpt::prepareWithProgress(Report, Enlaces(GeneradorFormularios.AvailableDatasetNames, DataSetFormulario, true),
+                                 Contexto(), OpcionesProgreso());
     if (!doc) return doc;  // cancelled: not even the copy of the pages is written
     if (PrepararFotocopiaSN) {
         // The pages of the last printed form, for whoever needs them again.
@@ -192,8 +193,10 @@ bool TDatosInformes::EjecutarDisenador(db::Field &Blob, bool Formulario, bool Im
         Proteger(Formulario ? QStringLiteral("Error en la carga del formulario ...")
                             : QStringLiteral("Error en la carga del listado ..."),
                  [&] {
-                     if (Importar) report = rpt::readReportFile(fichero);
-                     else rpt::writeReportFile(fichero, report);
+                     if (Importar)
+                         report = rpt::readReportFile(fichero);
+                     else
+                         rpt::writeReportFile(fichero, report);
                  });
     report.kind = Formulario ? rpt::ReportKind::Form : rpt::ReportKind::Listing;
     rpt::DesignerOptions o;
@@ -263,8 +266,9 @@ void TDatosInformes::CrearPlantillaListado(db::Field &Blob, int Tipo) {
     Proteger(QStringLiteral("Error en la creación del listado ..."), [&] {
         EditarSiNoEdita(*Blob.dataSet());
         if (!Vacia(Blob) &&
-            !ConfirmarProceso(QStringLiteral("Aviso"),
-                              QStringLiteral("El listado ya tiene una plantilla asociada,\n\r¿ desea sobreescribirla ?")))
+            !ConfirmarProceso(
+                QStringLiteral("Aviso"),
+                QStringLiteral("El listado ya tiene una plantilla asociada,\n\r¿ desea sobreescribirla ?")))
             return;
         ImportarListado(Blob, Tipo);
     });

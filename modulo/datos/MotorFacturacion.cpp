@@ -116,17 +116,34 @@ const std::vector<std::pair<const char *, QVariant>> &EntradasFijasCabecera() {
         for (const char *n : {"PARENVIOA", "PARNOTASALBARAN", "PARNOTASINTERNAS", "PARFORMAENVIO"})
             e.emplace_back(n, QString());
         e.emplace_back("PARESTADO", QStringLiteral("C"));
-        for (const char *n :
-             {"PARPORTES", "PARGASTOS", "PARIMPORTESATISFECHO", "PARIMPORTEENTREGADOINICIAL", "PARPORCENTAJEFINANCIACION",
-              "PARIMPORTEFINANCIACION", "PARPORCENTAJEIVAPORTESGASTOS", "PARPORCENTAJERECPORTESGASTOS",
-              "PARIMPORTEDESCUENTOPP", "PARPORCENTAJEDESCUENTOPP", "PARIMPORTEDESCUENTOCOMERCIAL",
-              "PARPORCENTAJEDESCUENTOCOMER", "PARIMPORTEDESCUENTOLINEAS", "PARIMPORTEDESCUENTOS", "PARIMPORTEGASTOS",
-              "PARIMPORTECOMISIONES", "PARIMPORTEBRUTO", "PARBASEIMPONIBLE", "PARIMPORTEIVA", "PARIMPORTERECARGO",
-              "PARIMPORTEALBARAN", "PARPORCENTAJERETENCIONIRPF", "PARIMPORTERETENCIONIRPF"})
+        for (const char *n : {"PARPORTES",
+                              "PARGASTOS",
+                              "PARIMPORTESATISFECHO",
+                              "PARIMPORTEENTREGADOINICIAL",
+                              "PARPORCENTAJEFINANCIACION",
+                              "PARIMPORTEFINANCIACION",
+                              "PARPORCENTAJEIVAPORTESGASTOS",
+                              "PARPORCENTAJERECPORTESGASTOS",
+                              "PARIMPORTEDESCUENTOPP",
+                              "PARPORCENTAJEDESCUENTOPP",
+                              "PARIMPORTEDESCUENTOCOMERCIAL",
+                              "PARPORCENTAJEDESCUENTOCOMER",
+                              "PARIMPORTEDESCUENTOLINEAS",
+                              "PARIMPORTEDESCUENTOS",
+                              "PARIMPORTEGASTOS",
+                              "PARIMPORTECOMISIONES",
+                              "PARIMPORTEBRUTO",
+                              "PARBASEIMPONIBLE",
+                              "PARIMPORTEIVA",
+                              "PARIMPORTERECARGO",
+                              "PARIMPORTEALBARAN",
+                              "PARPORCENTAJERETENCIONIRPF",
+                              "PARIMPORTERETENCIONIRPF"})
             e.emplace_back(n, 0.0);
         e.emplace_back("PARTIPODESCUENTOPP", QStringLiteral("P"));
         e.emplace_back("PARTIPODESCUENTOCOMERCIAL", QStringLiteral("P"));
-        for (const char *n : {"PARPRECIOSCONIVA", "PARAPLICARRECARGOSN", "PARAPLICARDTOSOBREIVA", "PARAPLICARFINCSOBREIVA"})
+        for (const char *n :
+             {"PARPRECIOSCONIVA", "PARAPLICARRECARGOSN", "PARAPLICARDTOSOBREIVA", "PARAPLICARFINCSOBREIVA"})
             e.emplace_back(n, 0);
         e.emplace_back("PARAPLICARIVASN", 1);
         e.emplace_back("PARTIPORETENCIONIRPF", QStringLiteral("A"));
@@ -139,13 +156,31 @@ const std::vector<std::pair<const char *, QVariant>> &EntradasDefectoLineaAlbara
     static const TValores v = [] {
         TValores e;
         e.emplace_back("PARNUMEROLINEA", 0);
-        for (const char *n :
-             {"PARCANTIDADSTOCK2", "PARDESCUENTO2", "PARDESCUENTO3", "PARPORCENTAJEDESCUENTOS", "PARIMPORTEDESCUENTOS",
-              "PARIMPORTEIVA", "PARIMPORTERECARGO", "PARIMPORTEBRUTO", "PARBASEIMPONIBLE", "PARIMPORTELINEA",
-              "PARBASECOMISION", "PARIMPORTECOMISIONES", "PARCANTIDADFORMATO", "PARUNIDADESFORMATOSTOCK1",
-              "PARUNIDADESFORMATOSTOCK2", "PARNUMEROBULTOS", "PARUNIDADESSUELTAS", "PARPRECIOMEDIOCOSTE",
-              "PARPORCENTAJEMINMARGEN", "PARCANTIDADCAJAS", "PARUNIDADESCAJA", "PARLARGO", "PARANCHO", "PARALTO",
-              "PARUNIDADES"})
+        for (const char *n : {"PARCANTIDADSTOCK2",
+                              "PARDESCUENTO2",
+                              "PARDESCUENTO3",
+                              "PARPORCENTAJEDESCUENTOS",
+                              "PARIMPORTEDESCUENTOS",
+                              "PARIMPORTEIVA",
+                              "PARIMPORTERECARGO",
+                              "PARIMPORTEBRUTO",
+                              "PARBASEIMPONIBLE",
+                              "PARIMPORTELINEA",
+                              "PARBASECOMISION",
+                              "PARIMPORTECOMISIONES",
+                              "PARCANTIDADFORMATO",
+                              "PARUNIDADESFORMATOSTOCK1",
+                              "PARUNIDADESFORMATOSTOCK2",
+                              "PARNUMEROBULTOS",
+                              "PARUNIDADESSUELTAS",
+                              "PARPRECIOMEDIOCOSTE",
+                              "PARPORCENTAJEMINMARGEN",
+                              "PARCANTIDADCAJAS",
+                              "PARUNIDADESCAJA",
+                              "PARLARGO",
+                              "PARANCHO",
+                              "PARALTO",
+                              "PARUNIDADES"})
             e.emplace_back(n, 0.0);
         e.emplace_back("PARESTADO", QStringLiteral("P"));
         for (const char *n : {"PARTIPODEVOLUCION", "PARCAUSADEVOLUCION", "PARMOVIMIENTOALMACEN", "PARFORMATO"})
@@ -229,7 +264,8 @@ void TMotorFacturacion::EjecutarProcedimiento(TProcedimiento &P, const TValores 
     for (const auto &[nombre, valor] : Valores) {
         const auto i = P.Posiciones.constFind(QLatin1String(nombre));
         if (i == P.Posiciones.constEnd())
-            Fallar(QStringLiteral("El procedimiento %1 no tiene el parámetro %2.").arg(P.Proc.name(), QLatin1String(nombre)));
+            Fallar(QStringLiteral("El procedimiento %1 no tiene el parámetro %2.")
+                       .arg(P.Proc.name(), QLatin1String(nombre)));
         P.Proc.setParam(*i, valor);
     }
     P.Proc.execute();
@@ -510,8 +546,8 @@ void TMotorFacturacion::AsignarAgente(int IdAlbaran, int IdAgente) {
         Sentencia(kBorrarAgentes, "DELETE FROM AGENTESALBARANESVENTA WHERE ALBARANVENTA = :PARALBARANVENTA");
     borrar.setParam(QStringLiteral("PARALBARANVENTA"), IdAlbaran);
     borrar.execute();
-    fb::Statement &insertar = Sentencia(
-        kInsertarAgente, "EXECUTE PROCEDURE PRINSERTARAGENTEALBARANVENTA :PARAGENTEVENTA, :PARALBARANVENTA");
+    fb::Statement &insertar =
+        Sentencia(kInsertarAgente, "EXECUTE PROCEDURE PRINSERTARAGENTEALBARANVENTA :PARAGENTEVENTA, :PARALBARANVENTA");
     insertar.setParam(QStringLiteral("PARAGENTEVENTA"), IdAgente);
     insertar.setParam(QStringLiteral("PARALBARANVENTA"), IdAlbaran);
     insertar.execute();
@@ -520,7 +556,6 @@ void TMotorFacturacion::AsignarAgente(int IdAlbaran, int IdAgente) {
     cambio.setParam(QStringLiteral("PARALBARANVENTA"), IdAlbaran);
     cambio.execute();
 }
-
 
 void TMotorFacturacion::TomarSerie(const QVariant &IdSerie) {
     // Without a series the host's procedure refuses the note in its own words.
@@ -531,7 +566,9 @@ void TMotorFacturacion::TomarSerie(const QVariant &IdSerie) {
     // Another unit numbers a note in it: the lock goes with its commit, and the
     // other unit lets the series go for a moment between one due date and its next.
     EnRegistro([&] { return NombreSerie(IdSerie); },
-               [&] { TomarRegistro(s, TEsperaRegistro{MilisegundosEsperaSerie, AlEsperar}); });
+               [&] {
+                   TomarRegistro(s, TEsperaRegistro{MilisegundosEsperaSerie, AlEsperar});
+               });
 }
 
 // ---------------------------------------------------------------- one due date
@@ -651,14 +688,14 @@ void TMotorFacturacion::LeerPeriodo(TUnidad &U) {
     // The next due date by the period's own index: on the due-date index the
     // engine would walk every due date of the database from this one on
     // ("+ 0" keeps it off that index, for the range and for the MIN).
-    fb::Statement &s = Sentencia(
-        kPeriodo,
-        "SELECT F.FECHAFIN, F.TIPODEPRORRATEO,\n"
-        "  (SELECT COUNT(*) FROM CONTRATOSVENCIMIENTOS V WHERE V.IDCONTRATOSFICHA = F.IDCONTRATOSFICHA),\n"
-        "  (SELECT MIN(V.FECHAVENCIMIENTO + 0) FROM CONTRATOSVENCIMIENTOS V\n"
-        "   WHERE V.IDCONTRATOSFICHA = F.IDCONTRATOSFICHA AND V.FECHAVENCIMIENTO + 0 > :FECHA),\n"
-        "  (SELECT D.IDDOMICILIOSCOBRO FROM DOMICILIOSCOBRO D WHERE D.IDDOMICILIOSCOBRO = F.IDBANCO)\n"
-        "FROM CONTRATOSFICHA F WHERE F.IDCONTRATOSFICHA = :PERIODO");
+    fb::Statement &s =
+        Sentencia(kPeriodo,
+                  "SELECT F.FECHAFIN, F.TIPODEPRORRATEO,\n"
+                  "  (SELECT COUNT(*) FROM CONTRATOSVENCIMIENTOS V WHERE V.IDCONTRATOSFICHA = F.IDCONTRATOSFICHA),\n"
+                  "  (SELECT MIN(V.FECHAVENCIMIENTO + 0) FROM CONTRATOSVENCIMIENTOS V\n"
+                  "   WHERE V.IDCONTRATOSFICHA = F.IDCONTRATOSFICHA AND V.FECHAVENCIMIENTO + 0 > :FECHA),\n"
+                  "  (SELECT D.IDDOMICILIOSCOBRO FROM DOMICILIOSCOBRO D WHERE D.IDDOMICILIOSCOBRO = F.IDBANCO)\n"
+                  "FROM CONTRATOSFICHA F WHERE F.IDCONTRATOSFICHA = :PERIODO");
     s.setParam(QStringLiteral("FECHA"), Dia(V.Fecha));
     s.setParam(QStringLiteral("PERIODO"), V.IdPeriodo);
     s.open();
@@ -731,8 +768,8 @@ void TMotorFacturacion::CabeceraYEnlace(TUnidad &U) {
             if (U.ImporteCambiado) U.Albaran = Estado(V.IdVencimiento).Albaran;
         });
         if (!U.Banco.isNull()) {
-            fb::Statement &s = Sentencia(
-                kBanco, "UPDATE ALBARANESVENTA SET ID_DOMICILIOSCOBRO = :BANCO WHERE IDALBARANESVENTA = :ID");
+            fb::Statement &s =
+                Sentencia(kBanco, "UPDATE ALBARANESVENTA SET ID_DOMICILIOSCOBRO = :BANCO WHERE IDALBARANESVENTA = :ID");
             s.setParam(QStringLiteral("BANCO"), U.Banco);
             s.setParam(QStringLiteral("ID"), U.IdAlbaran);
             s.execute();
@@ -761,16 +798,16 @@ void TMotorFacturacion::LineasSegunModo(TUnidad &U) {
     };
     std::vector<TConcepto> conceptos;
     {
-        fb::Statement &q = Sentencia(
-            kConceptos,
-            "SELECT L.IDARTICULO, L.NOMBREARTICULO, L.CANTIDAD, L.PRECIO, L.DESCUENTO, L.OBSERVACIONES,\n"
-            "  L.IDALMACENLINEA, L.DETALLARENFACTURASN, A.IVA, I.PORCENTAJEIVA, I.PORCENTAJERECARGO,\n"
-            "  A.PRECIOMEDIOCOSTE\n"
-            "FROM CONTRATOSLINEASALBARAN L\n"
-            "  LEFT JOIN ARTICULOS A ON A.IDARTICULOS = L.IDARTICULO\n"
-            "  LEFT JOIN TABLAIVA I ON I.IDTABLAIVA = A.IVA\n"
-            "WHERE L.IDCONTRATOSFICHA = :PERIODO\n"
-            "ORDER BY L.NUMEROLINEA");
+        fb::Statement &q =
+            Sentencia(kConceptos,
+                      "SELECT L.IDARTICULO, L.NOMBREARTICULO, L.CANTIDAD, L.PRECIO, L.DESCUENTO, L.OBSERVACIONES,\n"
+                      "  L.IDALMACENLINEA, L.DETALLARENFACTURASN, A.IVA, I.PORCENTAJEIVA, I.PORCENTAJERECARGO,\n"
+                      "  A.PRECIOMEDIOCOSTE\n"
+                      "FROM CONTRATOSLINEASALBARAN L\n"
+                      "  LEFT JOIN ARTICULOS A ON A.IDARTICULOS = L.IDARTICULO\n"
+                      "  LEFT JOIN TABLAIVA I ON I.IDTABLAIVA = A.IVA\n"
+                      "WHERE L.IDCONTRATOSFICHA = :PERIODO\n"
+                      "ORDER BY L.NUMEROLINEA");
         q.setParam(QStringLiteral("PERIODO"), V.IdPeriodo);
         q.open();
         while (q.fetch()) {
@@ -824,15 +861,15 @@ void TMotorFacturacion::Ajuste(TUnidad &U) {
         if (Centimos(V.Importe) == Centimos(base)) return;
         const double diferencia = V.Importe - base;
         if (!MasDeUnCentimo(diferencia)) return;
-        fb::Statement &q = Sentencia(
-            kDatosAlbaran,
-            "SELECT S.CODIGO || '/' || AV.NUMERO, AV.NOMBRECLIENTE, C.CODIGO, C.NOMBRE\n"
-            "FROM ALBARANESVENTA AV\n"
-            "  LEFT JOIN SERIESDOCUMENTOS S ON S.IDSERIESDOCUMENTOS = AV.SERIEDOCUMENTO\n"
-            "  LEFT JOIN CONTRATOSVENCIMIENTOS V ON V.IDALBARAN = AV.IDALBARANESVENTA\n"
-            "  LEFT JOIN CONTRATOSFICHA F ON F.IDCONTRATOSFICHA = V.IDCONTRATOSFICHA\n"
-            "  LEFT JOIN CONTRATOSCABECERA C ON C.IDCONTRATOSCABECERA = F.IDCONTRATOSCABECERA\n"
-            "WHERE AV.IDALBARANESVENTA = :ID");
+        fb::Statement &q =
+            Sentencia(kDatosAlbaran,
+                      "SELECT S.CODIGO || '/' || AV.NUMERO, AV.NOMBRECLIENTE, C.CODIGO, C.NOMBRE\n"
+                      "FROM ALBARANESVENTA AV\n"
+                      "  LEFT JOIN SERIESDOCUMENTOS S ON S.IDSERIESDOCUMENTOS = AV.SERIEDOCUMENTO\n"
+                      "  LEFT JOIN CONTRATOSVENCIMIENTOS V ON V.IDALBARAN = AV.IDALBARANESVENTA\n"
+                      "  LEFT JOIN CONTRATOSFICHA F ON F.IDCONTRATOSFICHA = V.IDCONTRATOSFICHA\n"
+                      "  LEFT JOIN CONTRATOSCABECERA C ON C.IDCONTRATOSCABECERA = F.IDCONTRATOSCABECERA\n"
+                      "WHERE AV.IDALBARANESVENTA = :ID");
         q.setParam(QStringLiteral("ID"), U.IdAlbaran);
         q.open();
         QStringList a{QString(), QString(), QString(), QString()};
@@ -870,18 +907,20 @@ void TMotorFacturacion::IpcPendiente(TUnidad &U) {
     const double importe = pendiente ? q.value(1).toDouble() : 0;
     q.close();
     if (!pendiente) return;
-    EnRegistro([&] { return NombrePeriodo(V.IdPeriodo, V.CodigoContrato); }, [&] {
-        fb::Statement &s = Sentencia(kCobrarIpc,
-                                     "UPDATE CONTRATOSFICHA SET IPC_IMPORTEPENDIENTE = 0,\n"
-                                     "  IPC_IMPORTEPENDIENTECOBRADO = :COBRADO\n"
-                                     "WHERE IDCONTRATOSFICHA = :PERIODO AND IPC_OPCIONCOBROPENDIENTE = 1\n"
-                                     "  AND IPC_IMPORTEPENDIENTE = :LEIDO");
-        s.setParam(QStringLiteral("COBRADO"), importe);
-        s.setParam(QStringLiteral("PERIODO"), V.IdPeriodo);
-        s.setParam(QStringLiteral("LEIDO"), importe);
-        s.execute();
-        if (s.rowsAffected() != 1) Fallar(QStringLiteral("El IPC pendiente del periodo ha cambiado mientras se facturaba."));
-    });
+    EnRegistro([&] { return NombrePeriodo(V.IdPeriodo, V.CodigoContrato); },
+               [&] {
+                   fb::Statement &s = Sentencia(kCobrarIpc,
+                                                "UPDATE CONTRATOSFICHA SET IPC_IMPORTEPENDIENTE = 0,\n"
+                                                "  IPC_IMPORTEPENDIENTECOBRADO = :COBRADO\n"
+                                                "WHERE IDCONTRATOSFICHA = :PERIODO AND IPC_OPCIONCOBROPENDIENTE = 1\n"
+                                                "  AND IPC_IMPORTEPENDIENTE = :LEIDO");
+                   s.setParam(QStringLiteral("COBRADO"), importe);
+                   s.setParam(QStringLiteral("PERIODO"), V.IdPeriodo);
+                   s.setParam(QStringLiteral("LEIDO"), importe);
+                   s.execute();
+                   if (s.rowsAffected() != 1)
+                       Fallar(QStringLiteral("El IPC pendiente del periodo ha cambiado mientras se facturaba."));
+               });
     TLineaAlbaran l;
     l.Nombre = QStringLiteral("IPC atrasado desde: ") + aplicado.toString(QStringLiteral("dd/MM/yyyy"));
     l.Precio = importe;

@@ -113,10 +113,10 @@ struct TResultadoFacturacion {
     // the due date's date or of another company: nothing was done, Error says
     // which, and the run lists it apart.
     bool ContratoNoVigente = false;
-    QString AlbaranOtro;        // the note that user made ("SERIE/NUMERO"), when it still exists
-    int IdAlbaran = 0;          // 0 when nothing stayed
-    QString Error;              // why the due date was not billed
-    QString AvisoAjuste;        // the warnings-file line of an adjustment, once committed
+    QString AlbaranOtro;  // the note that user made ("SERIE/NUMERO"), when it still exists
+    int IdAlbaran = 0;    // 0 when nothing stayed
+    QString Error;        // why the due date was not billed
+    QString AvisoAjuste;  // the warnings-file line of an adjustment, once committed
     // The connection to the database went while the unit ran: the program cannot
     // tell whether it was stored (its commit may have reached the database).
     // Error then holds the engine's words; AlbaranSinConfirmar is the note the
@@ -133,8 +133,8 @@ struct TResultadoFacturacion {
 struct TEstadoVencimiento {
     bool Existe = false;
     bool Facturado = false;
-    int IdAlbaran = 0;          // its note, when that note exists
-    QString Albaran;            // that note as "SERIE/NUMERO"
+    int IdAlbaran = 0;  // its note, when that note exists
+    QString Albaran;    // that note as "SERIE/NUMERO"
 };
 
 // The due date's state read on a short transaction of its own on Base (any

@@ -30,8 +30,8 @@ QList<TTipoListado> construirTipos() {
          "2 - Consultas / Clientes / General", "qConsultasClientes", "qEmpresas,qConsultasClientes",
          "ListadoConsultaClientesGeneral.qr2"},
         {6040, "Clientes-Conceptos", "Consulta-Clientes-Conceptos", "ConsultaClientesConceptos",
-         "2 - Consultas / Clientes / Conceptos", "qConsultasClientesConceptos",
-         "qEmpresas,qConsultasClientesConceptos", "ListadoConsultaClientesConceptos.qr2"},
+         "2 - Consultas / Clientes / Conceptos", "qConsultasClientesConceptos", "qEmpresas,qConsultasClientesConceptos",
+         "ListadoConsultaClientesConceptos.qr2"},
         {6050, "Clientes-Vencimientos-Periodo", "Consulta-Clientes-Vencimientos-Periodo",
          "ConsultaClientesVencimientosPeriodo", "2 - Consultas / Clientes / Vencimientos", "qConsultasClientesVenci",
          "qEmpresas,qConsultasClientesVenci", "ListadoConsultaClientesVencimientosPeriodo.qr2"},
@@ -204,36 +204,36 @@ bool PrepararDisenadorListado(TDatosComunes &d, TDatosInformes &Informes, int Ti
     if (!t) return false;
     AbrirSiCerrado(d.qEmpresas);
     switch (Tipo) {
-    case 0:
-        break;
-    case 6000:
-        if (!d.qContratosCabecera.active()) d.ReabrirListaContratos();
-        if (!d.tContratosCabecera.active()) d.ReabrirContratos();
-        break;
-    case 6010:
-        if (!d.qContratosAnios.active()) d.ReabrirListaContratosAnios();
-        AbrirSiCerrado(d.tContratosCabecera);
-        AbrirSiCerrado(d.tContratosFicha);
-        break;
-    case 6111:
-        AbrirSiCerrado(d.RxDireccionesRutaOrden);
-        AbrirSiCerrado(d.qUsuarios);
-        d.qUsuarios.locate(QStringLiteral("IDUSUARIOS"), d.ContextoSesion().Usuario);
-        break;
-    case 6120:
-        // The label rows are the printing window's: nothing is opened or rebuilt.
-        break;
-    case 6130:
-        if (TqvIBQuery &q = d.ConsultaVentana(TVentanaConsulta::Renovacion).Consulta; !q.active()) {
-            const int anio = QDate::currentDate().year();
-            q.paramByName(QStringLiteral("PARANIOACTUAL")).setValue(anio);
-            q.paramByName(QStringLiteral("PARANIOANTERIOR")).setValue(anio - 1);
-            q.open();
-        }
-        break;
-    default:
-        if (db::DataSet *principal = DataSetPorNombre(d, t->DataSetPrincipal)) AbrirSiCerrado(*principal);
-        break;
+        case 0:
+            break;
+        case 6000:
+            if (!d.qContratosCabecera.active()) d.ReabrirListaContratos();
+            if (!d.tContratosCabecera.active()) d.ReabrirContratos();
+            break;
+        case 6010:
+            if (!d.qContratosAnios.active()) d.ReabrirListaContratosAnios();
+            AbrirSiCerrado(d.tContratosCabecera);
+            AbrirSiCerrado(d.tContratosFicha);
+            break;
+        case 6111:
+            AbrirSiCerrado(d.RxDireccionesRutaOrden);
+            AbrirSiCerrado(d.qUsuarios);
+            d.qUsuarios.locate(QStringLiteral("IDUSUARIOS"), d.ContextoSesion().Usuario);
+            break;
+        case 6120:
+            // The label rows are the printing window's: nothing is opened or rebuilt.
+            break;
+        case 6130:
+            if (TqvIBQuery &q = d.ConsultaVentana(TVentanaConsulta::Renovacion).Consulta; !q.active()) {
+                const int anio = QDate::currentDate().year();
+                q.paramByName(QStringLiteral("PARANIOACTUAL")).setValue(anio);
+                q.paramByName(QStringLiteral("PARANIOANTERIOR")).setValue(anio - 1);
+                q.open();
+            }
+            break;
+        default:
+            if (db::DataSet *principal = DataSetPorNombre(d, t->DataSetPrincipal)) AbrirSiCerrado(*principal);
+            break;
     }
     Informes.GeneradorListados.AvailableDatasetNames = t->DataSetsDisenador;
     Informes.DataSetListado = t->DataSetPrincipal.isEmpty() ? nullptr : DataSetPorNombre(d, t->DataSetPrincipal);

@@ -22,9 +22,9 @@ struct TTipoListado {
     QString NombreRegistro;     // NombreTipoListado of tListados
     QString NombreExportacion;  // the template export file
     QString NombreMenu;
-    QString DataSetPrincipal;   // the dataset the report is bound to; empty for none
+    QString DataSetPrincipal;       // the dataset the report is bound to; empty for none
     QStringList DataSetsDisenador;  // offered to the designer, in this order
-    QString FicheroDefecto;     // proposed by the import and export dialogs
+    QString FicheroDefecto;         // proposed by the import and export dialogs
 };
 
 // Every listing type of the table, 0 first, in ascending order.
@@ -37,10 +37,10 @@ const TTipoListado &TipoListadoOLibre(int Tipo);
 // The printed-form types: 0 free and 6000 the contract form.
 struct TTipoFormulario {
     int Tipo = 0;
-    QString NombreLista;        // "Otros" for a type the table does not name
+    QString NombreLista;  // "Otros" for a type the table does not name
     QString NombreExportacion;
     QString NombreMenu;
-    QString DataSetPrincipal;   // written into the export file
+    QString DataSetPrincipal;  // written into the export file
     QStringList DataSetsDisenador;
     QString DataSetFormulario;  // the dataset the report is bound to
     QString FicheroDefecto;

@@ -48,8 +48,7 @@ long long centimosAlPar(double Valor) {
         throw ERemesaError(QStringLiteral("El importe %1 no cabe en el fichero de remesa.").arg(Valor, 0, 'f', 2));
     char texto[64];
     const auto [fin, ec] = std::to_chars(texto, texto + sizeof texto, v, std::chars_format::fixed);
-    if (ec != std::errc())
-        throw ERemesaError(QStringLiteral("El importe del recibo no es un número."));
+    if (ec != std::errc()) throw ERemesaError(QStringLiteral("El importe del recibo no es un número."));
     const std::string_view t(texto, static_cast<size_t>(fin - texto));
     const size_t punto = t.find('.');
     const std::string_view entero = t.substr(0, punto);
@@ -59,7 +58,8 @@ long long centimosAlPar(double Valor) {
     for (size_t i = 0; i < 2; ++i) centimos = centimos * 10 + (i < fraccion.size() ? fraccion[i] - '0' : 0);
     if (fraccion.size() <= 2) return centimos;
     const std::string_view resto = fraccion.substr(2);
-    const bool masDeMedio = resto[0] > '5' || (resto[0] == '5' && resto.find_first_not_of('0', 1) != std::string_view::npos);
+    const bool masDeMedio =
+        resto[0] > '5' || (resto[0] == '5' && resto.find_first_not_of('0', 1) != std::string_view::npos);
     const bool medio = resto[0] == '5' && !masDeMedio;
     if (masDeMedio || (medio && centimos % 2 != 0)) ++centimos;
     return centimos;
@@ -197,11 +197,11 @@ int TqvRemesas::RellenarIndividual(int i, int Norma, const QString &SerieDocumen
         bool ok = false;
         const long long numero = NumeroDocumento.trimmed().toLongLong(&ok);
         const QString fecha10 = FechaVencimiento.left(10);
-        r.EscribirSubzona('G', 1, 40,
-                          RellenarConBlancos(QStringLiteral("FACTURA ") + SerieDocumento + QLatin1Char('/') +
-                                                 NumeroConCeros(ok ? numero : 0, 6) + QStringLiteral(" FECHA ") +
-                                                 fecha10,
-                                             40));
+        r.EscribirSubzona(
+            'G', 1, 40,
+            RellenarConBlancos(QStringLiteral("FACTURA ") + SerieDocumento + QLatin1Char('/') +
+                                   NumeroConCeros(ok ? numero : 0, 6) + QStringLiteral(" FECHA ") + fecha10,
+                               40));
         const QString f = fecha10.leftJustified(10, QLatin1Char(' '));
         r.AsignarZona('H', QString(f[0]) + f[1] + f[3] + f[4] + f[8] + f[9]);
     }
@@ -314,6 +314,7 @@ void TqvRemesas::GenerarFichero() {
     const bool existia = QFileInfo::exists(fichero_);
     const sys::WriteResult escrito = sys::writeFileWhole(fichero_, datos);
     if (!escrito)
-        throw ERemesaError(QStringLiteral("No se puede %1 el fichero de remesa %2: %3")
-                               .arg(existia ? QStringLiteral("escribir") : QStringLiteral("crear"), fichero_, escrito.reason));
+        throw ERemesaError(
+            QStringLiteral("No se puede %1 el fichero de remesa %2: %3")
+                .arg(existia ? QStringLiteral("escribir") : QStringLiteral("crear"), fichero_, escrito.reason));
 }

@@ -52,9 +52,10 @@ void TFormConsultasGeneracionAlbaranesIPC::CrearBotones() {
     SpeedButtonListadoConsulta->setVisible(false);
     SpeedButtonRenovar = Boton(PanelSuperiorConsulta, "SpeedButtonRenovar", QStringLiteral("Generar Albaranes"));
     AgregarABarra(SpeedButtonRenovar);
-    auto *explicacion = new QLabel(QStringLiteral("Generamos los Albaranes de Venta Independientes de cada Contrato con "
-                                                  "el IPC pendiente de Cobro"),
-                                   this);
+    auto *explicacion =
+        new QLabel(QStringLiteral("Generamos los Albaranes de Venta Independientes de cada Contrato con "
+                                  "el IPC pendiente de Cobro"),
+                   this);
     explicacion->setObjectName(QStringLiteral("LabelExplicacion"));
     static_cast<QVBoxLayout *>(layout())->insertWidget(1, explicacion);
     // Only serves the first load; no year limits the list.
@@ -69,18 +70,28 @@ void TFormConsultasGeneracionAlbaranesIPC::PrepararRejilla() {
     const ui::GridColumn marca = PrepararListaMarcas(120, 5);
     ui::GridColumn cancelado = ColumnaConsulta("CANCELADO", 6, "Cancelado");
     cancelado.checkBox = true;
-    qvDBGridConsulta->setColumns(
-        {marca, ColumnaConsulta("NOMBRECLIENTE", 30, "Cliente"), ColumnaConsulta("CODIGO", 6, "Codigo"),
-         ColumnaConsulta("NOMBRE", 35, "Nombre"), ColumnaConsulta("IPC_IMPORTEPENDIENTE", 10, "IPC Pte. Cobro"),
-         ColumnaConsulta("CODIGOTIPOCONTRATO", 6, "Cod Tipo"), ColumnaConsulta("NOMBRETIPOCONTRATO", 25, "Tipo"),
-         ColumnaConsulta("FECHAFIRMA", 15, "Fecha Firma"), ColumnaConsulta("FECHACANCELACION", 15, "Fecha Cancel"),
-         cancelado, ColumnaConsulta("NIFCLIENTES", 10, "Nif"), ColumnaConsulta("RAZONSOCIALCLIENTE", 35, "Razon Social"),
-         ColumnaConsulta("DIRECCIONCLIENTE", 1024, "Direccion"), ColumnaConsulta("LOCALIDADCLIENTE", 35, "Localidad"),
-         ColumnaConsulta("CODIGOPOSTALCLIENTE", 10, "C.P"), ColumnaConsulta("PROVINCIACLIENTE", 25, "Provincia"),
-         ColumnaConsulta("TELEFONOCLIENTE", 15, "Telefono"), ColumnaConsulta("OBSERVACIONES", 50, "Observaciones"),
-         ColumnaConsulta("FECHAALTA", 10, "Fecha Alta"), ColumnaConsulta("FECHAMODIFICACION", 10, "Fecha Modificacion"),
-         ColumnaConsulta("USUARIOALTA", 10, "Usuario Alta"),
-         ColumnaConsulta("USUARIOMODIFICACION", 10, "Usuario Modificacion")});
+    qvDBGridConsulta->setColumns({marca,
+                                  ColumnaConsulta("NOMBRECLIENTE", 30, "Cliente"),
+                                  ColumnaConsulta("CODIGO", 6, "Codigo"),
+                                  ColumnaConsulta("NOMBRE", 35, "Nombre"),
+                                  ColumnaConsulta("IPC_IMPORTEPENDIENTE", 10, "IPC Pte. Cobro"),
+                                  ColumnaConsulta("CODIGOTIPOCONTRATO", 6, "Cod Tipo"),
+                                  ColumnaConsulta("NOMBRETIPOCONTRATO", 25, "Tipo"),
+                                  ColumnaConsulta("FECHAFIRMA", 15, "Fecha Firma"),
+                                  ColumnaConsulta("FECHACANCELACION", 15, "Fecha Cancel"),
+                                  cancelado,
+                                  ColumnaConsulta("NIFCLIENTES", 10, "Nif"),
+                                  ColumnaConsulta("RAZONSOCIALCLIENTE", 35, "Razon Social"),
+                                  ColumnaConsulta("DIRECCIONCLIENTE", 1024, "Direccion"),
+                                  ColumnaConsulta("LOCALIDADCLIENTE", 35, "Localidad"),
+                                  ColumnaConsulta("CODIGOPOSTALCLIENTE", 10, "C.P"),
+                                  ColumnaConsulta("PROVINCIACLIENTE", 25, "Provincia"),
+                                  ColumnaConsulta("TELEFONOCLIENTE", 15, "Telefono"),
+                                  ColumnaConsulta("OBSERVACIONES", 50, "Observaciones"),
+                                  ColumnaConsulta("FECHAALTA", 10, "Fecha Alta"),
+                                  ColumnaConsulta("FECHAMODIFICACION", 10, "Fecha Modificacion"),
+                                  ColumnaConsulta("USUARIOALTA", 10, "Usuario Alta"),
+                                  ColumnaConsulta("USUARIOMODIFICACION", 10, "Usuario Modificacion")});
     qvDBGridConsulta->setShowFooter(true);
     qvDBGridConsulta->onUpdateFooter = [this](ui::DBGrid &g) {
         g.setFooterText(QStringLiteral("IPC_IMPORTEPENDIENTE"),
@@ -115,7 +126,8 @@ void TFormConsultasGeneracionAlbaranesIPC::CrearSeleccion() {
 }
 
 void TFormConsultasGeneracionAlbaranesIPC::ConectarManejadores() {
-    connect(SpeedButtonRenovar, &QToolButton::clicked, this, [this] { ui::guard([this] { SpeedButtonRenovarClick(); }); });
+    connect(SpeedButtonRenovar, &QToolButton::clicked, this,
+            [this] { ui::guard([this] { SpeedButtonRenovarClick(); }); });
     connect(SpeedButton2, &QToolButton::clicked, this, [this] { ui::guard([this] { SpeedButton2Click(); }); });
     connect(SpeedButton3, &QToolButton::clicked, this, [this] { ui::guard([this] { SpeedButton3Click(); }); });
     // FormCreate: the year's change makes the first load.
@@ -182,8 +194,8 @@ void TFormConsultasGeneracionAlbaranesIPC::SpeedButton3Click() { Marcar(0); }
 
 void TFormConsultasGeneracionAlbaranesIPC::Habilitar(bool Activo) {
     for (QWidget *w : std::initializer_list<QWidget *>{SpeedButtonSeleccionConsulta, SpeedButtonRenovar, SpeedButton1,
-                                                        SpeedButtonCerrar, qvBotonAyuda, SpeedButton2, SpeedButton3,
-                                                        qvDBGridConsulta, PageControlModoConsultaInferior})
+                                                       SpeedButtonCerrar, qvBotonAyuda, SpeedButton2, SpeedButton3,
+                                                       qvDBGridConsulta, PageControlModoConsultaInferior})
         w->setEnabled(Activo);
 }
 
@@ -253,8 +265,9 @@ void TFormConsultasGeneracionAlbaranesIPC::SpeedButtonRenovarClick() {
         texto += salto + salto + QStringLiteral("Este proceso ha generado %1 albarán(es).").arg(r.Facturados);
     // Those another user billed first are no failure: counted, not listed.
     if (!r.DeOtroUsuario.isEmpty())
-        texto += QStringLiteral("\n\r\n\rEl IPC pendiente de %1 periodo(s) ya lo había facturado otro usuario; no se "
-                                "ha facturado otra vez.")
+        texto += QStringLiteral(
+                     "\n\r\n\rEl IPC pendiente de %1 periodo(s) ya lo había facturado otro usuario; no se "
+                     "ha facturado otra vez.")
                      .arg(r.DeOtroUsuario.size());
     if (!r.Fallos.isEmpty())
         texto += QStringLiteral("\n\r\n\rNo se han generado %1 albarán(es); sus importes siguen pendientes:\n\r")

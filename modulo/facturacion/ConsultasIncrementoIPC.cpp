@@ -99,8 +99,9 @@ TPropuestaIPC LeerPropuesta(const db::DataSet &rx) {
 // Every amount but Tecleado, the one the user typed, which stays as typed.
 void EscribirPropuesta(db::DataSet &rx, const TPropuestaIPC &p, const db::Field *Tecleado = nullptr) {
     const std::pair<const char *, double> valores[] = {
-        {"TOTALALBARAN", p.Total},           {"TOTALALBARANNUEVO", p.TotalNuevo}, {"PORCENTAJEINCIPC", p.Porcentaje},
-        {"TOTALINCREMENTOIPC", p.Incremento}, {"TOTALPENDIENTEIPC", p.Pendiente}, {"SUMAIPCVENCIMIENTO", p.PorVencimiento}};
+        {"TOTALALBARAN", p.Total},          {"TOTALALBARANNUEVO", p.TotalNuevo},
+        {"PORCENTAJEINCIPC", p.Porcentaje}, {"TOTALINCREMENTOIPC", p.Incremento},
+        {"TOTALPENDIENTEIPC", p.Pendiente}, {"SUMAIPCVENCIMIENTO", p.PorVencimiento}};
     for (const auto &[campo, valor] : valores) {
         db::Field &f = rx.fieldByName(QLatin1String(campo));
         if (&f != Tecleado) f.setValue(valor);
@@ -108,9 +109,10 @@ void EscribirPropuesta(db::DataSet &rx, const TPropuestaIPC &p, const db::Field 
 }
 
 // The periodicities offered, with their codes.
-const std::pair<const char *, int> kPeriodicidades[] = {
-    {"Todos", 0},      {"Mensual", 12},    {"Bimensual", 6}, {"Trimestral", 4}, {"Cuatrimestral", 3}, {"Semestral", 2},
-    {"Ocho meses", 105}, {"Anual", 1},     {"Año y medio", 104}, {"Bienal", 102}, {"Trienal", 103}};
+const std::pair<const char *, int> kPeriodicidades[] = {{"Todos", 0},        {"Mensual", 12},      {"Bimensual", 6},
+                                                        {"Trimestral", 4},   {"Cuatrimestral", 3}, {"Semestral", 2},
+                                                        {"Ocho meses", 105}, {"Anual", 1},         {"Año y medio", 104},
+                                                        {"Bienal", 102},     {"Trienal", 103}};
 
 }  // namespace
 
@@ -194,7 +196,8 @@ void TFormConsultasIncrementoIPC::CrearSeleccion() {
     ComboBoxTipoVecimientos = new QComboBox(g);
     ComboBoxTipoVecimientos->setObjectName(QStringLiteral("ComboBoxTipoVecimientos"));
     ComboBoxTipoVecimientos->setToolTip(QStringLiteral("Intervalo entre vencimientos"));
-    for (const auto &[texto, codigo] : kPeriodicidades) ComboBoxTipoVecimientos->addItem(QString::fromUtf8(texto), codigo);
+    for (const auto &[texto, codigo] : kPeriodicidades)
+        ComboBoxTipoVecimientos->addItem(QString::fromUtf8(texto), codigo);
     v->addWidget(ComboBoxTipoVecimientos);
     CheckBoxVencimientoYaFacturado = new QCheckBox(QStringLiteral("Con Vencimiento Ya Facturado "), g);
     CheckBoxVencimientoYaFacturado->setObjectName(QStringLiteral("CheckBoxVencimientoYaFacturado"));
@@ -241,7 +244,8 @@ void TFormConsultasIncrementoIPC::PrepararRejilla() {
     qvDBGridConsulta->setColumns(columnas);
     qvDBGridConsulta->setShowFooter(true);
     qvDBGridConsulta->onUpdateFooter = [this](ui::DBGrid &g) {
-        g.setFooterText(QStringLiteral("TOTALPENDIENTEIPC"), sys::formatFloat(QStringLiteral("#,##0.00"), SumaPendienteIPC));
+        g.setFooterText(QStringLiteral("TOTALPENDIENTEIPC"),
+                        sys::formatFloat(QStringLiteral("#,##0.00"), SumaPendienteIPC));
     };
     qvDBGridConsulta->onCalcCellColors = [](ui::DBGrid &, db::Field *f, int, bool, ui::CellStyle &s) {
         if (!f) return;
@@ -260,7 +264,8 @@ void TFormConsultasIncrementoIPC::PrepararRejilla() {
     };
     // The titles under "CUOTAS YA FACTURADAS" in red.
     qvDBGridConsulta->onCalcTitleAttributes = [](ui::DBGrid &, const QString &campo, ui::CellStyle &s) {
-        const bool facturadas = campo == QLatin1String("TOTALPENDIENTEIPC") || campo == QLatin1String("OPCIONPENDIENTEIPC");
+        const bool facturadas =
+            campo == QLatin1String("TOTALPENDIENTEIPC") || campo == QLatin1String("OPCIONPENDIENTEIPC");
         s.foreground = facturadas ? Qt::red : Qt::black;
     };
 }
@@ -271,8 +276,8 @@ QHBoxLayout *TFormConsultasIncrementoIPC::CrearFiltros() {
     auto *grupoFiltro = new QButtonGroup(this);
     grupoFiltro->setExclusive(true);
     for (auto [boton, nombre, texto] :
-         {std::tuple{&fcShapeBtnTodos, "fcShapeBtnTodos", "Ver Todos"}, std::tuple{&fcShapeBtn1, "fcShapeBtn1", kOpciones[0]},
-          std::tuple{&fcShapeBtn2, "fcShapeBtn2", kOpciones[1]},
+         {std::tuple{&fcShapeBtnTodos, "fcShapeBtnTodos", "Ver Todos"},
+          std::tuple{&fcShapeBtn1, "fcShapeBtn1", kOpciones[0]}, std::tuple{&fcShapeBtn2, "fcShapeBtn2", kOpciones[1]},
           std::tuple{&fcShapeBtn3, "fcShapeBtn3", "   3 - Generar Alb. IPC"}}) {
         *boton = Boton(this, nombre, QString::fromUtf8(texto));
         (*boton)->setCheckable(true);
@@ -465,8 +470,8 @@ void TFormConsultasIncrementoIPC::FormShow() {
     LabelIncrementoIPC->setText(ComboBoxTipoIPC->currentIndex() == 0
                                     ? QStringLiteral("PORCENTAJE ") + qvDBEditIPC->text() + QStringLiteral(" %")
                                     : QStringLiteral("IMPORTE ") + qvDBEditIPC->text() + QStringLiteral(" €"));
-    CheckBoxNoAplicarContratosNuevos->setText(QStringLiteral(" No Aplicar IPC al Año %1 que empiezen en el Año %1")
-                                                  .arg(y - 1));
+    CheckBoxNoAplicarContratosNuevos->setText(
+        QStringLiteral(" No Aplicar IPC al Año %1 que empiezen en el Año %1").arg(y - 1));
 }
 
 void TFormConsultasIncrementoIPC::ComboBoxTipoVecimientosCloseUp() {
@@ -520,10 +525,10 @@ void TFormConsultasIncrementoIPC::SpeedButtonSeleccionConsultaClick() {
     facturados_.clear();
     CargarListaMarcas(rx, q, [&] {
         const int facturados = q.fieldByName(QStringLiteral("FACTURADOSANIO")).asInteger();
-        const TPropuestaIPC p = CalcularPropuestaIPC(
-            q.fieldByName(QStringLiteral("TOTALALBARAN")).asFloat(),
-            q.fieldByName(QStringLiteral("TOTALPORVENCIMIENTOSN")).asInteger(),
-            q.fieldByName(QStringLiteral("TIPOVENCIMIENTOS")).asInteger(), porcentaje, *valor, facturados);
+        const TPropuestaIPC p = CalcularPropuestaIPC(q.fieldByName(QStringLiteral("TOTALALBARAN")).asFloat(),
+                                                     q.fieldByName(QStringLiteral("TOTALPORVENCIMIENTOSN")).asInteger(),
+                                                     q.fieldByName(QStringLiteral("TIPOVENCIMIENTOS")).asInteger(),
+                                                     porcentaje, *valor, facturados);
         EscribirPropuesta(rx, p);
         rx.fieldByName(QStringLiteral("OPCIONPENDIENTEIPC")).setValue(0);
         facturados_[rx.fieldByName(QStringLiteral("IDCONTRATOSCABECERA")).asInteger()] = facturados;
@@ -554,8 +559,10 @@ void TFormConsultasIncrementoIPC::ActualizarSumas() {
             importe[o] += pendiente;
         }
         if (filtrado) rx.setFiltered(true);
-        if (rx.bookmarkValid(aqui)) rx.gotoBookmark(aqui);
-        else rx.first();
+        if (rx.bookmarkValid(aqui))
+            rx.gotoBookmark(aqui);
+        else
+            rx.first();
     }
     NumeroNoCobrar = numero[0];
     NumeroSiCobrar = numero[1];
@@ -624,9 +631,10 @@ void TFormConsultasIncrementoIPC::Habilitar(bool Activo) {
 
 void TFormConsultasIncrementoIPC::SpeedButtonRenovarClick() {
     if (aplicando_) return;
-    if (!MostrarDialogo(QStringLiteral("  Atención Iniciar Incremento IPC."),
-                        QStringLiteral("Atención. Se van a INCREMENTAR el IPC a los contratos.\n\r¿ Iniciar Incremento IPC ?"),
-                        2, 2))
+    if (!MostrarDialogo(
+            QStringLiteral("  Atención Iniciar Incremento IPC."),
+            QStringLiteral("Atención. Se van a INCREMENTAR el IPC a los contratos.\n\r¿ Iniciar Incremento IPC ?"), 2,
+            2))
         return;
     const TResultadoIPC r = AplicarIncrementoIPC(FechaInicioIPC);
     MostrarDialogo(QStringLiteral("Proceso Incremento IPC Finalizado"), TextoFinIncrementoIPC(r, Anio()),
@@ -697,7 +705,8 @@ void TFormConsultasIncrementoIPC::qvBoton1Click() {
     a.AnadirLinea();
     a.AnadirLinea();
     a.AnadirLinea(QStringLiteral("Determinar que queremos hacer con el IPC NO Aplicado a los Vencimientos Facturados "
-                                 "del Año %1").arg(y));
+                                 "del Año %1")
+                      .arg(y));
     a.AnadirLinea();
     a.AnadirLinea(QStringLiteral("Tenemos 3 opciones:"));
     a.AnadirLinea();

@@ -94,7 +94,8 @@ void TFormConsultasRenovacion::CrearSeleccion() {
 }
 
 void TFormConsultasRenovacion::ConectarManejadores() {
-    connect(SpeedButtonRenovar, &QToolButton::clicked, this, [this] { ui::guard([this] { SpeedButtonRenovarClick(); }); });
+    connect(SpeedButtonRenovar, &QToolButton::clicked, this,
+            [this] { ui::guard([this] { SpeedButtonRenovarClick(); }); });
     // Every change of the year runs the selection; the window starts on the current year.
     connect(RxSpinAnioActual, &QSpinBox::valueChanged, this,
             [this] { ui::guard([this] { SpeedButtonSeleccionConsultaClick(); }); });

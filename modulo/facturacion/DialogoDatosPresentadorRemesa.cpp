@@ -30,7 +30,8 @@ QString campo(TqvDBEditLookup *e, const char *nombre) {
 }
 
 // No exception may cross a Qt frame: report it and go on.
-template <typename F> void protegido(F &&f) {
+template <typename F>
+void protegido(F &&f) {
     try {
         f();
     } catch (...) {
@@ -96,8 +97,7 @@ void TFormDialogoDatosPresentadorRemesa::CrearBusquedas() {
                         "' / ' || COALESCE(B.DC, '') || ' / ' || COALESCE(B.NUMEROCUENTA, '') AS CUENTABANCOREMESA, "
                         "B.IDBANCOS"),
          QStringLiteral("FROM BANCOS B"), QStringLiteral("ORDER BY B.CODIGO")});
-    qvDBEditLookupBancoDestino->SetFormatoCampos(
-        {QStringLiteral("CODIGO@4@Código"), QStringLiteral("BANCO@35@Banco")});
+    qvDBEditLookupBancoDestino->SetFormatoCampos({QStringLiteral("CODIGO@4@Código"), QStringLiteral("BANCO@35@Banco")});
     EditNombreBanco = soloLectura("EditNombreBanco");
     EditCuentaBanco = soloLectura("EditCuentaBanco");
 
@@ -105,10 +105,9 @@ void TFormDialogoDatosPresentadorRemesa::CrearBusquedas() {
     qvDBEditLookupCartera->setObjectName(QStringLiteral("qvDBEditLookupCartera"));
     qvDBEditLookupCartera->Caption_Ventana = QStringLiteral("Seleccione una Cartera");
     qvDBEditLookupCartera->SetSQL({QStringLiteral("SELECT C.CODIGO AS CODIGO,"),
-                                   QStringLiteral("C.NOMBRE AS NOMBRE, C.IDCARTERAS"), QStringLiteral("FROM CARTERAS C"),
-                                   QStringLiteral("ORDER BY C.CODIGO")});
-    qvDBEditLookupCartera->SetFormatoCampos(
-        {QStringLiteral("CODIGO@4@Código"), QStringLiteral("NOMBRE@35@Cartera")});
+                                   QStringLiteral("C.NOMBRE AS NOMBRE, C.IDCARTERAS"),
+                                   QStringLiteral("FROM CARTERAS C"), QStringLiteral("ORDER BY C.CODIGO")});
+    qvDBEditLookupCartera->SetFormatoCampos({QStringLiteral("CODIGO@4@Código"), QStringLiteral("NOMBRE@35@Cartera")});
     EditNombreCartera = soloLectura("EditNombreCartera");
 
     qvDBEditLookupIva = new TqvDBEditLookup;
@@ -212,7 +211,9 @@ void TFormDialogoDatosPresentadorRemesa::ConstruirDisposicion() {
 void TFormDialogoDatosPresentadorRemesa::ConectarEventos() {
     for (QRadioButton *r : {RadioDescuento, RadioIngreso})
         connect(r, &QRadioButton::clicked, this, [this] { protegido([this] { RadioGroupFormatoClick(); }); });
-    qvDBEditLookupBancoDestino->OnConfirmarCambios = [this](QObject *) { qvDBEditLookupBancoDestinoConfirmarCambios(); };
+    qvDBEditLookupBancoDestino->OnConfirmarCambios = [this](QObject *) {
+        qvDBEditLookupBancoDestinoConfirmarCambios();
+    };
     qvDBEditLookupCartera->OnConfirmarCambios = [this](QObject *) { qvDBEditLookupCarteraConfirmarCambios(); };
     qvDBEditLookupIva->OnConfirmarCambios = [this](QObject *) { qvDBEditLookupIvaConfirmarCambios(); };
     connect(BotonAyudaAnios, &QPushButton::clicked, this, [this] { protegido([this] { BotonAyudaAniosClick(); }); });
@@ -228,8 +229,7 @@ void TFormDialogoDatosPresentadorRemesa::showEvent(QShowEvent *e) {
 }
 
 bool TFormDialogoDatosPresentadorRemesa::eventFilter(QObject *o, QEvent *e) {
-    if (o == FilenameEditRuta && e->type() == QEvent::KeyPress &&
-        static_cast<QKeyEvent *>(e)->key() == Qt::Key_F2) {
+    if (o == FilenameEditRuta && e->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(e)->key() == Qt::Key_F2) {
         protegido([this] { ElegirFichero(); });
         return true;
     }
@@ -293,7 +293,8 @@ void TFormDialogoDatosPresentadorRemesa::BotonAceptarClick() {
         return;
     }
     if (IdCarteraSeleccionada == 0) {
-        MostrarMensaje(QStringLiteral("  Falta la Cartera"), kLfCr + QStringLiteral("  Debe de seleccionar una Cartera"));
+        MostrarMensaje(QStringLiteral("  Falta la Cartera"),
+                       kLfCr + QStringLiteral("  Debe de seleccionar una Cartera"));
         return;
     }
     if (IdIvaSeleccionado == 0) {
@@ -309,7 +310,8 @@ void TFormDialogoDatosPresentadorRemesa::BotonAceptarClick() {
         if (ok) v = t.replace(QLatin1Char(','), QLatin1Char('.')).toDouble(&ok);
         if (!ok) {
             MostrarMensaje(QStringLiteral(" Importe Fijo"),
-                           kLfCr + QStringLiteral("  Importe Fijo Incorrecto, debe de introducir un importe correcto.") +
+                           kLfCr +
+                               QStringLiteral("  Importe Fijo Incorrecto, debe de introducir un importe correcto.") +
                                kLfCr + QStringLiteral("  El separador decimal es la coma \",\""));
             return;
         }
@@ -319,8 +321,9 @@ void TFormDialogoDatosPresentadorRemesa::BotonAceptarClick() {
 }
 
 void TFormDialogoDatosPresentadorRemesa::ElegirFichero() {
-    const QString f = QFileDialog::getSaveFileName(this, QStringLiteral("Seleccione ubicación para guardar el archivo de Remesa"),
-                                                   FilenameEditRuta->text(), QStringLiteral("Archivos DSK (*.DSK)"));
+    const QString f =
+        QFileDialog::getSaveFileName(this, QStringLiteral("Seleccione ubicación para guardar el archivo de Remesa"),
+                                     FilenameEditRuta->text(), QStringLiteral("Archivos DSK (*.DSK)"));
     if (f.isEmpty()) return;
     FilenameEditRuta->setText(f.endsWith(QLatin1String(".DSK"), Qt::CaseInsensitive) ? f : f + QStringLiteral(".DSK"));
 }

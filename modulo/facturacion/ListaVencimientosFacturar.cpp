@@ -47,8 +47,9 @@ QString GuardarIncidencias(TDatosComunes &d, const QStringList &Incidencias) {
 // The warnings that could not be saved are shown instead, so that none is lost.
 void AvisarIncidenciasNoGuardadas(const QString &Error, const QStringList &Incidencias) {
     MostrarErrorAviso(QStringLiteral("No se ha podido guardar el fichero de incidencias de la facturación."),
-                      Error + QStringLiteral("\r\n\r\nLos albaranes generados quedan guardados. Estas son las "
-                                             "incidencias que no se han podido guardar:\r\n") +
+                      Error +
+                          QStringLiteral("\r\n\r\nLos albaranes generados quedan guardados. Estas son las "
+                                         "incidencias que no se han podido guardar:\r\n") +
                           Incidencias.join(QStringLiteral("\r\n")));
 }
 
@@ -74,13 +75,15 @@ QString TextoFinGeneracion(const TResultadoGeneracion &r, int Marcados) {
                      .arg(r.Facturados)
                      .arg(Marcados);
         if (r.Fallidos > 0)
-            texto += QStringLiteral("\r\nNo se han facturado %1 de %2 vencimiento(s): el fichero de incidencias "
-                                    "dice por qué.")
+            texto += QStringLiteral(
+                         "\r\nNo se han facturado %1 de %2 vencimiento(s): el fichero de incidencias "
+                         "dice por qué.")
                          .arg(r.Fallidos)
                          .arg(r.Intentados);
         if (r.YaFacturados > 0)
-            texto += QStringLiteral("\r\n%1 ya los había facturado otro usuario: el fichero de incidencias los "
-                                    "lista aparte.")
+            texto += QStringLiteral(
+                         "\r\n%1 ya los había facturado otro usuario: el fichero de incidencias los "
+                         "lista aparte.")
                          .arg(r.YaFacturados);
         if (r.SinContrato > 0)
             texto += QStringLiteral(
@@ -92,8 +95,9 @@ QString TextoFinGeneracion(const TResultadoGeneracion &r, int Marcados) {
             texto += QStringLiteral("\r\nNo se han intentado %1 vencimiento(s) marcado(s).").arg(r.NoIntentados);
     }
     if (r.ImportesCambiados > 0)
-        texto += QStringLiteral("\r\n\r\nEl importe de %1 vencimiento(s) había cambiado desde que se cargó la lista: "
-                                "se han facturado con su importe actual y el fichero de incidencias los lista aparte.")
+        texto += QStringLiteral(
+                     "\r\n\r\nEl importe de %1 vencimiento(s) había cambiado desde que se cargó la lista: "
+                     "se han facturado con su importe actual y el fichero de incidencias los lista aparte.")
                      .arg(r.ImportesCambiados);
     return texto;
 }
@@ -126,7 +130,8 @@ void MarcarFilas(db::DataSet &rx, int Valor) {
 
 QString LineaIncidenciaFallo(const TVencimientoFacturar &v, const QString &Error) {
     QString motivo = Error;
-    motivo.replace(QLatin1String("\r\n"), QLatin1String(" ")).replace(QLatin1Char('\n'), QLatin1Char(' '))
+    motivo.replace(QLatin1String("\r\n"), QLatin1String(" "))
+        .replace(QLatin1Char('\n'), QLatin1Char(' '))
         .replace(QLatin1Char('\r'), QLatin1Char(' '));
     return QStringLiteral("NO FACTURADO -- ") + DescripcionVencimiento(v) + QStringLiteral(" Error: ") + motivo;
 }
@@ -144,19 +149,18 @@ QString LineaIncidenciaImporteCambiado(const TVencimientoFacturar &v, const TRes
     const QString mascara = QStringLiteral("#,##0.00");
     return QStringLiteral("IMPORTE CAMBIADO -- Vto.: ") + sys::formatDate(r.Fecha.isValid() ? r.Fecha : v.Fecha) +
            QStringLiteral(" Importe en la lista: ") + sys::formatFloat(mascara, v.Importe) +
-           QStringLiteral(" Importe facturado: ") + sys::formatFloat(mascara, r.Importe) + QStringLiteral(" Contrato.: ") +
-           v.CodigoContrato + QStringLiteral("  - ") + v.NombreContrato +
+           QStringLiteral(" Importe facturado: ") + sys::formatFloat(mascara, r.Importe) +
+           QStringLiteral(" Contrato.: ") + v.CodigoContrato + QStringLiteral("  - ") + v.NombreContrato +
            (r.Albaran.isEmpty() ? QString() : QStringLiteral(" Alb.: ") + r.Albaran);
 }
 
 QString CabeceraIncidenciasImporteCambiado() {
-    return QStringLiteral("-- VENCIMIENTOS CUYO IMPORTE HA CAMBIADO DESDE QUE SE CARGÓ LA LISTA (FACTURADOS CON SU "
-                          "IMPORTE ACTUAL) --");
+    return QStringLiteral(
+        "-- VENCIMIENTOS CUYO IMPORTE HA CAMBIADO DESDE QUE SE CARGÓ LA LISTA (FACTURADOS CON SU "
+        "IMPORTE ACTUAL) --");
 }
 
-QString CabeceraIncidenciasFallos() {
-    return QStringLiteral("-- VENCIMIENTOS NO FACTURADOS --");
-}
+QString CabeceraIncidenciasFallos() { return QStringLiteral("-- VENCIMIENTOS NO FACTURADOS --"); }
 
 QString CabeceraIncidenciasConexionPerdida() {
     return QStringLiteral("-- VENCIMIENTO QUE SE ESTABA FACTURANDO AL PERDERSE LA CONEXIÓN CON LA BASE DE DATOS --");
@@ -306,7 +310,8 @@ void TFormListaFacturarVencimientos::ConstruirPie(QVBoxLayout *raiz) {
     BitBtnAceptar->setDefault(true);
     BotonGenerarRemesa = new TqvButton(QStringLiteral("Generar Remesa"), this);
     BotonGenerarRemesa->setObjectName(QStringLiteral("BotonGenerarRemesa"));
-    BotonGenerarRemesa->setToolTip(QStringLiteral("No genera Albaranes, sólo genera un fichero para remesar recibos (no SEPA)"));
+    BotonGenerarRemesa->setToolTip(
+        QStringLiteral("No genera Albaranes, sólo genera un fichero para remesar recibos (no SEPA)"));
     BotonGenerarRemesa->setEnabled(false);
     abajo->addWidget(BotonCancelar);
     abajo->addWidget(BitBtnAceptar);
@@ -352,7 +357,8 @@ void TFormListaFacturarVencimientos::ConectarBotones() {
     connect(qvBotonAyuda, &TqvBoton::clicked, this, [this] { ui::guard([this] { qvBotonAyudaClick(); }); });
     connect(BotonCancelar, &QPushButton::clicked, this, [this] { reject(); });
     connect(BitBtnAceptar, &QPushButton::clicked, this, [this] { ui::guard([this] { BitBtnAceptarClick(); }); });
-    connect(BotonGenerarRemesa, &QPushButton::clicked, this, [this] { ui::guard([this] { BotonGenerarRemesaClick(); }); });
+    connect(BotonGenerarRemesa, &QPushButton::clicked, this,
+            [this] { ui::guard([this] { BotonGenerarRemesaClick(); }); });
 }
 
 TFormListaFacturarVencimientos::~TFormListaFacturarVencimientos() {
@@ -509,8 +515,7 @@ bool TFormListaFacturarVencimientos::GenerarAlbaranes() {
             if (guardadas) return;
             w.ComponerIncidencias();
             const QString error = GuardarIncidencias(d, w.resultado_.Incidencias);
-            if (!error.isEmpty())
-                ui::guard([&] { AvisarIncidenciasNoGuardadas(error, w.resultado_.Incidencias); });
+            if (!error.isEmpty()) ui::guard([&] { AvisarIncidenciasNoGuardadas(error, w.resultado_.Incidencias); });
         }
     } final{*this, d, incidenciasGuardadas};
     ajustes_.clear();
@@ -648,11 +653,13 @@ void TFormListaFacturarVencimientos::ResolverSinConfirmar(const TVencimientoFact
     }
     if (!leido) {
         sinConfirmar_ << QStringLiteral("SIN CONFIRMAR -- ") + vencimiento +
-                             QStringLiteral(" No se ha podido volver a leer la base de datos: no se sabe si quedó "
-                                            "facturado.");
+                             QStringLiteral(
+                                 " No se ha podido volver a leer la base de datos: no se sabe si quedó "
+                                 "facturado.");
         resultado_.EnVuelo = QStringLiteral("El vencimiento que se estaba facturando (") + vencimiento +
-                             QStringLiteral(") queda sin confirmar: no se sabe si quedó facturado. Compruébelo "
-                                            "cuando la base de datos vuelva a estar disponible.");
+                             QStringLiteral(
+                                 ") queda sin confirmar: no se sabe si quedó facturado. Compruébelo "
+                                 "cuando la base de datos vuelva a estar disponible.");
     } else if (e.Facturado && r.AlbaranSinConfirmar != 0 && e.IdAlbaran == r.AlbaranSinConfirmar) {
         // Its commit reached the database: billed by this run, whatever the answer that was lost.
         ++resultado_.Facturados;

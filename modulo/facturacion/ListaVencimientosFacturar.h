@@ -28,9 +28,9 @@ class TqvDBGrid;
 // What a billing run did.
 struct TResultadoGeneracion {
     int Intentados = 0;
-    int Facturados = 0;         // by this run
-    int YaFacturados = 0;       // found billed by another user
-    int SinContrato = 0;        // left: their contract deleted, cancelled or moved since the list was loaded
+    int Facturados = 0;    // by this run
+    int YaFacturados = 0;  // found billed by another user
+    int SinContrato = 0;   // left: their contract deleted, cancelled or moved since the list was loaded
     int Fallidos = 0;
     int NoIntentados = 0;       // marked, and left when the run stopped early
     int ImportesCambiados = 0;  // billed with an amount that another user changed after the list was loaded

@@ -67,12 +67,16 @@ const QStringList kCodigoNombre{QStringLiteral("CODIGO@4@Código"), QStringLiter
 
 // The searches of the range edits, one per kind of code.
 TBusqueda BusquedaFormasPago() {
-    return {{QStringLiteral("SELECT FP.CODIGO AS CODIGO,"),
-             QStringLiteral("FP.NOMBRE AS NOMBRE, FP.IDFORMASPAGO, FP.PORCENTAJEDTOPRONTOPAGO, FP.PORCENTAJEINCFINANCIACION, "
-                            "FP.PORCENTAJECOSTEFINANCIERO, CA.CODIGO AS CODIGOCARTERA, CA.NOMBRE AS NOMBRECARTERA"),
-             QStringLiteral("FROM FORMASPAGO FP"), QStringLiteral("LEFT JOIN CARTERAS CA ON CA.IDCARTERAS = FP.CARTERA"),
-             QStringLiteral("WHERE (FP.VENTASSN <> 0)"), QStringLiteral("ORDER BY FP.CODIGO")},
-            kCodigoNombre, QStringLiteral("Seleccionar Forma Pago"), {Filtrar_por_Grupo_de_Empresas}};
+    return {
+        {QStringLiteral("SELECT FP.CODIGO AS CODIGO,"),
+         QStringLiteral(
+             "FP.NOMBRE AS NOMBRE, FP.IDFORMASPAGO, FP.PORCENTAJEDTOPRONTOPAGO, FP.PORCENTAJEINCFINANCIACION, "
+             "FP.PORCENTAJECOSTEFINANCIERO, CA.CODIGO AS CODIGOCARTERA, CA.NOMBRE AS NOMBRECARTERA"),
+         QStringLiteral("FROM FORMASPAGO FP"), QStringLiteral("LEFT JOIN CARTERAS CA ON CA.IDCARTERAS = FP.CARTERA"),
+         QStringLiteral("WHERE (FP.VENTASSN <> 0)"), QStringLiteral("ORDER BY FP.CODIGO")},
+        kCodigoNombre,
+        QStringLiteral("Seleccionar Forma Pago"),
+        {Filtrar_por_Grupo_de_Empresas}};
 }
 
 TBusqueda BusquedaClientes() {
@@ -86,14 +90,19 @@ TBusqueda BusquedaClientes() {
             {QStringLiteral("CODIGO@7@Código"), QStringLiteral("NOMBRE@35@Nombre"), QStringLiteral("NIF@12@N.I.F."),
              QStringLiteral("RAZONSOCIAL@35@Razón Social"), QStringLiteral("TELEFONO1@15@Teléfono"),
              QStringLiteral("DIRECCION@35@Dirección")},
-            QStringLiteral("Seleccione un Cliente"), {Filtrar_por_Grupo_de_Empresas}, 0, true};
+            QStringLiteral("Seleccione un Cliente"),
+            {Filtrar_por_Grupo_de_Empresas},
+            0,
+            true};
 }
 
 TBusqueda BusquedaSeries() {
     return {{QStringLiteral("SELECT S.CODIGO AS CODIGO,"), QStringLiteral("S.NOMBRE AS NOMBRE, S.IDSERIESDOCUMENTOS"),
              QStringLiteral("FROM SERIESDOCUMENTOS S"), QStringLiteral("WHERE (S.ALBARANVENTASN = 1)"),
              QStringLiteral("ORDER BY S.CODIGO")},
-            kCodigoNombre, QStringLiteral("Seleccionar Serie Albaran"), {Filtrar_por_Empresa}};
+            kCodigoNombre,
+            QStringLiteral("Seleccionar Serie Albaran"),
+            {Filtrar_por_Empresa}};
 }
 
 TBusqueda BusquedaTipos() {
@@ -103,7 +112,9 @@ TBusqueda BusquedaTipos() {
              QStringLiteral("FROM CONTRATOSTIPOS T"),
              QStringLiteral("LEFT JOIN SERIESDOCUMENTOS S ON S.IDSERIESDOCUMENTOS = T.IDSERIEALBARAN"),
              QStringLiteral("ORDER BY T.CODIGO")},
-            kCodigoNombre, QStringLiteral("Seleccione un Tipo"), {Filtrar_por_Empresa}};
+            kCodigoNombre,
+            QStringLiteral("Seleccione un Tipo"),
+            {Filtrar_por_Empresa}};
 }
 
 TBusqueda BusquedaContratos() {
@@ -173,9 +184,9 @@ void DisponerRango(QGroupBox *g, QCheckBox *c, QWidget *desde, QWidget *hasta) {
 
 // A range group over a lookup: its "Todos" box, then the lookups "from" and
 // "to" (Desde / Hasta by their names), laid out.
-void RangoBusqueda(QVBoxLayout *donde, QWidget *padre, const QString &Titulo, const char *Casilla,
-                   const QString &Todos, const char *Desde, const char *Hasta, const TBusqueda &b, QCheckBox *&c,
-                   TqvDBEditLookup *&d, TqvDBEditLookup *&h) {
+void RangoBusqueda(QVBoxLayout *donde, QWidget *padre, const QString &Titulo, const char *Casilla, const QString &Todos,
+                   const char *Desde, const char *Hasta, const TBusqueda &b, QCheckBox *&c, TqvDBEditLookup *&d,
+                   TqvDBEditLookup *&h) {
     QGroupBox *g = NuevoGrupo(donde, padre, Titulo);
     c = NuevaCasilla(g, Casilla, Todos, true);
     d = Busqueda(g, Desde, b);
@@ -312,8 +323,8 @@ void TFormMantenimientoGenerarAlbaranes::CrearRangosVencimientos(QVBoxLayout *do
                   CheckBoxFormaPagoTodas, qvDBEditLookupFormaPagoDesde, qvDBEditLookupFormaPagoHasta);
 
     RangoBusqueda(donde, padre, QStringLiteral("Clientes"), "CheckBoxClientesTodos", QStringLiteral("Todos"),
-                  "qvDBEditLookupClienteDesde", "qvDBEditLookupClienteHasta", BusquedaClientes(),
-                  CheckBoxClientesTodos, qvDBEditLookupClienteDesde, qvDBEditLookupClienteHasta);
+                  "qvDBEditLookupClienteDesde", "qvDBEditLookupClienteHasta", BusquedaClientes(), CheckBoxClientesTodos,
+                  qvDBEditLookupClienteDesde, qvDBEditLookupClienteHasta);
 
     RangoBusqueda(donde, padre, QStringLiteral("Series Alb."), "CheckBoxSerieAlbaranTodas", QStringLiteral("Todas"),
                   "qvDBEditLookupSerieAlbaranDesde", "qvDBEditLookupSerieAlbaranHasta", BusquedaSeries(),
@@ -328,8 +339,8 @@ void TFormMantenimientoGenerarAlbaranes::CrearRangosVencimientos(QVBoxLayout *do
 
 void TFormMantenimientoGenerarAlbaranes::CrearRangosContratos(QVBoxLayout *donde, QWidget *padre) {
     RangoBusqueda(donde, padre, QStringLiteral("Tipo Contratos"), "CheckBoxTiposTodos", QStringLiteral("Todos"),
-                  "qvDBEditLookupTipoDesde", "qvDBEditLookupTipoHasta", BusquedaTipos(),
-                  CheckBoxTiposTodos, qvDBEditLookupTipoDesde, qvDBEditLookupTipoHasta);
+                  "qvDBEditLookupTipoDesde", "qvDBEditLookupTipoHasta", BusquedaTipos(), CheckBoxTiposTodos,
+                  qvDBEditLookupTipoDesde, qvDBEditLookupTipoHasta);
 
     RangoBusqueda(donde, padre, QStringLiteral("Contratos"), "CheckBoxContratosTodos", QStringLiteral("Todos"),
                   "qvDBEditLookupContratoDesde", "qvDBEditLookupContratoHasta", BusquedaContratos(),
@@ -412,7 +423,8 @@ void TFormMantenimientoGenerarAlbaranes::ConectarManejadores() {
     connect(SpeedButtonListadoConsulta, &QPushButton::clicked, this,
             [this] { ui::guard([this] { SpeedButtonListadoConsultaClick(); }); });
     connect(BotonExportar, &QPushButton::clicked, this, [this] { ui::guard([this] { BotonExportarClick(); }); });
-    connect(SpeedButtonCerrar, &QPushButton::clicked, this, [this] { ui::guard([this] { SpeedButtonCerrarClick(); }); });
+    connect(SpeedButtonCerrar, &QPushButton::clicked, this,
+            [this] { ui::guard([this] { SpeedButtonCerrarClick(); }); });
     connect(qvBotonAyuda, &TqvBoton::clicked, this, [this] { ui::guard([this] { qvBotonAyudaClick(); }); });
     connect(JvPageControl, &ui::TabPages::pageChanged, this, [this](int, bool porUsuario) {
         if (porUsuario) ui::guard([this] { JvPageControlChange(); });
@@ -522,7 +534,8 @@ void TFormMantenimientoGenerarAlbaranes::BotonExportarClick() {
 void TFormMantenimientoGenerarAlbaranes::SpeedButtonCerrarClick() { VolverFormularioAnterior(this); }
 
 void TFormMantenimientoGenerarAlbaranes::qvBotonAyudaClick() {
-    AbrirManualPDF(QStringLiteral("FacturacionGlobal"), QStringLiteral("Manuales\\M24_Tarvo_CONTRATOS_Y_SUSCRIPCIONES.pdf"));
+    AbrirManualPDF(QStringLiteral("FacturacionGlobal"),
+                   QStringLiteral("Manuales\\M24_Tarvo_CONTRATOS_Y_SUSCRIPCIONES.pdf"));
 }
 
 void TFormMantenimientoGenerarAlbaranes::RadioButtonOrdenarLocalidadClick() {
@@ -538,6 +551,7 @@ void TFormMantenimientoGenerarAlbaranes::JvPageControlChange() {
 }
 
 void RegistrarMantenimientoGenerarAlbaranes() {
-    RegistroVentanas::instancia().Registrar(clases::MantenimientoGenerarAlbaranes,
-                                            [](QWidget *padre) { return new TFormMantenimientoGenerarAlbaranes(padre); });
+    RegistroVentanas::instancia().Registrar(clases::MantenimientoGenerarAlbaranes, [](QWidget *padre) {
+        return new TFormMantenimientoGenerarAlbaranes(padre);
+    });
 }

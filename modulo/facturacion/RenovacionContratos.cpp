@@ -42,9 +42,12 @@ TConsultaVencimientos ConsultaRenovacion(const TSeleccionRenovacion &s) {
     QStringList &l = c.Lineas;
     l << QStringLiteral("SELECT CONTRATOSCABECERA.IDCLIENTE, CONTRATOSCABECERA.IDCONTRATOSCABECERA,")
       << QStringLiteral("  CONTRATOSCABECERA.IDCONTRATOSTIPOS, CONTRATOSCABECERA.CODIGO, CONTRATOSCABECERA.NOMBRE,")
-      << QStringLiteral("  CONTRATOSCABECERA.FECHACANCELACION, CONTRATOSCABECERA.FECHAFIRMA, CONTRATOSCABECERA.OBSERVACIONES,")
-      << QStringLiteral("  CONTRATOSCABECERA.FECHAALTA, CONTRATOSCABECERA.FECHAMODIFICACION, CONTRATOSCABECERA.CANCELADO,")
-      << QStringLiteral("  CONTRATOSCABECERA.BORRADO, CONTRATOSCABECERA.USUARIOALTA, CONTRATOSCABECERA.USUARIOMODIFICACION,")
+      << QStringLiteral(
+             "  CONTRATOSCABECERA.FECHACANCELACION, CONTRATOSCABECERA.FECHAFIRMA, CONTRATOSCABECERA.OBSERVACIONES,")
+      << QStringLiteral(
+             "  CONTRATOSCABECERA.FECHAALTA, CONTRATOSCABECERA.FECHAMODIFICACION, CONTRATOSCABECERA.CANCELADO,")
+      << QStringLiteral(
+             "  CONTRATOSCABECERA.BORRADO, CONTRATOSCABECERA.USUARIOALTA, CONTRATOSCABECERA.USUARIOMODIFICACION,")
       << QStringLiteral("  CLIENTES.NOMBRE AS NOMBRECLIENTE, CLIENTES.CODIGO AS CODIGOCLIENTE,")
       << QStringLiteral("  CLIENTES.RAZONSOCIAL AS RAZONSOCIALCLIENTE, CLIENTES.DIRECCION AS DIRECCIONCLIENTE,")
       << QStringLiteral("  CLIENTES.LOCALIDAD AS LOCALIDADCLIENTE, CLIENTES.CODIGOPOSTAL AS CODIGOPOSTALCLIENTE,")
@@ -53,18 +56,21 @@ TConsultaVencimientos ConsultaRenovacion(const TSeleccionRenovacion &s) {
       << QStringLiteral("  CONTRATOSTIPOS.NOMBRE AS NOMBRETIPOCONTRATO")
       << QStringLiteral("FROM CONTRATOSCABECERA CONTRATOSCABECERA")
       << QStringLiteral("INNER JOIN CLIENTES ON (CLIENTES.IDCLIENTES = CONTRATOSCABECERA.IDCLIENTE)")
-      << QStringLiteral("INNER JOIN CONTRATOSTIPOS ON (CONTRATOSTIPOS.IDCONTRATOSTIPOS = CONTRATOSCABECERA.IDCONTRATOSTIPOS)")
+      << QStringLiteral(
+             "INNER JOIN CONTRATOSTIPOS ON (CONTRATOSTIPOS.IDCONTRATOSTIPOS = CONTRATOSCABECERA.IDCONTRATOSTIPOS)")
       << QStringLiteral("WHERE (CONTRATOSTIPOS.EMPRESA = :EMPRESA)");
     QStringList alternativas;
     for (const char *w : kExistiaAntes)
-        alternativas << QStringLiteral("(CONTRATOSCABECERA.IDCONTRATOSCABECERA IN(SELECT CCC.IDCONTRATOSCABECERA FROM "
-                                       "CONTRATOSCABECERA CCC LEFT OUTER JOIN CONTRATOSFICHA CF ON "
-                                       "(CF.IDCONTRATOSCABECERA = CCC.IDCONTRATOSCABECERA) WHERE ") +
+        alternativas << QStringLiteral(
+                            "(CONTRATOSCABECERA.IDCONTRATOSCABECERA IN(SELECT CCC.IDCONTRATOSCABECERA FROM "
+                            "CONTRATOSCABECERA CCC LEFT OUTER JOIN CONTRATOSFICHA CF ON "
+                            "(CF.IDCONTRATOSCABECERA = CCC.IDCONTRATOSCABECERA) WHERE ") +
                             QLatin1String(w) + QStringLiteral("))");
     l << QStringLiteral("  AND (") + alternativas.join(QStringLiteral(" OR ")) + QStringLiteral(")");
-    l << QStringLiteral("  AND (CONTRATOSCABECERA.IDCONTRATOSCABECERA NOT IN(SELECT CCC.IDCONTRATOSCABECERA FROM "
-                        "CONTRATOSCABECERA CCC LEFT OUTER JOIN CONTRATOSFICHA CF ON (CF.IDCONTRATOSCABECERA = "
-                        "CCC.IDCONTRATOSCABECERA) WHERE (CF.ANIO = :PARANIOACTUAL)))")
+    l << QStringLiteral(
+             "  AND (CONTRATOSCABECERA.IDCONTRATOSCABECERA NOT IN(SELECT CCC.IDCONTRATOSCABECERA FROM "
+             "CONTRATOSCABECERA CCC LEFT OUTER JOIN CONTRATOSFICHA CF ON (CF.IDCONTRATOSCABECERA = "
+             "CCC.IDCONTRATOSCABECERA) WHERE (CF.ANIO = :PARANIOACTUAL)))")
       << QStringLiteral("  AND (CONTRATOSCABECERA.BORRADO = 0)");
     c.Parametros.emplace_back(QStringLiteral("PARANIOACTUAL"), s.Anio);
     c.Parametros.emplace_back(QStringLiteral("PARANIOANTERIOR"), s.Anio - 1);
@@ -73,8 +79,8 @@ TConsultaVencimientos ConsultaRenovacion(const TSeleccionRenovacion &s) {
     CondicionRango(c, s.Contratos, QStringLiteral("CONTRATOSCABECERA.CODIGO"), QStringLiteral("PARCONTRATO"));
     CondicionDias(c, s.TodasFirmas, s.FirmaDesde, s.FirmaHasta, QStringLiteral("CONTRATOSCABECERA.FECHAFIRMA"),
                   QStringLiteral("PARFIRMA"));
-    CondicionDias(c, s.TodasCancelaciones, s.CancelDesde, s.CancelHasta, QStringLiteral("CONTRATOSCABECERA.FECHACANCELACION"),
-                  QStringLiteral("PARCANCEL"), true);
+    CondicionDias(c, s.TodasCancelaciones, s.CancelDesde, s.CancelHasta,
+                  QStringLiteral("CONTRATOSCABECERA.FECHACANCELACION"), QStringLiteral("PARCANCEL"), true);
     if (!s.TodosCancelados)
         l << (s.SoloCancelados ? QStringLiteral("AND(CONTRATOSCABECERA.CANCELADO = 1)")
                                : QStringLiteral("AND(CONTRATOSCABECERA.CANCELADO = 0)"));
@@ -204,8 +210,8 @@ TResultadoRenovacion RenovarContratos(const std::vector<int> &Contratos, const T
             if (PonerEnContrato(d.RxContratosCabecera, clave, id, hechos)) {
                 // Whether it already has the year's period is asked once the
                 // contract is held, inside the renewal itself.
-                if (d.RenovarContrato(id, o.IdSerieNueva, o.ReferenciaNueva, o.CambiarSerie, o.CambiarReferencia, 0,
-                                      0, false, 0, QString(), o.Anio))
+                if (d.RenovarContrato(id, o.IdSerieNueva, o.ReferenciaNueva, o.CambiarSerie, o.CambiarReferencia, 0, 0,
+                                      false, 0, QString(), o.Anio))
                     ++r.Renovados;
             }
         } catch (const ui::SilentAbort &) {
@@ -259,20 +265,22 @@ TFormRenovacionContratos::TFormRenovacionContratos(QWidget *parent) : QDialog(pa
 }
 
 void TFormRenovacionContratos::CrearAvisos(QVBoxLayout *v, QWidget *marco) {
-    auto *aviso = new QLabel(QStringLiteral("Se van a renovar los contratos seleccionados. Este proceso no tiene vuelta "
-                                            "atras."),
-                             marco);
+    auto *aviso =
+        new QLabel(QStringLiteral("Se van a renovar los contratos seleccionados. Este proceso no tiene vuelta "
+                                  "atras."),
+                   marco);
     aviso->setStyleSheet(QStringLiteral("color: red; font-weight: bold;"));
     v->addWidget(aviso);
     v->addWidget(new QLabel(QStringLiteral(" Realice una copia de Seguridad antes de realizar la Renovación de "
                                            "Contratos."),
                             marco));
-    auto *nota = new QLabel(QStringLiteral("Renovación de Precio e IPC\n"
-                                           "1.   Primero realice aquí el paso de Generar los Contratos para el año\n"
-                                           "siguiente por Renovación.\n"
-                                           "2.   En la opción de Incrementó de IPC (cuando se publique) puede realizar\n"
-                                           "el cambio de importe automáticamente."),
-                            marco);
+    auto *nota =
+        new QLabel(QStringLiteral("Renovación de Precio e IPC\n"
+                                  "1.   Primero realice aquí el paso de Generar los Contratos para el año\n"
+                                  "siguiente por Renovación.\n"
+                                  "2.   En la opción de Incrementó de IPC (cuando se publique) puede realizar\n"
+                                  "el cambio de importe automáticamente."),
+                   marco);
     nota->setStyleSheet(QStringLiteral("color: green; background: white;"));
     v->addWidget(nota);
 }
@@ -372,7 +380,9 @@ void TFormRenovacionContratos::FormShow() { rbSerieNoCambiar->setChecked(true); 
 
 void TFormRenovacionContratos::rbSerieClick() { Habilitado(qvDBEditLookupSerieAlbaran, rbSerieCambiar->isChecked()); }
 
-void TFormRenovacionContratos::rbReferenciaClick() { Habilitado(EditReferenciaAlbaran, rbReferenciaCambiar->isChecked()); }
+void TFormRenovacionContratos::rbReferenciaClick() {
+    Habilitado(EditReferenciaAlbaran, rbReferenciaCambiar->isChecked());
+}
 
 void TFormRenovacionContratos::qvDBEditLookupSerieAlbaranConfirmarCambios() {
     db::DataSet &r = qvDBEditLookupSerieAlbaran->DataSetResultado();
@@ -382,13 +392,14 @@ void TFormRenovacionContratos::qvDBEditLookupSerieAlbaranConfirmarCambios() {
 }
 
 void TFormRenovacionContratos::BotonAyudaClick() {
-    MostrarDialogo(QStringLiteral("  Nota"),
-                   QStringLiteral("Se generará un nuevo periodo para todos los  contratos seleccionados en la consulta "
-                                  "previa de \"Renovación\". \n\r"
-                                  "El nuevo periodo empezará en la última fecha de fín mas un día y durará 365 días.\n\r"
-                                  "Se copiarán las direcciones de distribución del ultimo periodo.\n\r"
-                                  "Las condiciones economicas para el nuevo periodo se definen a continuación."),
-                   4, 1);
+    MostrarDialogo(
+        QStringLiteral("  Nota"),
+        QStringLiteral("Se generará un nuevo periodo para todos los  contratos seleccionados en la consulta "
+                       "previa de \"Renovación\". \n\r"
+                       "El nuevo periodo empezará en la última fecha de fín mas un día y durará 365 días.\n\r"
+                       "Se copiarán las direcciones de distribución del ultimo periodo.\n\r"
+                       "Las condiciones economicas para el nuevo periodo se definen a continuación."),
+        4, 1);
 }
 
 void TFormRenovacionContratos::btnCerrarClick() { reject(); }
@@ -396,8 +407,8 @@ void TFormRenovacionContratos::btnCerrarClick() { reject(); }
 void TFormRenovacionContratos::btnRenovarClick() {
     bool valido = true;
     if (rbSerieCambiar->isChecked() && IdSerieNueva == 0) {
-        MostrarDialogo(QStringLiteral("  No se puede, faltan datos"), QStringLiteral("Debe de seleccionar una serie de albarán."),
-                       3, 1);
+        MostrarDialogo(QStringLiteral("  No se puede, faltan datos"),
+                       QStringLiteral("Debe de seleccionar una serie de albarán."), 3, 1);
         valido = false;
     }
     if (valido && rbReferenciaCambiar->isChecked() && EditReferenciaAlbaran->text().isEmpty())

@@ -81,11 +81,12 @@ TFormIndicarIncrementoIPC::TFormIndicarIncrementoIPC(QWidget *parent) : QDialog(
     qvDBEditIPC->setAlignment(Qt::AlignRight);
     g->addWidget(qvDBEditIPC, 2, 2);
     raiz->addLayout(g);
-    raiz->addWidget(new QLabel(QStringLiteral("  \n  \n    Nota:\n  \n        1º Se hace la Renovación y luego el "
-                                              "Incremento del IPC. \n  \n        El IPC se suele conocer el 15 de ENERO "
-                                              "y quizá haga haya hecha ya la \n        renovación por eso se hace en 2 "
-                                              "fases."),
-                               this));
+    raiz->addWidget(
+        new QLabel(QStringLiteral("  \n  \n    Nota:\n  \n        1º Se hace la Renovación y luego el "
+                                  "Incremento del IPC. \n  \n        El IPC se suele conocer el 15 de ENERO "
+                                  "y quizá haga haya hecha ya la \n        renovación por eso se hace en 2 "
+                                  "fases."),
+                   this));
     auto *botones = new QHBoxLayout;
     botones->addStretch();
     btnRenovar = Boton(this, "btnRenovar", QStringLiteral("   Aceptar"));
@@ -94,15 +95,14 @@ TFormIndicarIncrementoIPC::TFormIndicarIncrementoIPC(QWidget *parent) : QDialog(
     botones->addWidget(btnCerrar);
     raiz->addLayout(botones);
 
-    connect(RxSpinAnioActual, &QSpinBox::valueChanged, this, [this] { ui::guard([this] { RxSpinAnioActualChange(); }); });
+    connect(RxSpinAnioActual, &QSpinBox::valueChanged, this,
+            [this] { ui::guard([this] { RxSpinAnioActualChange(); }); });
     connect(btnRenovar, &QPushButton::clicked, this, [this] { ui::guard([this] { btnRenovarClick(); }); });
     connect(btnCerrar, &QPushButton::clicked, this, [this] { ui::guard([this] { btnCerrarClick(); }); });
     FormShow();
 }
 
-void TFormIndicarIncrementoIPC::showEvent(QShowEvent *e) {
-    QDialog::showEvent(e);
-}
+void TFormIndicarIncrementoIPC::showEvent(QShowEvent *e) { QDialog::showEvent(e); }
 
 void TFormIndicarIncrementoIPC::FormShow() {
     RxSpinAnioActual->setValue(QDate::currentDate().year());
@@ -114,9 +114,10 @@ void TFormIndicarIncrementoIPC::FormShow() {
 
 void TFormIndicarIncrementoIPC::RxSpinAnioActualChange() {
     const int z = RxSpinAnioActual->value();
-    Label1->setText(QStringLiteral("(Solo los que existan en %1 que han sido renovados)\n Deben estan YA Renovados en %2")
-                        .arg(z - 1)
-                        .arg(z));
+    Label1->setText(
+        QStringLiteral("(Solo los que existan en %1 que han sido renovados)\n Deben estan YA Renovados en %2")
+            .arg(z - 1)
+            .arg(z));
 }
 
 void TFormIndicarIncrementoIPC::btnRenovarClick() {
@@ -356,7 +357,8 @@ void TFormVentanaRenovacionEIPC::BitBtnIniciarIPCClick() {
 }
 
 void TFormVentanaRenovacionEIPC::qvButton2Click() {
-    AbrirManualPDF(QStringLiteral("RenovacionIncrementoIPC"), QStringLiteral("Manuales\\M24_Tarvo_CONTRATOS_Y_SUSCRIPCIONES.pdf"));
+    AbrirManualPDF(QStringLiteral("RenovacionIncrementoIPC"),
+                   QStringLiteral("Manuales\\M24_Tarvo_CONTRATOS_Y_SUSCRIPCIONES.pdf"));
 }
 
 void RegistrarVentanaRenovacionEIPC() {

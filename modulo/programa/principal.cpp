@@ -164,9 +164,8 @@ int AlineacionPropia(QWidget *w) {
 template <class I>
 I &Interfaz(QWidget *ventana, const char *que) {
     if (auto *i = dynamic_cast<I *>(ventana)) return *i;
-    throw std::runtime_error(QStringLiteral("La ventana %1 no admite %2.")
-                                 .arg(ventana->objectName(), QString::fromUtf8(que))
-                                 .toStdString());
+    throw std::runtime_error(
+        QStringLiteral("La ventana %1 no admite %2.").arg(ventana->objectName(), QString::fromUtf8(que)).toStdString());
 }
 
 int AlineacionPlantillas(QWidget *w) {
@@ -250,8 +249,12 @@ ParametrosArranque LeerParametros(const QStringList &p) {
 }
 
 QStringList ArgumentosAnalitica(const QString &codigo) {
-    return {QString::number(EmpresaActiva), QString::number(GrupoEmpresasActivo), RutaBaseDatos,
-            QString::number(UsuarioActivo), NombreUsuario,   QString(),
+    return {QString::number(EmpresaActiva),
+            QString::number(GrupoEmpresasActivo),
+            RutaBaseDatos,
+            QString::number(UsuarioActivo),
+            NombreUsuario,
+            QString(),
             codigo};
 }
 
@@ -292,8 +295,9 @@ TFormPrincipalFacturacion::TFormPrincipalFacturacion(QWidget *parent) : QMainWin
     Divisor_->setFixedWidth(8);
     Divisor_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
     Divisor_->setAutoRaise(true);
-    Divisor_->setStyleSheet(QStringLiteral("QToolButton { background-color: #1f7aa6; border: 0px; }"
-                                           "QToolButton:hover { background-color: #4fb3e0; }"));
+    Divisor_->setStyleSheet(
+        QStringLiteral("QToolButton { background-color: #1f7aa6; border: 0px; }"
+                       "QToolButton:hover { background-color: #4fb3e0; }"));
     connect(Divisor_, &QToolButton::clicked, this, [this] { PanelLateral_->setVisible(!PanelLateral_->isVisible()); });
     FormContainer_ = new TqvFormContainer(central);
     FormContainer_->setObjectName(QStringLiteral("FormContainer"));
@@ -372,7 +376,9 @@ void TFormPrincipalFacturacion::CrearPanelLateral() {
             ui::guard([&] { MostrarVentanaHija(clase, alineacion, conMensaje); });
         });
     };
-    auto barra = [this](const char *nombre) { return PanelLateral_->findChild<QToolButton *>(QString::fromLatin1(nombre)); };
+    auto barra = [this](const char *nombre) {
+        return PanelLateral_->findChild<QToolButton *>(QString::fromLatin1(nombre));
+    };
     abrir(barra("BarraContratos"), clases::MantenimientoContratos, 3, true);
     abrir(barra("BarraVencimientos"), clases::ConsultasVencimientosClientes, 3, false);
     connect(barra("BarraFacturar"), &QToolButton::clicked, this, [this] { ui::guard([this] { AbrirFacturacion(); }); });
@@ -497,7 +503,8 @@ void TFormPrincipalFacturacion::CrearMenus() {
     elemento(consultas, QStringLiteral("No Renovados"), clases::ConsultasRenovacion,
              QStringLiteral("ActionConsultaRenovacion"), &TFormPrincipalFacturacion::AbrirConsultasNoRenovados);
     elemento(consultas, QStringLiteral("Direcciones Envio"), clases::ConsultasDistribucion,
-             QStringLiteral("ActionConsultaDireccionesEnvio"), &TFormPrincipalFacturacion::AbrirConsultasDireccionesEnvio);
+             QStringLiteral("ActionConsultaDireccionesEnvio"),
+             &TFormPrincipalFacturacion::AbrirConsultasDireccionesEnvio);
     elemento(consultas, QStringLiteral("Configurar e Imprimir Distribución"), clases::ConsultasDistribucionOrden, {},
              &TFormPrincipalFacturacion::AbrirConsultasDistribucionOrden);
     QMenu *analiticas = consultas->addMenu(QStringLiteral("Analíticas Mantenimientos"));
@@ -507,7 +514,8 @@ void TFormPrincipalFacturacion::CrearMenus() {
     QMenu *utilidades = barra->addMenu(QStringLiteral("&Utilidades"));
     ElementoVentana(utilidades, QStringLiteral("Mantenimiento Filtros Busqueda"), clases::MantenimientoFiltrosBusquedas,
                     3, false);
-    ElementoVentana(utilidades, QStringLiteral("Mantenimiento Formularios"), clases::MantenimientoFormularios, 3, false);
+    ElementoVentana(utilidades, QStringLiteral("Mantenimiento Formularios"), clases::MantenimientoFormularios, 3,
+                    false);
     ElementoVentana(utilidades, QStringLiteral("Mantenimiento Listados"), clases::MantenimientoListados, 3, false);
     elemento(utilidades, QStringLiteral("Borrar Contratos"), clases::BorrarContratos, {},
              &TFormPrincipalFacturacion::BorrarContratos);
@@ -533,12 +541,14 @@ void TFormPrincipalFacturacion::CrearMenus() {
     addAction(ayuda);  // F1 works while the menu is closed
     connect(ayuda, &QAction::triggered, this, [this] { ui::guard([this] { Ayuda(); }); });
     AccionBarraEstado_ = ver->addAction(QStringLiteral("Ocultar barra de estado"));
-    connect(AccionBarraEstado_, &QAction::triggered, this, [this] { statusBar()->setVisible(!statusBar()->isVisible()); });
+    connect(AccionBarraEstado_, &QAction::triggered, this,
+            [this] { statusBar()->setVisible(!statusBar()->isVisible()); });
     connect(ver, &QMenu::aboutToShow, this, [this] {
         AccionBarraEstado_->setText(statusBar()->isVisible() ? QStringLiteral("Ocultar barra de estado")
                                                              : QStringLiteral("Ver barra de estado"));
     });
-    connect(ver->addAction(QStringLiteral("Manual")), &QAction::triggered, this, [this] { ui::guard([this] { Manual(); }); });
+    connect(ver->addAction(QStringLiteral("Manual")), &QAction::triggered, this,
+            [this] { ui::guard([this] { Manual(); }); });
 
     QAction *salir = barra->addAction(QStringLiteral("&Salir"));
     connect(salir, &QAction::triggered, this, &QWidget::close);
@@ -607,7 +617,8 @@ bool TFormPrincipalFacturacion::FormCreate(const QStringList &parametros) {
         try {
             DatosSesion->BaseDatosKelvo.detach();
         } catch (...) {
-            MostrarAviso(QStringLiteral("Error al cerrar la conexión anterior:\r\n") + TextoDe(std::current_exception()));
+            MostrarAviso(QStringLiteral("Error al cerrar la conexión anterior:\r\n") +
+                         TextoDe(std::current_exception()));
         }
     }
     EmpresaActiva = a.empresaActiva;
@@ -1100,10 +1111,11 @@ void TFormPrincipalFacturacion::BorrarContratos() {
     } catch (const ui::SilentAbort &) {
         // The silent abort ends the action without a message: nothing to report.
     } catch (...) {
-        MostrarDialogo(QStringLiteral("Error al abrir"),
-                       QStringLiteral("Error al abrir la opción, asegurese de que entro como usuario \"SYSDBA\". Error") +
-                           TextoDe(std::current_exception()),
-                       2, 1);
+        MostrarDialogo(
+            QStringLiteral("Error al abrir"),
+            QStringLiteral("Error al abrir la opción, asegurese de que entro como usuario \"SYSDBA\". Error") +
+                TextoDe(std::current_exception()),
+            2, 1);
     }
 }
 
@@ -1119,10 +1131,11 @@ void TFormPrincipalFacturacion::TraspasodeContratosClick() {
     } catch (const ui::SilentAbort &) {
         // The silent abort ends the action without a message: nothing to report.
     } catch (...) {
-        MostrarDialogo(QStringLiteral("Error al abrir"),
-                       QStringLiteral("Error al abrir la opción, asegurese de que entro como usuario \"SYSDBA\". Error") +
-                           TextoDe(std::current_exception()),
-                       2, 1);
+        MostrarDialogo(
+            QStringLiteral("Error al abrir"),
+            QStringLiteral("Error al abrir la opción, asegurese de que entro como usuario \"SYSDBA\". Error") +
+                TextoDe(std::current_exception()),
+            2, 1);
     }
 }
 
@@ -1199,8 +1212,7 @@ void TFormPrincipalFacturacion::AplicarSkin(QWidget *ventana) {
     // The sheet of the main window reaches every window inside it; a window of
     // its own (a pop-up menu) carries it itself.
     QWidget *raiz = (ventana == this || !isAncestorOf(ventana)) ? ventana : this;
-    if (raiz->styleSheet() != HojaEstiloSkin())
-        raiz->setStyleSheet(HojaEstiloSkin());
+    if (raiz->styleSheet() != HojaEstiloSkin()) raiz->setStyleSheet(HojaEstiloSkin());
     for (QWidget *w : cambiados) {
         w->style()->unpolish(w);
         w->style()->polish(w);

@@ -18,26 +18,26 @@ namespace {
 
 QString label(const QString &dsName) { return dsName.isEmpty() ? QString() : dsName + ": "; }
 
-double roundTo(double v, int scale)
-{
+double roundTo(double v, int scale) {
     if (scale <= 0) return v;
     const double f = std::pow(10.0, scale);
     return std::round(v * f) / f;
 }
 
 // What an integer field holds.
-void integerRange(FieldType type, double &lo, double &hi)
-{
-    if (type == FieldType::SmallInt) lo = -32768.0, hi = 32767.0;
-    else if (type == FieldType::Integer) lo = -2147483648.0, hi = 2147483647.0;
+void integerRange(FieldType type, double &lo, double &hi) {
+    if (type == FieldType::SmallInt)
+        lo = -32768.0, hi = 32767.0;
+    else if (type == FieldType::Integer)
+        lo = -2147483648.0, hi = 2147483647.0;
     // 2^63 itself is the first double past the 64-bit range.
-    else lo = -9223372036854775808.0, hi = std::nextafter(9223372036854775808.0, 0.0);
+    else
+        lo = -9223372036854775808.0, hi = std::nextafter(9223372036854775808.0, 0.0);
 }
 
 // The significant digits of a number as typed: its digits before any exponent,
 // without the zeros that lead or trail them (separators are no digits).
-int significantDigits(const QString &text)
-{
+int significantDigits(const QString &text) {
     QString digits;
     for (const QChar c : text) {
         if (c == QLatin1Char('e') || c == QLatin1Char('E')) break;
@@ -54,8 +54,7 @@ constexpr int kExactDigits = 15;
 
 // The record to edit over a stored row: its values plain while they are
 // written field by field.
-RowPtr editCopy(const Row &stored)
-{
+RowPtr editCopy(const Row &stored) {
     auto r = std::make_shared<Row>();
     r->id = stored.id;
     r->calcValid = stored.calcValid;
@@ -63,8 +62,7 @@ RowPtr editCopy(const Row &stored)
     return r;
 }
 
-QStringList splitNames(const QString &names)
-{
+QStringList splitNames(const QString &names) {
     QStringList out;
     for (const QString &p : names.split(';')) {
         const QString t = p.trimmed();
@@ -75,14 +73,17 @@ QStringList splitNames(const QString &names)
 
 }  // namespace
 
-bool isNumericType(FieldType t)
-{
+bool isNumericType(FieldType t) {
     switch (t) {
-    case FieldType::SmallInt: case FieldType::Integer: case FieldType::LargeInt:
-    case FieldType::Float: case FieldType::Currency: case FieldType::BCD:
-        return true;
-    default:
-        return false;
+        case FieldType::SmallInt:
+        case FieldType::Integer:
+        case FieldType::LargeInt:
+        case FieldType::Float:
+        case FieldType::Currency:
+        case FieldType::BCD:
+            return true;
+        default:
+            return false;
     }
 }
 
@@ -90,21 +91,23 @@ bool isTextType(FieldType t) { return t == FieldType::String || t == FieldType::
 
 namespace {
 
-bool isIntegral(const QVariant &v)
-{
+bool isIntegral(const QVariant &v) {
     switch (v.typeId()) {
-    case QMetaType::Int: case QMetaType::UInt: case QMetaType::LongLong: case QMetaType::ULongLong:
-    case QMetaType::Short: case QMetaType::UShort:
-        return true;
-    default:
-        return false;
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::LongLong:
+        case QMetaType::ULongLong:
+        case QMetaType::Short:
+        case QMetaType::UShort:
+            return true;
+        default:
+            return false;
     }
 }
 
 }  // namespace
 
-bool sameValue(const QVariant &a, const QVariant &b)
-{
+bool sameValue(const QVariant &a, const QVariant &b) {
     const bool an = !a.isValid() || a.isNull();
     const bool bn = !b.isValid() || b.isNull();
     if (an || bn) return an && bn;
@@ -115,110 +118,112 @@ bool sameValue(const QVariant &a, const QVariant &b)
     return a == b;
 }
 
-QVariant convertValue(FieldType type, const QVariant &v, int scale, const QString &fieldName)
-{
+QVariant convertValue(FieldType type, const QVariant &v, int scale, const QString &fieldName) {
     if (!v.isValid() || v.isNull()) return QVariant();
     const int tid = v.typeId();
     const bool isText = tid == QMetaType::QString || tid == QMetaType::QByteArray;
     auto bad = [&]() {
         return Error(QString("'%1' no es un valor válido para el campo '%2'").arg(v.toString(), fieldName));
     };
-    if (isText && !isTextType(type) && type != FieldType::Blob && v.toString().trimmed().isEmpty())
-        return QVariant();
+    if (isText && !isTextType(type) && type != FieldType::Blob && v.toString().trimmed().isEmpty()) return QVariant();
     switch (type) {
-    case FieldType::SmallInt:
-    case FieldType::Integer:
-    case FieldType::LargeInt: {
-        qlonglong n = 0;
-        if (isText || tid == QMetaType::Double || tid == QMetaType::Float) {
-            bool ok = true;
-            const double d = std::round(isText ? parseNumber(v.toString(), &ok) : v.toDouble());
-            if (!ok || !std::isfinite(d)) throw bad();
-            // A number the field cannot hold is refused, never wrapped round.
-            double lo = 0, hi = 0;
-            integerRange(type, lo, hi);
-            if (d < lo || d > hi)
-                throw Error(QString("El campo '%1' admite números de %2 a %3: %4 no cabe.")
-                                .arg(fieldName, QString::number(lo, 'f', 0), QString::number(hi, 'f', 0),
-                                     isText ? v.toString().trimmed() : numberText(v.toDouble())));
-            n = static_cast<qlonglong>(d);
-        } else if (tid == QMetaType::Bool) {
-            n = v.toBool() ? 1 : 0;
-        } else {
-            bool ok = false;
-            n = v.toLongLong(&ok);
-            if (!ok) throw bad();
-        }
-        if (type == FieldType::LargeInt) return QVariant(n);
-        return QVariant(static_cast<int>(n));
-    }
-    case FieldType::Float:
-    case FieldType::Currency:
-    case FieldType::BCD: {
-        double d = 0;
-        if (isText) {
-            bool ok = false;
-            d = parseNumber(v.toString(), &ok);
-            if (!ok || !std::isfinite(d)) throw bad();
-        } else {
-            bool ok = false;
-            d = v.toDouble(&ok);
-            if (!ok) throw bad();
-        }
-        if (type == FieldType::BCD) d = roundTo(d, scale);
-        return QVariant(d);
-    }
-    case FieldType::String:
-    case FieldType::Memo:
-        if (tid == QMetaType::QString) return v;
-        if (tid == QMetaType::QByteArray) return QString::fromLatin1(v.toByteArray());
-        if (tid == QMetaType::Double) return numberText(v.toDouble());
-        if (tid == QMetaType::QDateTime) return formatDateTime("c", v.toDateTime());
-        if (tid == QMetaType::QDate) return formatDateTime("dd/mm/yyyy", QDateTime(v.toDate(), QTime(0, 0)));
-        return v.toString();
-    case FieldType::Blob:
-        if (tid == QMetaType::QByteArray) return v;
-        return v.toString().toUtf8();
-    case FieldType::Date:
-    case FieldType::DateTime: {
-        QDateTime dt;
-        if (tid == QMetaType::QDateTime) dt = v.toDateTime();
-        else if (tid == QMetaType::QDate) dt = QDateTime(v.toDate(), QTime(0, 0));
-        else if (isText) {
-            dt = parseDateTime(v.toString());
-            if (!dt.isValid())
-                throw Error(QString("'%1' no es una fecha válida para el campo '%2'").arg(v.toString(), fieldName));
-        } else throw bad();
-        if (type == FieldType::Date) return QVariant(dt.date());
-        return QVariant(dt);
-    }
-    case FieldType::Time: {
-        if (tid == QMetaType::QTime) return v;
-        if (tid == QMetaType::QDateTime) return QVariant(v.toDateTime().time());
-        if (isText) {
-            QTime t = parseTime(v.toString());
-            if (!t.isValid()) {
-                QDateTime dt = parseDateTime(v.toString());
-                if (!dt.isValid())
-                    throw Error(QString("'%1' no es una hora válida para el campo '%2'").arg(v.toString(), fieldName));
-                t = dt.time();
+        case FieldType::SmallInt:
+        case FieldType::Integer:
+        case FieldType::LargeInt: {
+            qlonglong n = 0;
+            if (isText || tid == QMetaType::Double || tid == QMetaType::Float) {
+                bool ok = true;
+                const double d = std::round(isText ? parseNumber(v.toString(), &ok) : v.toDouble());
+                if (!ok || !std::isfinite(d)) throw bad();
+                // A number the field cannot hold is refused, never wrapped round.
+                double lo = 0, hi = 0;
+                integerRange(type, lo, hi);
+                if (d < lo || d > hi)
+                    throw Error(QString("El campo '%1' admite números de %2 a %3: %4 no cabe.")
+                                    .arg(fieldName, QString::number(lo, 'f', 0), QString::number(hi, 'f', 0),
+                                         isText ? v.toString().trimmed() : numberText(v.toDouble())));
+                n = static_cast<qlonglong>(d);
+            } else if (tid == QMetaType::Bool) {
+                n = v.toBool() ? 1 : 0;
+            } else {
+                bool ok = false;
+                n = v.toLongLong(&ok);
+                if (!ok) throw bad();
             }
-            return QVariant(t);
+            if (type == FieldType::LargeInt) return QVariant(n);
+            return QVariant(static_cast<int>(n));
         }
-        throw bad();
-    }
-    case FieldType::Boolean: {
-        if (tid == QMetaType::Bool) return v;
-        if (isText) {
-            const QString s = v.toString().trimmed().toLower();
-            static const QStringList yes = {"true", "t", "1", "s", "si", "sí", "verdadero", "y", "yes"};
-            static const QStringList no = {"false", "f", "0", "n", "no", "falso"};
-            if (yes.contains(s)) return true;
-            if (no.contains(s)) return false;
+        case FieldType::Float:
+        case FieldType::Currency:
+        case FieldType::BCD: {
+            double d = 0;
+            if (isText) {
+                bool ok = false;
+                d = parseNumber(v.toString(), &ok);
+                if (!ok || !std::isfinite(d)) throw bad();
+            } else {
+                bool ok = false;
+                d = v.toDouble(&ok);
+                if (!ok) throw bad();
+            }
+            if (type == FieldType::BCD) d = roundTo(d, scale);
+            return QVariant(d);
+        }
+        case FieldType::String:
+        case FieldType::Memo:
+            if (tid == QMetaType::QString) return v;
+            if (tid == QMetaType::QByteArray) return QString::fromLatin1(v.toByteArray());
+            if (tid == QMetaType::Double) return numberText(v.toDouble());
+            if (tid == QMetaType::QDateTime) return formatDateTime("c", v.toDateTime());
+            if (tid == QMetaType::QDate) return formatDateTime("dd/mm/yyyy", QDateTime(v.toDate(), QTime(0, 0)));
+            return v.toString();
+        case FieldType::Blob:
+            if (tid == QMetaType::QByteArray) return v;
+            return v.toString().toUtf8();
+        case FieldType::Date:
+        case FieldType::DateTime: {
+            QDateTime dt;
+            if (tid == QMetaType::QDateTime)
+                dt = v.toDateTime();
+            else if (tid == QMetaType::QDate)
+                dt = QDateTime(v.toDate(), QTime(0, 0));
+            else if (isText) {
+                dt = parseDateTime(v.toString());
+                if (!dt.isValid())
+                    throw Error(QString("'%1' no es una fecha válida para el campo '%2'").arg(v.toString(), fieldName));
+            } else
+                throw bad();
+            if (type == FieldType::Date) return QVariant(dt.date());
+            return QVariant(dt);
+        }
+        case FieldType::Time: {
+            if (tid == QMetaType::QTime) return v;
+            if (tid == QMetaType::QDateTime) return QVariant(v.toDateTime().time());
+            if (isText) {
+                QTime t = parseTime(v.toString());
+                if (!t.isValid()) {
+                    QDateTime dt = parseDateTime(v.toString());
+                    if (!dt.isValid())
+                        throw Error(
+                            QString("'%1' no es una hora válida para el campo '%2'").arg(v.toString(), fieldName));
+                    t = dt.time();
+                }
+                return QVariant(t);
+            }
             throw bad();
         }
-        return QVariant(v.toDouble() != 0.0);
-    }
+        case FieldType::Boolean: {
+            if (tid == QMetaType::Bool) return v;
+            if (isText) {
+                const QString s = v.toString().trimmed().toLower();
+                static const QStringList yes = {"true", "t", "1", "s", "si", "sí", "verdadero", "y", "yes"};
+                static const QStringList no = {"false", "f", "0", "n", "no", "falso"};
+                if (yes.contains(s)) return true;
+                if (no.contains(s)) return false;
+                throw bad();
+            }
+            return QVariant(v.toDouble() != 0.0);
+        }
     }
     return v;
 }
@@ -226,28 +231,23 @@ QVariant convertValue(FieldType type, const QVariant &v, int scale, const QStrin
 // ================================================================ Field
 
 Field::Field(DataSet *dataSet, const QString &name, FieldType type, FieldKind kind, int size)
-    : dataSet_(dataSet), name_(name), type_(type), kind_(kind), size_(size)
-{
-}
+    : dataSet_(dataSet), name_(name), type_(type), kind_(kind), size_(size) {}
 
 Field::~Field() = default;
 
-void Field::setDisplayFormat(const QString &s)
-{
+void Field::setDisplayFormat(const QString &s) {
     displayFormat_ = s;
     if (dataSet_ && dataSet_->active()) dataSet_->dataEvent(DataEvent::LayoutChange);
 }
 
-int Field::index() const
-{
+int Field::index() const {
     if (!dataSet_) return -1;
     const auto &l = dataSet_->fieldList_;
     auto it = std::find(l.begin(), l.end(), this);
     return it == l.end() ? -1 : static_cast<int>(it - l.begin());
 }
 
-void Field::setIndex(int i)
-{
+void Field::setIndex(int i) {
     if (!dataSet_) return;
     auto &l = dataSet_->fieldList_;
     const int cur = index();
@@ -259,30 +259,26 @@ void Field::setIndex(int i)
     if (dataSet_->active()) dataSet_->dataEvent(DataEvent::LayoutChange);
 }
 
-QVariant Field::value() const
-{
+QVariant Field::value() const {
     if (!dataSet_ || !dataSet_->active() || slot_ < 0) return QVariant();
     Row *r = dataSet_->activeRow();
     if (!r) return QVariant();
     return dataSet_->readField(*r, const_cast<Field &>(*this));
 }
 
-bool Field::isNull() const
-{
+bool Field::isNull() const {
     const QVariant v = value();
     return !v.isValid() || v.isNull();
 }
 
-void Field::setRawValue(const QVariant &v)
-{
+void Field::setRawValue(const QVariant &v) {
     if (!dataSet_ || slot_ < 0) return;
     Row *r = dataSet_->activeRow();
     if (!r) return;
     r->values.set(slot_, convertValue(type_, v, scale_, displayLabel()));
 }
 
-void Field::setValue(const QVariant &v)
-{
+void Field::setValue(const QVariant &v) {
     DataSet *ds = dataSet_;
     if (!ds || !ds->active() || slot_ < 0)
         throw Error(QString("%1El conjunto de datos no está abierto").arg(label(ds ? ds->name() : QString())));
@@ -338,8 +334,7 @@ void Field::setValue(const QVariant &v)
 
 QString Field::asString() const { return defaultText(false); }
 
-void Field::setAsString(const QString &s)
-{
+void Field::setAsString(const QString &s) {
     if (isTextType(type_)) {
         setValue(s);
         return;
@@ -348,28 +343,26 @@ void Field::setAsString(const QString &s)
     // A number typed with more digits than a double keeps would be stored as
     // another number (99999999999999999999 as 1E20): refused, as a text too long is.
     if ((type_ == FieldType::Float || type_ == FieldType::Currency) && significantDigits(t) > kExactDigits)
-        throw Error(QString("El campo '%1' no puede guardar exactamente %2: admite como máximo %3 cifras significativas.")
-                        .arg(displayLabel(), t)
-                        .arg(kExactDigits));
+        throw Error(
+            QString("El campo '%1' no puede guardar exactamente %2: admite como máximo %3 cifras significativas.")
+                .arg(displayLabel(), t)
+                .arg(kExactDigits));
     setValue(t.isEmpty() ? QVariant() : QVariant(s));
 }
 
-int Field::asInteger() const
-{
+int Field::asInteger() const {
     const QVariant v = value();
     if (v.isNull()) return 0;
     return convertValue(FieldType::Integer, v, 0, displayLabel()).toInt();
 }
 
-qlonglong Field::asLargeInt() const
-{
+qlonglong Field::asLargeInt() const {
     const QVariant v = value();
     if (v.isNull()) return 0;
     return convertValue(FieldType::LargeInt, v, 0, displayLabel()).toLongLong();
 }
 
-double Field::asFloat() const
-{
+double Field::asFloat() const {
     const QVariant v = value();
     if (v.isNull()) return 0.0;
     if (v.typeId() == QMetaType::QDateTime || v.typeId() == QMetaType::QDate) {
@@ -381,37 +374,32 @@ double Field::asFloat() const
     return convertValue(FieldType::Float, v, 0, displayLabel()).toDouble();
 }
 
-QDateTime Field::asDateTime() const
-{
+QDateTime Field::asDateTime() const {
     const QVariant v = value();
     if (v.isNull()) return QDateTime();
     if (v.typeId() == QMetaType::QTime) return QDateTime(QDate(1899, 12, 30), v.toTime());
     return convertValue(FieldType::DateTime, v, 0, displayLabel()).toDateTime();
 }
 
-QTime Field::asTime() const
-{
+QTime Field::asTime() const {
     const QVariant v = value();
     if (v.isNull()) return QTime();
     return convertValue(FieldType::Time, v, 0, displayLabel()).toTime();
 }
 
-bool Field::asBoolean() const
-{
+bool Field::asBoolean() const {
     const QVariant v = value();
     if (v.isNull()) return false;
     return convertValue(FieldType::Boolean, v, 0, displayLabel()).toBool();
 }
 
-QByteArray Field::asBytes() const
-{
+QByteArray Field::asBytes() const {
     const QVariant v = value();
     if (v.typeId() == QMetaType::QByteArray) return v.toByteArray();
     return v.toString().toUtf8();
 }
 
-QVariant Field::oldValue() const
-{
+QVariant Field::oldValue() const {
     if (!dataSet_ || slot_ < 0) return QVariant();
     const State st = dataSet_->state();
     if (st == State::Insert) return QVariant();
@@ -419,49 +407,47 @@ QVariant Field::oldValue() const
     return value();
 }
 
-QString Field::defaultText(bool display) const
-{
+QString Field::defaultText(bool display) const {
     const QVariant v = value();
     if (v.isNull()) return QString();
     const QString &fmt = display ? displayFormat_ : editFormat_;
     switch (type_) {
-    case FieldType::SmallInt:
-    case FieldType::Integer:
-    case FieldType::LargeInt:
-        if (!fmt.isEmpty()) return sys::formatFloat(fmt, v.toDouble());
-        return QString::number(v.toLongLong());
-    case FieldType::Float:
-    case FieldType::BCD:
-        if (!fmt.isEmpty()) return sys::formatFloat(fmt, v.toDouble());
-        return numberText(v.toDouble());
-    case FieldType::Currency:
-        if (!fmt.isEmpty()) return sys::formatFloat(fmt, v.toDouble());
-        return sys::formatFloat(display ? "#,##0.00" : "0.00", v.toDouble());
-    case FieldType::Date:
-        return formatDateTime(display && !fmt.isEmpty() ? fmt : QStringLiteral("dd/mm/yyyy"),
-                              QDateTime(v.toDate(), QTime(0, 0)));
-    case FieldType::Time:
-        return formatDateTime(display && !fmt.isEmpty() ? fmt : QStringLiteral("hh:nn:ss"),
-                              QDateTime(QDate(1899, 12, 30), v.toTime()));
-    case FieldType::DateTime:
-        return formatDateTime(display && !fmt.isEmpty() ? fmt : QStringLiteral("c"), v.toDateTime());
-    case FieldType::Boolean: {
-        const QStringList parts = displayValues_.split(';');
-        if (v.toBool()) return parts.value(0);
-        return parts.value(1);
-    }
-    case FieldType::Blob:
-        if (display) return QStringLiteral("(BLOB)");
-        return QString::fromLatin1(v.toByteArray());
-    case FieldType::String:
-    case FieldType::Memo:
-        return v.toString();
+        case FieldType::SmallInt:
+        case FieldType::Integer:
+        case FieldType::LargeInt:
+            if (!fmt.isEmpty()) return sys::formatFloat(fmt, v.toDouble());
+            return QString::number(v.toLongLong());
+        case FieldType::Float:
+        case FieldType::BCD:
+            if (!fmt.isEmpty()) return sys::formatFloat(fmt, v.toDouble());
+            return numberText(v.toDouble());
+        case FieldType::Currency:
+            if (!fmt.isEmpty()) return sys::formatFloat(fmt, v.toDouble());
+            return sys::formatFloat(display ? "#,##0.00" : "0.00", v.toDouble());
+        case FieldType::Date:
+            return formatDateTime(display && !fmt.isEmpty() ? fmt : QStringLiteral("dd/mm/yyyy"),
+                                  QDateTime(v.toDate(), QTime(0, 0)));
+        case FieldType::Time:
+            return formatDateTime(display && !fmt.isEmpty() ? fmt : QStringLiteral("hh:nn:ss"),
+                                  QDateTime(QDate(1899, 12, 30), v.toTime()));
+        case FieldType::DateTime:
+            return formatDateTime(display && !fmt.isEmpty() ? fmt : QStringLiteral("c"), v.toDateTime());
+        case FieldType::Boolean: {
+            const QStringList parts = displayValues_.split(';');
+            if (v.toBool()) return parts.value(0);
+            return parts.value(1);
+        }
+        case FieldType::Blob:
+            if (display) return QStringLiteral("(BLOB)");
+            return QString::fromLatin1(v.toByteArray());
+        case FieldType::String:
+        case FieldType::Memo:
+            return v.toString();
     }
     return v.toString();
 }
 
-QString Field::displayText() const
-{
+QString Field::displayText() const {
     if (onGetText) {
         QString t;
         onGetText(const_cast<Field &>(*this), t, true);
@@ -470,8 +456,7 @@ QString Field::displayText() const
     return defaultText(true);
 }
 
-QString Field::text() const
-{
+QString Field::text() const {
     if (onGetText) {
         QString t;
         onGetText(const_cast<Field &>(*this), t, false);
@@ -480,8 +465,7 @@ QString Field::text() const
     return defaultText(false);
 }
 
-void Field::setText(const QString &s)
-{
+void Field::setText(const QString &s) {
     if (onSetText) {
         onSetText(*this, s);
         return;
@@ -497,13 +481,11 @@ struct DataSet::RowGuard {
     DataSet &ds;
     State oldState;
     Row *oldTemp;
-    RowGuard(DataSet &d, State s, Row *r) : ds(d), oldState(d.state_), oldTemp(d.tempRow_)
-    {
+    RowGuard(DataSet &d, State s, Row *r) : ds(d), oldState(d.state_), oldTemp(d.tempRow_) {
         d.state_ = s;
         d.tempRow_ = r;
     }
-    ~RowGuard()
-    {
+    ~RowGuard() {
         ds.state_ = oldState;
         ds.tempRow_ = oldTemp;
     }
@@ -511,26 +493,23 @@ struct DataSet::RowGuard {
 
 DataSet::DataSet() = default;
 
-DataSet::~DataSet()
-{
+DataSet::~DataSet() {
     // Sources stop pointing here; no events from a dying dataset.
     for (DataSource *s : std::vector<DataSource *>(sources_)) s->dataSetDestroyed();
     discardRows();
 }
 
-void DataSet::checkActive() const
-{
+void DataSet::checkActive() const {
     if (!active()) throw Error(QString("%1El conjunto de datos está cerrado").arg(label(name_)));
 }
 
-void DataSet::checkInactive() const
-{
+void DataSet::checkInactive() const {
     if (active())
-        throw Error(QString("%1No se puede realizar esta operación con el conjunto de datos abierto").arg(label(name_)));
+        throw Error(
+            QString("%1No se puede realizar esta operación con el conjunto de datos abierto").arg(label(name_)));
 }
 
-void DataSet::checkCanEdit() const
-{
+void DataSet::checkCanEdit() const {
     if (!canModify())
         throw Error(QString("%1No se puede modificar un conjunto de datos de sólo lectura").arg(label(name_)));
 }
@@ -538,11 +517,9 @@ void DataSet::checkCanEdit() const
 void DataSet::checkCanInsert() const { checkCanEdit(); }
 void DataSet::checkCanDelete() const { checkCanEdit(); }
 
-Field *DataSet::addField(const QString &name, FieldType type, FieldKind kind, int size)
-{
+Field *DataSet::addField(const QString &name, FieldType type, FieldKind kind, int size) {
     checkInactive();
-    if (findField(name))
-        throw Error(QString("%1El campo '%2' ya existe").arg(label(name_), name));
+    if (findField(name)) throw Error(QString("%1El campo '%2' ya existe").arg(label(name_), name));
     auto f = std::make_unique<Field>(this, name, type, kind, size);
     Field *p = f.get();
     owned_.push_back(std::move(f));
@@ -550,15 +527,13 @@ Field *DataSet::addField(const QString &name, FieldType type, FieldKind kind, in
     return p;
 }
 
-void DataSet::clearFields()
-{
+void DataSet::clearFields() {
     checkInactive();
     fieldList_.clear();
     owned_.clear();
 }
 
-Field *DataSet::findField(const QString &name) const
-{
+Field *DataSet::findField(const QString &name) const {
     // Code names its fields as they are spelt: that match first, without a copy
     // of the name, for the walks that read a few fields on each of many rows.
     for (Field *f : fieldList_)
@@ -569,32 +544,27 @@ Field *DataSet::findField(const QString &name) const
     return nullptr;
 }
 
-Field &DataSet::fieldByName(const QString &name) const
-{
+Field &DataSet::fieldByName(const QString &name) const {
     Field *f = findField(name);
     if (!f) throw Error(QString("%1Campo '%2' no encontrado").arg(label(name_), name));
     return *f;
 }
 
-QList<Field *> DataSet::getFieldList(const QString &names) const
-{
+QList<Field *> DataSet::getFieldList(const QString &names) const {
     QList<Field *> out;
     for (const QString &n : splitNames(names)) out << &fieldByName(n);
     return out;
 }
 
-void DataSet::attachSource(DataSource *s)
-{
+void DataSet::attachSource(DataSource *s) {
     if (std::find(sources_.begin(), sources_.end(), s) == sources_.end()) sources_.push_back(s);
 }
 
-void DataSet::detachSource(DataSource *s)
-{
+void DataSet::detachSource(DataSource *s) {
     sources_.erase(std::remove(sources_.begin(), sources_.end(), s), sources_.end());
 }
 
-void DataSet::dataEvent(DataEvent ev, Field *field, int info)
-{
+void DataSet::dataEvent(DataEvent ev, Field *field, int info) {
     if (disableCount_ > 0) {
         pendingChange_ = true;
         return;
@@ -607,24 +577,21 @@ void DataSet::dataEvent(DataEvent ev, Field *field, int info)
     }
 }
 
-void DataSet::setState(State s)
-{
+void DataSet::setState(State s) {
     if (state_ == s) return;
     state_ = s;
     if (s != State::Edit && s != State::Insert) changedByAnother_ = deletedByAnother_ = false;
     dataEvent(DataEvent::UpdateState);
 }
 
-void DataSet::disableControls()
-{
+void DataSet::disableControls() {
     if (disableCount_++ == 0) {
         disableState_ = state_;
         pendingChange_ = false;
     }
 }
 
-void DataSet::enableControls()
-{
+void DataSet::enableControls() {
     if (disableCount_ == 0) return;
     if (--disableCount_ > 0) return;
     // One notification for everything that happened meanwhile.
@@ -633,38 +600,34 @@ void DataSet::enableControls()
     pendingChange_ = false;
 }
 
-Row *DataSet::activeRow() const
-{
+Row *DataSet::activeRow() const {
     if (tempRow_) return tempRow_;
     switch (state_) {
-    case State::Edit:
-    case State::Insert:
-        return edit_.get();
-    case State::SetKey:
-        return keyRow_.get();
-    case State::Browse:
-        return currentRow();
-    default:
-        return nullptr;
+        case State::Edit:
+        case State::Insert:
+            return edit_.get();
+        case State::SetKey:
+            return keyRow_.get();
+        case State::Browse:
+            return currentRow();
+        default:
+            return nullptr;
     }
 }
 
-Row *DataSet::currentRow() const
-{
+Row *DataSet::currentRow() const {
     if (cur_ < 0 || cur_ >= static_cast<int>(view_.size())) return nullptr;
     return view_[static_cast<size_t>(cur_)].get();
 }
 
-RowPtr DataSet::makeEmptyRow()
-{
+RowPtr DataSet::makeEmptyRow() {
     auto r = std::make_shared<Row>();
     r->id = newRowId();
     r->values.resize(slotCount_);
     return r;
 }
 
-void DataSet::bindFields()
-{
+void DataSet::bindFields() {
     bool declared = !fieldList_.empty();
     if (fieldsFollowSource()) {
         declared = false;
@@ -682,8 +645,10 @@ void DataSet::bindFields()
             bool found = f->kind_ != FieldKind::Data;
             for (int k = 0; !found && k < defs_.size(); ++k)
                 found = defs_[k].name.compare(f->name_, Qt::CaseInsensitive) == 0;
-            if (found) kept.push_back(f);
-            else detached_.push_back({f, i});
+            if (found)
+                kept.push_back(f);
+            else
+                detached_.push_back({f, i});
         }
         size_t after = 0;
         for (size_t i = 0; i < kept.size(); ++i)
@@ -718,7 +683,10 @@ void DataSet::bindFields()
         if (f->kind_ != FieldKind::Data) continue;
         int idx = -1;
         for (int i = 0; i < defs_.size(); ++i)
-            if (defs_[i].name.compare(f->name_, Qt::CaseInsensitive) == 0) { idx = i; break; }
+            if (defs_[i].name.compare(f->name_, Qt::CaseInsensitive) == 0) {
+                idx = i;
+                break;
+            }
         if (idx < 0) throw Error(QString("%1Campo '%2' no encontrado").arg(label(name_), f->name_));
         f->defIndex_ = idx;
         const FieldDef &d = defs_[idx];
@@ -730,8 +698,7 @@ void DataSet::bindFields()
     for (Field *f : fieldList_) f->slot_ = slotCount_++;
 }
 
-void DataSet::unbindFields()
-{
+void DataSet::unbindFields() {
     // Fields that the open made go with the close; declared ones stay.
     std::vector<Field *> keep;
     for (Field *f : fieldList_) {
@@ -743,13 +710,12 @@ void DataSet::unbindFields()
         keep.insert(keep.begin() + std::min<std::ptrdiff_t>(at, static_cast<std::ptrdiff_t>(keep.size())), f);
     detached_.clear();
     fieldList_ = keep;
-    owned_.erase(std::remove_if(owned_.begin(), owned_.end(),
-                                [](const std::unique_ptr<Field> &f) { return !f->persistent_; }),
-                 owned_.end());
+    owned_.erase(
+        std::remove_if(owned_.begin(), owned_.end(), [](const std::unique_ptr<Field> &f) { return !f->persistent_; }),
+        owned_.end());
 }
 
-void DataSet::clearRows()
-{
+void DataSet::clearRows() {
     discardRows();
     edit_.reset();
     editOriginal_.reset();
@@ -760,8 +726,7 @@ void DataSet::clearRows()
     modified_ = false;
 }
 
-void DataSet::discardRows()
-{
+void DataSet::discardRows() {
     // A large set is freed apart: nothing here points at its rows any more.
     disposeRows(std::move(view_));
     disposeRows(std::move(store_));
@@ -770,8 +735,7 @@ void DataSet::discardRows()
     ++rowsGeneration_;
 }
 
-RowPtr DataSet::makeFetchedRow(const QVector<QVariant> &columns) const
-{
+RowPtr DataSet::makeFetchedRow(const QVector<QVariant> &columns) const {
     auto r = std::make_shared<Row>();
     QVarLengthArray<QVariant, 64> values(slotCount_);
     for (Field *f : fieldList_) {
@@ -784,15 +748,13 @@ RowPtr DataSet::makeFetchedRow(const QVector<QVariant> &columns) const
 
 void DataSet::appendFetched(const QVector<QVariant> &columns) { storeFetched(makeFetchedRow(columns)); }
 
-void DataSet::storeFetched(RowPtr r)
-{
+void DataSet::storeFetched(RowPtr r) {
     r->id = newRowId();
     store_.push_back(r);
     if (!filtered_ || passesFilter(*r)) view_.push_back(std::move(r));
 }
 
-void DataSet::appendMadeRows(std::vector<RowPtr> &rows)
-{
+void DataSet::appendMadeRows(std::vector<RowPtr> &rows) {
     // Room for all of them at once, still growing as the rows one by one do.
     const auto room = [n = rows.size()](std::vector<RowPtr> &v) {
         if (v.capacity() < v.size() + n) v.reserve(std::max(v.size() + n, 2 * v.capacity()));
@@ -803,8 +765,7 @@ void DataSet::appendMadeRows(std::vector<RowPtr> &rows)
     rows.clear();
 }
 
-bool DataSet::ensureRow(int index)
-{
+bool DataSet::ensureRow(int index) {
     if (index < 0) return false;
     if (unidirectional_ && cur_ > 0 && index >= static_cast<int>(view_.size()) && !allFetched()) {
         // Forward-only: what lies behind the cursor is not kept.
@@ -828,8 +789,7 @@ bool DataSet::ensureRow(int index)
     return index < static_cast<int>(view_.size());
 }
 
-bool DataSet::fetchFor(int ms)
-{
+bool DataSet::fetchFor(int ms) {
     if (!active()) return true;
     QElapsedTimer clock;
     clock.start();
@@ -841,15 +801,13 @@ bool DataSet::fetchFor(int ms)
     return allFetched();
 }
 
-void DataSet::fetchAll()
-{
+void DataSet::fetchAll() {
     while (!allFetched()) {
         if (!fetchMore(std::max(chunkSize_, 1000))) break;
     }
 }
 
-bool DataSet::passesFilter(Row &row)
-{
+bool DataSet::passesFilter(Row &row) {
     if (!onFilterRecord) return true;
     RowGuard g(*this, State::Filter, &row);
     bool accept = true;
@@ -857,27 +815,27 @@ bool DataSet::passesFilter(Row &row)
     return accept;
 }
 
-void DataSet::rebuildView()
-{
+void DataSet::rebuildView() {
     view_.clear();
     ++rowsGeneration_;
     for (const RowPtr &r : store_)
         if (!filtered_ || passesFilter(*r)) view_.push_back(r);
 }
 
-QVariant DataSet::readField(Row &row, Field &f)
-{
+QVariant DataSet::readField(Row &row, Field &f) {
     if (f.slot_ < 0 || f.slot_ >= row.values.size()) return QVariant();
     if (f.kind_ != FieldKind::Data && !row.calcValid && state_ != State::CalcFields) computeCalcFields(row);
     return row.values.value(f.slot_);
 }
 
-void DataSet::computeCalcFields(Row &row)
-{
+void DataSet::computeCalcFields(Row &row) {
     row.calcValid = true;  // first: handlers read fields of this same row
     bool any = false;
     for (Field *f : fieldList_)
-        if (f->kind_ != FieldKind::Data) { any = true; break; }
+        if (f->kind_ != FieldKind::Data) {
+            any = true;
+            break;
+        }
     if (!any && !onCalcFields) return;
     RowGuard g(*this, State::CalcFields, &row);
     for (Field *f : fieldList_)
@@ -900,13 +858,11 @@ void DataSet::computeCalcFields(Row &row)
     fire(onCalcFields);
 }
 
-void DataSet::invalidateCurrentCalc()
-{
+void DataSet::invalidateCurrentCalc() {
     if (Row *r = currentRow()) r->calcValid = false;
 }
 
-void DataSet::fieldChanged(Field &f)
-{
+void DataSet::fieldChanged(Field &f) {
     if (f.kind_ == FieldKind::Data) {
         modified_ = true;
         if (autoCalcFields_ && edit_) {
@@ -918,8 +874,7 @@ void DataSet::fieldChanged(Field &f)
     f.onChange(f);
 }
 
-void DataSet::resync()
-{
+void DataSet::resync() {
     if (view_.empty()) {
         cur_ = -1;
         eof_ = bof_ = true;
@@ -930,15 +885,13 @@ void DataSet::resync()
     dataEvent(DataEvent::DataSetChange);
 }
 
-int DataSet::indexOfRow(const Row *r) const
-{
+int DataSet::indexOfRow(const Row *r) const {
     for (size_t i = 0; i < view_.size(); ++i)
         if (view_[i].get() == r) return static_cast<int>(i);
     return -1;
 }
 
-int DataSet::storeIndexOf(const Row *r) const
-{
+int DataSet::storeIndexOf(const Row *r) const {
     for (size_t i = 0; i < store_.size(); ++i)
         if (store_[i].get() == r) return static_cast<int>(i);
     return -1;
@@ -946,8 +899,7 @@ int DataSet::storeIndexOf(const Row *r) const
 
 // ---------------------------------------------------------------- open, close
 
-void DataSet::open()
-{
+void DataSet::open() {
     if (active()) return;
     fire(beforeOpen);
     if (active()) return;  // the handler opened it
@@ -976,8 +928,7 @@ void DataSet::open()
     if (active() && !view_.empty()) fire(afterScroll);
 }
 
-void DataSet::close()
-{
+void DataSet::close() {
     if (!active()) return;
     fire(beforeClose);
     if (!active()) return;
@@ -995,8 +946,7 @@ void DataSet::close()
     fire(afterClose);
 }
 
-void DataSet::internalRefresh()
-{
+void DataSet::internalRefresh() {
     const int pos = cur_;
     internalClose();
     clearRows();
@@ -1007,7 +957,10 @@ void DataSet::internalRefresh()
         if (f->kind_ != FieldKind::Data) continue;
         f->defIndex_ = -1;
         for (int i = 0; i < defs_.size(); ++i)
-            if (defs_[i].name.compare(f->name_, Qt::CaseInsensitive) == 0) { f->defIndex_ = i; break; }
+            if (defs_[i].name.compare(f->name_, Qt::CaseInsensitive) == 0) {
+                f->defIndex_ = i;
+                break;
+            }
         if (f->defIndex_ < 0) throw Error(QString("%1Campo '%2' no encontrado").arg(label(name_), f->name_));
     }
     ensureRow(std::max(pos, 0));
@@ -1016,8 +969,7 @@ void DataSet::internalRefresh()
     eof_ = view_.empty();
 }
 
-void DataSet::refresh()
-{
+void DataSet::refresh() {
     checkActive();
     checkBrowseMode();
     fire(beforeRefresh);
@@ -1031,8 +983,7 @@ void DataSet::refresh()
 
 bool DataSet::isEmpty() const { return !active() || view_.empty(); }
 
-int DataSet::recordCount()
-{
+int DataSet::recordCount() {
     if (!active()) return 0;
     fetchAll();
     int n = static_cast<int>(view_.size());
@@ -1040,21 +991,18 @@ int DataSet::recordCount()
     return n;
 }
 
-int DataSet::recNo() const
-{
+int DataSet::recNo() const {
     if (!active() || view_.empty() || cur_ < 0) return 0;
     return cur_ + 1;
 }
 
-void DataSet::setRecNo(int n)
-{
+void DataSet::setRecNo(int n) {
     checkActive();
     if (n < 1) n = 1;
     moveBy(n - recNo());
 }
 
-void DataSet::first()
-{
+void DataSet::first() {
     checkActive();
     if (unidirectional_ && cur_ > 0)
         throw Error(QString("%1Operación no permitida en un conjunto de datos unidireccional").arg(label(name_)));
@@ -1068,8 +1016,7 @@ void DataSet::first()
     fire(afterScroll);
 }
 
-void DataSet::last()
-{
+void DataSet::last() {
     checkActive();
     leaveRecord();
     fire(beforeScroll);
@@ -1081,8 +1028,7 @@ void DataSet::last()
     fire(afterScroll);
 }
 
-int DataSet::moveBy(int distance)
-{
+int DataSet::moveBy(int distance) {
     checkActive();
     if (unidirectional_ && distance < 0)
         throw Error(QString("%1Operación no permitida en un conjunto de datos unidireccional").arg(label(name_)));
@@ -1123,8 +1069,7 @@ int DataSet::moveBy(int distance)
     return moved;
 }
 
-void DataSet::scrollTo(int index)
-{
+void DataSet::scrollTo(int index) {
     fire(beforeScroll);
     cur_ = index;
     eof_ = bof_ = false;
@@ -1133,8 +1078,7 @@ void DataSet::scrollTo(int index)
     fire(afterScroll);
 }
 
-void DataSet::readRow(int index, const std::function<void()> &fn)
-{
+void DataSet::readRow(int index, const std::function<void()> &fn) {
     checkActive();
     if (!ensureRow(index)) return;
     Row *r = view_[static_cast<size_t>(index)].get();
@@ -1162,8 +1106,7 @@ bool DataSet::editingCurrentRow() const {
     return r && (state_ == State::Insert ? r == edit_.get() : r == editOriginal_.get());
 }
 
-void DataSet::checkBrowseMode()
-{
+void DataSet::checkBrowseMode() {
     checkActive();
     dataEvent(DataEvent::CheckBrowseMode);
     if (state_ == State::SetKey) {
@@ -1173,20 +1116,20 @@ void DataSet::checkBrowseMode()
     }
     if (isEditing()) {
         updateRecord();
-        if (modified_) post();
-        else cancel();
+        if (modified_)
+            post();
+        else
+            cancel();
     }
 }
 
-void DataSet::updateRecord()
-{
+void DataSet::updateRecord() {
     if (!isEditing() && state_ != State::SetKey)
         throw Error(QString("%1El conjunto de datos no está en modo de edición o inserción").arg(label(name_)));
     dataEvent(DataEvent::UpdateRecord);
 }
 
-void DataSet::edit()
-{
+void DataSet::edit() {
     checkActive();
     if (isEditing()) return;
     if (state_ == State::SetKey) checkBrowseMode();
@@ -1210,8 +1153,7 @@ void DataSet::edit()
 void DataSet::insert() { doInsert(false); }
 void DataSet::append() { doInsert(true); }
 
-void DataSet::doInsert(bool atEnd)
-{
+void DataSet::doInsert(bool atEnd) {
     checkActive();
     checkBrowseMode();
     checkCanInsert();
@@ -1251,8 +1193,7 @@ void DataSet::doInsert(bool atEnd)
     fire(afterScroll);
 }
 
-void DataSet::post()
-{
+void DataSet::post() {
     checkActive();
     if (state_ == State::SetKey) {
         checkBrowseMode();
@@ -1292,7 +1233,10 @@ void DataSet::post()
             int sidx = static_cast<int>(store_.size());
             for (size_t i = static_cast<size_t>(cur_) + 1; i < view_.size(); ++i) {
                 int s = storeIndexOf(view_[i].get());
-                if (s >= 0) { sidx = s; break; }
+                if (s >= 0) {
+                    sidx = s;
+                    break;
+                }
             }
             edit_->values.pack();
             store_.insert(store_.begin() + sidx, edit_);
@@ -1336,14 +1280,12 @@ bool DataSet::valuesChanged() const {
     return false;
 }
 
-QVector<QVariant> DataSet::editOriginalValues() const
-{
+QVector<QVariant> DataSet::editOriginalValues() const {
     if (state_ != State::Edit || !editOriginal_) return {};
     return editOriginal_->values.toVector();
 }
 
-bool DataSet::resumeEdit(const QVector<QVariant> &original)
-{
+bool DataSet::resumeEdit(const QVector<QVariant> &original) {
     if (state_ != State::Browse || original.isEmpty() || cur_ < 0 || cur_ >= static_cast<int>(view_.size()))
         return false;
     editOriginal_ = view_[static_cast<size_t>(cur_)];
@@ -1358,8 +1300,7 @@ bool DataSet::resumeEdit(const QVector<QVariant> &original)
 }
 
 // After a conflict: the stored row as another user left it, under the edit's own changes.
-void DataSet::followStoredRow()
-{
+void DataSet::followStoredRow() {
     if (!edit_ || !editOriginal_) return;
     Row now = *editOriginal_;
     try {
@@ -1370,7 +1311,8 @@ void DataSet::followStoredRow()
     for (Field *f : fieldList_) {
         if (f->kind_ != FieldKind::Data || f->slot() < 0) continue;
         const int i = f->slot();
-        if (sameValue(edit_->values.value(i), editOriginal_->values.value(i))) edit_->values.set(i, now.values.value(i));
+        if (sameValue(edit_->values.value(i), editOriginal_->values.value(i)))
+            edit_->values.set(i, now.values.value(i));
     }
     editOriginal_->values = now.values;
     editOriginal_->calcValid = false;
@@ -1380,8 +1322,7 @@ void DataSet::followStoredRow()
 
 // After a delete that met a change: the row as another user left it, so that
 // what the user sees (and the rules see) is what stopped the delete.
-void DataSet::rereadAfterConflict(Row &row)
-{
+void DataSet::rereadAfterConflict(Row &row) {
     Row now = row;
     try {
         if (!rereadRow(now)) return;
@@ -1393,8 +1334,7 @@ void DataSet::rereadAfterConflict(Row &row)
     dataEvent(DataEvent::RecordChange);
 }
 
-void DataSet::cancel()
-{
+void DataSet::cancel() {
     checkActive();
     if (state_ == State::SetKey) {
         keyRow_.reset();
@@ -1420,8 +1360,7 @@ void DataSet::cancel()
     fire(afterCancel);
 }
 
-void DataSet::remove()
-{
+void DataSet::remove() {
     checkActive();
     if (state_ == State::Insert || state_ == State::SetKey) {
         cancel();
@@ -1461,16 +1400,14 @@ void DataSet::remove()
     fire(afterScroll);
 }
 
-void DataSet::setKey()
-{
+void DataSet::setKey() {
     checkActive();
     checkBrowseMode();
     keyRow_ = makeEmptyRow();
     setState(State::SetKey);
 }
 
-bool DataSet::gotoKey()
-{
+bool DataSet::gotoKey() {
     if (state_ != State::SetKey)
         throw Error(QString("%1El conjunto de datos no está en modo de búsqueda").arg(label(name_)));
     QList<Field *> keys;
@@ -1496,8 +1433,7 @@ bool DataSet::gotoKey()
 
 // ---------------------------------------------------------------- search
 
-bool DataSet::matches(Row &row, const QList<Field *> &keys, const QVariantList &vals, LocateOptions o)
-{
+bool DataSet::matches(Row &row, const QList<Field *> &keys, const QVariantList &vals, LocateOptions o) {
     for (int i = 0; i < keys.size(); ++i) {
         Field *f = keys[i];
         const QVariant fv = readField(row, *f);
@@ -1514,10 +1450,16 @@ bool DataSet::matches(Row &row, const QList<Field *> &keys, const QVariantList &
             if (!isTextType(t)) {
                 // Non-text fields compare by value even with text options.
                 QVariant cv;
-                try { cv = convertValue(t, kv, f->scale(), f->fieldName()); } catch (const Error &) { return false; }
+                try {
+                    cv = convertValue(t, kv, f->scale(), f->fieldName());
+                } catch (const Error &) {
+                    return false;
+                }
                 if (isNumericType(t)) {
-                    if (std::fabs(cv.toDouble() - fv.toDouble()) > 1e-9 * std::max(1.0, std::fabs(fv.toDouble()))) return false;
-                } else if (cv != fv) return false;
+                    if (std::fabs(cv.toDouble() - fv.toDouble()) > 1e-9 * std::max(1.0, std::fabs(fv.toDouble())))
+                        return false;
+                } else if (cv != fv)
+                    return false;
                 continue;
             }
             const QString ks = kv.toString();
@@ -1541,8 +1483,7 @@ bool DataSet::matches(Row &row, const QList<Field *> &keys, const QVariantList &
     return true;
 }
 
-QVariantList DataSet::locateValues(const QList<Field *> &keys, const QVariant &keyValues) const
-{
+QVariantList DataSet::locateValues(const QList<Field *> &keys, const QVariant &keyValues) const {
     if (keys.size() == 1) {
         if (keyValues.typeId() == QMetaType::QVariantList && keyValues.toList().size() == 1)
             return {keyValues.toList().front()};
@@ -1554,8 +1495,7 @@ QVariantList DataSet::locateValues(const QList<Field *> &keys, const QVariant &k
     return vals;
 }
 
-bool DataSet::locate(const QString &keyFields, const QVariant &keyValues, LocateOptions opts)
-{
+bool DataSet::locate(const QString &keyFields, const QVariant &keyValues, LocateOptions opts) {
     checkActive();
     leaveRecord();
     const QList<Field *> keys = getFieldList(keyFields);
@@ -1570,8 +1510,7 @@ bool DataSet::locate(const QString &keyFields, const QVariant &keyValues, Locate
     return false;
 }
 
-int DataSet::findCached(const QString &keyFields, const QVariant &keyValues, LocateOptions opts, int from)
-{
+int DataSet::findCached(const QString &keyFields, const QVariant &keyValues, LocateOptions opts, int from) {
     checkActive();
     const QList<Field *> keys = getFieldList(keyFields);
     if (keys.isEmpty()) return -1;
@@ -1581,16 +1520,15 @@ int DataSet::findCached(const QString &keyFields, const QVariant &keyValues, Loc
     return -1;
 }
 
-QVariant DataSet::lookup(const QString &keyFields, const QVariant &keyValues, const QString &resultFields)
-{
+QVariant DataSet::lookup(const QString &keyFields, const QVariant &keyValues, const QString &resultFields) {
     if (!active()) return QVariant();
     const QList<Field *> keys = getFieldList(keyFields);
     const QList<Field *> res = getFieldList(resultFields);
-    QVariantList vals = keys.size() == 1 ? QVariantList{keyValues.typeId() == QMetaType::QVariantList &&
-                                                                keyValues.toList().size() == 1
-                                                            ? keyValues.toList().front()
-                                                            : keyValues}
-                                         : keyValues.toList();
+    QVariantList vals =
+        keys.size() == 1 ? QVariantList{keyValues.typeId() == QMetaType::QVariantList && keyValues.toList().size() == 1
+                                            ? keyValues.toList().front()
+                                            : keyValues}
+                         : keyValues.toList();
     for (int i = 0; ensureRow(i); ++i) {
         Row &r = *view_[static_cast<size_t>(i)];
         if (!matches(r, keys, vals, {})) continue;
@@ -1605,22 +1543,19 @@ QVariant DataSet::lookup(const QString &keyFields, const QVariant &keyValues, co
 
 // ---------------------------------------------------------------- bookmarks
 
-Bookmark DataSet::getBookmark() const
-{
+Bookmark DataSet::getBookmark() const {
     const Row *r = currentRow();
     return r ? r->id : 0;
 }
 
-bool DataSet::bookmarkValid(Bookmark b) const
-{
+bool DataSet::bookmarkValid(Bookmark b) const {
     if (b == 0 || !active()) return false;
     for (const RowPtr &r : view_)
         if (r->id == b) return true;
     return false;
 }
 
-void DataSet::gotoBookmark(Bookmark b)
-{
+void DataSet::gotoBookmark(Bookmark b) {
     checkActive();
     leaveRecord();
     for (size_t i = 0; i < view_.size(); ++i) {
@@ -1634,8 +1569,7 @@ void DataSet::gotoBookmark(Bookmark b)
 
 // ---------------------------------------------------------------- filter
 
-void DataSet::setFiltered(bool on)
-{
+void DataSet::setFiltered(bool on) {
     if (filtered_ == on) return;
     if (active()) checkBrowseMode();
     filtered_ = on;

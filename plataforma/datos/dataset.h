@@ -55,8 +55,7 @@ class Field;
 // A failure of the dataset layer; the message is meant for the user.
 class Error : public std::runtime_error {
 public:
-    explicit Error(const QString &message)
-        : std::runtime_error(message.toStdString()), message_(message) {}
+    explicit Error(const QString &message) : std::runtime_error(message.toStdString()), message_(message) {}
     const QString &message() const { return message_; }
 
 private:
@@ -84,12 +83,19 @@ public:
 enum class State { Inactive, Browse, Edit, Insert, SetKey, CalcFields, Filter };
 
 enum class FieldType {
-    SmallInt, Integer, LargeInt,
-    Float,      // double precision
-    Currency,   // double shown as money (two decimals)
-    BCD,        // exact numeric with a scale, carried as double rounded to the scale
-    String, Memo, Blob,
-    Date, Time, DateTime, Boolean
+    SmallInt,
+    Integer,
+    LargeInt,
+    Float,     // double precision
+    Currency,  // double shown as money (two decimals)
+    BCD,       // exact numeric with a scale, carried as double rounded to the scale
+    String,
+    Memo,
+    Blob,
+    Date,
+    Time,
+    DateTime,
+    Boolean
 };
 
 enum class FieldKind { Data, Calculated, Lookup };
@@ -102,10 +108,10 @@ bool isTextType(FieldType t);
 struct FieldDef {
     QString name;
     FieldType type = FieldType::String;
-    int size = 0;          // characters for strings
-    int scale = 0;         // decimals for BCD
-    bool required = false; // NOT NULL in the source
-    QString origin;        // "RELATION.FIELD" when the column comes from a table
+    int size = 0;           // characters for strings
+    int scale = 0;          // decimals for BCD
+    bool required = false;  // NOT NULL in the source
+    QString origin;         // "RELATION.FIELD" when the column comes from a table
 };
 
 // One cached record. Values are held in each field's slot, data and computed
@@ -133,8 +139,7 @@ QVariant convertValue(FieldType type, const QVariant &v, int scale = 0, const QS
 class Field {
 public:
     // Creates a declared field that belongs to the dataset (which owns it).
-    Field(DataSet *dataSet, const QString &name, FieldType type, FieldKind kind = FieldKind::Data,
-          int size = 0);
+    Field(DataSet *dataSet, const QString &name, FieldType type, FieldKind kind = FieldKind::Data, int size = 0);
     virtual ~Field();
     Field(const Field &) = delete;
     Field &operator=(const Field &) = delete;
@@ -281,14 +286,14 @@ struct LocateOptions {
 
 // Observer notifications that a dataset sends to its data sources.
 enum class DataEvent {
-    FieldChange,      // a field of the current record changed (field given)
-    RecordChange,     // the current record changed as a whole
-    DataSetChange,    // the rows changed (open, refresh, post, delete, cancel...)
-    DataSetScroll,    // the cursor moved (distance given)
-    LayoutChange,     // the field list changed
-    UpdateRecord,     // links must write their pending values (before post)
-    UpdateState,      // the state changed
-    CheckBrowseMode   // the dataset is about to leave the record
+    FieldChange,     // a field of the current record changed (field given)
+    RecordChange,    // the current record changed as a whole
+    DataSetChange,   // the rows changed (open, refresh, post, delete, cancel...)
+    DataSetScroll,   // the cursor moved (distance given)
+    LayoutChange,    // the field list changed
+    UpdateRecord,    // links must write their pending values (before post)
+    UpdateState,     // the state changed
+    CheckBrowseMode  // the dataset is about to leave the record
 };
 
 using DataSetEvent = Event<DataSet &>;
@@ -333,7 +338,7 @@ public:
     bool isEmpty() const;
     // Rows (visible ones, all of them read from the source first).
     int recordCount();
-    int recNo() const;            // 1-based; 0 when empty
+    int recNo() const;  // 1-based; 0 when empty
     void setRecNo(int n);
 
     // ---- editing
@@ -342,8 +347,8 @@ public:
     void append();
     void post();
     void cancel();
-    void remove();                // the classic Delete
-    void checkBrowseMode();       // posts (or cancels an unmodified) pending edit
+    void remove();           // the classic Delete
+    void checkBrowseMode();  // posts (or cancels an unmodified) pending edit
     // The record in edit or insert is the row under the cursor (always so: a
     // move leaves the record first; tests check it after every step).
     bool editingCurrentRow() const;
@@ -368,7 +373,7 @@ public:
     // read with (original, from editOriginalValues); none of the edit's handlers run.
     // False when the dataset is not in browse on a row.
     bool resumeEdit(const QVector<QVariant> &original);
-    void updateRecord();          // asks the links to write pending values
+    void updateRecord();  // asks the links to write pending values
     void setKey();
     bool gotoKey();
 
@@ -403,8 +408,8 @@ public:
     const std::vector<Field *> &fields() const { return fieldList_; }
     int fieldCount() const { return static_cast<int>(fieldList_.size()); }
     Field *field(int i) const { return fieldList_.at(static_cast<size_t>(i)); }
-    Field *findField(const QString &name) const;     // case-insensitive, nullptr when absent
-    Field &fieldByName(const QString &name) const;   // raises when absent
+    Field *findField(const QString &name) const;              // case-insensitive, nullptr when absent
+    Field &fieldByName(const QString &name) const;            // raises when absent
     QList<Field *> getFieldList(const QString &names) const;  // raises on an unknown name
     // Creates a declared field (owned by the dataset), usable before the open.
     Field *addField(const QString &name, FieldType type, FieldKind kind = FieldKind::Data, int size = 0);
@@ -414,7 +419,10 @@ public:
     const QVector<FieldDef> &fieldDefs() const { return defs_; }
     // Forward-only reading: rows behind the cursor are dropped, moving back raises.
     bool unidirectional() const { return unidirectional_; }
-    void setUnidirectional(bool b) { checkInactive(); unidirectional_ = b; }
+    void setUnidirectional(bool b) {
+        checkInactive();
+        unidirectional_ = b;
+    }
     bool autoCalcFields() const { return autoCalcFields_; }
     void setAutoCalcFields(bool b) { autoCalcFields_ = b; }
 
@@ -458,17 +466,26 @@ protected:
     virtual void internalClose() {}
     // Reads up to max more rows into the cache (appendFetched); returns false
     // when the source has no more rows.
-    virtual bool fetchMore(int max) { (void)max; return false; }
+    virtual bool fetchMore(int max) {
+        (void)max;
+        return false;
+    }
     virtual bool allFetched() const { return true; }
     // Writes the record being posted; row holds the new values, old the stored
     // ones (nullptr when inserting). Raising keeps the dataset in Edit/Insert.
-    virtual void internalPost(Row &row, const Row *old) { (void)row; (void)old; }
+    virtual void internalPost(Row &row, const Row *old) {
+        (void)row;
+        (void)old;
+    }
     virtual void internalDelete(const Row &row) { (void)row; }
     // Reads the rows again; the default reopens and goes back to the same place.
     virtual void internalRefresh();
     // Reads one stored row again from the source (found by the key it holds);
     // false when the source cannot, or the row is gone.
-    virtual bool rereadRow(Row &row) { (void)row; return false; }
+    virtual bool rereadRow(Row &row) {
+        (void)row;
+        return false;
+    }
     // Whether the fields follow the source's columns at each open (declared
     // fields it lacks stand aside, columns without a field get one); otherwise
     // a declared field the source lacks fails the open.
@@ -497,7 +514,7 @@ protected:
     // checkBrowseMode before the cursor moves, which it never does from a record in edit.
     void leaveRecord();
     void checkInactive() const;
-    Row *currentRow() const;      // the stored row under the cursor (nullptr when empty)
+    Row *currentRow() const;  // the stored row under the cursor (nullptr when empty)
     void fetchAll();
     QVector<FieldDef> defs_;
     int chunkSize_ = 100;
@@ -553,14 +570,14 @@ private:
     std::vector<std::unique_ptr<Field>> owned_;
     std::vector<std::pair<Field *, int>> detached_;  // declared fields the open statement lacks, with their index
     std::vector<DataSource *> sources_;
-    std::vector<RowPtr> store_;   // every cached row, in source order
-    std::vector<RowPtr> view_;    // the rows that pass the filter, the cursor walks these
+    std::vector<RowPtr> store_;  // every cached row, in source order
+    std::vector<RowPtr> view_;   // the rows that pass the filter, the cursor walks these
     int cur_ = -1;
-    RowPtr edit_;                 // the record being edited or inserted
-    RowPtr editOriginal_;         // the stored row being edited
-    RowPtr insertPrevious_;       // current row before an insert, for cancel
+    RowPtr edit_;            // the record being edited or inserted
+    RowPtr editOriginal_;    // the stored row being edited
+    RowPtr insertPrevious_;  // current row before an insert, for cancel
     RowPtr keyRow_;
-    Row *tempRow_ = nullptr;      // calc, filter and readRow use
+    Row *tempRow_ = nullptr;  // calc, filter and readRow use
     int slotCount_ = 0;
     quint64 lastRowId_ = 0;
 };

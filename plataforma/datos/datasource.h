@@ -80,7 +80,10 @@ protected:
     virtual void activeChanged() {}
     virtual void editingChanged() {}
     virtual void dataSetChanged() { recordChanged(nullptr); }
-    virtual void dataSetScrolled(int distance) { (void)distance; dataSetChanged(); }
+    virtual void dataSetScrolled(int distance) {
+        (void)distance;
+        dataSetChanged();
+    }
     virtual void layoutChanged() { dataSetChanged(); }
     // field == nullptr: the record as a whole.
     virtual void recordChanged(Field *field) { (void)field; }
@@ -105,7 +108,7 @@ public:
     // The control has text that it has not written yet.
     bool modified() const { return modified_; }
     void setModified() { modified_ = true; }
-    void reset();               // the control drops its pending text: data change is sent again
+    void reset();  // the control drops its pending text: data change is sent again
     bool canModify() const;
 
     // Events (many handlers each: plataforma/datos/event.h).

@@ -13,8 +13,7 @@ QString numberText(double value) { return sys::formatFloat(QString(), value); }
 
 QString formatDateTime(const QString &mask, const QDateTime &value) { return sys::formatDateTime(mask, value); }
 
-double parseNumber(const QString &text, bool *ok)
-{
+double parseNumber(const QString &text, bool *ok) {
     QString s = text.trimmed();
     s.remove(' ');
     bool good = false;
@@ -32,8 +31,7 @@ double parseNumber(const QString &text, bool *ok)
     return good ? v : 0.0;
 }
 
-QTime parseTime(const QString &text)
-{
+QTime parseTime(const QString &text) {
     const QString s = text.trimmed();
     const QStringList p = s.split(':');
     if (p.size() < 2 || p.size() > 3) return QTime();
@@ -52,8 +50,7 @@ QTime parseTime(const QString &text)
     return QTime(h, m, sec, ms);
 }
 
-QDateTime parseDateTime(const QString &text)
-{
+QDateTime parseDateTime(const QString &text) {
     const QString s = text.trimmed();
     if (s.isEmpty()) return QDateTime();
     QString datePart = s, timePart;

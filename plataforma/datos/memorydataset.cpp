@@ -4,8 +4,7 @@
 
 namespace db {
 
-void MemoryDataSet::addFieldDef(const QString &name, FieldType type, int size, bool required, int scale)
-{
+void MemoryDataSet::addFieldDef(const QString &name, FieldType type, int size, bool required, int scale) {
     checkInactive();
     FieldDef d;
     d.name = name;
@@ -16,14 +15,12 @@ void MemoryDataSet::addFieldDef(const QString &name, FieldType type, int size, b
     userDefs_.push_back(d);
 }
 
-void MemoryDataSet::clearFieldDefs()
-{
+void MemoryDataSet::clearFieldDefs() {
     checkInactive();
     userDefs_.clear();
 }
 
-void MemoryDataSet::internalOpen()
-{
+void MemoryDataSet::internalOpen() {
     if (!userDefs_.isEmpty()) {
         defs_ = userDefs_;
         return;
@@ -41,8 +38,7 @@ void MemoryDataSet::internalOpen()
     }
 }
 
-void MemoryDataSet::internalRefresh()
-{
+void MemoryDataSet::internalRefresh() {
     // The rows are the table itself: only the filter and the computed fields run again.
     Row *keep = currentRow();
     rebuildView();
@@ -52,8 +48,7 @@ void MemoryDataSet::internalRefresh()
     eof_ = bof_ = view_.empty();
 }
 
-void MemoryDataSet::copyStructure(DataSet &source)
-{
+void MemoryDataSet::copyStructure(DataSet &source) {
     checkInactive();
     clearFields();
     userDefs_.clear();
@@ -79,8 +74,7 @@ void MemoryDataSet::copyStructure(DataSet &source)
     }
 }
 
-void MemoryDataSet::appendRows(const std::vector<QVector<QVariant>> &rows)
-{
+void MemoryDataSet::appendRows(const std::vector<QVector<QVariant>> &rows) {
     checkActive();
     checkBrowseMode();
     const size_t stored = store_.size(), shown = view_.size();
@@ -97,8 +91,7 @@ void MemoryDataSet::appendRows(const std::vector<QVector<QVariant>> &rows)
     first();
 }
 
-int MemoryDataSet::loadFromDataSet(DataSet &source, int recordCount, LoadMode mode)
-{
+int MemoryDataSet::loadFromDataSet(DataSet &source, int recordCount, LoadMode mode) {
     if (mode == LoadMode::Copy) {
         close();
         copyStructure(source);
@@ -137,8 +130,7 @@ int MemoryDataSet::loadFromDataSet(DataSet &source, int recordCount, LoadMode mo
     return count;
 }
 
-void MemoryDataSet::emptyTable()
-{
+void MemoryDataSet::emptyTable() {
     if (!active()) return;
     if (isEditing()) cancel();
     discardRows();
@@ -147,8 +139,7 @@ void MemoryDataSet::emptyTable()
     dataEvent(DataEvent::DataSetChange);
 }
 
-void MemoryDataSet::sortOnFields(const QString &fieldNames, bool caseInsensitive, bool descending)
-{
+void MemoryDataSet::sortOnFields(const QString &fieldNames, bool caseInsensitive, bool descending) {
     checkActive();
     checkBrowseMode();
     const QList<Field *> keys = getFieldList(fieldNames);
@@ -171,9 +162,12 @@ void MemoryDataSet::sortOnFields(const QString &fieldNames, bool caseInsensitive
             Clave &c = claves[r * k + j];
             c.nula = v.isNull();
             if (c.nula) continue;
-            if (isTextType(f->dataType())) c.texto = v.toString();
-            else if (isNumericType(f->dataType())) c.numero = v.toDouble();
-            else c.otro = v;
+            if (isTextType(f->dataType()))
+                c.texto = v.toString();
+            else if (isNumericType(f->dataType()))
+                c.numero = v.toDouble();
+            else
+                c.otro = v;
         }
     }
     auto comparar = [&](size_t a, size_t b) {

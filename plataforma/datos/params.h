@@ -25,9 +25,15 @@ public:
     void setBound(bool b) { bound_ = b; }
 
     const QVariant &value() const { return value_; }
-    void setValue(const QVariant &v) { value_ = v; bound_ = true; }
+    void setValue(const QVariant &v) {
+        value_ = v;
+        bound_ = true;
+    }
     bool isNull() const { return value_.isNull(); }
-    void clear() { value_ = QVariant(); bound_ = true; }
+    void clear() {
+        value_ = QVariant();
+        bound_ = true;
+    }
 
     QString asString() const { return value_.toString(); }
     void setAsString(const QString &s) { setValue(s); }
@@ -42,7 +48,10 @@ public:
     bool asBoolean() const { return value_.toBool(); }
     void setAsBoolean(bool b) { setValue(b); }
 
-    Param &operator=(const QVariant &v) { setValue(v); return *this; }
+    Param &operator=(const QVariant &v) {
+        setValue(v);
+        return *this;
+    }
 
 private:
     QString name_;
@@ -80,7 +89,10 @@ public:
     SqlText() = default;
     SqlText(const SqlText &) = delete;
     SqlText &operator=(const SqlText &) = delete;
-    SqlText &operator=(const QStringList &lines) { setLines(lines); return *this; }
+    SqlText &operator=(const QStringList &lines) {
+        setLines(lines);
+        return *this;
+    }
 
     const QStringList &lines() const { return lines_; }
     operator const QStringList &() const { return lines_; }
@@ -92,7 +104,7 @@ public:
     int indexOf(const QString &line) const { return static_cast<int>(lines_.indexOf(line)); }
 
     void setLines(const QStringList &lines);
-    void setText(const QString &text);   // split at line breaks
+    void setText(const QString &text);  // split at line breaks
     void add(const QString &line);
     void insert(int i, const QString &line);
     void replace(int i, const QString &line);

@@ -10,8 +10,7 @@ namespace db {
 
 namespace {
 
-std::map<fb::Database *, fb::Transaction *> &defaultTransactions()
-{
+std::map<fb::Database *, fb::Transaction *> &defaultTransactions() {
     static std::map<fb::Database *, fb::Transaction *> m;
     return m;
 }
@@ -25,46 +24,57 @@ struct CursorClosing {
     ~CursorClosing() { st.close(); }
 };
 
-std::set<SqlDataSet *> &liveDataSets()
-{
+std::set<SqlDataSet *> &liveDataSets() {
     static std::set<SqlDataSet *> s;
     return s;
 }
 
 }  // namespace
 
-void setDefaultTransaction(fb::Database *db, fb::Transaction *tr)
-{
+void setDefaultTransaction(fb::Database *db, fb::Transaction *tr) {
     if (!db) return;
-    if (tr) defaultTransactions()[db] = tr;
-    else defaultTransactions().erase(db);
+    if (tr)
+        defaultTransactions()[db] = tr;
+    else
+        defaultTransactions().erase(db);
 }
 
-fb::Transaction *defaultTransaction(fb::Database *db)
-{
+fb::Transaction *defaultTransaction(fb::Database *db) {
     auto &m = defaultTransactions();
     auto it = m.find(db);
     return it == m.end() ? nullptr : it->second;
 }
 
-FieldType fieldTypeOf(const fb::Column &c)
-{
+FieldType fieldTypeOf(const fb::Column &c) {
     switch (c.type) {
-    case fb::FieldType::SmallInt: return c.scale < 0 ? FieldType::BCD : FieldType::SmallInt;
-    case fb::FieldType::Integer: return c.scale < 0 ? FieldType::BCD : FieldType::Integer;
-    case fb::FieldType::BigInt: return c.scale < 0 ? FieldType::BCD : FieldType::LargeInt;
-    case fb::FieldType::Float:
-    case fb::FieldType::Double: return FieldType::Float;
-    case fb::FieldType::Numeric: return FieldType::BCD;
-    case fb::FieldType::Char:
-    case fb::FieldType::VarChar: return FieldType::String;
-    case fb::FieldType::Timestamp: return FieldType::DateTime;
-    case fb::FieldType::Date: return FieldType::Date;
-    case fb::FieldType::Time: return FieldType::Time;
-    case fb::FieldType::TextBlob: return FieldType::Memo;
-    case fb::FieldType::BinaryBlob: return FieldType::Blob;
-    case fb::FieldType::Boolean: return FieldType::Boolean;
-    case fb::FieldType::Unknown: break;
+        case fb::FieldType::SmallInt:
+            return c.scale < 0 ? FieldType::BCD : FieldType::SmallInt;
+        case fb::FieldType::Integer:
+            return c.scale < 0 ? FieldType::BCD : FieldType::Integer;
+        case fb::FieldType::BigInt:
+            return c.scale < 0 ? FieldType::BCD : FieldType::LargeInt;
+        case fb::FieldType::Float:
+        case fb::FieldType::Double:
+            return FieldType::Float;
+        case fb::FieldType::Numeric:
+            return FieldType::BCD;
+        case fb::FieldType::Char:
+        case fb::FieldType::VarChar:
+            return FieldType::String;
+        case fb::FieldType::Timestamp:
+            return FieldType::DateTime;
+        case fb::FieldType::Date:
+            return FieldType::Date;
+        case fb::FieldType::Time:
+            return FieldType::Time;
+        case fb::FieldType::TextBlob:
+            return FieldType::Memo;
+        case fb::FieldType::BinaryBlob:
+            return FieldType::Blob;
+        case fb::FieldType::Boolean:
+            return FieldType::Boolean;
+        case fb::FieldType::Unknown:
+            break;
     }
     return FieldType::String;
 }
@@ -76,14 +86,12 @@ public:
     explicit MasterLink(SqlDataSet &d) : detail_(d) {}
 
 protected:
-    void activeChanged() override
-    {
+    void activeChanged() override {
         if (active()) detail_.refreshFromMaster();
     }
     void dataSetChanged() override { detail_.refreshFromMaster(); }
     void dataSetScrolled(int) override { detail_.refreshFromMaster(); }
-    void recordChanged(Field *field) override
-    {
+    void recordChanged(Field *field) override {
         if (!field) {
             detail_.refreshFromMaster();
             return;
@@ -94,8 +102,7 @@ protected:
         if (!m || m->state() != State::Edit) return;
         if (detail_.params_.findParam(field->fieldName())) detail_.refreshFromMaster();
     }
-    void checkBrowseMode() override
-    {
+    void checkBrowseMode() override {
         if (detail_.active()) detail_.checkBrowseMode();
     }
 
@@ -107,8 +114,7 @@ private:
 
 SqlDataSet::SqlDataSet() { liveDataSets().insert(this); }
 
-SqlDataSet::~SqlDataSet()
-{
+SqlDataSet::~SqlDataSet() {
     liveDataSets().erase(this);
     master_.reset();
     try {
@@ -118,8 +124,7 @@ SqlDataSet::~SqlDataSet()
     }
 }
 
-void SqlDataSet::setDatabase(fb::Database *db)
-{
+void SqlDataSet::setDatabase(fb::Database *db) {
     if (db == db_) return;
     close();
     unprepare();
@@ -128,16 +133,14 @@ void SqlDataSet::setDatabase(fb::Database *db)
     if (!tr_) tr_ = defaultTransaction(db);
 }
 
-void SqlDataSet::setTransaction(fb::Transaction *tr)
-{
+void SqlDataSet::setTransaction(fb::Transaction *tr) {
     if (tr == tr_) return;
     close();
     tr_ = tr;
     moveStatement(effectiveTransaction());
 }
 
-void SqlDataSet::moveStatement(fb::Transaction *tr)
-{
+void SqlDataSet::moveStatement(fb::Transaction *tr) {
     if (!stmt_ && own_.empty()) return;
     // The prepared statement runs in any transaction of its attachment: a run
     // that moves its datasets onto a transaction of its own for each unit and
@@ -151,8 +154,7 @@ void SqlDataSet::moveStatement(fb::Transaction *tr)
     own_.clear();
 }
 
-fb::Statement &SqlDataSet::ownStatement(const QString &text)
-{
+fb::Statement &SqlDataSet::ownStatement(const QString &text) {
     fb::Transaction *tr = effectiveTransaction();
     const auto it = own_.find(text);
     if (it != own_.end() && it->second->database() == db_ && it->second->isPrepared()) {
@@ -172,8 +174,7 @@ fb::Statement &SqlDataSet::ownStatement(const QString &text)
 
 DataSource *SqlDataSet::dataSource() const { return master_ ? master_->dataSource() : nullptr; }
 
-void SqlDataSet::setDataSource(DataSource *master)
-{
+void SqlDataSet::setDataSource(DataSource *master) {
     if (!master) {
         master_.reset();
         return;
@@ -182,8 +183,7 @@ void SqlDataSet::setDataSource(DataSource *master)
     master_->setDataSource(master);
 }
 
-void SqlDataSet::fetchPendingRows(const fb::Transaction *tr)
-{
+void SqlDataSet::fetchPendingRows(const fb::Transaction *tr) {
     // A copy: a filter handler run by the fetch may make or drop datasets.
     const std::vector<SqlDataSet *> all(liveDataSets().begin(), liveDataSets().end());
     for (SqlDataSet *d : all) {
@@ -192,14 +192,12 @@ void SqlDataSet::fetchPendingRows(const fb::Transaction *tr)
     }
 }
 
-fb::Transaction *SqlDataSet::effectiveTransaction() const
-{
+fb::Transaction *SqlDataSet::effectiveTransaction() const {
     if (tr_) return tr_;
     return defaultTransaction(db_);
 }
 
-void SqlDataSet::startTransaction()
-{
+void SqlDataSet::startTransaction() {
     if (!db_) throw Error(QString("%1No hay base de datos asignada").arg(prefix(name())));
     fb::Transaction *tr = effectiveTransaction();
     if (!tr) throw Error(QString("%1No hay transacción asignada").arg(prefix(name())));
@@ -208,8 +206,7 @@ void SqlDataSet::startTransaction()
 
 bool SqlDataSet::prepared() const { return stmt_ && stmt_->isPrepared(); }
 
-void SqlDataSet::prepare()
-{
+void SqlDataSet::prepare() {
     const QString text = selectText();
     if (prepared() && preparedText_ == text) {
         // Without a transaction of its own the dataset follows the default one, which may have changed.
@@ -229,8 +226,7 @@ void SqlDataSet::prepare()
     preparedText_ = text;
 }
 
-void SqlDataSet::unprepare()
-{
+void SqlDataSet::unprepare() {
     if (!stmt_) return;
     try {
         if (stmt_->isOpen()) stmt_->close();
@@ -241,15 +237,13 @@ void SqlDataSet::unprepare()
     preparedText_.clear();
 }
 
-void SqlDataSet::selectChanged()
-{
+void SqlDataSet::selectChanged() {
     close();
     unprepare();
     params_.rebuild(fb::parseNamedParams(selectText()).names);
 }
 
-void SqlDataSet::applyMasterParams()
-{
+void SqlDataSet::applyMasterParams() {
     DataSource *src = dataSource();
     DataSet *m = src ? src->dataSet() : nullptr;
     if (!m || !m->active()) return;
@@ -263,8 +257,7 @@ void SqlDataSet::applyMasterParams()
     }
 }
 
-void SqlDataSet::refreshFromMaster()
-{
+void SqlDataSet::refreshFromMaster() {
     if (!active() || refreshing_) return;
     DataSource *src = dataSource();
     DataSet *m = src ? src->dataSet() : nullptr;
@@ -285,29 +278,27 @@ void SqlDataSet::refreshFromMaster()
 
 namespace {
 
-LongCallRunner &longCallRunner()
-{
+LongCallRunner &longCallRunner() {
     static LongCallRunner r;
     return r;
 }
 
 }  // namespace
 
-LongCallRunner setLongCallRunner(LongCallRunner runner)
-{
+LongCallRunner setLongCallRunner(LongCallRunner runner) {
     LongCallRunner old = std::move(longCallRunner());
     longCallRunner() = std::move(runner);
     return old;
 }
 
-void runLongCall(const std::function<void()> &call)
-{
-    if (const LongCallRunner &r = longCallRunner()) r(call);
-    else call();
+void runLongCall(const std::function<void()> &call) {
+    if (const LongCallRunner &r = longCallRunner())
+        r(call);
+    else
+        call();
 }
 
-void SqlDataSet::prepareRowsStatement()
-{
+void SqlDataSet::prepareRowsStatement() {
     startTransaction();
     prepare();
     const fb::StatementType t = stmt_->type();
@@ -322,8 +313,7 @@ void SqlDataSet::prepareRowsStatement()
     }
 }
 
-void SqlDataSet::internalOpen()
-{
+void SqlDataSet::internalOpen() {
     prepareRowsStatement();
     atEnd_ = false;
     fetched_ = 0;
@@ -355,8 +345,7 @@ void SqlDataSet::internalOpen()
     }
 }
 
-void SqlDataSet::readForward(const std::function<void(fb::Statement &)> &reader)
-{
+void SqlDataSet::readForward(const std::function<void(fb::Statement &)> &reader) {
     close();
     prepareRowsStatement();
     stmt_->open();
@@ -373,8 +362,7 @@ void SqlDataSet::readForward(const std::function<void(fb::Statement &)> &reader)
     if (stmt_->isOpen()) stmt_->close();
 }
 
-void SqlDataSet::readRestOfColumn(const QString &column, const std::function<void(const QVariant &value)> &reader)
-{
+void SqlDataSet::readRestOfColumn(const QString &column, const std::function<void(const QVariant &value)> &reader) {
     checkActive();
     if (filtered())
         throw Error(QString("%1Lectura aparte no permitida en un conjunto de datos filtrado").arg(prefix(name())));
@@ -406,8 +394,7 @@ void SqlDataSet::readRestOfColumn(const QString &column, const std::function<voi
     }
 }
 
-void SqlDataSet::fetchRemaining()
-{
+void SqlDataSet::fetchRemaining() {
     checkActive();
     // The rows the open read ahead join first, as a move over them would take them.
     while (!atEnd_ && !prefetched_.empty()) fetchMore(static_cast<int>(prefetched_.size()));
@@ -445,13 +432,11 @@ void SqlDataSet::fetchRemaining()
     join();
 }
 
-void fetchRemainingRows(DataSet &ds)
-{
+void fetchRemainingRows(DataSet &ds) {
     if (auto *q = dynamic_cast<SqlDataSet *>(&ds); q && q->active()) q->fetchRemaining();
 }
 
-void SqlDataSet::internalClose()
-{
+void SqlDataSet::internalClose() {
     atEnd_ = true;
     prefetched_.clear();
     prefetchedToEnd_ = false;
@@ -465,8 +450,7 @@ void SqlDataSet::internalClose()
     }
 }
 
-bool SqlDataSet::fetchMore(int max)
-{
+bool SqlDataSet::fetchMore(int max) {
     int n = 0;
     while (n < max && !atEnd_ && !prefetched_.empty()) {
         appendFetched(prefetched_.front());
@@ -511,13 +495,11 @@ bool SqlDataSet::fetchMore(int max)
 
 // ================================================================ Query
 
-Query::Query()
-{
+Query::Query() {
     sql_.onChange = [this] { selectChanged(); };
 }
 
-void Query::execSQL()
-{
+void Query::execSQL() {
     startTransaction();
     prepare();
     applyMasterParams();
@@ -547,7 +529,7 @@ struct ModifyStatement {
         QString text;        // "col = expr"
         QStringList params;  // parameters the expression reads, upper case
     };
-    QString target;          // table (and alias) between UPDATE and SET
+    QString target;  // table (and alias) between UPDATE and SET
     QVector<Assignment> assignments;
     QString condition;
 };
@@ -559,13 +541,15 @@ bool identChar(QChar c) { return c.isLetterOrNumber() || c == '_' || c == '$'; }
 // Top-level pieces of a statement: the position of each word outside quotes,
 // comments and parentheses, and of each top-level comma and equals sign.
 struct TopLevel {
-    struct Word { int pos, len; QString upper; };
+    struct Word {
+        int pos, len;
+        QString upper;
+    };
     QVector<Word> words;
     QVector<int> commas, equals;
 };
 
-TopLevel scanTopLevel(const QString &t)
-{
+TopLevel scanTopLevel(const QString &t) {
     TopLevel out;
     int depth = 0;
     const int n = t.size();
@@ -575,7 +559,10 @@ TopLevel scanTopLevel(const QString &t)
             ++i;
             while (i < n) {
                 if (t[i] == c) {
-                    if (i + 1 < n && t[i + 1] == c) { i += 2; continue; }
+                    if (i + 1 < n && t[i + 1] == c) {
+                        i += 2;
+                        continue;
+                    }
                     break;
                 }
                 ++i;
@@ -587,10 +574,12 @@ TopLevel scanTopLevel(const QString &t)
             const int e = t.indexOf(QLatin1String("*/"), i + 2);
             i = e < 0 ? n : e + 2;
         } else if (c == '(') {
-            ++depth; ++i;
+            ++depth;
+            ++i;
         } else if (c == ')') {
-            --depth; ++i;
-        } else if (c == ':' ) {
+            --depth;
+            ++i;
+        } else if (c == ':') {
             // A parameter name is no word of the statement.
             ++i;
             while (i < n && identChar(t[i])) ++i;
@@ -608,8 +597,7 @@ TopLevel scanTopLevel(const QString &t)
 }
 
 // The column of "COLUMN" or "ALIAS.COLUMN" (dialect 1 has no quoted names).
-QString columnName(QString name)
-{
+QString columnName(QString name) {
     name = name.trimmed();
     const int dot = name.lastIndexOf('.');
     if (dot >= 0) name = name.mid(dot + 1);
@@ -619,17 +607,20 @@ QString columnName(QString name)
 }
 
 // False when the text is not of the plain shape the edits know how to narrow.
-bool parseModify(const QString &text, ModifyStatement &m)
-{
+bool parseModify(const QString &text, ModifyStatement &m) {
     const TopLevel top = scanTopLevel(text);
     if (top.words.isEmpty() || top.words.front().upper != "UPDATE") return false;
     int set = -1, where = -1;
     for (int i = 1; i < top.words.size(); ++i) {
         const QString &w = top.words[i].upper;
-        if (w == "SET" && set < 0) set = i;
-        else if (w == "WHERE" && set >= 0 && where < 0) where = i;
-        else if (where >= 0 && (w == "RETURNING" || w == "ROWS" || w == "PLAN" || w == "ORDER")) return false;
-        else if (set < 0 && i > 2) return false;
+        if (w == "SET" && set < 0)
+            set = i;
+        else if (w == "WHERE" && set >= 0 && where < 0)
+            where = i;
+        else if (where >= 0 && (w == "RETURNING" || w == "ROWS" || w == "PLAN" || w == "ORDER"))
+            return false;
+        else if (set < 0 && i > 2)
+            return false;
     }
     if (set < 0 || where < 0) return false;
     const int setEnd = top.words[set].pos + top.words[set].len;
@@ -648,7 +639,10 @@ bool parseModify(const QString &text, ModifyStatement &m)
         const QString piece = text.mid(b, e - b).trimmed();
         int eq = -1;
         for (int q : top.equals)
-            if (q >= b && q < e) { eq = q; break; }
+            if (q >= b && q < e) {
+                eq = q;
+                break;
+            }
         if (eq < 0 || piece.isEmpty()) return false;
         ModifyStatement::Assignment a;
         a.column = columnName(text.mid(b, eq - b));
@@ -662,15 +656,16 @@ bool parseModify(const QString &text, ModifyStatement &m)
 
 // The table and the condition of "DELETE FROM target WHERE condition"; false
 // for any other shape.
-bool parseDelete(const QString &text, QString &target, QString &condition)
-{
+bool parseDelete(const QString &text, QString &target, QString &condition) {
     const TopLevel top = scanTopLevel(text);
     if (top.words.size() < 4 || top.words[0].upper != "DELETE" || top.words[1].upper != "FROM") return false;
     int where = -1;
     for (int i = 2; i < top.words.size(); ++i) {
         const QString &w = top.words[i].upper;
-        if (w == "WHERE" && where < 0) where = i;
-        else if (where >= 0 && (w == "RETURNING" || w == "ROWS" || w == "PLAN" || w == "ORDER")) return false;
+        if (w == "WHERE" && where < 0)
+            where = i;
+        else if (where >= 0 && (w == "RETURNING" || w == "ROWS" || w == "PLAN" || w == "ORDER"))
+            return false;
     }
     if (where < 0) return false;
     const int from = top.words[1].pos + top.words[1].len;
@@ -683,8 +678,7 @@ bool parseDelete(const QString &text, QString &target, QString &condition)
 
 // ================================================================ EditableDataSet
 
-EditableDataSet::EditableDataSet()
-{
+EditableDataSet::EditableDataSet() {
     select_.onChange = [this] { selectChanged(); };
     // Changing a write statement while editing would mix two versions of it.
     auto writeChanged = [this] {
@@ -695,31 +689,27 @@ EditableDataSet::EditableDataSet()
     delete_.onChange = writeChanged;
 }
 
-bool EditableDataSet::canModify() const
-{
+bool EditableDataSet::canModify() const {
     return !readOnly() && (!insert_.isEmpty() || !modify_.isEmpty() || !delete_.isEmpty());
 }
 
-void EditableDataSet::checkCanEdit() const
-{
+void EditableDataSet::checkCanEdit() const {
     if (readOnly() || modify_.isEmpty())
-        throw Error(QString("%1No se puede modificar el registro: no hay sentencia de modificación").arg(prefix(name())));
+        throw Error(
+            QString("%1No se puede modificar el registro: no hay sentencia de modificación").arg(prefix(name())));
 }
 
-void EditableDataSet::checkCanInsert() const
-{
+void EditableDataSet::checkCanInsert() const {
     if (readOnly() || insert_.isEmpty())
         throw Error(QString("%1No se puede añadir el registro: no hay sentencia de inserción").arg(prefix(name())));
 }
 
-void EditableDataSet::checkCanDelete() const
-{
+void EditableDataSet::checkCanDelete() const {
     if (readOnly() || delete_.isEmpty())
         throw Error(QString("%1No se puede borrar el registro: no hay sentencia de borrado").arg(prefix(name())));
 }
 
-QVariant EditableDataSet::paramFromRow(const QString &name, const Row &row, const Row *old) const
-{
+QVariant EditableDataSet::paramFromRow(const QString &name, const Row &row, const Row *old) const {
     const QString up = name.toUpper();
     auto dataField = [this](const QString &n) -> Field * {
         Field *f = findField(n);
@@ -736,8 +726,7 @@ QVariant EditableDataSet::paramFromRow(const QString &name, const Row &row, cons
     return QVariant();
 }
 
-long long EditableDataSet::runWithFields(const SqlText &text, const Row &row, const Row *old)
-{
+long long EditableDataSet::runWithFields(const SqlText &text, const Row &row, const Row *old) {
     startTransaction();
     fb::Statement &st = ownStatement(text.text());
     for (const QString &n : st.paramNames()) st.setParam(n, paramFromRow(n, row, old));
@@ -747,8 +736,7 @@ long long EditableDataSet::runWithFields(const SqlText &text, const Row &row, co
     return -1;
 }
 
-bool EditableDataSet::refreshRow(Row &row)
-{
+bool EditableDataSet::refreshRow(Row &row) {
     if (refresh_.isEmpty()) return false;
     startTransaction();
     fb::Statement &st = ownStatement(refresh_.text());
@@ -770,14 +758,12 @@ bool EditableDataSet::refreshRow(Row &row)
     return found;
 }
 
-Field *EditableDataSet::dataField(const QString &n) const
-{
+Field *EditableDataSet::dataField(const QString &n) const {
     Field *f = findField(n);
     return (f && f->fieldKind() == FieldKind::Data && f->slot() >= 0) ? f : nullptr;
 }
 
-QVector<QPair<QString, Field *>> EditableDataSet::comparedColumns() const
-{
+QVector<QPair<QString, Field *>> EditableDataSet::comparedColumns() const {
     QVector<QPair<QString, Field *>> v;
     for (const QString &n : compared_)
         if (Field *f = dataField(n)) v.push_back({f->fieldName().toUpper(), f});
@@ -788,8 +774,7 @@ QVector<QPair<QString, Field *>> EditableDataSet::comparedColumns() const
 // with the values the edit started from: a value changed is a conflict. False
 // when the row is gone.
 bool EditableDataSet::lockAndCompare(const QString &target, const QString &condition,
-                                     const QVector<QPair<QString, Field *>> &columns, const Row &row, const Row &old)
-{
+                                     const QVector<QPair<QString, Field *>> &columns, const Row &row, const Row &old) {
     QStringList names;
     for (const auto &c : columns) names << c.first;
     fb::Statement &lock = ownStatement(QStringLiteral("SELECT %1 FROM %2 WHERE %3 WITH LOCK")
@@ -813,8 +798,7 @@ bool EditableDataSet::lockAndCompare(const QString &target, const QString &condi
     return found;
 }
 
-void EditableDataSet::postChanges(const ModifyStatement &m, Row &row, const Row &old)
-{
+void EditableDataSet::postChanges(const ModifyStatement &m, Row &row, const Row &old) {
     auto changed = [&](const Field *f) { return !sameValue(row.values.value(f->slot()), old.values.value(f->slot())); };
     QStringList keep;
     bool anyChange = false;
@@ -878,8 +862,7 @@ void EditableDataSet::releasingLockOnConflict(const std::function<void()> &write
     database()->executeImmediate(QStringLiteral("RELEASE SAVEPOINT ") + savepoint + QStringLiteral(" ONLY"), *tr);
 }
 
-void EditableDataSet::internalPost(Row &row, const Row *old)
-{
+void EditableDataSet::internalPost(Row &row, const Row *old) {
     try {
         if (old == nullptr) {
             runWithFields(insert_, row, nullptr);
@@ -898,8 +881,7 @@ void EditableDataSet::internalPost(Row &row, const Row *old)
     if (forcedRefresh_) refreshRow(row);
 }
 
-void EditableDataSet::internalDelete(const Row &row)
-{
+void EditableDataSet::internalDelete(const Row &row) {
     long long n = 0;
     try {
         const auto compared = comparedColumns();
@@ -913,21 +895,18 @@ void EditableDataSet::internalDelete(const Row &row)
     } catch (const fb::Error &e) {
         throw withRefusalText(e, captionsOf(*this), shownValuesOf(*this));
     }
-    if (n == 0)
-        throw Error(QString("%1El registro ya no existe; otro usuario lo ha borrado").arg(prefix(name())));
+    if (n == 0) throw Error(QString("%1El registro ya no existe; otro usuario lo ha borrado").arg(prefix(name())));
 }
 
 bool EditableDataSet::rereadRow(Row &row) { return refreshRow(row); }
 
-void EditableDataSet::internalRefresh()
-{
+void EditableDataSet::internalRefresh() {
     // A row that is no longer there goes with a full read.
     if (!refresh_.isEmpty() && currentRow() && refreshRow(*currentRow())) return;
     SqlDataSet::internalRefresh();
 }
 
-void EditableDataSet::refreshRecord()
-{
+void EditableDataSet::refreshRecord() {
     checkActive();
     checkBrowseMode();
     if (Row *r = currentRow()) {
@@ -935,27 +914,25 @@ void EditableDataSet::refreshRecord()
     }
 }
 
-void EditableDataSet::applyGenerator()
-{
+void EditableDataSet::applyGenerator() {
     if (generator_.field.isEmpty() || generator_.generator.isEmpty()) return;
     Field &f = fieldByName(generator_.field);
     startTransaction();
     fb::Statement &st = ownStatement(fb::generatorSelect(generator_.generator, generator_.incrementBy));
     st.open();
     const CursorClosing closing{st};
-    if (!st.fetch()) throw Error(QString("%1El generador %2 no devolvió valor").arg(prefix(name()), generator_.generator));
+    if (!st.fetch())
+        throw Error(QString("%1El generador %2 no devolvió valor").arg(prefix(name()), generator_.generator));
     const long long v = st.value(0).toLongLong();
     f.setRawValue(QVariant(static_cast<qlonglong>(v)));
     dataEvent(DataEvent::FieldChange, &f);
 }
 
-void EditableDataSet::newRecordDefaults()
-{
+void EditableDataSet::newRecordDefaults() {
     if (generator_.applyEvent == GeneratorField::Apply::OnNewRecord) applyGenerator();
 }
 
-void EditableDataSet::doBeforePost()
-{
+void EditableDataSet::doBeforePost() {
     fire(beforePost);
     if (state() == State::Insert && generator_.applyEvent == GeneratorField::Apply::OnPost &&
         !generator_.field.isEmpty() && fieldByName(generator_.field).isNull())

@@ -238,8 +238,8 @@ private:
     void applyGenerator();
     void postChanges(const ModifyStatement &m, Row &row, const Row &old);
     void releasingLockOnConflict(const std::function<void()> &write);
-    bool lockAndCompare(const QString &target, const QString &condition, const QVector<QPair<QString, Field *>> &columns,
-                        const Row &row, const Row &old);
+    bool lockAndCompare(const QString &target, const QString &condition,
+                        const QVector<QPair<QString, Field *>> &columns, const Row &row, const Row &old);
     QVector<QPair<QString, Field *>> comparedColumns() const;
     Field *dataField(const QString &name) const;
 

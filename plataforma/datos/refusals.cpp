@@ -11,8 +11,7 @@ namespace db {
 
 namespace {
 
-QString captionFor(const CaptionOf &caption, const QString &relation, const QString &column)
-{
+QString captionFor(const CaptionOf &caption, const QString &relation, const QString &column) {
     const QString c = caption ? caption(relation, column) : QString();
     return c.isEmpty() ? column : c;
 }
@@ -20,10 +19,10 @@ QString captionFor(const CaptionOf &caption, const QString &relation, const QStr
 QString quoted(const QString &s) { return QStringLiteral("«%1»").arg(s); }
 
 // "A", "A y B", "A, B y C".
-QString joined(const QStringList &items)
-{
+QString joined(const QStringList &items) {
     if (items.size() < 2) return items.value(0);
-    return QStringList(items.mid(0, items.size() - 1)).join(QStringLiteral(", ")) + QStringLiteral(" y ") + items.last();
+    return QStringList(items.mid(0, items.size() - 1)).join(QStringLiteral(", ")) + QStringLiteral(" y ") +
+           items.last();
 }
 
 // The columns and values of the engine's "Problematic key value is ("A" = 1, "B" = 'x')".
@@ -32,8 +31,7 @@ struct KeyValue {
     QStringList values;
 };
 
-KeyValue problematicKey(const QString &details)
-{
+KeyValue problematicKey(const QString &details) {
     KeyValue k;
     static const QRegularExpression line(QStringLiteral("Problematic key value is \\((.*)\\)"));
     const QRegularExpressionMatch m = line.match(details);
@@ -51,15 +49,13 @@ KeyValue problematicKey(const QString &details)
     return k;
 }
 
-QString keyColumns(const KeyValue &k, const QString &relation, const CaptionOf &caption)
-{
+QString keyColumns(const KeyValue &k, const QString &relation, const CaptionOf &caption) {
     QStringList names;
     for (const QString &c : k.columns) names << quoted(captionFor(caption, relation, c));
     return joined(names);
 }
 
-QString keyValues(const KeyValue &k, const QString &relation = {}, const ShownValueOf &shown = {})
-{
+QString keyValues(const KeyValue &k, const QString &relation = {}, const ShownValueOf &shown = {}) {
     QStringList v;
     for (qsizetype i = 0; i < k.values.size(); ++i) {
         const QString &x = k.values[i];
@@ -73,8 +69,7 @@ QString keyValues(const KeyValue &k, const QString &relation = {}, const ShownVa
 }
 
 // The field of a dataset that comes from the column (by its origin, or by its name).
-Field *fieldOfColumn(const DataSet &ds, const QString &relation, const QString &column)
-{
+Field *fieldOfColumn(const DataSet &ds, const QString &relation, const QString &column) {
     const QString origin = relation + QLatin1Char('.') + column;
     Field *byName = nullptr;
     for (Field *f : ds.fields()) {
@@ -84,14 +79,12 @@ Field *fieldOfColumn(const DataSet &ds, const QString &relation, const QString &
     return byName;
 }
 
-QString tableOf(const QString &details)
-{
+QString tableOf(const QString &details) {
     static const QRegularExpression table(QStringLiteral("on (?:view or )?table \"?([^\"\\s]+)\"?"));
     return table.match(details).captured(1);
 }
 
-QString notValid(const fb::Error &e, const CaptionOf &caption)
-{
+QString notValid(const fb::Error &e, const CaptionOf &caption) {
     // validation error for column "TABLE"."COLUMN", value "*** null ***"
     static const QRegularExpression column(
         QStringLiteral("validation error for column (?:\"([^\"]+)\"\\.)?\"([^\"]+)\", value \"(.*)\""));
@@ -103,8 +96,7 @@ QString notValid(const fb::Error &e, const CaptionOf &caption)
     return QStringLiteral("El valor «%1» no es válido para %2.").arg(m.captured(3), name);
 }
 
-QString duplicate(const fb::Error &e, const CaptionOf &caption, const ShownValueOf &shown)
-{
+QString duplicate(const fb::Error &e, const CaptionOf &caption, const ShownValueOf &shown) {
     const KeyValue k = problematicKey(e.details());
     if (k.columns.isEmpty()) return QStringLiteral("Ya existe un registro con el mismo código.");
     const QString relation = tableOf(e.details());
@@ -112,8 +104,7 @@ QString duplicate(const fb::Error &e, const CaptionOf &caption, const ShownValue
         .arg(keyColumns(k, relation, caption), keyValues(k, relation, shown));
 }
 
-QString foreignKey(const fb::Error &e, const CaptionOf &caption)
-{
+QString foreignKey(const fb::Error &e, const CaptionOf &caption) {
     const KeyValue k = problematicKey(e.details());
     const QString relation = tableOf(e.details());
     if (e.hasCode(isc_foreign_key_references_present))
@@ -124,8 +115,7 @@ QString foreignKey(const fb::Error &e, const CaptionOf &caption)
         .arg(keyColumns(k, relation, caption), keyValues(k));
 }
 
-QString outOfRange(const fb::Error &e)
-{
+QString outOfRange(const fb::Error &e) {
     if (e.hasCode(isc_string_truncation)) {
         static const QRegularExpression limits(QStringLiteral("expected length (\\d+), actual (\\d+)"));
         const QRegularExpressionMatch m = limits.match(e.details());
@@ -137,8 +127,7 @@ QString outOfRange(const fb::Error &e)
     return QStringLiteral("Un valor está fuera del rango que admite su columna.");
 }
 
-QString checkConstraint(const fb::Error &e)
-{
+QString checkConstraint(const fb::Error &e) {
     static const QRegularExpression check(QStringLiteral("CHECK constraint \"?([^\"\\s]+)\"?"));
     const QString name = check.match(e.details()).captured(1);
     const QString relation = tableOf(e.details());
@@ -218,8 +207,7 @@ bool engineWords(const fb::Error &e) { return e.message() == engineLines(e).join
 
 }  // namespace
 
-QString refusalText(const fb::Error &e, const CaptionOf &caption, const ShownValueOf &shown)
-{
+QString refusalText(const fb::Error &e, const CaptionOf &caption, const ShownValueOf &shown) {
     if (!e.parameter().isEmpty()) {
         // Our own check before the statement ran; the parameter is named after its field.
         QString field = e.parameter();
@@ -234,10 +222,12 @@ QString refusalText(const fb::Error &e, const CaptionOf &caption, const ShownVal
     }
     if (e.codes().empty() || !engineWords(e)) return {};
     if (e.hasCode(isc_login))
-        return QStringLiteral("No se puede conectar con la base de datos: el usuario o la contraseña no son correctos.");
+        return QStringLiteral(
+            "No se puede conectar con la base de datos: el usuario o la contraseña no son correctos.");
     if (e.kind() == fb::ErrorKind::LostConnection)
-        return QStringLiteral("Se ha perdido la conexión con la base de datos. Compruebe la red o el servidor y "
-                              "vuelva a intentarlo.");
+        return QStringLiteral(
+            "Se ha perdido la conexión con la base de datos. Compruebe la red o el servidor y "
+            "vuelva a intentarlo.");
     if (e.kind() == fb::ErrorKind::DiskFull)
         return QStringLiteral(
             "El disco de la base de datos está lleno: no se ha podido guardar. Libere espacio en "
@@ -260,16 +250,14 @@ QString refusalText(const fb::Error &e, const CaptionOf &caption, const ShownVal
     return {};
 }
 
-CaptionOf captionsOf(const DataSet &ds)
-{
+CaptionOf captionsOf(const DataSet &ds) {
     return [&ds](const QString &relation, const QString &column) -> QString {
         const Field *f = fieldOfColumn(ds, relation, column);
         return f ? f->displayLabel() : QString();
     };
 }
 
-ShownValueOf shownValuesOf(const DataSet &ds)
-{
+ShownValueOf shownValuesOf(const DataSet &ds) {
     return [&ds](const QString &relation, const QString &column, const QString &value) -> QString {
         const Field *f = fieldOfColumn(ds, relation, column);
         if (!f || f->shownBy().isEmpty()) return {};
@@ -281,8 +269,7 @@ ShownValueOf shownValuesOf(const DataSet &ds)
     };
 }
 
-fb::Error withRefusalText(const fb::Error &e, const CaptionOf &caption, const ShownValueOf &shown)
-{
+fb::Error withRefusalText(const fb::Error &e, const CaptionOf &caption, const ShownValueOf &shown) {
     const QString text = refusalText(e, caption, shown);
     if (text.isEmpty()) return e;
     if (!e.parameter().isEmpty()) return fb::Error::valueDoesNotFit(e.parameter(), text, e.sql());

@@ -19,27 +19,23 @@ constexpr qint64 kSliceNs = 4'000'000;
 // the window's own allocations wait on, and the window went slow for as long.
 class Disposal {
 public:
-    Disposal()
-    {
+    Disposal() {
         timer_.setInterval(0);
         QObject::connect(&timer_, &QTimer::timeout, [this] { slice(); });
     }
 
-    void give(std::vector<RowPtr> &&rows)
-    {
+    void give(std::vector<RowPtr> &&rows) {
         queue_.push_back(std::move(rows));
         if (!timer_.isActive()) timer_.start();
     }
 
-    void finish()
-    {
+    void finish() {
         queue_.clear();
         timer_.stop();
     }
 
 private:
-    void slice()
-    {
+    void slice() {
         QElapsedTimer t;
         t.start();
         while (!queue_.empty()) {
@@ -61,22 +57,19 @@ private:
 // Never destroyed: datasets of static objects may close during the program's
 // exit, after any static of this file would be gone; what is left then goes
 // with the process.
-Disposal &disposal()
-{
+Disposal &disposal() {
     static Disposal *d = new Disposal;
     return *d;
 }
 
-bool onGuiThread()
-{
+bool onGuiThread() {
     const QCoreApplication *app = QCoreApplication::instance();
     return app && QThread::currentThread() == app->thread();
 }
 
 }  // namespace
 
-void disposeRows(std::vector<RowPtr> &&rows)
-{
+void disposeRows(std::vector<RowPtr> &&rows) {
     // Off the GUI thread nothing waits on the freeing; without an event loop
     // nothing would free the set.
     if (rows.size() < kRowsFreedApart || !onGuiThread()) {
@@ -86,8 +79,7 @@ void disposeRows(std::vector<RowPtr> &&rows)
     disposal().give(std::move(rows));
 }
 
-void finishRowDisposal()
-{
+void finishRowDisposal() {
     if (onGuiThread()) disposal().finish();
 }
 

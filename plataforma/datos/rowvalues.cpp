@@ -17,8 +17,21 @@ namespace {
 
 // What a slot of a packed row holds; the value's bytes follow in slot order.
 enum Kind : unsigned char {
-    KNull, KFalse, KTrue, KInt, KLongLong, KDouble, KDate, KTime,
-    KNullString, KString, KDateTime, KBytes, KOther, KText, KCount
+    KNull,
+    KFalse,
+    KTrue,
+    KInt,
+    KLongLong,
+    KDouble,
+    KDate,
+    KTime,
+    KNullString,
+    KString,
+    KDateTime,
+    KBytes,
+    KOther,
+    KText,
+    KCount
 };
 
 // Objects are kept as their bytes: Qt's shared types may be moved by copying
@@ -26,9 +39,20 @@ enum Kind : unsigned char {
 static_assert(QTypeInfo<QString>::isRelocatable && QTypeInfo<QDateTime>::isRelocatable &&
               QTypeInfo<QByteArray>::isRelocatable && QTypeInfo<QVariant>::isRelocatable);
 
-constexpr unsigned char kBytes[KCount] = {
-    0, 0, 0, sizeof(int), sizeof(qint64), sizeof(double), sizeof(qint64), sizeof(int),
-    0, sizeof(QString), sizeof(QDateTime), sizeof(QByteArray), sizeof(QVariant), sizeof(void *) + sizeof(quint32)};
+constexpr unsigned char kBytes[KCount] = {0,
+                                          0,
+                                          0,
+                                          sizeof(int),
+                                          sizeof(qint64),
+                                          sizeof(double),
+                                          sizeof(qint64),
+                                          sizeof(int),
+                                          0,
+                                          sizeof(QString),
+                                          sizeof(QDateTime),
+                                          sizeof(QByteArray),
+                                          sizeof(QVariant),
+                                          sizeof(void *) + sizeof(quint32)};
 
 bool isObject(unsigned char k) { return k >= KString && k <= KText; }
 
@@ -46,15 +70,13 @@ using TextData = QTypedArrayData<char16_t>;
 static_assert(sizeof(QString) == sizeof(void *) * 2 + sizeof(qsizetype) && sizeof(TextData *) == sizeof(void *),
               "a QString is no longer a block, its characters and a length");
 
-bool compactText(const QString &s)
-{
+bool compactText(const QString &s) {
     const QString::DataPointer &dp = s.data_ptr();
     return const_cast<QString::DataPointer &>(dp).d_ptr() && dp.freeSpaceAtBegin() == 0 &&
            quint64(s.size()) <= quint64(std::numeric_limits<quint32>::max());
 }
 
-void makeText(unsigned char *p, const QString &s)
-{
+void makeText(unsigned char *p, const QString &s) {
     QArrayData *d = const_cast<QString::DataPointer &>(s.data_ptr()).d_ptr();
     d->ref();
     std::memcpy(p, &d, sizeof d);
@@ -62,8 +84,7 @@ void makeText(unsigned char *p, const QString &s)
     std::memcpy(p + sizeof d, &n, sizeof n);
 }
 
-QString copyText(const unsigned char *p)
-{
+QString copyText(const unsigned char *p) {
     QArrayData *d = nullptr;
     quint32 n = 0;
     std::memcpy(&d, p, sizeof d);
@@ -73,137 +94,199 @@ QString copyText(const unsigned char *p)
                                         TextData::dataStart(d, alignof(TextData::AlignmentDummy)), qsizetype(n)));
 }
 
-void dropText(unsigned char *p)
-{
+void dropText(unsigned char *p) {
     QArrayData *d = nullptr;
     std::memcpy(&d, p, sizeof d);
     if (!d->deref()) TextData::deallocate(d);
 }
 
-Kind kindOf(const QVariant &v)
-{
+Kind kindOf(const QVariant &v) {
     switch (v.typeId()) {
-    case QMetaType::UnknownType: return KNull;
-    case QMetaType::Bool: return v.toBool() ? KTrue : KFalse;
-    case QMetaType::Int: return KInt;
-    case QMetaType::LongLong: return KLongLong;
-    case QMetaType::Double: return KDouble;
-    case QMetaType::QDate: return KDate;
-    case QMetaType::QTime: return v.toTime().isValid() ? KTime : KOther;  // a null time has no number
-    case QMetaType::QString: {
-        const QString &s = *static_cast<const QString *>(v.constData());
-        return s.isNull() ? KNullString : compactText(s) ? KText : KString;
-    }
-    case QMetaType::QDateTime: return KDateTime;
-    case QMetaType::QByteArray: return KBytes;
-    default: return KOther;
+        case QMetaType::UnknownType:
+            return KNull;
+        case QMetaType::Bool:
+            return v.toBool() ? KTrue : KFalse;
+        case QMetaType::Int:
+            return KInt;
+        case QMetaType::LongLong:
+            return KLongLong;
+        case QMetaType::Double:
+            return KDouble;
+        case QMetaType::QDate:
+            return KDate;
+        case QMetaType::QTime:
+            return v.toTime().isValid() ? KTime : KOther;  // a null time has no number
+        case QMetaType::QString: {
+            const QString &s = *static_cast<const QString *>(v.constData());
+            return s.isNull() ? KNullString : compactText(s) ? KText : KString;
+        }
+        case QMetaType::QDateTime:
+            return KDateTime;
+        case QMetaType::QByteArray:
+            return KBytes;
+        default:
+            return KOther;
     }
 }
 
-template <class T> void put(unsigned char *p, const T &v) { std::memcpy(p, &v, sizeof(T)); }
+template <class T>
+void put(unsigned char *p, const T &v) {
+    std::memcpy(p, &v, sizeof(T));
+}
 
-template <class T> T get(const unsigned char *p)
-{
+template <class T>
+T get(const unsigned char *p) {
     T v;
     std::memcpy(&v, p, sizeof(T));
     return v;
 }
 
 // An object made (a copy of v) into the block's bytes, which own it from then on.
-template <class T> void makeObject(unsigned char *p, const T &v)
-{
+template <class T>
+void makeObject(unsigned char *p, const T &v) {
     alignas(T) unsigned char tmp[sizeof(T)];
     new (tmp) T(v);
     std::memcpy(p, tmp, sizeof(T));
 }
 
 // A copy of the object held at p (the block keeps its own).
-template <class T> T copyObject(const unsigned char *p)
-{
+template <class T>
+T copyObject(const unsigned char *p) {
     alignas(T) unsigned char tmp[sizeof(T)];
     std::memcpy(tmp, p, sizeof(T));
     return *std::launder(reinterpret_cast<const T *>(tmp));
 }
 
-template <class T> void dropObject(unsigned char *p)
-{
+template <class T>
+void dropObject(unsigned char *p) {
     alignas(T) unsigned char tmp[sizeof(T)];
     std::memcpy(tmp, p, sizeof(T));
     std::launder(reinterpret_cast<T *>(tmp))->~T();
 }
 
-void writeValue(unsigned char *p, unsigned char k, const QVariant &v)
-{
+void writeValue(unsigned char *p, unsigned char k, const QVariant &v) {
     switch (k) {
-    case KInt: put(p, v.toInt()); break;
-    case KLongLong: put(p, qint64(v.toLongLong())); break;
-    case KDouble: put(p, v.toDouble()); break;
-    case KDate: put(p, qint64(v.toDate().toJulianDay())); break;
-    case KTime: put(p, v.toTime().msecsSinceStartOfDay()); break;
-    case KString: makeObject(p, *static_cast<const QString *>(v.constData())); break;
-    case KText: makeText(p, *static_cast<const QString *>(v.constData())); break;
-    case KDateTime: makeObject(p, *static_cast<const QDateTime *>(v.constData())); break;
-    case KBytes: makeObject(p, *static_cast<const QByteArray *>(v.constData())); break;
-    case KOther: makeObject(p, v); break;
-    default: break;
+        case KInt:
+            put(p, v.toInt());
+            break;
+        case KLongLong:
+            put(p, qint64(v.toLongLong()));
+            break;
+        case KDouble:
+            put(p, v.toDouble());
+            break;
+        case KDate:
+            put(p, qint64(v.toDate().toJulianDay()));
+            break;
+        case KTime:
+            put(p, v.toTime().msecsSinceStartOfDay());
+            break;
+        case KString:
+            makeObject(p, *static_cast<const QString *>(v.constData()));
+            break;
+        case KText:
+            makeText(p, *static_cast<const QString *>(v.constData()));
+            break;
+        case KDateTime:
+            makeObject(p, *static_cast<const QDateTime *>(v.constData()));
+            break;
+        case KBytes:
+            makeObject(p, *static_cast<const QByteArray *>(v.constData()));
+            break;
+        case KOther:
+            makeObject(p, v);
+            break;
+        default:
+            break;
     }
 }
 
-QVariant readValue(const unsigned char *p, unsigned char k)
-{
+QVariant readValue(const unsigned char *p, unsigned char k) {
     switch (k) {
-    case KFalse: return QVariant(false);
-    case KTrue: return QVariant(true);
-    case KInt: return QVariant(get<int>(p));
-    case KLongLong: return QVariant(qlonglong(get<qint64>(p)));
-    case KDouble: return QVariant(get<double>(p));
-    case KDate: return QVariant(QDate::fromJulianDay(get<qint64>(p)));
-    case KTime: return QVariant(QTime::fromMSecsSinceStartOfDay(get<int>(p)));
-    case KNullString: return QVariant(QString());
-    case KString: return QVariant(copyObject<QString>(p));
-    case KText: return QVariant(copyText(p));
-    case KDateTime: return QVariant(copyObject<QDateTime>(p));
-    case KBytes: return QVariant(copyObject<QByteArray>(p));
-    case KOther: return copyObject<QVariant>(p);
-    default: return QVariant();
+        case KFalse:
+            return QVariant(false);
+        case KTrue:
+            return QVariant(true);
+        case KInt:
+            return QVariant(get<int>(p));
+        case KLongLong:
+            return QVariant(qlonglong(get<qint64>(p)));
+        case KDouble:
+            return QVariant(get<double>(p));
+        case KDate:
+            return QVariant(QDate::fromJulianDay(get<qint64>(p)));
+        case KTime:
+            return QVariant(QTime::fromMSecsSinceStartOfDay(get<int>(p)));
+        case KNullString:
+            return QVariant(QString());
+        case KString:
+            return QVariant(copyObject<QString>(p));
+        case KText:
+            return QVariant(copyText(p));
+        case KDateTime:
+            return QVariant(copyObject<QDateTime>(p));
+        case KBytes:
+            return QVariant(copyObject<QByteArray>(p));
+        case KOther:
+            return copyObject<QVariant>(p);
+        default:
+            return QVariant();
     }
 }
 
-void dropValue(unsigned char *p, unsigned char k)
-{
+void dropValue(unsigned char *p, unsigned char k) {
     switch (k) {
-    case KString: dropObject<QString>(p); break;
-    case KText: dropText(p); break;
-    case KDateTime: dropObject<QDateTime>(p); break;
-    case KBytes: dropObject<QByteArray>(p); break;
-    case KOther: dropObject<QVariant>(p); break;
-    default: break;
+        case KString:
+            dropObject<QString>(p);
+            break;
+        case KText:
+            dropText(p);
+            break;
+        case KDateTime:
+            dropObject<QDateTime>(p);
+            break;
+        case KBytes:
+            dropObject<QByteArray>(p);
+            break;
+        case KOther:
+            dropObject<QVariant>(p);
+            break;
+        default:
+            break;
     }
 }
 
 // Another reference to the object at src, made at dst.
-void shareValue(unsigned char *dst, const unsigned char *src, unsigned char k)
-{
+void shareValue(unsigned char *dst, const unsigned char *src, unsigned char k) {
     switch (k) {
-    case KString: makeObject(dst, copyObject<QString>(src)); break;
-    case KText: makeText(dst, copyText(src)); break;
-    case KDateTime: makeObject(dst, copyObject<QDateTime>(src)); break;
-    case KBytes: makeObject(dst, copyObject<QByteArray>(src)); break;
-    case KOther: makeObject(dst, copyObject<QVariant>(src)); break;
-    default: break;
+        case KString:
+            makeObject(dst, copyObject<QString>(src));
+            break;
+        case KText:
+            makeText(dst, copyText(src));
+            break;
+        case KDateTime:
+            makeObject(dst, copyObject<QDateTime>(src));
+            break;
+        case KBytes:
+            makeObject(dst, copyObject<QByteArray>(src));
+            break;
+        case KOther:
+            makeObject(dst, copyObject<QVariant>(src));
+            break;
+        default:
+            break;
     }
 }
 
 // Where slot i's bytes start in a block of n slots.
-size_t offsetOf(const unsigned char *block, int n, int i)
-{
+size_t offsetOf(const unsigned char *block, int n, int i) {
     size_t off = size_t(n);
     for (int j = 0; j < i; ++j) off += kBytes[block[j]];
     return off;
 }
 
-unsigned char *allocate(size_t bytes)
-{
+unsigned char *allocate(size_t bytes) {
     auto *p = static_cast<unsigned char *>(std::malloc(bytes));
     if (!p) throw std::bad_alloc();
     return p;
@@ -213,15 +296,13 @@ unsigned char *allocate(size_t bytes)
 
 RowValues::RowValues(const RowValues &other) { copyFrom(other); }
 
-RowValues::RowValues(RowValues &&other) noexcept : data_(other.data_), size_(other.size_), packed_(other.packed_)
-{
+RowValues::RowValues(RowValues &&other) noexcept : data_(other.data_), size_(other.size_), packed_(other.packed_) {
     other.data_ = nullptr;
     other.size_ = 0;
     other.packed_ = false;
 }
 
-RowValues &RowValues::operator=(const RowValues &other)
-{
+RowValues &RowValues::operator=(const RowValues &other) {
     if (this != &other) {
         RowValues copy(other);
         *this = std::move(copy);
@@ -229,8 +310,7 @@ RowValues &RowValues::operator=(const RowValues &other)
     return *this;
 }
 
-RowValues &RowValues::operator=(RowValues &&other) noexcept
-{
+RowValues &RowValues::operator=(RowValues &&other) noexcept {
     if (this != &other) {
         release();
         data_ = other.data_;
@@ -245,8 +325,7 @@ RowValues &RowValues::operator=(RowValues &&other) noexcept
 
 RowValues::~RowValues() { release(); }
 
-void RowValues::release()
-{
+void RowValues::release() {
     if (!data_) return;
     if (packed_) {
         auto *block = static_cast<unsigned char *>(data_);
@@ -265,8 +344,7 @@ void RowValues::release()
     packed_ = false;
 }
 
-void RowValues::copyFrom(const RowValues &other)
-{
+void RowValues::copyFrom(const RowValues &other) {
     if (!other.data_) {
         size_ = other.size_;
         return;
@@ -295,24 +373,21 @@ void RowValues::copyFrom(const RowValues &other)
     packed_ = true;
 }
 
-void RowValues::resize(int size)
-{
+void RowValues::resize(int size) {
     release();
     if (size <= 0) return;
     data_ = new QVariant[size_t(size)];
     size_ = size;
 }
 
-QVariant RowValues::value(int slot) const
-{
+QVariant RowValues::value(int slot) const {
     if (slot < 0 || slot >= size_ || !data_) return QVariant();
     if (!packed_) return static_cast<const QVariant *>(data_)[slot];
     const auto *block = static_cast<const unsigned char *>(data_);
     return readValue(block + offsetOf(block, size_, slot), block[slot]);
 }
 
-void RowValues::set(int slot, const QVariant &v)
-{
+void RowValues::set(int slot, const QVariant &v) {
     if (slot < 0 || slot >= size_) return;
     if (!packed_) {
         static_cast<QVariant *>(data_)[slot] = v;
@@ -343,8 +418,7 @@ void RowValues::set(int slot, const QVariant &v)
     data_ = fresh;
 }
 
-void RowValues::pack()
-{
+void RowValues::pack() {
     if (packed_ || !data_) return;
     auto *v = static_cast<QVariant *>(data_);
     const int n = size_;
@@ -360,8 +434,7 @@ void RowValues::pack()
     delete[] v;
 }
 
-void RowValues::unpack()
-{
+void RowValues::unpack() {
     if (!packed_) return;
     QVariant *v = plainCopy();
     const int n = size_;
@@ -370,8 +443,7 @@ void RowValues::unpack()
     size_ = n;
 }
 
-QVariant *RowValues::plainCopy() const
-{
+QVariant *RowValues::plainCopy() const {
     auto *v = new QVariant[size_t(size_)];
     if (!packed_) {
         const auto *src = static_cast<const QVariant *>(data_);
@@ -387,8 +459,7 @@ QVariant *RowValues::plainCopy() const
     return v;
 }
 
-RowValues RowValues::plain() const
-{
+RowValues RowValues::plain() const {
     RowValues r;
     if (size_ == 0) return r;
     r.data_ = plainCopy();
@@ -396,8 +467,7 @@ RowValues RowValues::plain() const
     return r;
 }
 
-QVector<QVariant> RowValues::toVector() const
-{
+QVector<QVariant> RowValues::toVector() const {
     QVector<QVariant> out(size_);
     if (size_ == 0) return out;
     QVariant *v = plainCopy();
@@ -406,8 +476,7 @@ QVector<QVariant> RowValues::toVector() const
     return out;
 }
 
-void RowValues::assign(const QVariant *values, int count)
-{
+void RowValues::assign(const QVariant *values, int count) {
     count = std::max(count, 0);
     QVarLengthArray<unsigned char, 128> kinds(count);
     size_t total = size_t(count);

@@ -37,8 +37,8 @@ using namespace Firebird;
 
 // ================================================================ errors
 
-Error::Error(QString message, std::vector<intptr_t> statusVector, std::vector<long> codes,
-             int sqlCode, QString sql, QString details)
+Error::Error(QString message, std::vector<intptr_t> statusVector, std::vector<long> codes, int sqlCode, QString sql,
+             QString details)
     : std::runtime_error(message.toStdString()),
       message_(std::move(message)),
       details_(std::move(details)),
@@ -53,15 +53,13 @@ Error Error::valueDoesNotFit(const QString &parameter, const QString &message, c
     return e;
 }
 
-bool Error::hasCode(long code) const {
-    return std::find(codes_.begin(), codes_.end(), code) != codes_.end();
-}
+bool Error::hasCode(long code) const { return std::find(codes_.begin(), codes_.end(), code) != codes_.end(); }
 
 ErrorKind Error::kind() const {
     static const long lockCodes[] = {kLockConflict, kDeadlock, kUpdateConflict};
-    static const long lostCodes[] = {isc_network_error, isc_net_read_err, isc_net_write_err,
-                                     isc_lost_db_connection, isc_shutdown, isc_att_shutdown,
-                                     isc_conn_lost, isc_net_server_shutdown, isc_shutinprog};
+    static const long lostCodes[] = {isc_network_error, isc_net_read_err, isc_net_write_err, isc_lost_db_connection,
+                                     isc_shutdown,      isc_att_shutdown, isc_conn_lost,     isc_net_server_shutdown,
+                                     isc_shutinprog};
     for (long c : lockCodes)
         if (hasCode(c)) return ErrorKind::LockConflict;
     for (long c : lostCodes)
@@ -146,10 +144,9 @@ QString firebirdLibRoot() {
     QStringList candidates;
     const QByteArray fromEnv = qgetenv("TARVO_FIREBIRD_LIB");
     if (!fromEnv.isEmpty()) candidates << QString::fromLocal8Bit(fromEnv);
-    candidates << QStringLiteral(TARVO_FIREBIRD_ROOT)
-               << QStringLiteral("/usr/lib/x86_64-linux-gnu/firebird/3.0")
-               << QStringLiteral("/usr/lib/aarch64-linux-gnu/firebird/3.0")
-               << QStringLiteral("/usr/lib/firebird/3.0") << QStringLiteral("/opt/firebird");
+    candidates << QStringLiteral(TARVO_FIREBIRD_ROOT) << QStringLiteral("/usr/lib/x86_64-linux-gnu/firebird/3.0")
+               << QStringLiteral("/usr/lib/aarch64-linux-gnu/firebird/3.0") << QStringLiteral("/usr/lib/firebird/3.0")
+               << QStringLiteral("/opt/firebird");
     for (const QString &c : candidates)
         if (!c.isEmpty() && QFileInfo::exists(c + QStringLiteral("/plugins"))) return c;
     return {};
@@ -175,8 +172,7 @@ void setupEmbedded() {
     if (lib.isEmpty()) return;  // the client's own defaults; a server path still works
 
     QString root = QString::fromLocal8Bit(qgetenv("TARVO_FIREBIRD_ROOT"));
-    if (root.isEmpty())
-        root = QDir::tempPath() + QStringLiteral("/tarvo-firebird-%1").arg(getuid());
+    if (root.isEmpty()) root = QDir::tempPath() + QStringLiteral("/tarvo-firebird-%1").arg(getuid());
     QDir().mkpath(root);
     // SuperClassic lets several processes open one database file with the embedded
     // engine; every Tarvo process uses this same configuration.
@@ -374,15 +370,13 @@ Database::~Database() {
 
 namespace {
 
-IXpbBuilder *makeDpb(Status &st, const QString &user, const QString &password,
-                     const QString &charset, bool creating, int pageSize) {
+IXpbBuilder *makeDpb(Status &st, const QString &user, const QString &password, const QString &charset, bool creating,
+                     int pageSize) {
     IXpbBuilder *dpb = util()->getXpbBuilder(&st, IXpbBuilder::DPB, nullptr, 0);
     st.check();
     if (!user.isEmpty()) dpb->insertString(&st, isc_dpb_user_name, user.toUtf8().constData());
-    if (!password.isEmpty())
-        dpb->insertString(&st, isc_dpb_password, password.toUtf8().constData());
-    dpb->insertString(&st, isc_dpb_lc_ctype,
-                      charset.isEmpty() ? "NONE" : charset.toUpper().toLatin1().constData());
+    if (!password.isEmpty()) dpb->insertString(&st, isc_dpb_password, password.toUtf8().constData());
+    dpb->insertString(&st, isc_dpb_lc_ctype, charset.isEmpty() ? "NONE" : charset.toUpper().toLatin1().constData());
     if (creating) {
         dpb->insertInt(&st, isc_dpb_sql_dialect, 1);
         dpb->insertInt(&st, isc_dpb_page_size, pageSize);
@@ -418,8 +412,9 @@ void Database::open(const QString &user, const QString &password, bool creating,
     IXpbBuilder *dpb = makeDpb(st, user, password, charset_, creating, pageSize);
     IProvider *prov = master()->getDispatcher();
     const QByteArray path = QFile::encodeName(path_);
-    IAttachment *a = creating ? prov->createDatabase(&st, path.constData(), dpb->getBufferLength(&st), dpb->getBuffer(&st))
-                              : prov->attachDatabase(&st, path.constData(), dpb->getBufferLength(&st), dpb->getBuffer(&st));
+    IAttachment *a = creating
+                         ? prov->createDatabase(&st, path.constData(), dpb->getBufferLength(&st), dpb->getBuffer(&st))
+                         : prov->attachDatabase(&st, path.constData(), dpb->getBufferLength(&st), dpb->getBuffer(&st));
     dpb->dispose();
     prov->release();
     runAttachHook();
@@ -483,7 +478,8 @@ void Database::executeImmediate(const QString &sql, Transaction &tr) {
     if (const QString why = encodeChecked(sql, text); !why.isEmpty())
         throwLogged(Error(QStringLiteral("No se puede enviar la sentencia: %1.").arg(why), {}, {}, 0, sql));
     Status st(this);
-    att_->att->execute(&st, tr.handle()->tra, unsigned(text.size()), text.constData(), 1, nullptr, nullptr, nullptr, nullptr);
+    att_->att->execute(&st, tr.handle()->tra, unsigned(text.size()), text.constData(), 1, nullptr, nullptr, nullptr,
+                       nullptr);
     st.check(sql);
 }
 
@@ -567,17 +563,14 @@ void Database::decodeInto(QString &out, const char *data, int len) const {
 }
 
 void Database::registerTransaction(Transaction *t) {
-    if (std::find(transactions_.begin(), transactions_.end(), t) == transactions_.end())
-        transactions_.push_back(t);
+    if (std::find(transactions_.begin(), transactions_.end(), t) == transactions_.end()) transactions_.push_back(t);
 }
 
 void Database::unregisterTransaction(Transaction *t) {
-    transactions_.erase(std::remove(transactions_.begin(), transactions_.end(), t),
-                        transactions_.end());
+    transactions_.erase(std::remove(transactions_.begin(), transactions_.end(), t), transactions_.end());
 }
 
 // ================================================================ transactions
-
 
 namespace {
 thread_local long long limitesTransaccion = 0;
@@ -762,9 +755,7 @@ ParsedSql parseNamedParams(const QString &sql) {
     const int n = sql.size();
     int i = 0;
     auto isNameStart = [](QChar c) { return c.isLetter() || c == QLatin1Char('_'); };
-    auto isNameChar = [](QChar c) {
-        return c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('$');
-    };
+    auto isNameChar = [](QChar c) { return c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('$'); };
     while (i < n) {
         const QChar c = sql[i];
         int end = 0;
@@ -795,29 +786,52 @@ namespace {
 
 FieldType fieldTypeOf(unsigned t, int sub, int scale) {
     switch (t) {
-        case SQL_SHORT: return scale < 0 ? FieldType::Numeric : FieldType::SmallInt;
-        case SQL_LONG: return scale < 0 ? FieldType::Numeric : FieldType::Integer;
-        case SQL_INT64: return scale < 0 ? FieldType::Numeric : FieldType::BigInt;
-        case SQL_FLOAT: return FieldType::Float;
+        case SQL_SHORT:
+            return scale < 0 ? FieldType::Numeric : FieldType::SmallInt;
+        case SQL_LONG:
+            return scale < 0 ? FieldType::Numeric : FieldType::Integer;
+        case SQL_INT64:
+            return scale < 0 ? FieldType::Numeric : FieldType::BigInt;
+        case SQL_FLOAT:
+            return FieldType::Float;
         case SQL_DOUBLE:
-        case SQL_D_FLOAT: return FieldType::Double;
-        case SQL_TEXT: return FieldType::Char;
-        case SQL_VARYING: return FieldType::VarChar;
-        case SQL_TIMESTAMP: return FieldType::Timestamp;
-        case SQL_TYPE_DATE: return FieldType::Date;
-        case SQL_TYPE_TIME: return FieldType::Time;
-        case SQL_BLOB: return sub == 1 ? FieldType::TextBlob : FieldType::BinaryBlob;
-        case SQL_BOOLEAN: return FieldType::Boolean;
-        default: return FieldType::Unknown;
+        case SQL_D_FLOAT:
+            return FieldType::Double;
+        case SQL_TEXT:
+            return FieldType::Char;
+        case SQL_VARYING:
+            return FieldType::VarChar;
+        case SQL_TIMESTAMP:
+            return FieldType::Timestamp;
+        case SQL_TYPE_DATE:
+            return FieldType::Date;
+        case SQL_TYPE_TIME:
+            return FieldType::Time;
+        case SQL_BLOB:
+            return sub == 1 ? FieldType::TextBlob : FieldType::BinaryBlob;
+        case SQL_BOOLEAN:
+            return FieldType::Boolean;
+        default:
+            return FieldType::Unknown;
     }
 }
 
 int bytesPerCharacter(int charset) {
     switch (charset) {
-        case 3: return 3;                                              // UNICODE_FSS
-        case 4: case 68: return 4;                                     // UTF8, GB18030
-        case 5: case 6: case 44: case 56: case 57: case 64: return 2;  // SJIS, EUCJ, KSC, GB, GBK, CP943C
-        default: return 1;
+        case 3:
+            return 3;  // UNICODE_FSS
+        case 4:
+        case 68:
+            return 4;  // UTF8, GB18030
+        case 5:
+        case 6:
+        case 44:
+        case 56:
+        case 57:
+        case 64:
+            return 2;  // SJIS, EUCJ, KSC, GB, GBK, CP943C
+        default:
+            return 1;
     }
 }
 
@@ -881,8 +895,8 @@ QDateTime localMidnight(ISC_DATE d) {
     return *cache.insert(d, QDateTime(toQDate(d), QTime(0, 0)));
 }
 
-const double kPow10[] = {1, 10, 100, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10,
-                         1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18};
+const double kPow10[] = {1,    10,   100,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8, 1e9,
+                         1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18};
 
 double scaled(qint64 v, int scale) {
     if (scale >= 0) return double(v);
@@ -913,7 +927,7 @@ bool toDouble(const QVariant &v, double &out) {
 struct Statement::Impl {
     IStatement *stmt = nullptr;
     IResultSet *rs = nullptr;
-    IMessageMetadata *inMeta = nullptr;   // as prepared
+    IMessageMetadata *inMeta = nullptr;  // as prepared
     IMessageMetadata *outMeta = nullptr;
     std::vector<Column> inCols;
     std::vector<Column> outCols;
@@ -1131,8 +1145,8 @@ void Statement::prepare(const QString &sql, bool raw) {
     if (const QString why = db_->encodeChecked(text, bytes); !why.isEmpty())
         throwLogged(Error(QStringLiteral("No se puede enviar la sentencia: %1.").arg(why), {}, {}, 0, sql));
     Status st(db_);
-    IStatement *s = att->prepare(&st, traOf(*tr_), bytes.size(), bytes.constData(), 1,
-                                 IStatement::PREPARE_PREFETCH_METADATA);
+    IStatement *s =
+        att->prepare(&st, traOf(*tr_), bytes.size(), bytes.constData(), 1, IStatement::PREPARE_PREFETCH_METADATA);
     st.check(sql);
     preparados.fetch_add(1, std::memory_order_relaxed);
     d_->stmt = s;
@@ -1141,14 +1155,30 @@ void Statement::prepare(const QString &sql, bool raw) {
     const unsigned t = s->getType(&st);
     st.check();
     switch (t) {
-        case isc_info_sql_stmt_select: type_ = StatementType::Select; break;
-        case isc_info_sql_stmt_select_for_upd: type_ = StatementType::SelectForUpdate; break;
-        case isc_info_sql_stmt_insert: type_ = StatementType::Insert; break;
-        case isc_info_sql_stmt_update: type_ = StatementType::Update; break;
-        case isc_info_sql_stmt_delete: type_ = StatementType::Delete; break;
-        case isc_info_sql_stmt_exec_procedure: type_ = StatementType::ExecProcedure; break;
-        case isc_info_sql_stmt_ddl: type_ = StatementType::Ddl; break;
-        default: type_ = StatementType::Other; break;
+        case isc_info_sql_stmt_select:
+            type_ = StatementType::Select;
+            break;
+        case isc_info_sql_stmt_select_for_upd:
+            type_ = StatementType::SelectForUpdate;
+            break;
+        case isc_info_sql_stmt_insert:
+            type_ = StatementType::Insert;
+            break;
+        case isc_info_sql_stmt_update:
+            type_ = StatementType::Update;
+            break;
+        case isc_info_sql_stmt_delete:
+            type_ = StatementType::Delete;
+            break;
+        case isc_info_sql_stmt_exec_procedure:
+            type_ = StatementType::ExecProcedure;
+            break;
+        case isc_info_sql_stmt_ddl:
+            type_ = StatementType::Ddl;
+            break;
+        default:
+            type_ = StatementType::Other;
+            break;
     }
     d_->inMeta = s->getInputMetadata(&st);
     st.check();
@@ -1208,8 +1238,7 @@ const Column &Statement::paramInfo(int index) const { return d_->inCols.at(size_
 
 void Statement::setParam(int index, const QVariant &v) {
     ensurePrepared();
-    if (index < 0 || index >= d_->params.size())
-        throw Error(QStringLiteral("Parámetro %1 fuera de rango.").arg(index));
+    if (index < 0 || index >= d_->params.size()) throw Error(QStringLiteral("Parámetro %1 fuera de rango.").arg(index));
     d_->params[index] = v;
 }
 
@@ -1238,7 +1267,7 @@ namespace {
 
 // A value converted to its parameter's type, ready for the message.
 struct Converted {
-    QByteArray bytes;   // text and blob contents
+    QByteArray bytes;  // text and blob contents
     qint64 integer = 0;
     double real = 0;
     ISC_TIMESTAMP timestamp{};
@@ -1246,7 +1275,6 @@ struct Converted {
     ISC_TIME time = 0;
     bool boolean = false;
 };
-
 
 // Characters of an encoded text as the engine counts them.
 qsizetype charactersOf(const QByteArray &bytes, int charset, const QVariant &v) {
@@ -1304,8 +1332,8 @@ QString convert(const Database &db, const Column &c, const QVariant &v, Converte
                 exact = true;
             } else {
                 bool ok = false;
-                out.integer = v.typeId() == QMetaType::QString ? v.toString().trimmed().toLongLong(&ok)
-                                                               : v.toLongLong(&ok);
+                out.integer =
+                    v.typeId() == QMetaType::QString ? v.toString().trimmed().toLongLong(&ok) : v.toLongLong(&ok);
                 if (!ok) return invalid();
                 exact = true;
             }
@@ -1324,7 +1352,8 @@ QString convert(const Database &db, const Column &c, const QVariant &v, Converte
                 const int dec = std::max(0, -c.scale);
                 const double f = kPow10[std::min(dec, 18)];
                 return QStringLiteral("%1 está fuera del rango de %2 a %3")
-                    .arg(shown(v), QString::number(double(lo) / f, 'f', dec), QString::number(double(hi) / f, 'f', dec));
+                    .arg(shown(v), QString::number(double(lo) / f, 'f', dec),
+                         QString::number(double(hi) / f, 'f', dec));
             }
             return {};
         }
@@ -1332,8 +1361,8 @@ QString convert(const Database &db, const Column &c, const QVariant &v, Converte
         case SQL_DOUBLE:
         case SQL_D_FLOAT: {
             if (!toDouble(v, out.real)) return invalid();
-            const double top = c.sqlType == SQL_FLOAT ? double(std::numeric_limits<float>::max())
-                                                      : std::numeric_limits<double>::max();
+            const double top =
+                c.sqlType == SQL_FLOAT ? double(std::numeric_limits<float>::max()) : std::numeric_limits<double>::max();
             if (!std::isfinite(out.real) || std::fabs(out.real) > top)
                 return QStringLiteral("%1 está fuera del rango admitido").arg(shown(v));
             // Dialect 1 stores NUMERIC(15,2) as double: keep it at its scale.
@@ -1510,7 +1539,8 @@ Column describeColumn(Database &db, const QString &relation, const QString &fiel
     tr.setAutoStopAction(EndAction::Rollback);
     Statement s(&db, &tr);
     // Prepared only: the engine describes the column without reading a row.
-    s.prepare(QStringLiteral("SELECT %1 FROM %2").arg(key.section(QLatin1Char('.'), 1), key.section(QLatin1Char('.'), 0, 0)));
+    s.prepare(
+        QStringLiteral("SELECT %1 FROM %2").arg(key.section(QLatin1Char('.'), 1), key.section(QLatin1Char('.'), 0, 0)));
     const Column c = s.column(0);
     s.unprepare();
     tr.rollback();
@@ -1540,8 +1570,7 @@ void Statement::open() {
     InputMessage in;
     buildInput(db_, tr_, d_.get(), paramNames_, sql_, in);
     Status st(db_);
-    d_->rs = d_->stmt->openCursor(&st, traOf(*tr_), in.meta, in.buf.empty() ? nullptr : in.buf.data(),
-                                  d_->outMeta, 0);
+    d_->rs = d_->stmt->openCursor(&st, traOf(*tr_), in.meta, in.buf.empty() ? nullptr : in.buf.data(), d_->outMeta, 0);
     st.check(sql_);
     eof_ = false;
     haveOutputRow_ = false;
@@ -1597,8 +1626,7 @@ bool Statement::isNull(int i) const {
 }
 
 QVariant Statement::value(int i) const {
-    if (i < 0 || i >= int(d_->outCols.size()))
-        throw Error(QStringLiteral("Columna %1 fuera de rango.").arg(i));
+    if (i < 0 || i >= int(d_->outCols.size())) throw Error(QStringLiteral("Columna %1 fuera de rango.").arg(i));
     return readColumn(i);
 }
 
@@ -1613,8 +1641,7 @@ const unsigned char *Statement::rowBuffer() const { return haveOutputRow_ ? d_->
 int Statement::rowBufferSize() const { return int(d_->outBuf.size()); }
 
 QVariant Statement::decodeColumn(int i, const unsigned char *row) const {
-    if (i < 0 || i >= int(d_->outCols.size()) || !row)
-        throw Error(QStringLiteral("Columna %1 fuera de rango.").arg(i));
+    if (i < 0 || i >= int(d_->outCols.size()) || !row) throw Error(QStringLiteral("Columna %1 fuera de rango.").arg(i));
     return readColumnFrom(i, row);
 }
 
@@ -1840,12 +1867,12 @@ void StoredProc::prepare() {
     unprepare();
     if (!tr_) throw Error(QStringLiteral("El procedimiento no tiene transacción."));
     Statement q(db_, tr_);
-    q.prepare(QStringLiteral(
-        "SELECT P.RDB$PARAMETER_NAME, P.RDB$PARAMETER_TYPE, F.RDB$FIELD_TYPE, F.RDB$FIELD_SCALE, "
-        "F.RDB$FIELD_LENGTH, F.RDB$FIELD_SUB_TYPE "
-        "FROM RDB$PROCEDURE_PARAMETERS P JOIN RDB$FIELDS F ON F.RDB$FIELD_NAME = P.RDB$FIELD_SOURCE "
-        "WHERE P.RDB$PROCEDURE_NAME = :NOMBRE AND P.RDB$PACKAGE_NAME IS NULL "
-        "ORDER BY P.RDB$PARAMETER_TYPE, P.RDB$PARAMETER_NUMBER"));
+    q.prepare(
+        QStringLiteral("SELECT P.RDB$PARAMETER_NAME, P.RDB$PARAMETER_TYPE, F.RDB$FIELD_TYPE, F.RDB$FIELD_SCALE, "
+                       "F.RDB$FIELD_LENGTH, F.RDB$FIELD_SUB_TYPE "
+                       "FROM RDB$PROCEDURE_PARAMETERS P JOIN RDB$FIELDS F ON F.RDB$FIELD_NAME = P.RDB$FIELD_SOURCE "
+                       "WHERE P.RDB$PROCEDURE_NAME = :NOMBRE AND P.RDB$PACKAGE_NAME IS NULL "
+                       "ORDER BY P.RDB$PARAMETER_TYPE, P.RDB$PARAMETER_NUMBER"));
     q.setParam(QStringLiteral("NOMBRE"), name_);
     q.open();
     while (q.fetch()) {
@@ -1856,27 +1883,54 @@ void StoredProc::prepare() {
         p.length = q.value(4).toInt();
         const int sub = q.value(5).toInt();
         switch (blr) {
-            case 7: p.type = p.scale < 0 ? FieldType::Numeric : FieldType::SmallInt; break;
-            case 8: p.type = p.scale < 0 ? FieldType::Numeric : FieldType::Integer; break;
-            case 16: p.type = p.scale < 0 ? FieldType::Numeric : FieldType::BigInt; break;
-            case 10: p.type = FieldType::Float; break;
-            case 27: p.type = FieldType::Double; break;
-            case 14: p.type = FieldType::Char; break;
-            case 37: p.type = FieldType::VarChar; break;
-            case 35: p.type = FieldType::Timestamp; break;
-            case 12: p.type = FieldType::Date; break;
-            case 13: p.type = FieldType::Time; break;
-            case 261: p.type = sub == 1 ? FieldType::TextBlob : FieldType::BinaryBlob; break;
-            case 23: p.type = FieldType::Boolean; break;
-            default: p.type = FieldType::Unknown; break;
+            case 7:
+                p.type = p.scale < 0 ? FieldType::Numeric : FieldType::SmallInt;
+                break;
+            case 8:
+                p.type = p.scale < 0 ? FieldType::Numeric : FieldType::Integer;
+                break;
+            case 16:
+                p.type = p.scale < 0 ? FieldType::Numeric : FieldType::BigInt;
+                break;
+            case 10:
+                p.type = FieldType::Float;
+                break;
+            case 27:
+                p.type = FieldType::Double;
+                break;
+            case 14:
+                p.type = FieldType::Char;
+                break;
+            case 37:
+                p.type = FieldType::VarChar;
+                break;
+            case 35:
+                p.type = FieldType::Timestamp;
+                break;
+            case 12:
+                p.type = FieldType::Date;
+                break;
+            case 13:
+                p.type = FieldType::Time;
+                break;
+            case 261:
+                p.type = sub == 1 ? FieldType::TextBlob : FieldType::BinaryBlob;
+                break;
+            case 23:
+                p.type = FieldType::Boolean;
+                break;
+            default:
+                p.type = FieldType::Unknown;
+                break;
         }
         (q.value(1).toInt() == 0 ? inputs_ : outputs_).append(p);
     }
     q.close();
     // Whether it is selectable: the catalogue's procedure type (2) when it knows.
     Statement t(db_, tr_);
-    t.prepare(QStringLiteral("SELECT RDB$PROCEDURE_TYPE FROM RDB$PROCEDURES WHERE RDB$PROCEDURE_NAME = :NOMBRE "
-                             "AND RDB$PACKAGE_NAME IS NULL"));
+    t.prepare(
+        QStringLiteral("SELECT RDB$PROCEDURE_TYPE FROM RDB$PROCEDURES WHERE RDB$PROCEDURE_NAME = :NOMBRE "
+                       "AND RDB$PACKAGE_NAME IS NULL"));
     t.setParam(QStringLiteral("NOMBRE"), name_);
     t.open();
     if (!t.fetch()) throw Error(QStringLiteral("No existe el procedimiento %1.").arg(name_));
@@ -1900,13 +1954,15 @@ void StoredProc::prepare() {
     // Named markers: a value that does not fit is reported with the input's name.
     QStringList marks;
     for (const ProcParam &p : inputs_) marks << QLatin1Char(':') + p.name;
-    const QString args = marks.isEmpty() ? QString() : QStringLiteral("(") + marks.join(QLatin1Char(',')) + QLatin1Char(')');
+    const QString args =
+        marks.isEmpty() ? QString() : QStringLiteral("(") + marks.join(QLatin1Char(',')) + QLatin1Char(')');
     stmt_.setDatabase(db_);
     stmt_.setTransaction(tr_);
     if (selectable_)
         stmt_.prepare(QStringLiteral("SELECT * FROM ") + name_ + args);
     else
-        stmt_.prepare(QStringLiteral("EXECUTE PROCEDURE ") + name_ + (marks.isEmpty() ? QString() : QLatin1Char(' ') + marks.join(QLatin1Char(','))));
+        stmt_.prepare(QStringLiteral("EXECUTE PROCEDURE ") + name_ +
+                      (marks.isEmpty() ? QString() : QLatin1Char(' ') + marks.join(QLatin1Char(','))));
     inputValues_ = QVector<QVariant>(inputs_.size());
     prepared_ = true;
 }

@@ -41,8 +41,8 @@ enum class ErrorKind {
 
 class Error : public std::runtime_error {
 public:
-    Error(QString message, std::vector<intptr_t> statusVector = {}, std::vector<long> codes = {},
-          int sqlCode = 0, QString sql = {}, QString details = {});
+    Error(QString message, std::vector<intptr_t> statusVector = {}, std::vector<long> codes = {}, int sqlCode = 0,
+          QString sql = {}, QString details = {});
 
     // The reason for the user, in one line: the engine's own words (a lock
     // conflict, a check or a trigger's message), never the statement's text.
@@ -121,19 +121,34 @@ void setAttachHook(std::function<void()> hook);
 
 // ---------------------------------------------------------------- columns
 
-enum class FieldType { SmallInt, Integer, BigInt, Float, Double, Numeric, Char, VarChar,
-                       Timestamp, Date, Time, TextBlob, BinaryBlob, Boolean, Unknown };
+enum class FieldType {
+    SmallInt,
+    Integer,
+    BigInt,
+    Float,
+    Double,
+    Numeric,
+    Char,
+    VarChar,
+    Timestamp,
+    Date,
+    Time,
+    TextBlob,
+    BinaryBlob,
+    Boolean,
+    Unknown
+};
 
 struct Column {
-    QString alias;      // name in the select list (alias or field)
-    QString relation;   // table or view, empty for expressions
-    QString field;      // column of the relation, empty for expressions
+    QString alias;     // name in the select list (alias or field)
+    QString relation;  // table or view, empty for expressions
+    QString field;     // column of the relation, empty for expressions
     FieldType type = FieldType::Unknown;
-    int sqlType = 0;    // engine's SQL_ type without the null bit
+    int sqlType = 0;  // engine's SQL_ type without the null bit
     int subType = 0;
-    int scale = 0;      // negative for numerics with decimals
-    int length = 0;     // bytes in the message buffer (characters for text at 1 byte)
-    int characters = 0; // characters a text column holds (length over the charset's bytes per character)
+    int scale = 0;       // negative for numerics with decimals
+    int length = 0;      // bytes in the message buffer (characters for text at 1 byte)
+    int characters = 0;  // characters a text column holds (length over the charset's bytes per character)
     int charset = 0;
     bool nullable = true;
     // Position inside the engine message.
@@ -215,9 +230,9 @@ enum class Isolation { ReadCommitted, Concurrency, Consistency };
 
 struct TransactionParams {
     Isolation isolation = Isolation::ReadCommitted;
-    bool recVersion = true;   // read committed: see the last committed version
-    bool wait = false;        // false: a conflict fails at once
-    int lockTimeout = 0;      // seconds, with wait; 0 waits for ever
+    bool recVersion = true;  // read committed: see the last committed version
+    bool wait = false;       // false: a conflict fails at once
+    int lockTimeout = 0;     // seconds, with wait; 0 waits for ever
     bool readOnly = false;
 
     static TransactionParams readCommittedNoWait() { return {}; }
@@ -287,8 +302,8 @@ private:
 // both strings in dialect 1), "--" line comments and "/* */" block comments are
 // copied untouched. A name may repeat; every occurrence becomes one marker.
 struct ParsedSql {
-    QString sql;          // with ? markers
-    QStringList names;    // one per marker, upper case, in order
+    QString sql;        // with ? markers
+    QStringList names;  // one per marker, upper case, in order
 };
 ParsedSql parseNamedParams(const QString &sql);
 
@@ -304,8 +319,7 @@ Column describeColumn(Database &db, const QString &relation, const QString &fiel
 
 // ---------------------------------------------------------------- statements
 
-enum class StatementType { Select, SelectForUpdate, Insert, Update, Delete, ExecProcedure, Ddl,
-                           Other };
+enum class StatementType { Select, SelectForUpdate, Insert, Update, Delete, ExecProcedure, Ddl, Other };
 
 class Statement {
 public:
@@ -423,8 +437,15 @@ public:
     StoredProc(Database *db = nullptr, Transaction *tr = nullptr);
     ~StoredProc();
 
-    void setDatabase(Database *db) { db_ = db; stmt_.setDatabase(db); prepared_ = false; }
-    void setTransaction(Transaction *tr) { tr_ = tr; stmt_.setTransaction(tr); }
+    void setDatabase(Database *db) {
+        db_ = db;
+        stmt_.setDatabase(db);
+        prepared_ = false;
+    }
+    void setTransaction(Transaction *tr) {
+        tr_ = tr;
+        stmt_.setTransaction(tr);
+    }
     void setName(const QString &name);
     const QString &name() const { return name_; }
 
@@ -442,7 +463,7 @@ public:
     void setParam(int index, const QVariant &v);
     QVariant param(const QString &name) const;
     void clearParams();
-    void execute();       // outputs readable with output()
+    void execute();  // outputs readable with output()
     QVariant output(const QString &name) const;
 
     // Selectable use.

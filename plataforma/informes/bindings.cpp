@@ -2,8 +2,7 @@
 
 namespace rpt {
 
-void Bindings::add(const QString &name, db::DataSet *dataSet)
-{
+void Bindings::add(const QString &name, db::DataSet *dataSet) {
     for (Item &i : items_) {
         if (i.name.compare(name, Qt::CaseInsensitive) == 0) {
             i.dataSet = dataSet;
@@ -13,8 +12,7 @@ void Bindings::add(const QString &name, db::DataSet *dataSet)
     items_.push_back({name, dataSet});
 }
 
-void Bindings::setMain(const QString &name, db::DataSet *dataSet)
-{
+void Bindings::setMain(const QString &name, db::DataSet *dataSet) {
     if (!dataSet) {
         mainName_.clear();
         return;
@@ -23,28 +21,22 @@ void Bindings::setMain(const QString &name, db::DataSet *dataSet)
     mainName_ = name;
 }
 
-void Bindings::setMain(const QString &name)
-{
-    mainName_ = name;
-}
+void Bindings::setMain(const QString &name) { mainName_ = name; }
 
-db::DataSet *Bindings::find(const QString &name) const
-{
+db::DataSet *Bindings::find(const QString &name) const {
     if (name.isEmpty()) return nullptr;
     for (const Item &i : items_)
         if (i.name.compare(name, Qt::CaseInsensitive) == 0) return i.dataSet;
     return nullptr;
 }
 
-QStringList Bindings::names() const
-{
+QStringList Bindings::names() const {
     QStringList out;
     for (const Item &i : items_) out << i.name;
     return out;
 }
 
-void Bindings::clear()
-{
+void Bindings::clear() {
     items_.clear();
     mainName_.clear();
     mainRows_ = MainRows::All;

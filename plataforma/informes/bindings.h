@@ -24,8 +24,8 @@ namespace rpt {
 class Bindings {
 public:
     enum class MainRows {
-        All,      // every row, first to last (listings)
-        Current   // only the row the dataset stands on (a form of one document)
+        All,     // every row, first to last (listings)
+        Current  // only the row the dataset stands on (a form of one document)
     };
 
     // Offers a dataset under a name (names are compared without regard to case;

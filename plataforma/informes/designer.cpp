@@ -35,8 +35,7 @@ namespace rpt {
 
 namespace {
 
-DesignerHook &designerHook()
-{
+DesignerHook &designerHook() {
     static DesignerHook hook;
     return hook;
 }
@@ -65,9 +64,7 @@ constexpr ToolInfo kTools[] = {
 class ReportCommand : public QUndoCommand {
 public:
     ReportCommand(std::function<void(const Report &)> set, Report before, Report after, const QString &what)
-        : QUndoCommand(what), set_(std::move(set)), before_(std::move(before)), after_(std::move(after))
-    {
-    }
+        : QUndoCommand(what), set_(std::move(set)), before_(std::move(before)), after_(std::move(after)) {}
     void redo() override { set_(after_); }
     void undo() override { set_(before_); }
 
@@ -83,8 +80,7 @@ public:
 
 protected:
     QStringList mimeTypes() const override { return {QLatin1String(kFieldMime)}; }
-    QMimeData *mimeData(const QList<QTreeWidgetItem *> &items) const override
-    {
+    QMimeData *mimeData(const QList<QTreeWidgetItem *> &items) const override {
         if (items.isEmpty() || !items.front()->parent()) return nullptr;
         auto *m = new QMimeData;
         const QString ds = items.front()->data(0, Qt::UserRole).toString();
@@ -101,8 +97,7 @@ public:
     std::function<void(int)> onZoomStep;
 
 protected:
-    void wheelEvent(QWheelEvent *e) override
-    {
+    void wheelEvent(QWheelEvent *e) override {
         if ((e->modifiers() & Qt::ControlModifier) && onZoomStep) {
             onZoomStep(e->angleDelta().y() > 0 ? 1 : -1);
             e->accept();
@@ -112,8 +107,7 @@ protected:
     }
 };
 
-QStringList checkExpressions(const Report &r)
-{
+QStringList checkExpressions(const Report &r) {
     QStringList faults;
     auto check = [&](const QString &text, const QString &where) {
         if (text.trimmed().isEmpty()) return;
@@ -127,10 +121,13 @@ QStringList checkExpressions(const Report &r)
                                       .arg(e.name.isEmpty() ? elementKindName(e.kind) : e.name, bandKindName(b.kind));
             check(e.visibleIf, where);
             if (e.kind == ElementKind::Expression) {
-                if (e.text.trimmed().isEmpty()) faults << where + QStringLiteral(": la expresión está vacía");
-                else check(e.text, where);
+                if (e.text.trimmed().isEmpty())
+                    faults << where + QStringLiteral(": la expresión está vacía");
+                else
+                    check(e.text, where);
             }
-            if (e.kind == ElementKind::Field && e.field.trimmed().isEmpty()) faults << where + QStringLiteral(": no tiene campo");
+            if (e.kind == ElementKind::Field && e.field.trimmed().isEmpty())
+                faults << where + QStringLiteral(": no tiene campo");
             if (e.kind == ElementKind::Memo) {
                 try {
                     for (const MemoPart &p : splitMemo(e.text))
@@ -149,8 +146,7 @@ QStringList checkExpressions(const Report &r)
 // ---------------------------------------------------------------- window
 
 DesignerWindow::DesignerWindow(const Report &report, DesignerOptions options)
-    : QDialog(options.parent), report_(report), saved_(report), options_(std::move(options))
-{
+    : QDialog(options.parent), report_(report), saved_(report), options_(std::move(options)) {
     setObjectName(QStringLiteral("EditorInformes"));
     setWindowFlag(Qt::WindowMaximizeButtonHint);
     setModal(true);
@@ -202,16 +198,14 @@ DesignerWindow::DesignerWindow(const Report &report, DesignerOptions options)
     updateTitle();
 }
 
-DesignerWindow::~DesignerWindow()
-{
+DesignerWindow::~DesignerWindow() {
     // The scene clears its items when it goes and would report a new selection.
     scene_->blockSignals(true);
     props_ = nullptr;
     status_ = nullptr;
 }
 
-void DesignerWindow::buildTree()
-{
+void DesignerWindow::buildTree() {
     tree_ = new DataTree(this);
     tree_->setObjectName(QStringLiteral("ArbolDatos"));
     tree_->setHeaderLabel(QStringLiteral("Datos del listado"));
@@ -261,11 +255,11 @@ void DesignerWindow::buildTree()
     tree_->expandAll();
 }
 
-void DesignerWindow::buildMenus()
-{
+void DesignerWindow::buildMenus() {
     auto *menus = new QMenuBar(this);
     layout()->setMenuBar(menus);
-    auto act = [this](QMenu *m, const char *name, const QString &text, const char *icon, auto slot, QKeySequence key = {}) {
+    auto act = [this](QMenu *m, const char *name, const QString &text, const char *icon, auto slot,
+                      QKeySequence key = {}) {
         QAction *a = m->addAction(text);
         a->setObjectName(QLatin1String(name));
         if (icon) a->setIcon(toolIcon(QLatin1String(icon)));
@@ -278,21 +272,28 @@ void DesignerWindow::buildMenus()
     act(file, "AccionAbrir", QStringLiteral("&Abrir plantilla de fichero..."), "open", [this] { importFile(); });
     act(file, "AccionGuardarComo", QStringLiteral("Guardar &como fichero..."), "save", [this] { exportFile(); });
     file->addSeparator();
-    QAction *previewAction = act(file, "AccionVistaPrevia", QStringLiteral("&Vista previa"), "preview", [this] { preview(); }, QKeySequence(Qt::Key_F9));
+    QAction *previewAction = act(
+        file, "AccionVistaPrevia", QStringLiteral("&Vista previa"), "preview", [this] { preview(); },
+        QKeySequence(Qt::Key_F9));
     file->addSeparator();
-    QAction *saveAction = act(file, "AccionGuardar", QStringLiteral("&Guardar y cerrar"), "save", [this] { save(); }, QKeySequence::Save);
+    QAction *saveAction = act(
+        file, "AccionGuardar", QStringLiteral("&Guardar y cerrar"), "save", [this] { save(); }, QKeySequence::Save);
     act(file, "AccionCerrar", QStringLiteral("Ce&rrar"), "close", [this] { close(); });
 
     QMenu *edit = menus->addMenu(QStringLiteral("&Edición"));
-    QAction *undoAction = act(edit, "AccionDeshacer", QStringLiteral("&Deshacer"), "undo", [this] { undo(); }, QKeySequence::Undo);
-    QAction *redoAction = act(edit, "AccionRehacer", QStringLiteral("&Rehacer"), "redo", [this] { redo(); }, QKeySequence::Redo);
+    QAction *undoAction = act(
+        edit, "AccionDeshacer", QStringLiteral("&Deshacer"), "undo", [this] { undo(); }, QKeySequence::Undo);
+    QAction *redoAction = act(
+        edit, "AccionRehacer", QStringLiteral("&Rehacer"), "redo", [this] { redo(); }, QKeySequence::Redo);
     connect(undo_, &QUndoStack::canUndoChanged, undoAction, &QAction::setEnabled);
     connect(undo_, &QUndoStack::canRedoChanged, redoAction, &QAction::setEnabled);
     undoAction->setEnabled(false);
     redoAction->setEnabled(false);
     edit->addSeparator();
     act(edit, "AccionBorrar", QStringLiteral("&Borrar"), "delete", [this] { deleteSelection(); });
-    act(edit, "AccionSeleccionarTodo", QStringLiteral("&Seleccionar todo"), nullptr, [this] { selectAll(); }, QKeySequence::SelectAll);
+    act(
+        edit, "AccionSeleccionarTodo", QStringLiteral("&Seleccionar todo"), nullptr, [this] { selectAll(); },
+        QKeySequence::SelectAll);
 
     QMenu *insert = menus->addMenu(QStringLiteral("&Insertar"));
     auto *tools = new QActionGroup(this);
@@ -314,13 +315,14 @@ void DesignerWindow::buildMenus()
     }
     insert->addSeparator();
     QMenu *bands = insert->addMenu(QStringLiteral("&Banda"));
-    for (BandKind k : {BandKind::Title, BandKind::PageHeader, BandKind::ColumnHeader, BandKind::Detail, BandKind::Summary,
-                       BandKind::PageFooter, BandKind::Background}) {
+    for (BandKind k : {BandKind::Title, BandKind::PageHeader, BandKind::ColumnHeader, BandKind::Detail,
+                       BandKind::Summary, BandKind::PageFooter, BandKind::Background}) {
         QAction *a = bands->addAction(bandKindName(k));
         a->setObjectName(QStringLiteral("AccionBanda%1").arg(int(k)));
         connect(a, &QAction::triggered, this, [this, k] { addBand(k); });
     }
-    act(insert, "AccionQuitarBanda", QStringLiteral("&Quitar la banda seleccionada"), nullptr, [this] { removeBand(selectedBand_); });
+    act(insert, "AccionQuitarBanda", QStringLiteral("&Quitar la banda seleccionada"), nullptr,
+        [this] { removeBand(selectedBand_); });
 
     QMenu *format = menus->addMenu(QStringLiteral("&Formato"));
     const struct {
@@ -344,7 +346,8 @@ void DesignerWindow::buildMenus()
     QMenu *grid = format->addMenu(toolIcon(QStringLiteral("grid")), QStringLiteral("&Rejilla"));
     auto *gridGroup = new QActionGroup(this);
     for (double g : {0.0, 0.5, 1.0, 2.0, 5.0}) {
-        QAction *a = grid->addAction(g == 0 ? QStringLiteral("Sin ajuste") : QLocale(QLocale::Spanish).toString(g) + QStringLiteral(" mm"));
+        QAction *a = grid->addAction(g == 0 ? QStringLiteral("Sin ajuste")
+                                            : QLocale(QLocale::Spanish).toString(g) + QStringLiteral(" mm"));
         a->setObjectName(QStringLiteral("AccionRejilla%1").arg(int(g * 10)));
         a->setCheckable(true);
         a->setChecked(g == snap_);
@@ -390,8 +393,10 @@ void DesignerWindow::buildMenus()
     connect(zoom, &QComboBox::activated, this, [this, zoom](int i) {
         const int z = zoom->itemData(i).toInt();
         fitting_ = z == 0;
-        if (z == 0) fitWidth();
-        else view_->setTransform(QTransform::fromScale(kPixelsPerMm * z / 100.0, kPixelsPerMm * z / 100.0));
+        if (z == 0)
+            fitWidth();
+        else
+            view_->setTransform(QTransform::fromScale(kPixelsPerMm * z / 100.0, kPixelsPerMm * z / 100.0));
     });
     tb->addWidget(zoom);
     // The toolbar's buttons answer to their actions' names (the window script presses them).
@@ -400,21 +405,16 @@ void DesignerWindow::buildMenus()
     static_cast<QVBoxLayout *>(layout())->insertWidget(0, tb);
 }
 
-void DesignerWindow::updateTitle()
-{
+void DesignerWindow::updateTitle() {
     QString t = options_.caption;
     if (!report_.name.isEmpty()) t += QStringLiteral(" - ") + report_.name;
     if (!undo_->isClean()) t += QStringLiteral(" *");
     setWindowTitle(t);
 }
 
-bool DesignerWindow::modified() const
-{
-    return !undo_->isClean();
-}
+bool DesignerWindow::modified() const { return !undo_->isClean(); }
 
-void DesignerWindow::rebuild()
-{
+void DesignerWindow::rebuild() {
     const QSignalBlocker block(scene_);
     scene_->build(report_);
     if (selectedBand_ >= static_cast<int>(report_.bands.size())) selectedBand_ = -1;
@@ -423,8 +423,7 @@ void DesignerWindow::rebuild()
     updateTitle();
 }
 
-void DesignerWindow::changeReport(const Report &after, const QString &what)
-{
+void DesignerWindow::changeReport(const Report &after, const QString &what) {
     undo_->push(new ReportCommand(
         [this](const Report &r) {
             report_ = r;
@@ -433,13 +432,9 @@ void DesignerWindow::changeReport(const Report &after, const QString &what)
         report_, after, what));
 }
 
-void DesignerWindow::applyFromScene(const Report &after, const QString &what)
-{
-    changeReport(after, what);
-}
+void DesignerWindow::applyFromScene(const Report &after, const QString &what) { changeReport(after, what); }
 
-std::vector<std::pair<int, int>> DesignerWindow::selection() const
-{
+std::vector<std::pair<int, int>> DesignerWindow::selection() const {
     std::vector<std::pair<int, int>> out;
     for (QGraphicsItem *it : scene_->selectedItems()) {
         auto *e = static_cast<ElementItem *>(it);
@@ -449,8 +444,7 @@ std::vector<std::pair<int, int>> DesignerWindow::selection() const
     return out;
 }
 
-void DesignerWindow::select(const std::vector<std::pair<int, int>> &items)
-{
+void DesignerWindow::select(const std::vector<std::pair<int, int>> &items) {
     {
         const QSignalBlocker block(scene_);
         scene_->clearSelection();
@@ -461,16 +455,14 @@ void DesignerWindow::select(const std::vector<std::pair<int, int>> &items)
     selectionChanged();
 }
 
-void DesignerWindow::selectBand(int band)
-{
+void DesignerWindow::selectBand(int band) {
     if (BandItem *old = scene_->bandItem(selectedBand_)) old->setSelectedBand(false);
     selectedBand_ = band;
     if (BandItem *b = scene_->bandItem(band)) b->setSelectedBand(true);
     if (scene_->selectedItems().isEmpty()) selectionChanged();
 }
 
-void DesignerWindow::selectionChanged()
-{
+void DesignerWindow::selectionChanged() {
     const auto sel = selection();
     if (!sel.empty() && sel.front().first != selectedBand_) {
         if (BandItem *old = scene_->bandItem(selectedBand_)) old->setSelectedBand(false);
@@ -483,7 +475,8 @@ void DesignerWindow::selectionChanged()
     if (selectedBand_ >= 0 && selectedBand_ < static_cast<int>(report_.bands.size()))
         s = QStringLiteral("Banda: ") + bandKindName(report_.bands[static_cast<size_t>(selectedBand_)].kind);
     if (sel.size() == 1) {
-        const Element &e = report_.bands[static_cast<size_t>(sel[0].first)].elements[static_cast<size_t>(sel[0].second)];
+        const Element &e =
+            report_.bands[static_cast<size_t>(sel[0].first)].elements[static_cast<size_t>(sel[0].second)];
         const QLocale es(QLocale::Spanish);
         s += QStringLiteral("   ·   %1 %2   ·   x %3  y %4  ancho %5  alto %6 mm")
                  .arg(elementKindName(e.kind), e.name, es.toString(e.rect.x(), 'f', 1), es.toString(e.rect.y(), 'f', 1),
@@ -494,8 +487,7 @@ void DesignerWindow::selectionChanged()
     status_->setText(s);
 }
 
-void DesignerWindow::setTool(int kind)
-{
+void DesignerWindow::setTool(int kind) {
     tool_ = kind;
     for (QAction *a : toolActions_) {
         const bool isSelect = a->objectName() == QLatin1String("HerramientaSeleccion");
@@ -507,40 +499,36 @@ void DesignerWindow::setTool(int kind)
     view_->setDragMode(kind < 0 ? QGraphicsView::RubberBandDrag : QGraphicsView::NoDrag);
 }
 
-void DesignerWindow::fitWidth()
-{
+void DesignerWindow::fitWidth() {
     const double room = view_->viewport()->width() - 24;
     const double z = std::clamp(room / ((report_.page.printableWidth() + 12) * kPixelsPerMm), 0.5, 2.0);
     view_->setTransform(QTransform::fromScale(kPixelsPerMm * z, kPixelsPerMm * z));
 }
 
-void DesignerWindow::showEvent(QShowEvent *e)
-{
+void DesignerWindow::showEvent(QShowEvent *e) {
     QDialog::showEvent(e);
     // The page fills the view's width when the window opens.
     QTimer::singleShot(0, this, [this] { fitWidth(); });
 }
 
-void DesignerWindow::resizeEvent(QResizeEvent *e)
-{
+void DesignerWindow::resizeEvent(QResizeEvent *e) {
     QDialog::resizeEvent(e);
     // While the zoom is "Ancho de página" the page follows the view: a window
     // manager maximises the window after it is shown, often to a smaller screen.
-    if (fitting_) QTimer::singleShot(0, this, [this] {
+    if (fitting_)
+        QTimer::singleShot(0, this, [this] {
             if (fitting_) fitWidth();
         });
 }
 
-void DesignerWindow::setSnap(double mm)
-{
+void DesignerWindow::setSnap(double mm) {
     snap_ = mm;
     scene_->update();
 }
 
 // ---------------------------------------------------------------- elements
 
-int DesignerWindow::addElement(int band, const Element &e)
-{
+int DesignerWindow::addElement(int band, const Element &e) {
     if (band < 0 || band >= static_cast<int>(report_.bands.size())) return -1;
     Report after = report_;
     auto &elements = after.bands[static_cast<size_t>(band)].elements;
@@ -551,8 +539,7 @@ int DesignerWindow::addElement(int band, const Element &e)
     return index;
 }
 
-int DesignerWindow::placeTool(int band, QRectF rect)
-{
+int DesignerWindow::placeTool(int band, QRectF rect) {
     if (tool_ < 0) return -1;
     Element e;
     e.kind = ElementKind(tool_);
@@ -568,18 +555,31 @@ int DesignerWindow::placeTool(int band, QRectF rect)
     while (taken(base + QString::number(n))) ++n;
     e.name = base + QString::number(n);
     switch (e.kind) {
-    case ElementKind::Label: e.text = QStringLiteral("Texto"); break;
-    case ElementKind::Expression: e.text = QStringLiteral("FECHA"); break;
-    case ElementKind::Memo:
-        e.text = QStringLiteral("Texto con datos entre llaves");
-        e.stretch = true;
-        size = QSizeF(80, 10);
-        break;
-    case ElementKind::RichText: size = QSizeF(80, 15); break;
-    case ElementKind::Image: size = QSizeF(30, 20); break;
-    case ElementKind::Line: size = QSizeF(60, 0); break;
-    case ElementKind::Rectangle: size = QSizeF(40, 10); break;
-    default: break;
+        case ElementKind::Label:
+            e.text = QStringLiteral("Texto");
+            break;
+        case ElementKind::Expression:
+            e.text = QStringLiteral("FECHA");
+            break;
+        case ElementKind::Memo:
+            e.text = QStringLiteral("Texto con datos entre llaves");
+            e.stretch = true;
+            size = QSizeF(80, 10);
+            break;
+        case ElementKind::RichText:
+            size = QSizeF(80, 15);
+            break;
+        case ElementKind::Image:
+            size = QSizeF(30, 20);
+            break;
+        case ElementKind::Line:
+            size = QSizeF(60, 0);
+            break;
+        case ElementKind::Rectangle:
+            size = QSizeF(40, 10);
+            break;
+        default:
+            break;
     }
     if (rect.width() >= 1 && rect.height() >= 0.5) size = rect.size();
     e.rect = QRectF(QPointF(scene_->snapValue(rect.left()), scene_->snapValue(rect.top())), size);
@@ -588,8 +588,7 @@ int DesignerWindow::placeTool(int band, QRectF rect)
     return index;
 }
 
-int DesignerWindow::dropField(int band, const QString &dataSet, const QString &field, QPointF at)
-{
+int DesignerWindow::dropField(int band, const QString &dataSet, const QString &field, QPointF at) {
     Element e;
     const QPointF p(scene_->snapValue(std::max(0.0, at.x())), scene_->snapValue(std::max(0.0, at.y())));
     if (dataSet == QLatin1String("=")) {
@@ -613,12 +612,12 @@ int DesignerWindow::dropField(int band, const QString &dataSet, const QString &f
     return addElement(band, e);
 }
 
-void DesignerWindow::deleteSelection()
-{
+void DesignerWindow::deleteSelection() {
     auto sel = selection();
     if (sel.empty()) return;
     Report after = report_;
-    std::sort(sel.begin(), sel.end(), [](auto a, auto b) { return a.first != b.first ? a.first < b.first : a.second > b.second; });
+    std::sort(sel.begin(), sel.end(),
+              [](auto a, auto b) { return a.first != b.first ? a.first < b.first : a.second > b.second; });
     for (const auto &[b, e] : sel) {
         auto &elements = after.bands[static_cast<size_t>(b)].elements;
         elements.erase(elements.begin() + e);
@@ -626,29 +625,40 @@ void DesignerWindow::deleteSelection()
     changeReport(after, QStringLiteral("Borrar"));
 }
 
-void DesignerWindow::selectAll()
-{
+void DesignerWindow::selectAll() {
     std::vector<std::pair<int, int>> all;
     for (size_t b = 0; b < report_.bands.size(); ++b)
         for (size_t e = 0; e < report_.bands[b].elements.size(); ++e) all.emplace_back(int(b), int(e));
     select(all);
 }
 
-void DesignerWindow::align(Align a)
-{
+void DesignerWindow::align(Align a) {
     const auto sel = selection();
     if (sel.size() < 2) return;
     Report after = report_;
-    const QRectF ref = report_.bands[static_cast<size_t>(sel[0].first)].elements[static_cast<size_t>(sel[0].second)].rect;
+    const QRectF ref =
+        report_.bands[static_cast<size_t>(sel[0].first)].elements[static_cast<size_t>(sel[0].second)].rect;
     for (size_t i = 1; i < sel.size(); ++i) {
         QRectF &r = after.bands[static_cast<size_t>(sel[i].first)].elements[static_cast<size_t>(sel[i].second)].rect;
         switch (a) {
-        case Align::Left: r.moveLeft(ref.left()); break;
-        case Align::Right: r.moveRight(ref.right()); break;
-        case Align::Top: r.moveTop(ref.top()); break;
-        case Align::Bottom: r.moveBottom(ref.bottom()); break;
-        case Align::SameWidth: r.setWidth(ref.width()); break;
-        case Align::SameHeight: r.setHeight(ref.height()); break;
+            case Align::Left:
+                r.moveLeft(ref.left());
+                break;
+            case Align::Right:
+                r.moveRight(ref.right());
+                break;
+            case Align::Top:
+                r.moveTop(ref.top());
+                break;
+            case Align::Bottom:
+                r.moveBottom(ref.bottom());
+                break;
+            case Align::SameWidth:
+                r.setWidth(ref.width());
+                break;
+            case Align::SameHeight:
+                r.setHeight(ref.height());
+                break;
         }
     }
     changeReport(after, QStringLiteral("Alinear"));
@@ -657,8 +667,7 @@ void DesignerWindow::align(Align a)
 
 // ---------------------------------------------------------------- bands and set-up
 
-void DesignerWindow::addBand(BandKind kind)
-{
+void DesignerWindow::addBand(BandKind kind) {
     if (report_.band(kind)) {
         for (size_t i = 0; i < report_.bands.size(); ++i)
             if (report_.bands[i].kind == kind) selectBand(static_cast<int>(i));
@@ -670,12 +679,12 @@ void DesignerWindow::addBand(BandKind kind)
     selectBand(static_cast<int>(report_.bands.size()) - 1);
 }
 
-void DesignerWindow::removeBand(int band)
-{
+void DesignerWindow::removeBand(int band) {
     if (band < 0 || band >= static_cast<int>(report_.bands.size())) return;
     const Band &b = report_.bands[static_cast<size_t>(band)];
     if (b.kind == BandKind::GroupHeader || b.kind == BandKind::GroupFooter || b.kind == BandKind::SubDetail) {
-        showWarning(options_.caption, QStringLiteral("Las bandas de los grupos y subdetalles se quitan en sus diálogos (menú Informe)."));
+        showWarning(options_.caption,
+                    QStringLiteral("Las bandas de los grupos y subdetalles se quitan en sus diálogos (menú Informe)."));
         return;
     }
     Report after = report_;
@@ -684,8 +693,7 @@ void DesignerWindow::removeBand(int band)
     changeReport(after, QStringLiteral("Quitar banda"));
 }
 
-void DesignerWindow::pageSetup()
-{
+void DesignerWindow::pageSetup() {
     PageSetupDialog d(this, report_.page);
     if (d.exec() != QDialog::Accepted) return;
     Report after = report_;
@@ -693,8 +701,7 @@ void DesignerWindow::pageSetup()
     changeReport(after, QStringLiteral("Página"));
 }
 
-void DesignerWindow::groupSetup()
-{
+void DesignerWindow::groupSetup() {
     GroupsDialog d(this, report_);
     if (d.exec() != QDialog::Accepted) return;
     try {
@@ -704,8 +711,7 @@ void DesignerWindow::groupSetup()
     }
 }
 
-void DesignerWindow::subDetailSetup()
-{
+void DesignerWindow::subDetailSetup() {
     SubDetailsDialog d(this, report_, options_.bindings.names());
     if (d.exec() != QDialog::Accepted) return;
     try {
@@ -715,8 +721,7 @@ void DesignerWindow::subDetailSetup()
     }
 }
 
-void DesignerWindow::newReport()
-{
+void DesignerWindow::newReport() {
     Report fresh = newListing(report_.name);
     fresh.kind = report_.kind;
     fresh.mainDataSet = report_.mainDataSet;
@@ -724,9 +729,9 @@ void DesignerWindow::newReport()
     changeReport(fresh, QStringLiteral("Nuevo"));
 }
 
-void DesignerWindow::importFile()
-{
-    const FileChoice c = askFile(this, QStringLiteral("Abrir plantilla"), {QStringLiteral("Plantillas (*.QR2 *.qr2)")}, 0, {}, false);
+void DesignerWindow::importFile() {
+    const FileChoice c =
+        askFile(this, QStringLiteral("Abrir plantilla"), {QStringLiteral("Plantillas (*.QR2 *.qr2)")}, 0, {}, false);
     if (c.path.isEmpty()) return;
     try {
         changeReport(readReportFile(c.path), QStringLiteral("Abrir plantilla"));
@@ -735,8 +740,7 @@ void DesignerWindow::importFile()
     }
 }
 
-void DesignerWindow::exportFile()
-{
+void DesignerWindow::exportFile() {
     const FileChoice c = askFile(this, QStringLiteral("Guardar plantilla"), {QStringLiteral("Plantillas (*.QR2)")}, 0,
                                  report_.name.isEmpty() ? QString() : report_.name + QStringLiteral(".QR2"), true);
     if (c.path.isEmpty()) return;
@@ -747,12 +751,11 @@ void DesignerWindow::exportFile()
     }
 }
 
-void DesignerWindow::preview()
-{
+void DesignerWindow::preview() {
     try {
         QApplication::setOverrideCursor(Qt::WaitCursor);
-        auto doc = prepareWithProgress(report_, options_.bindings, options_.context,
-                                       {options_.preview.showProgress, this});
+        auto doc =
+            prepareWithProgress(report_, options_.bindings, options_.context, {options_.preview.showProgress, this});
         QApplication::restoreOverrideCursor();
         if (!doc) return;  // cancelled
         PreviewOptions po = options_.preview;
@@ -765,22 +768,16 @@ void DesignerWindow::preview()
     }
 }
 
-void DesignerWindow::undo()
-{
-    undo_->undo();
-}
+void DesignerWindow::undo() { undo_->undo(); }
 
-void DesignerWindow::redo()
-{
-    undo_->redo();
-}
+void DesignerWindow::redo() { undo_->redo(); }
 
-bool DesignerWindow::save()
-{
+bool DesignerWindow::save() {
     try {
         report_.validate();
         const QStringList faults = checkExpressions(report_);
-        if (!faults.isEmpty()) throw Error(QStringLiteral("Hay expresiones que no son válidas:\n") + faults.join(QLatin1Char('\n')));
+        if (!faults.isEmpty())
+            throw Error(QStringLiteral("Hay expresiones que no son válidas:\n") + faults.join(QLatin1Char('\n')));
     } catch (const Error &e) {
         showWarning(options_.caption, e.message());
         return false;
@@ -792,8 +789,7 @@ bool DesignerWindow::save()
     return true;
 }
 
-bool DesignerWindow::confirmClose()
-{
+bool DesignerWindow::confirmClose() {
     if (closing_ || !modified()) return true;
     ui::DialogRequest r;
     r.kind = ui::DialogKind::Confirmation;
@@ -811,8 +807,7 @@ bool DesignerWindow::confirmClose()
     return false;
 }
 
-void DesignerWindow::closeEvent(QCloseEvent *e)
-{
+void DesignerWindow::closeEvent(QCloseEvent *e) {
     if (!confirmClose()) {
         e->ignore();
         return;
@@ -820,14 +815,12 @@ void DesignerWindow::closeEvent(QCloseEvent *e)
     QDialog::closeEvent(e);
 }
 
-void DesignerWindow::reject()
-{
+void DesignerWindow::reject() {
     if (!confirmClose()) return;
     if (result() != QDialog::Accepted) QDialog::reject();
 }
 
-bool editReport(Report &report, const DesignerOptions &options)
-{
+bool editReport(Report &report, const DesignerOptions &options) {
     DesignerWindow w(report, options);
     QTimer::singleShot(0, &w, [&w] {
         if (const DesignerHook &h = designerHook()) h(w);
@@ -838,8 +831,7 @@ bool editReport(Report &report, const DesignerOptions &options)
     return true;
 }
 
-DesignerHook setDesignerHook(DesignerHook hook)
-{
+DesignerHook setDesignerHook(DesignerHook hook) {
     DesignerHook old = std::move(designerHook());
     designerHook() = std::move(hook);
     return old;

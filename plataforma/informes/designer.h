@@ -32,9 +32,9 @@ namespace rpt {
 
 struct DesignerOptions {
     QString caption = QStringLiteral("Edición Listado");  // "Edición Formulario" for forms
-    Bindings bindings;          // the datasets offered (tree, field lists, preview)
-    PrintContext context;       // the values of the preview
-    PreviewOptions preview;     // how the preview opens (rights, e-mail)
+    Bindings bindings;                                    // the datasets offered (tree, field lists, preview)
+    PrintContext context;                                 // the values of the preview
+    PreviewOptions preview;                               // how the preview opens (rights, e-mail)
     QWidget *parent = nullptr;
 };
 

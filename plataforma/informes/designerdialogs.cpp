@@ -24,8 +24,7 @@ namespace rpt {
 
 namespace {
 
-QDoubleSpinBox *mmSpin(QWidget *parent, const char *name, double value, double lo = 0, double hi = 2000)
-{
+QDoubleSpinBox *mmSpin(QWidget *parent, const char *name, double value, double lo = 0, double hi = 2000) {
     auto *s = new QDoubleSpinBox(parent);
     s->setObjectName(QLatin1String(name));
     s->setLocale(QLocale(QLocale::Spanish));
@@ -37,8 +36,7 @@ QDoubleSpinBox *mmSpin(QWidget *parent, const char *name, double value, double l
     return s;
 }
 
-QDialogButtonBox *okCancel(QDialog *d)
-{
+QDialogButtonBox *okCancel(QDialog *d) {
     auto *b = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, d);
     b->button(QDialogButtonBox::Ok)->setText(QStringLiteral("&Aceptar"));
     b->button(QDialogButtonBox::Ok)->setObjectName(QStringLiteral("BotonAceptar"));
@@ -48,8 +46,7 @@ QDialogButtonBox *okCancel(QDialog *d)
     return b;
 }
 
-QPushButton *smallButton(QWidget *parent, const char *name, const QString &text)
-{
+QPushButton *smallButton(QWidget *parent, const char *name, const QString &text) {
     auto *b = new QPushButton(text, parent);
     b->setObjectName(QLatin1String(name));
     return b;
@@ -57,8 +54,7 @@ QPushButton *smallButton(QWidget *parent, const char *name, const QString &text)
 
 // "Aceptar" closes the dialog only when `check` raises no Error; otherwise the
 // error is shown and the dialog stays.
-void acceptWhenValid(QDialog *d, QDialogButtonBox *buttons, const QString &title, const std::function<void()> &check)
-{
+void acceptWhenValid(QDialog *d, QDialogButtonBox *buttons, const QString &title, const std::function<void()> &check) {
     QObject::connect(buttons, &QDialogButtonBox::accepted, d, [d, title, check] {
         try {
             check();
@@ -75,8 +71,7 @@ void acceptWhenValid(QDialog *d, QDialogButtonBox *buttons, const QString &title
 
 template <class Row>
 void RowList<Row>::attach(QListWidget *list, std::vector<QWidget *> editors, QPushButton *add, QPushButton *remove,
-                          QPushButton *up, QPushButton *down, std::function<Row()> make)
-{
+                          QPushButton *up, QPushButton *down, std::function<Row()> make) {
     list_ = list;
     editors_ = std::move(editors);
     QObject::connect(list_, &QListWidget::currentRowChanged, list_, [this](int row) {
@@ -106,8 +101,7 @@ void RowList<Row>::attach(QListWidget *list, std::vector<QWidget *> editors, QPu
 }
 
 template <class Row>
-void RowList<Row>::moveBy(int d)
-{
+void RowList<Row>::moveBy(int d) {
     store();
     const int row = list_->currentRow();
     const int to = row + d;
@@ -119,16 +113,14 @@ void RowList<Row>::moveBy(int d)
 }
 
 template <class Row>
-void RowList<Row>::refresh()
-{
+void RowList<Row>::refresh() {
     const QSignalBlocker b(list_);
     list_->clear();
     for (const Row &r : rows) list_->addItem(name(r));
 }
 
 template <class Row>
-void RowList<Row>::load(int row)
-{
+void RowList<Row>::load(int row) {
     current_ = row;
     const bool on = row >= 0 && row < static_cast<int>(rows.size());
     for (QWidget *w : editors_) w->setEnabled(on);
@@ -136,8 +128,7 @@ void RowList<Row>::load(int row)
 }
 
 template <class Row>
-void RowList<Row>::store()
-{
+void RowList<Row>::store() {
     if (current_ < 0 || current_ >= static_cast<int>(rows.size())) return;
     Row &r = rows[static_cast<size_t>(current_)];
     take(r);
@@ -146,8 +137,7 @@ void RowList<Row>::store()
 
 // ---------------------------------------------------------------- page set-up
 
-PageSetupDialog::PageSetupDialog(QWidget *parent, const Page &page) : QDialog(parent)
-{
+PageSetupDialog::PageSetupDialog(QWidget *parent, const Page &page) : QDialog(parent) {
     setObjectName(QStringLiteral("ConfiguracionPagina"));
     setWindowTitle(QStringLiteral("Configuración de página"));
     auto *sheet = new QGroupBox(QStringLiteral("Papel"), this);
@@ -208,7 +198,8 @@ PageSetupDialog::PageSetupDialog(QWidget *parent, const Page &page) : QDialog(pa
     connect(buttons, &QDialogButtonBox::accepted, this, [this] {
         const Page p = this->page();
         if (p.printableWidth() <= 5 || p.printableHeight() <= 5) {
-            showWarning(QStringLiteral("Configuración de página"), QStringLiteral("Los márgenes no dejan espacio en la página."));
+            showWarning(QStringLiteral("Configuración de página"),
+                        QStringLiteral("Los márgenes no dejan espacio en la página."));
             return;
         }
         accept();
@@ -229,13 +220,13 @@ PageSetupDialog::PageSetupDialog(QWidget *parent, const Page &page) : QDialog(pa
     height_->setEnabled(custom);
 }
 
-void PageSetupDialog::paperChanged()
-{
+void PageSetupDialog::paperChanged() {
     const bool custom = paper_->currentText() == QLatin1String("Personalizado");
     width_->setEnabled(custom);
     height_->setEnabled(custom);
     Page p;
-    if (!custom && p.applyPaper(paper_->currentText(), orientation_->currentIndex() == 1 ? Orientation::Landscape : Orientation::Portrait)) {
+    if (!custom && p.applyPaper(paper_->currentText(),
+                                orientation_->currentIndex() == 1 ? Orientation::Landscape : Orientation::Portrait)) {
         width_->setValue(p.width);
         height_->setValue(p.height);
     } else if (custom) {
@@ -249,8 +240,7 @@ void PageSetupDialog::paperChanged()
     }
 }
 
-Page PageSetupDialog::page() const
-{
+Page PageSetupDialog::page() const {
     Page p;
     p.paper = paper_->currentText();
     p.orientation = orientation_->currentIndex() == 1 ? Orientation::Landscape : Orientation::Portrait;
@@ -271,8 +261,7 @@ Page PageSetupDialog::page() const
 
 // ---------------------------------------------------------------- groups
 
-GroupsDialog::GroupsDialog(QWidget *parent, const Report &report) : QDialog(parent), report_(report)
-{
+GroupsDialog::GroupsDialog(QWidget *parent, const Report &report) : QDialog(parent), report_(report) {
     setObjectName(QStringLiteral("Grupos"));
     setWindowTitle(QStringLiteral("Grupos del informe"));
     for (const Group &g : report.groups)
@@ -320,7 +309,8 @@ GroupsDialog::GroupsDialog(QWidget *parent, const Report &report) : QDialog(pare
     top->addLayout(form, 1);
     auto *buttons = okCancel(this);
     auto *v = new QVBoxLayout(this);
-    v->addWidget(new QLabel(QStringLiteral("Los grupos se anidan en este orden: el primero es el más exterior."), this));
+    v->addWidget(
+        new QLabel(QStringLiteral("Los grupos se anidan en este orden: el primero es el más exterior."), this));
     v->addLayout(top);
     v->addWidget(buttons);
 
@@ -363,8 +353,7 @@ GroupsDialog::GroupsDialog(QWidget *parent, const Report &report) : QDialog(pare
     rows_.attach(list, {name_, key_, newPage_, keep_, repeat_, header_, footer_}, add, remove, up, down, make);
 }
 
-Report GroupsDialog::result() const
-{
+Report GroupsDialog::result() const {
     Report out = report_;
     out.groups.clear();
     std::vector<Band> keep;
@@ -372,9 +361,11 @@ Report GroupsDialog::result() const
         if (b.kind != BandKind::GroupHeader && b.kind != BandKind::GroupFooter) keep.push_back(b);
     for (const Row &r : rows_.rows) {
         if (r.group.name.isEmpty()) throw Error(QStringLiteral("Hay un grupo sin nombre."));
-        if (r.group.key.isEmpty()) throw Error(QStringLiteral("El grupo «%1» no dice por qué se agrupa.").arg(r.group.name));
+        if (r.group.key.isEmpty())
+            throw Error(QStringLiteral("El grupo «%1» no dice por qué se agrupa.").arg(r.group.name));
         const QString why = Expression::check(r.group.key);
-        if (!why.isEmpty()) throw Error(QStringLiteral("La clave del grupo «%1» no es válida: %2").arg(r.group.name, why));
+        if (!why.isEmpty())
+            throw Error(QStringLiteral("La clave del grupo «%1» no es válida: %2").arg(r.group.name, why));
         out.groups.push_back(r.group);
         for (BandKind k : {BandKind::GroupHeader, BandKind::GroupFooter}) {
             if (!(k == BandKind::GroupHeader ? r.header : r.footer)) continue;
@@ -395,8 +386,7 @@ Report GroupsDialog::result() const
 // ---------------------------------------------------------------- sub-details
 
 SubDetailsDialog::SubDetailsDialog(QWidget *parent, const Report &report, const QStringList &dataSets)
-    : QDialog(parent), report_(report)
-{
+    : QDialog(parent), report_(report) {
     setObjectName(QStringLiteral("Subdetalles"));
     setWindowTitle(QStringLiteral("Subdetalles del informe"));
     for (const SubDetail &s : report.subDetails)
@@ -472,11 +462,11 @@ SubDetailsDialog::SubDetailsDialog(QWidget *parent, const Report &report, const 
         rows_.store();
         result();
     });
-    rows_.attach(list, {name_, dataSet_, master_, detail_, ifEmpty_, header_, footer_}, add, remove, nullptr, nullptr, make);
+    rows_.attach(list, {name_, dataSet_, master_, detail_, ifEmpty_, header_, footer_}, add, remove, nullptr, nullptr,
+                 make);
 }
 
-Report SubDetailsDialog::result() const
-{
+Report SubDetailsDialog::result() const {
     Report out = report_;
     out.subDetails.clear();
     std::vector<Band> keep;
@@ -486,7 +476,8 @@ Report SubDetailsDialog::result() const
     for (const Row &r : rows_.rows) {
         out.subDetails.push_back(r.sub);
         for (BandKind k : {BandKind::SubDetailHeader, BandKind::SubDetail, BandKind::SubDetailFooter}) {
-            if ((k == BandKind::SubDetailHeader && !r.header) || (k == BandKind::SubDetailFooter && !r.footer)) continue;
+            if ((k == BandKind::SubDetailHeader && !r.header) || (k == BandKind::SubDetailFooter && !r.footer))
+                continue;
             Band b;
             b.kind = k;
             b.height = k == BandKind::SubDetail ? 5 : 7;
@@ -503,8 +494,7 @@ Report SubDetailsDialog::result() const
 
 // ---------------------------------------------------------------- rich text
 
-QString editRichText(QWidget *parent, const QString &rtf, bool *ok)
-{
+QString editRichText(QWidget *parent, const QString &rtf, bool *ok) {
     QDialog d(parent);
     d.setObjectName(QStringLiteral("EditorTextoEnriquecido"));
     d.setWindowTitle(QStringLiteral("Texto enriquecido"));
@@ -526,8 +516,10 @@ QString editRichText(QWidget *parent, const QString &rtf, bool *ok)
     style("BotonNegrita", QStringLiteral("N"), [](QTextCharFormat &f, const QTextCharFormat &c) {
         f.setFontWeight(c.fontWeight() > QFont::Normal ? QFont::Normal : QFont::Bold);
     });
-    style("BotonCursiva", QStringLiteral("K"), [](QTextCharFormat &f, const QTextCharFormat &c) { f.setFontItalic(!c.fontItalic()); });
-    style("BotonSubrayado", QStringLiteral("S"), [](QTextCharFormat &f, const QTextCharFormat &c) { f.setFontUnderline(!c.fontUnderline()); });
+    style("BotonCursiva", QStringLiteral("K"),
+          [](QTextCharFormat &f, const QTextCharFormat &c) { f.setFontItalic(!c.fontItalic()); });
+    style("BotonSubrayado", QStringLiteral("S"),
+          [](QTextCharFormat &f, const QTextCharFormat &c) { f.setFontUnderline(!c.fontUnderline()); });
     bar->addStretch();
     auto *buttons = okCancel(&d);
     QObject::connect(buttons, &QDialogButtonBox::accepted, &d, &QDialog::accept);

@@ -31,8 +31,7 @@ public:
     using QPlainTextEdit::QPlainTextEdit;
 
 protected:
-    void focusOutEvent(QFocusEvent *e) override
-    {
+    void focusOutEvent(QFocusEvent *e) override {
         QPlainTextEdit::focusOutEvent(e);
         if (onLeave && document()->isModified()) {
             document()->setModified(false);
@@ -41,13 +40,11 @@ protected:
     }
 };
 
-QString colorName(const QColor &c)
-{
+QString colorName(const QColor &c) {
     return c.isValid() ? c.name(QColor::HexRgb).toUpper() : QStringLiteral("Ninguno");
 }
 
-void paintSwatch(QPushButton *b, const QColor &c)
-{
+void paintSwatch(QPushButton *b, const QColor &c) {
     b->setText(colorName(c));
     if (c.isValid()) {
         const QColor ink = qGray(c.rgb()) < 128 ? Qt::white : Qt::black;
@@ -58,8 +55,7 @@ void paintSwatch(QPushButton *b, const QColor &c)
     }
 }
 
-QStringList fieldNames(db::DataSet *ds)
-{
+QStringList fieldNames(db::DataSet *ds) {
     QStringList out;
     if (!ds) return out;
     for (db::Field *f : ds->fields()) out << f->fieldName();
@@ -70,19 +66,18 @@ QStringList fieldNames(db::DataSet *ds)
 
 }  // namespace
 
-PropertyEditor::PropertyEditor(DesignerWindow *owner) : QScrollArea(owner), owner_(owner)
-{
+PropertyEditor::PropertyEditor(DesignerWindow *owner) : QScrollArea(owner), owner_(owner) {
     setObjectName(QStringLiteral("Propiedades"));
     setWidgetResizable(true);
     setMinimumWidth(270);
     refresh();
 }
 
-QWidget *PropertyEditor::editor(const QString &label) const
-{
+QWidget *PropertyEditor::editor(const QString &label) const {
     if (!form_) return nullptr;
     for (int i = 0; i < form_->rowCount(); ++i) {
-        auto *l = qobject_cast<QLabel *>(form_->itemAt(i, QFormLayout::LabelRole) ? form_->itemAt(i, QFormLayout::LabelRole)->widget() : nullptr);
+        auto *l = qobject_cast<QLabel *>(
+            form_->itemAt(i, QFormLayout::LabelRole) ? form_->itemAt(i, QFormLayout::LabelRole)->widget() : nullptr);
         if (l && l->text() == label + QLatin1Char(':')) {
             QLayoutItem *f = form_->itemAt(i, QFormLayout::FieldRole);
             return f ? f->widget() : nullptr;
@@ -91,8 +86,7 @@ QWidget *PropertyEditor::editor(const QString &label) const
     return nullptr;
 }
 
-void PropertyEditor::apply(const std::function<void(Report &)> &change, const QString &what)
-{
+void PropertyEditor::apply(const std::function<void(Report &)> &change, const QString &what) {
     Report after = owner_->report();
     change(after);
     // The change keeps the selection; the editors stay as they are.
@@ -100,13 +94,14 @@ void PropertyEditor::apply(const std::function<void(Report &)> &change, const QS
     const int band = owner_->selectedBand();
     applying_ = true;
     owner_->changeReport(after, what);
-    if (!sel.empty()) owner_->select(sel);
-    else if (band >= 0) owner_->selectBand(band);
+    if (!sel.empty())
+        owner_->select(sel);
+    else if (band >= 0)
+        owner_->selectBand(band);
     applying_ = false;
 }
 
-void PropertyEditor::refresh()
-{
+void PropertyEditor::refresh() {
     if (applying_) return;
     auto *page = new QWidget;
     // The rows at the top, one after another; what the panel has left stays below them.
@@ -118,28 +113,34 @@ void PropertyEditor::refresh()
     form_->setLabelAlignment(Qt::AlignRight);
     setWidget(page);
     const auto sel = owner_->selection();
-    if (sel.size() == 1) showElement(sel[0].first, sel[0].second);
-    else if (sel.size() > 1) form_->addRow(new QLabel(QStringLiteral("%1 elementos seleccionados").arg(sel.size())));
-    else if (owner_->selectedBand() >= 0) showBand(owner_->selectedBand());
-    else showReport();
+    if (sel.size() == 1)
+        showElement(sel[0].first, sel[0].second);
+    else if (sel.size() > 1)
+        form_->addRow(new QLabel(QStringLiteral("%1 elementos seleccionados").arg(sel.size())));
+    else if (owner_->selectedBand() >= 0)
+        showBand(owner_->selectedBand());
+    else
+        showReport();
 }
 
-void PropertyEditor::showReport()
-{
+void PropertyEditor::showReport() {
     const Report &r = owner_->report();
     auto *title = new QLabel(QStringLiteral("<b>Informe</b>"));
     form_->addRow(title);
     auto *name = new QLineEdit(r.name);
     name->setObjectName(QStringLiteral("PropNombre"));
     connect(name, &QLineEdit::editingFinished, this, [this, name] {
-        if (name->text() != owner_->report().name) apply([t = name->text()](Report &x) { x.name = t; }, QStringLiteral("Nombre"));
+        if (name->text() != owner_->report().name)
+            apply([t = name->text()](Report &x) { x.name = t; }, QStringLiteral("Nombre"));
     });
     form_->addRow(QStringLiteral("Nombre:"), name);
     auto *desc = new MemoEdit;
     desc->setObjectName(QStringLiteral("PropDescripcion"));
     desc->setPlainText(r.description);
     desc->setMaximumHeight(80);
-    desc->onLeave = [this, desc] { apply([t = desc->toPlainText()](Report &x) { x.description = t; }, QStringLiteral("Descripción")); };
+    desc->onLeave = [this, desc] {
+        apply([t = desc->toPlainText()](Report &x) { x.description = t; }, QStringLiteral("Descripción"));
+    };
     form_->addRow(QStringLiteral("Descripción:"), desc);
     auto *main = new QComboBox;
     main->setObjectName(QStringLiteral("PropDatosPrincipal"));
@@ -151,14 +152,14 @@ void PropertyEditor::showReport()
         apply([v](Report &x) { x.mainDataSet = v; }, QStringLiteral("Conjunto principal"));
     });
     form_->addRow(QStringLiteral("Datos:"), main);
-    auto *hint = new QLabel(QStringLiteral("Cuando el listado se imprime desde su ventana, se recorren los datos de esa ventana."));
+    auto *hint = new QLabel(
+        QStringLiteral("Cuando el listado se imprime desde su ventana, se recorren los datos de esa ventana."));
     hint->setWordWrap(true);
     hint->setStyleSheet(QStringLiteral("color:#5a6470"));
     form_->addRow(hint);
 }
 
-void PropertyEditor::showBand(int bi)
-{
+void PropertyEditor::showBand(int bi) {
     const Band &b = owner_->report().bands[static_cast<size_t>(bi)];
     QString title = bandKindName(b.kind);
     if (!b.group.isEmpty()) title += QStringLiteral(": ") + b.group;
@@ -172,7 +173,8 @@ void PropertyEditor::showBand(int bi)
     height->setSuffix(QStringLiteral(" mm"));
     height->setValue(b.height);
     connect(height, &QDoubleSpinBox::editingFinished, this, [this, bi, height] {
-        apply([bi, v = height->value()](Report &x) { x.bands[static_cast<size_t>(bi)].height = v; }, QStringLiteral("Alto de banda"));
+        apply([bi, v = height->value()](Report &x) { x.bands[static_cast<size_t>(bi)].height = v; },
+              QStringLiteral("Alto de banda"));
     });
     form_->addRow(QStringLiteral("Alto:"), height);
     auto *visible = new QLineEdit(b.visibleIf);
@@ -207,20 +209,24 @@ void PropertyEditor::showBand(int bi)
         form_->addRow(QString(), c);
     };
     if (b.kind == BandKind::Title || b.kind == BandKind::Summary)
-        check("PropNuevaPagina", b.kind == BandKind::Title ? QStringLiteral("Sola en la primera página") : QStringLiteral("En una página nueva"),
+        check("PropNuevaPagina",
+              b.kind == BandKind::Title ? QStringLiteral("Sola en la primera página")
+                                        : QStringLiteral("En una página nueva"),
               b.newPageBefore, [](Band &x, bool on) { x.newPageBefore = on; });
     if (b.kind == BandKind::PageHeader || b.kind == BandKind::PageFooter) {
-        check("PropPrimeraPagina", QStringLiteral("En la primera página"), b.printOnFirstPage, [](Band &x, bool on) { x.printOnFirstPage = on; });
-        check("PropUltimaPagina", QStringLiteral("En la última página"), b.printOnLastPage, [](Band &x, bool on) { x.printOnLastPage = on; });
+        check("PropPrimeraPagina", QStringLiteral("En la primera página"), b.printOnFirstPage,
+              [](Band &x, bool on) { x.printOnFirstPage = on; });
+        check("PropUltimaPagina", QStringLiteral("En la última página"), b.printOnLastPage,
+              [](Band &x, bool on) { x.printOnLastPage = on; });
     }
 }
 
-void PropertyEditor::showElement(int bi, int ei)
-{
+void PropertyEditor::showElement(int bi, int ei) {
     const Element &e = owner_->report().bands[static_cast<size_t>(bi)].elements[static_cast<size_t>(ei)];
     form_->addRow(new QLabel(QStringLiteral("<b>%1</b>").arg(elementKindName(e.kind))));
     auto change = [this, bi, ei](const QString &what, auto fn) {
-        apply([bi, ei, fn](Report &x) { fn(x.bands[static_cast<size_t>(bi)].elements[static_cast<size_t>(ei)]); }, what);
+        apply([bi, ei, fn](Report &x) { fn(x.bands[static_cast<size_t>(bi)].elements[static_cast<size_t>(ei)]); },
+              what);
     };
     auto line = [&](const char *name, const QString &label, const QString &value, auto set, bool expression = false) {
         auto *w = new QLineEdit(value);
@@ -258,7 +264,8 @@ void PropertyEditor::showElement(int bi, int ei)
         auto *c = new QCheckBox(text);
         c->setObjectName(QLatin1String(name));
         c->setChecked(value);
-        connect(c, &QCheckBox::toggled, this, [set, change, text](bool on) { change(text, [set, on](Element &el) { set(el, on); }); });
+        connect(c, &QCheckBox::toggled, this,
+                [set, change, text](bool on) { change(text, [set, on](Element &el) { set(el, on); }); });
         form_->addRow(QString(), c);
     };
     auto combo = [&](const char *name, const QString &label, const QStringList &items, int current, auto set) {
@@ -266,7 +273,8 @@ void PropertyEditor::showElement(int bi, int ei)
         c->setObjectName(QLatin1String(name));
         c->addItems(items);
         c->setCurrentIndex(current);
-        connect(c, &QComboBox::activated, this, [set, change, label](int i) { change(label, [set, i](Element &el) { set(el, i); }); });
+        connect(c, &QComboBox::activated, this,
+                [set, change, label](int i) { change(label, [set, i](Element &el) { set(el, i); }); });
         form_->addRow(label + QLatin1Char(':'), c);
         return c;
     };
@@ -286,7 +294,8 @@ void PropertyEditor::showElement(int bi, int ei)
         if (allowNone) {
             auto *none = new QPushButton(QStringLiteral("Quitar"));
             none->setObjectName(QLatin1String(name) + QStringLiteral("Quitar"));
-            connect(none, &QPushButton::clicked, this, [set, change, label] { change(label, [set](Element &el) { set(el, QColor()); }); });
+            connect(none, &QPushButton::clicked, this,
+                    [set, change, label] { change(label, [set](Element &el) { set(el, QColor()); }); });
             h->addWidget(none);
         }
         form_->addRow(label + QLatin1Char(':'), row);
@@ -320,84 +329,102 @@ void PropertyEditor::showElement(int bi, int ei)
 
     line("PropNombre", QStringLiteral("Nombre"), e.name, [](Element &el, const QString &t) { el.name = t; });
     switch (e.kind) {
-    case ElementKind::Label:
-        line("PropTexto", QStringLiteral("Texto"), e.text, [](Element &el, const QString &t) { el.text = t; });
-        break;
-    case ElementKind::Field:
-        dataField();
-        line("PropFormato", QStringLiteral("Formato"), e.format, [](Element &el, const QString &t) { el.format = t; });
-        break;
-    case ElementKind::Expression:
-        line("PropExpresion", QStringLiteral("Expresión"), e.text, [](Element &el, const QString &t) { el.text = t; }, true);
-        line("PropFormato", QStringLiteral("Formato"), e.format, [](Element &el, const QString &t) { el.format = t; });
-        break;
-    case ElementKind::Memo: {
-        auto *m = new MemoEdit;
-        m->setObjectName(QStringLiteral("PropTexto"));
-        m->setPlainText(e.text);
-        m->setMinimumHeight(90);
-        m->setToolTip(QStringLiteral("Los datos entre llaves se sustituyen: {qContratosCabecera.NOMBRE}"));
-        m->onLeave = [m, change] {
-            const QString t = m->toPlainText();
-            try {
-                for (const MemoPart &p : splitMemo(t))
-                    if (p.insert)
-                        if (const QString why = Expression::check(p.text); !why.isEmpty())
-                            throw Error(QStringLiteral("La inserción {%1} no es válida: %2").arg(p.text, why));
-            } catch (const Error &err) {
-                showWarning(QStringLiteral("Texto"), err.message());
-                return;
-            }
-            change(QStringLiteral("Texto"), [t](Element &el) { el.text = t; });
-        };
-        form_->addRow(QStringLiteral("Texto:"), m);
-        line("PropFormato", QStringLiteral("Formato"), e.format, [](Element &el, const QString &t) { el.format = t; });
-        break;
-    }
-    case ElementKind::RichText: {
-        dataField();
-        auto *edit = new QPushButton(QStringLiteral("Editar el texto..."));
-        edit->setObjectName(QStringLiteral("PropEditarTexto"));
-        connect(edit, &QPushButton::clicked, this, [this, e, change] {
-            bool ok = false;
-            const QString rtf = editRichText(this, e.text, &ok);
-            if (ok) change(QStringLiteral("Texto"), [rtf](Element &el) { el.text = rtf; el.field.clear(); });
-        });
-        form_->addRow(QString(), edit);
-        break;
-    }
-    case ElementKind::Image: {
-        dataField();
-        auto *load = new QPushButton(QStringLiteral("Cargar imagen..."));
-        load->setObjectName(QStringLiteral("PropCargarImagen"));
-        connect(load, &QPushButton::clicked, this, [this, change] {
-            const FileChoice c = askFile(this, QStringLiteral("Cargar imagen"),
-                                         {QStringLiteral("Imágenes (*.png *.jpg *.jpeg *.bmp)")}, 0, {}, false);
-            if (c.path.isEmpty()) return;
-            QByteArray bytes;
-            const QString why = readImageFile(c.path, bytes);
-            if (!why.isEmpty()) {
-                showWarning(QStringLiteral("Cargar imagen"), QStringLiteral("No se puede usar la imagen: %1.").arg(why));
-                return;
-            }
-            change(QStringLiteral("Imagen"), [bytes](Element &el) { el.imageData = bytes; el.field.clear(); });
-        });
-        form_->addRow(QString(), load);
-        combo("PropEscala", QStringLiteral("Escala"), {QStringLiteral("Ajustar"), QStringLiteral("Estirar"), QStringLiteral("Original")},
-              int(e.scale), [](Element &el, int i) { el.scale = ImageScale(i); });
-        break;
-    }
-    case ElementKind::Line:
-        combo("PropDireccion", QStringLiteral("Dirección"),
-              {QStringLiteral("Horizontal"), QStringLiteral("Vertical"), QStringLiteral("Diagonal"), QStringLiteral("Diagonal hacia arriba")},
-              int(e.line), [](Element &el, int i) { el.line = LineDirection(i); });
-        break;
-    case ElementKind::Rectangle: break;
+        case ElementKind::Label:
+            line("PropTexto", QStringLiteral("Texto"), e.text, [](Element &el, const QString &t) { el.text = t; });
+            break;
+        case ElementKind::Field:
+            dataField();
+            line("PropFormato", QStringLiteral("Formato"), e.format,
+                 [](Element &el, const QString &t) { el.format = t; });
+            break;
+        case ElementKind::Expression:
+            line(
+                "PropExpresion", QStringLiteral("Expresión"), e.text,
+                [](Element &el, const QString &t) { el.text = t; }, true);
+            line("PropFormato", QStringLiteral("Formato"), e.format,
+                 [](Element &el, const QString &t) { el.format = t; });
+            break;
+        case ElementKind::Memo: {
+            auto *m = new MemoEdit;
+            m->setObjectName(QStringLiteral("PropTexto"));
+            m->setPlainText(e.text);
+            m->setMinimumHeight(90);
+            m->setToolTip(QStringLiteral("Los datos entre llaves se sustituyen: {qContratosCabecera.NOMBRE}"));
+            m->onLeave = [m, change] {
+                const QString t = m->toPlainText();
+                try {
+                    for (const MemoPart &p : splitMemo(t))
+                        if (p.insert)
+                            if (const QString why = Expression::check(p.text); !why.isEmpty())
+                                throw Error(QStringLiteral("La inserción {%1} no es válida: %2").arg(p.text, why));
+                } catch (const Error &err) {
+                    showWarning(QStringLiteral("Texto"), err.message());
+                    return;
+                }
+                change(QStringLiteral("Texto"), [t](Element &el) { el.text = t; });
+            };
+            form_->addRow(QStringLiteral("Texto:"), m);
+            line("PropFormato", QStringLiteral("Formato"), e.format,
+                 [](Element &el, const QString &t) { el.format = t; });
+            break;
+        }
+        case ElementKind::RichText: {
+            dataField();
+            auto *edit = new QPushButton(QStringLiteral("Editar el texto..."));
+            edit->setObjectName(QStringLiteral("PropEditarTexto"));
+            connect(edit, &QPushButton::clicked, this, [this, e, change] {
+                bool ok = false;
+                const QString rtf = editRichText(this, e.text, &ok);
+                if (ok)
+                    change(QStringLiteral("Texto"), [rtf](Element &el) {
+                        el.text = rtf;
+                        el.field.clear();
+                    });
+            });
+            form_->addRow(QString(), edit);
+            break;
+        }
+        case ElementKind::Image: {
+            dataField();
+            auto *load = new QPushButton(QStringLiteral("Cargar imagen..."));
+            load->setObjectName(QStringLiteral("PropCargarImagen"));
+            connect(load, &QPushButton::clicked, this, [this, change] {
+                const FileChoice c = askFile(this, QStringLiteral("Cargar imagen"),
+                                             {QStringLiteral("Imágenes (*.png *.jpg *.jpeg *.bmp)")}, 0, {}, false);
+                if (c.path.isEmpty()) return;
+                QByteArray bytes;
+                const QString why = readImageFile(c.path, bytes);
+                if (!why.isEmpty()) {
+                    showWarning(QStringLiteral("Cargar imagen"),
+                                QStringLiteral("No se puede usar la imagen: %1.").arg(why));
+                    return;
+                }
+                change(QStringLiteral("Imagen"), [bytes](Element &el) {
+                    el.imageData = bytes;
+                    el.field.clear();
+                });
+            });
+            form_->addRow(QString(), load);
+            combo("PropEscala", QStringLiteral("Escala"),
+                  {QStringLiteral("Ajustar"), QStringLiteral("Estirar"), QStringLiteral("Original")}, int(e.scale),
+                  [](Element &el, int i) { el.scale = ImageScale(i); });
+            break;
+        }
+        case ElementKind::Line:
+            combo("PropDireccion", QStringLiteral("Dirección"),
+                  {QStringLiteral("Horizontal"), QStringLiteral("Vertical"), QStringLiteral("Diagonal"),
+                   QStringLiteral("Diagonal hacia arriba")},
+                  int(e.line), [](Element &el, int i) { el.line = LineDirection(i); });
+            break;
+        case ElementKind::Rectangle:
+            break;
     }
     mm("PropX", QStringLiteral("Izquierda"), e.rect.x(), [](Element &el, double v) { el.rect.moveLeft(v); });
     mm("PropY", QStringLiteral("Arriba"), e.rect.y(), [](Element &el, double v) { el.rect.moveTop(v); });
-    mm("PropAncho", QStringLiteral("Ancho"), e.rect.width(), [](Element &el, double v) { el.rect.setWidth(v); }, 0);
-    mm("PropAlto", QStringLiteral("Alto"), e.rect.height(), [](Element &el, double v) { el.rect.setHeight(v); }, 0);
+    mm(
+        "PropAncho", QStringLiteral("Ancho"), e.rect.width(), [](Element &el, double v) { el.rect.setWidth(v); }, 0);
+    mm(
+        "PropAlto", QStringLiteral("Alto"), e.rect.height(), [](Element &el, double v) { el.rect.setHeight(v); }, 0);
     if (e.isText()) {
         auto *font = new QFontComboBox;
         font->setObjectName(QStringLiteral("PropFuente"));
@@ -414,7 +441,8 @@ void PropertyEditor::showElement(int bi, int ei)
         size->setSuffix(QStringLiteral(" pt"));
         size->setValue(e.font.size);
         connect(size, &QDoubleSpinBox::editingFinished, this, [size, change, old = e.font.size] {
-            if (size->value() != old) change(QStringLiteral("Tamaño"), [v = size->value()](Element &el) { el.font.size = v; });
+            if (size->value() != old)
+                change(QStringLiteral("Tamaño"), [v = size->value()](Element &el) { el.font.size = v; });
         });
         form_->addRow(QStringLiteral("Tamaño:"), size);
         auto *styles = new QWidget;
@@ -424,35 +452,50 @@ void PropertyEditor::showElement(int bi, int ei)
             auto *c = new QCheckBox(text);
             c->setObjectName(QLatin1String(name));
             c->setChecked(value);
-            connect(c, &QCheckBox::toggled, this, [set, change, text](bool on) { change(text, [set, on](Element &el) { set(el, on); }); });
+            connect(c, &QCheckBox::toggled, this,
+                    [set, change, text](bool on) { change(text, [set, on](Element &el) { set(el, on); }); });
             h->addWidget(c);
         };
         style("PropNegrita", QStringLiteral("Negrita"), e.font.bold, [](Element &el, bool on) { el.font.bold = on; });
-        style("PropCursiva", QStringLiteral("Cursiva"), e.font.italic, [](Element &el, bool on) { el.font.italic = on; });
-        style("PropSubrayado", QStringLiteral("Subrayado"), e.font.underline, [](Element &el, bool on) { el.font.underline = on; });
+        style("PropCursiva", QStringLiteral("Cursiva"), e.font.italic,
+              [](Element &el, bool on) { el.font.italic = on; });
+        style("PropSubrayado", QStringLiteral("Subrayado"), e.font.underline,
+              [](Element &el, bool on) { el.font.underline = on; });
         form_->addRow(QStringLiteral("Estilo:"), styles);
         color("PropColor", QStringLiteral("Color"), e.color, false, [](Element &el, const QColor &c) { el.color = c; });
-        combo("PropAlineacion", QStringLiteral("Alineación"), {QStringLiteral("Izquierda"), QStringLiteral("Centro"), QStringLiteral("Derecha")},
-              int(e.hAlign), [](Element &el, int i) { el.hAlign = HAlign(i); });
-        combo("PropVertical", QStringLiteral("Vertical"), {QStringLiteral("Arriba"), QStringLiteral("Centro"), QStringLiteral("Abajo")},
-              int(e.vAlign), [](Element &el, int i) { el.vAlign = VAlign(i); });
-        check("PropAjustar", QStringLiteral("Partir en líneas"), e.wordWrap, [](Element &el, bool on) { el.wordWrap = on; });
+        combo("PropAlineacion", QStringLiteral("Alineación"),
+              {QStringLiteral("Izquierda"), QStringLiteral("Centro"), QStringLiteral("Derecha")}, int(e.hAlign),
+              [](Element &el, int i) { el.hAlign = HAlign(i); });
+        combo("PropVertical", QStringLiteral("Vertical"),
+              {QStringLiteral("Arriba"), QStringLiteral("Centro"), QStringLiteral("Abajo")}, int(e.vAlign),
+              [](Element &el, int i) { el.vAlign = VAlign(i); });
+        check("PropAjustar", QStringLiteral("Partir en líneas"), e.wordWrap,
+              [](Element &el, bool on) { el.wordWrap = on; });
         check("PropReducir", QStringLiteral("Reducir hasta caber"), e.shrink,
               [](Element &el, bool on) { el.shrink = on; });
-        check("PropSuprimir", QStringLiteral("Suprimir valores repetidos"), e.suppressRepeated, [](Element &el, bool on) { el.suppressRepeated = on; });
+        check("PropSuprimir", QStringLiteral("Suprimir valores repetidos"), e.suppressRepeated,
+              [](Element &el, bool on) { el.suppressRepeated = on; });
         check("PropMarco", QStringLiteral("Con marco"), e.frame, [](Element &el, bool on) { el.frame = on; });
     }
-    if (e.isText() || e.kind == ElementKind::RichText || e.kind == ElementKind::Rectangle || e.kind == ElementKind::Line)
-        check("PropCrecer", QStringLiteral("Crecer con su contenido"), e.stretch, [](Element &el, bool on) { el.stretch = on; });
+    if (e.isText() || e.kind == ElementKind::RichText || e.kind == ElementKind::Rectangle ||
+        e.kind == ElementKind::Line)
+        check("PropCrecer", QStringLiteral("Crecer con su contenido"), e.stretch,
+              [](Element &el, bool on) { el.stretch = on; });
     if (e.kind != ElementKind::Image && e.kind != ElementKind::Line)
-        color("PropFondo", QStringLiteral("Fondo"), e.background, true, [](Element &el, const QColor &c) { el.background = c; });
+        color("PropFondo", QStringLiteral("Fondo"), e.background, true,
+              [](Element &el, const QColor &c) { el.background = c; });
     if (e.kind == ElementKind::Line || e.kind == ElementKind::Rectangle || e.frame) {
-        mm("PropGrosor", QStringLiteral("Grosor"), e.penWidth, [](Element &el, double v) { el.penWidth = v; }, 0);
-        color("PropColorLinea", QStringLiteral("Color de línea"), e.penColor, false, [](Element &el, const QColor &c) { el.penColor = c; });
+        mm(
+            "PropGrosor", QStringLiteral("Grosor"), e.penWidth, [](Element &el, double v) { el.penWidth = v; }, 0);
+        color("PropColorLinea", QStringLiteral("Color de línea"), e.penColor, false,
+              [](Element &el, const QColor &c) { el.penColor = c; });
     }
     if (e.kind == ElementKind::Rectangle)
-        mm("PropRadio", QStringLiteral("Radio"), e.radius, [](Element &el, double v) { el.radius = v; }, 0);
-    line("PropVisibleSi", QStringLiteral("Visible si"), e.visibleIf, [](Element &el, const QString &t) { el.visibleIf = t.trimmed(); }, true);
+        mm(
+            "PropRadio", QStringLiteral("Radio"), e.radius, [](Element &el, double v) { el.radius = v; }, 0);
+    line(
+        "PropVisibleSi", QStringLiteral("Visible si"), e.visibleIf,
+        [](Element &el, const QString &t) { el.visibleIf = t.trimmed(); }, true);
 }
 
 }  // namespace rpt

@@ -64,7 +64,10 @@ public:
     bool stripContains(QPointF scenePos) const;
     bool onBottomEdge(QPointF scenePos) const;
     void setHeightLive(double h);
-    void setSelectedBand(bool s) { selectedBand_ = s; update(); }
+    void setSelectedBand(bool s) {
+        selectedBand_ = s;
+        update();
+    }
     void setColumnWidth(double w) { columnWidth_ = w; }
 
 private:

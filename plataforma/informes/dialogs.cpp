@@ -14,8 +14,7 @@ namespace rpt {
 
 namespace {
 
-QStringList extensionsOf(const QString &filter)
-{
+QStringList extensionsOf(const QString &filter) {
     QStringList out;
     const QRegularExpression re(QStringLiteral("\\*\\.([A-Za-z0-9]+)"));
     for (auto it = re.globalMatch(filter); it.hasNext();) out << it.next().captured(1);
@@ -25,8 +24,7 @@ QStringList extensionsOf(const QString &filter)
 }  // namespace
 
 FileChoice askFile(QWidget *parent, const QString &title, const QStringList &filters, int selected,
-                   const QString &initial, bool save)
-{
+                   const QString &initial, bool save) {
     ui::DialogRequest r;
     r.kind = ui::DialogKind::TextRequest;
     r.title = title;
@@ -65,7 +63,8 @@ FileChoice askFile(QWidget *parent, const QString &title, const QStringList &fil
     for (int i = 0; i < filters.size() && byExtension < 0; ++i)
         for (const QString &e : extensionsOf(filters[i]))
             if (e.compare(suffix, Qt::CaseInsensitive) == 0) byExtension = i;
-    if (byExtension >= 0 && (chosenFilter < 0 || !extensionsOf(filters.value(chosenFilter)).contains(suffix, Qt::CaseInsensitive)))
+    if (byExtension >= 0 &&
+        (chosenFilter < 0 || !extensionsOf(filters.value(chosenFilter)).contains(suffix, Qt::CaseInsensitive)))
         chosenFilter = byExtension;
     if (chosenFilter < 0 || chosenFilter >= filters.size()) chosenFilter = std::max(0, selected);
     if (save && suffix.isEmpty()) {
@@ -76,8 +75,7 @@ FileChoice askFile(QWidget *parent, const QString &title, const QStringList &fil
     return c;
 }
 
-void showWarning(const QString &title, const QString &text)
-{
+void showWarning(const QString &title, const QString &text) {
     ui::DialogRequest r;
     r.kind = ui::DialogKind::Notice;
     r.title = title;
@@ -86,8 +84,7 @@ void showWarning(const QString &title, const QString &text)
     ui::DialogService::instance().show(r);
 }
 
-void showFailure(const QString &title, const QString &text)
-{
+void showFailure(const QString &title, const QString &text) {
     ui::DialogRequest r;
     r.kind = ui::DialogKind::Error;
     r.title = title;
@@ -96,8 +93,7 @@ void showFailure(const QString &title, const QString &text)
     ui::DialogService::instance().show(r);
 }
 
-QIcon toolIcon(const QString &name)
-{
+QIcon toolIcon(const QString &name) {
     QIcon icon;
     for (int size : {16, 24, 32, 48}) {
         QPixmap pm(size, size);
@@ -117,8 +113,10 @@ QIcon toolIcon(const QString &name)
             p.setBrush(blue);
             p.setPen(QPen(blue.darker(130), 1.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
             QPolygonF tri;
-            if (left) tri << QPointF(15, 5) << QPointF(15, 19) << QPointF(7, 12);
-            else tri << QPointF(9, 5) << QPointF(9, 19) << QPointF(17, 12);
+            if (left)
+                tri << QPointF(15, 5) << QPointF(15, 19) << QPointF(7, 12);
+            else
+                tri << QPointF(9, 5) << QPointF(9, 19) << QPointF(17, 12);
             p.drawPolygon(tri);
             if (bar) p.drawRect(left ? QRectF(4, 5, 2, 14) : QRectF(18, 5, 2, 14));
         };

@@ -12,8 +12,8 @@ class QWidget;
 namespace rpt {
 
 struct FileChoice {
-    QString path;      // empty: cancelled
-    int filter = -1;   // index of the chosen filter (by the extension for a scripted answer)
+    QString path;     // empty: cancelled
+    int filter = -1;  // index of the chosen filter (by the extension for a scripted answer)
 };
 
 // filters: "Descripción (*.ext)" each. Save dialogs add the extension of the

@@ -23,16 +23,14 @@ constexpr quint32 kMaxItemsPerPage = 200000;
 constexpr quint32 kMaxFonts = 10000;
 constexpr quint32 kMaxImages = 10000;
 
-Error damaged()
-{
+Error damaged() {
     return Error(QStringLiteral("El fichero no es un informe preparado de este programa o está dañado."),
                  Error::Kind::Invalid);
 }
 
 }  // namespace
 
-QFont toQFont(const Font &f)
-{
+QFont toQFont(const Font &f) {
     QFont q(f.family);
     q.setPointSizeF(f.size > 0 ? f.size : 9);
     q.setBold(f.bold);
@@ -44,24 +42,21 @@ QFont toQFont(const Font &f)
     return q;
 }
 
-int Document::fontIndex(const Font &f)
-{
+int Document::fontIndex(const Font &f) {
     for (size_t i = 0; i < fonts.size(); ++i)
         if (fonts[i] == f) return static_cast<int>(i);
     fonts.push_back(f);
     return static_cast<int>(fonts.size()) - 1;
 }
 
-int Document::addImage(const QImage &image)
-{
+int Document::addImage(const QImage &image) {
     for (size_t i = 0; i < images.size(); ++i)
         if (images[i].cacheKey() == image.cacheKey() || images[i] == image) return static_cast<int>(i);
     images.push_back(image);
     return static_cast<int>(images.size()) - 1;
 }
 
-QStringList Document::pageLines(int page) const
-{
+QStringList Document::pageLines(int page) const {
     QStringList out;
     if (page < 0 || page >= pageCount()) return out;
     std::vector<const Item *> texts;
@@ -86,8 +81,7 @@ QStringList Document::pageLines(int page) const
     return out;
 }
 
-QStringList Document::pageTexts(int page) const
-{
+QStringList Document::pageTexts(int page) const {
     QStringList out;
     if (page < 0 || page >= pageCount()) return out;
     for (const Item &it : pages[static_cast<size_t>(page)].items)
@@ -95,8 +89,7 @@ QStringList Document::pageTexts(int page) const
     return out;
 }
 
-std::vector<const Item *> Document::findText(int page, const QString &text) const
-{
+std::vector<const Item *> Document::findText(int page, const QString &text) const {
     std::vector<const Item *> out;
     if (page < 0 || page >= pageCount()) return out;
     for (const Item &it : pages[static_cast<size_t>(page)].items)
@@ -106,8 +99,7 @@ std::vector<const Item *> Document::findText(int page, const QString &text) cons
 
 // ---------------------------------------------------------------- our file
 
-QByteArray Document::toBytes() const
-{
+QByteArray Document::toBytes() const {
     QByteArray body;
     {
         QDataStream s(&body, QIODevice::WriteOnly);
@@ -127,8 +119,9 @@ QByteArray Document::toBytes() const
         for (const DocPage &p : pages) {
             s << p.width << p.height << quint32(p.items.size());
             for (const Item &it : p.items) {
-                s << quint8(it.kind) << it.rect << it.origin << it.end << it.text << qint32(it.font) << quint32(it.color)
-                  << quint32(it.fill) << it.pen << it.radius << qint32(it.image) << quint8(it.scale);
+                s << quint8(it.kind) << it.rect << it.origin << it.end << it.text << qint32(it.font)
+                  << quint32(it.color) << quint32(it.fill) << it.pen << it.radius << qint32(it.image)
+                  << quint8(it.scale);
             }
         }
         // After the pages, where their bands lie: a reader that does not know
@@ -150,32 +143,32 @@ QByteArray Document::toBytes() const
     return out;
 }
 
-void Document::save(const QString &path) const
-{
+void Document::save(const QString &path) const {
     const sys::WriteResult written = sys::writeFileWhole(path, toBytes());
     if (!written)
         throw Error(QStringLiteral("No se puede grabar el informe en el fichero %1:\n%2").arg(path, written.reason),
                     Error::Kind::Output);
 }
 
-std::shared_ptr<Document> Document::load(const QString &path)
-{
+std::shared_ptr<Document> Document::load(const QString &path) {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
-        throw Error(QStringLiteral("No se puede abrir el fichero %1:\n%2").arg(path, f.errorString()), Error::Kind::Invalid);
+        throw Error(QStringLiteral("No se puede abrir el fichero %1:\n%2").arg(path, f.errorString()),
+                    Error::Kind::Invalid);
     if (f.size() > kMaxFile)
-        throw Error(QStringLiteral("El fichero %1 es demasiado grande para ser un informe.").arg(path), Error::Kind::TooLarge);
+        throw Error(QStringLiteral("El fichero %1 es demasiado grande para ser un informe.").arg(path),
+                    Error::Kind::TooLarge);
     return fromBytes(f.readAll());
 }
 
-std::shared_ptr<Document> Document::fromBytes(const QByteArray &bytes)
-{
+std::shared_ptr<Document> Document::fromBytes(const QByteArray &bytes) {
     QDataStream head(bytes);
     quint32 magic = 0, version = 0;
     head >> magic >> version;
     if (head.status() != QDataStream::Ok || magic != kMagic) throw damaged();
     if (version > kVersion)
-        throw Error(QStringLiteral("El informe se grabó con una versión más moderna del programa."), Error::Kind::NewerVersion);
+        throw Error(QStringLiteral("El informe se grabó con una versión más moderna del programa."),
+                    Error::Kind::NewerVersion);
     QByteArray packed;
     head >> packed;
     if (head.status() != QDataStream::Ok || packed.size() < 4) throw damaged();
@@ -220,8 +213,10 @@ std::shared_ptr<Document> Document::fromBytes(const QByteArray &bytes)
             quint8 kind = 0, scale = 0;
             qint32 font = -1, image = -1;
             quint32 color = 0, fill = 0;
-            s >> kind >> it.rect >> it.origin >> it.end >> it.text >> font >> color >> fill >> it.pen >> it.radius >> image >> scale;
-            if (s.status() != QDataStream::Ok || kind > quint8(ItemKind::RichText) || scale > quint8(ImageScale::Original))
+            s >> kind >> it.rect >> it.origin >> it.end >> it.text >> font >> color >> fill >> it.pen >> it.radius >>
+                image >> scale;
+            if (s.status() != QDataStream::Ok || kind > quint8(ItemKind::RichText) ||
+                scale > quint8(ImageScale::Original))
                 throw damaged();
             if (font >= qint32(doc->fonts.size()) || image >= qint32(doc->images.size())) throw damaged();
             it.kind = ItemKind(kind);

@@ -30,18 +30,18 @@ enum class ItemKind : quint8 { Text, Line, Rect, Image, RichText };
 
 struct Item {
     ItemKind kind = ItemKind::Text;
-    QRectF rect;        // text: its box; rectangle, image and rich text: their area
-    QPointF origin;     // text: start of the baseline; line: first end
-    QPointF end;        // line: second end
-    QString text;       // text: the line; rich text: its HTML
-    int font = -1;      // text: index into Document::fonts
+    QRectF rect;              // text: its box; rectangle, image and rich text: their area
+    QPointF origin;           // text: start of the baseline; line: first end
+    QPointF end;              // line: second end
+    QString text;             // text: the line; rich text: its HTML
+    int font = -1;            // text: index into Document::fonts
     QRgb color = 0xff000000;  // text, line and border colour
     QRgb fill = 0;            // rectangle and text background (alpha 0: none)
     double pen = 0;           // lines and borders, mm (0 with a rectangle: no border)
     double radius = 0;        // rounded rectangles
     int image = -1;           // image: index into Document::images
     ImageScale scale = ImageScale::Fit;
-    double from = 0;          // rich text: where the part shown starts in it, mm (one going on over pages)
+    double from = 0;  // rich text: where the part shown starts in it, mm (one going on over pages)
     // Text: what the exports that keep values rather than pages (the
     // spreadsheet) read of it. Its element's text may take several lines, or be
     // cut to its box: the first line holds it whole, and each line its place.

@@ -18,26 +18,27 @@ namespace rpt {
 
 namespace {
 
-PreparedHook &hookSlot()
-{
+PreparedHook &hookSlot() {
     static PreparedHook hook;
     return hook;
 }
 
-bool sameValue(const Value &a, const Value &b)
-{
+bool sameValue(const Value &a, const Value &b) {
     if (a.isNull() || b.isNull()) return a.isNull() && b.isNull();
     if (a.type != b.type) return a.toText() == b.toText();
     switch (a.type) {
-    case Value::Type::Number: return a.number == b.number;
-    case Value::Type::Date: return a.date == b.date;
-    case Value::Type::Bool: return a.boolean == b.boolean;
-    default: return a.text == b.text;
+        case Value::Type::Number:
+            return a.number == b.number;
+        case Value::Type::Date:
+            return a.date == b.date;
+        case Value::Type::Bool:
+            return a.boolean == b.boolean;
+        default:
+            return a.text == b.text;
     }
 }
 
-QString formatValue(const Value &v, const QString &mask)
-{
+QString formatValue(const Value &v, const QString &mask) {
     if (mask.isEmpty() || v.isNull()) return v.toText();
     if (v.type == Value::Type::Number) return sys::formatFloat(mask, v.number);
     if (v.type == Value::Type::Date) return sys::formatDateTime(mask, v.date);
@@ -55,8 +56,7 @@ struct Rollback {
 class Run : public Scope {
 public:
     Run(const Report &r, const Bindings &b, const PrintContext &c, const PrepareOptions &o)
-        : report_(r), bindings_(b), context_(c), options_(o)
-    {
+        : report_(r), bindings_(b), context_(c), options_(o) {
         if (!context_.now.isValid()) context_.now = QDateTime::currentDateTime();
     }
 
@@ -76,8 +76,7 @@ private:
         db::Field *field = nullptr;
         QVariant context;
     };
-    int addName(NameRef n)
-    {
+    int addName(NameRef n) {
         names_.push_back(std::move(n));
         return static_cast<int>(names_.size()) - 1;
     }
@@ -91,8 +90,7 @@ private:
         int sub = -1;
         double sum = 0, count = 0;
         Value min, max;
-        void clear()
-        {
+        void clear() {
             sum = count = 0;
             min = max = Value();
         }
@@ -112,8 +110,8 @@ private:
         std::unique_ptr<Expression> visible;
         std::vector<MemoChunk> memo;
         int fieldId = -1;
-        int image = -1;        // embedded picture
-        QString html;          // fixed rich text
+        int image = -1;  // embedded picture
+        QString html;    // fixed rich text
         QString lastText;
         bool hasLast = false;
         bool pageNumber = false;  // its text tells the page's number or their count
@@ -239,8 +237,7 @@ private:
 
 // ---------------------------------------------------------------- names
 
-int Run::resolve(const QString &qualifier, const QString &name)
-{
+int Run::resolve(const QString &qualifier, const QString &name) {
     const QString n = upperName(name);
     if (!qualifier.isEmpty()) {
         db::DataSet *ds = bindings_.find(qualifier);
@@ -258,14 +255,22 @@ int Run::resolve(const QString &qualifier, const QString &name)
         return addName(r);
     }
     NameRef r;
-    if (n == QLatin1String("PAGINA") || n == QLatin1String("PÁGINA") || n == QLatin1String("PAGE")) r.kind = NameRef::Page;
-    else if (n == QLatin1String("PAGINAS") || n == QLatin1String("PÁGINAS") || n == QLatin1String("PAGES")) r.kind = NameRef::Pages;
-    else if (n == QLatin1String("FECHA") || n == QLatin1String("DATE")) r.kind = NameRef::Date;
-    else if (n == QLatin1String("HORA") || n == QLatin1String("TIME")) r.kind = NameRef::Time;
-    else if (n == QLatin1String("AHORA") || n == QLatin1String("NOW")) r.kind = NameRef::Now;
-    else if (n == QLatin1String("EMPRESA") || n == QLatin1String("COMPANY")) r.kind = NameRef::Company;
-    else if (n == QLatin1String("USUARIO") || n == QLatin1String("USER")) r.kind = NameRef::User;
-    else if (n == QLatin1String("LINEA") || n == QLatin1String("LÍNEA") || n == QLatin1String("LINE")) r.kind = NameRef::Line;
+    if (n == QLatin1String("PAGINA") || n == QLatin1String("PÁGINA") || n == QLatin1String("PAGE"))
+        r.kind = NameRef::Page;
+    else if (n == QLatin1String("PAGINAS") || n == QLatin1String("PÁGINAS") || n == QLatin1String("PAGES"))
+        r.kind = NameRef::Pages;
+    else if (n == QLatin1String("FECHA") || n == QLatin1String("DATE"))
+        r.kind = NameRef::Date;
+    else if (n == QLatin1String("HORA") || n == QLatin1String("TIME"))
+        r.kind = NameRef::Time;
+    else if (n == QLatin1String("AHORA") || n == QLatin1String("NOW"))
+        r.kind = NameRef::Now;
+    else if (n == QLatin1String("EMPRESA") || n == QLatin1String("COMPANY"))
+        r.kind = NameRef::Company;
+    else if (n == QLatin1String("USUARIO") || n == QLatin1String("USER"))
+        r.kind = NameRef::User;
+    else if (n == QLatin1String("LINEA") || n == QLatin1String("LÍNEA") || n == QLatin1String("LINE"))
+        r.kind = NameRef::Line;
     if (r.kind == NameRef::Page || r.kind == NameRef::Pages) namesPage_ = true;
     if (r.kind != NameRef::Null) return addName(r);
     for (auto it = context_.values.constBegin(); it != context_.values.constEnd(); ++it) {
@@ -286,29 +291,37 @@ int Run::resolve(const QString &qualifier, const QString &name)
     return -1;
 }
 
-Value Run::value(int id)
-{
+Value Run::value(int id) {
     const NameRef &r = names_[static_cast<size_t>(id)];
     switch (r.kind) {
-    case NameRef::Field:
-        if (!r.dataSet->active() || r.dataSet->isEmpty()) return {};
-        return Value::fromVariant(r.field->value());
-    case NameRef::Null: return {};
-    case NameRef::Page: return Value::ofNumber(pageNo_);
-    case NameRef::Pages: return Value::ofNumber(totalPages_);
-    case NameRef::Date: return Value::ofDate(QDateTime(context_.now.date(), QTime(0, 0)));
-    case NameRef::Time: return Value::ofText(context_.now.time().toString(QStringLiteral("HH:mm:ss")));
-    case NameRef::Now: return Value::ofDate(context_.now);
-    case NameRef::Company: return Value::ofText(context_.company);
-    case NameRef::User: return Value::ofText(context_.user);
-    case NameRef::Line: return Value::ofNumber(compiling_ && compiling_->sub >= 0 ? subLine_ : line_);
-    case NameRef::Context: return Value::fromVariant(r.context);
+        case NameRef::Field:
+            if (!r.dataSet->active() || r.dataSet->isEmpty()) return {};
+            return Value::fromVariant(r.field->value());
+        case NameRef::Null:
+            return {};
+        case NameRef::Page:
+            return Value::ofNumber(pageNo_);
+        case NameRef::Pages:
+            return Value::ofNumber(totalPages_);
+        case NameRef::Date:
+            return Value::ofDate(QDateTime(context_.now.date(), QTime(0, 0)));
+        case NameRef::Time:
+            return Value::ofText(context_.now.time().toString(QStringLiteral("HH:mm:ss")));
+        case NameRef::Now:
+            return Value::ofDate(context_.now);
+        case NameRef::Company:
+            return Value::ofText(context_.company);
+        case NameRef::User:
+            return Value::ofText(context_.user);
+        case NameRef::Line:
+            return Value::ofNumber(compiling_ && compiling_->sub >= 0 ? subLine_ : line_);
+        case NameRef::Context:
+            return Value::fromVariant(r.context);
     }
     return {};
 }
 
-int Run::registerAggregate(AggregateKind kind, const Expression *arg, const QString &resetScope)
-{
+int Run::registerAggregate(AggregateKind kind, const Expression *arg, const QString &resetScope) {
     Acc a;
     a.kind = kind;
     a.arg = arg;
@@ -322,8 +335,9 @@ int Run::registerAggregate(AggregateKind kind, const Expression *arg, const QStr
         } else {
             const int g = report_.groupIndex(resetScope);
             if (g < 0)
-                throw Error(QStringLiteral("El ámbito «%1» no es 'INFORME', 'PAGINA' ni un grupo del informe.").arg(resetScope),
-                            Error::Kind::Expression);
+                throw Error(
+                    QStringLiteral("El ámbito «%1» no es 'INFORME', 'PAGINA' ni un grupo del informe.").arg(resetScope),
+                    Error::Kind::Expression);
             a.reset = Acc::GroupReset;
             a.group = g;
         }
@@ -340,21 +354,24 @@ int Run::registerAggregate(AggregateKind kind, const Expression *arg, const QStr
     return static_cast<int>(accs_.size()) - 1;
 }
 
-Value Run::aggregateValue(int id)
-{
+Value Run::aggregateValue(int id) {
     const Acc &a = accs_[static_cast<size_t>(id)];
     switch (a.kind) {
-    case AggregateKind::Sum: return Value::ofNumber(a.sum);
-    case AggregateKind::Count: return Value::ofNumber(a.count);
-    case AggregateKind::Avg: return a.count > 0 ? Value::ofNumber(a.sum / a.count) : Value();
-    case AggregateKind::Min: return a.min;
-    case AggregateKind::Max: return a.max;
+        case AggregateKind::Sum:
+            return Value::ofNumber(a.sum);
+        case AggregateKind::Count:
+            return Value::ofNumber(a.count);
+        case AggregateKind::Avg:
+            return a.count > 0 ? Value::ofNumber(a.sum / a.count) : Value();
+        case AggregateKind::Min:
+            return a.min;
+        case AggregateKind::Max:
+            return a.max;
     }
     return {};
 }
 
-void Run::feed(Acc &a)
-{
+void Run::feed(Acc &a) {
     if (!a.arg) {
         a.count += 1;
         return;
@@ -371,16 +388,18 @@ void Run::feed(Acc &a)
             const bool numbers = v.type == Value::Type::Number && slot.type == Value::Type::Number;
             const bool dates = v.type == Value::Type::Date && slot.type == Value::Type::Date;
             bool less;
-            if (numbers) less = v.number < slot.number;
-            else if (dates) less = v.date < slot.date;
-            else less = QString::compare(v.toText(), slot.toText()) < 0;
+            if (numbers)
+                less = v.number < slot.number;
+            else if (dates)
+                less = v.date < slot.date;
+            else
+                less = QString::compare(v.toText(), slot.toText()) < 0;
             if (a.kind == AggregateKind::Min ? less : (!less && !sameValue(v, slot))) slot = v;
         }
     }
 }
 
-void Run::resetAccs(Acc::Reset r, int index)
-{
+void Run::resetAccs(Acc::Reset r, int index) {
     for (Acc &a : accs_) {
         if (a.reset != r) continue;
         if (r == Acc::GroupReset && a.group < index) continue;  // outer groups go on
@@ -391,16 +410,14 @@ void Run::resetAccs(Acc::Reset r, int index)
 
 // ---------------------------------------------------------------- compile
 
-TextMetrics &Run::metrics(int font)
-{
+TextMetrics &Run::metrics(int font) {
     if (font >= static_cast<int>(metrics_.size())) metrics_.resize(static_cast<size_t>(font) + 1);
     auto &m = metrics_[static_cast<size_t>(font)];
     if (!m) m = std::make_unique<TextMetrics>(doc_->fonts[static_cast<size_t>(font)]);
     return *m;
 }
 
-std::unique_ptr<Expression> Run::compileExpr(const QString &text, const CBand &cb, const Element *e)
-{
+std::unique_ptr<Expression> Run::compileExpr(const QString &text, const CBand &cb, const Element *e) {
     try {
         auto ex = Expression::compile(text, *this);
         if (ex->usesPageCount()) usesPages_ = true;
@@ -408,13 +425,14 @@ std::unique_ptr<Expression> Run::compileExpr(const QString &text, const CBand &c
     } catch (const Error &err) {
         QString where = QStringLiteral("la banda «%1»").arg(bandKindName(cb.band->kind));
         if (!cb.band->group.isEmpty()) where += QStringLiteral(" del grupo «%1»").arg(cb.band->group);
-        if (e) where = QStringLiteral("el elemento «%1» de ").arg(e->name.isEmpty() ? elementKindName(e->kind) : e->name) + where;
+        if (e)
+            where = QStringLiteral("el elemento «%1» de ").arg(e->name.isEmpty() ? elementKindName(e->kind) : e->name) +
+                    where;
         throw Error(QStringLiteral("Error en %1:\n%2").arg(where, err.message()), Error::Kind::Expression);
     }
 }
 
-void Run::compileElement(CBand &cb, const Element &e, CElement &ce)
-{
+void Run::compileElement(CBand &cb, const Element &e, CElement &ce) {
     ce.e = &e;
     namesPage_ = false;
     if (e.isText()) ce.font = doc_->fontIndex(e.font);
@@ -426,49 +444,62 @@ void Run::compileElement(CBand &cb, const Element &e, CElement &ce)
         ce.fieldId = ex->loneNameId();
     };
     switch (e.kind) {
-    case ElementKind::Label: break;
-    case ElementKind::Field: fieldRef(); break;
-    case ElementKind::Expression: ce.expr = compileExpr(e.text, cb, &e); break;
-    case ElementKind::Memo:
-        try {
-            for (const MemoPart &p : splitMemo(e.text)) {
-                MemoChunk c;
-                if (p.insert) c.expr = compileExpr(p.text, cb, &e);
-                else c.literal = p.text;
-                ce.memo.push_back(std::move(c));
+        case ElementKind::Label:
+            break;
+        case ElementKind::Field:
+            fieldRef();
+            break;
+        case ElementKind::Expression:
+            ce.expr = compileExpr(e.text, cb, &e);
+            break;
+        case ElementKind::Memo:
+            try {
+                for (const MemoPart &p : splitMemo(e.text)) {
+                    MemoChunk c;
+                    if (p.insert)
+                        c.expr = compileExpr(p.text, cb, &e);
+                    else
+                        c.literal = p.text;
+                    ce.memo.push_back(std::move(c));
+                }
+            } catch (const Error &err) {
+                if (err.kind() != Error::Kind::Expression || err.message().startsWith(QLatin1String("Error en"))) throw;
+                throw Error(QStringLiteral("Error en el elemento «%1»:\n%2").arg(e.name, err.message()),
+                            Error::Kind::Expression);
             }
-        } catch (const Error &err) {
-            if (err.kind() != Error::Kind::Expression || err.message().startsWith(QLatin1String("Error en"))) throw;
-            throw Error(QStringLiteral("Error en el elemento «%1»:\n%2").arg(e.name, err.message()), Error::Kind::Expression);
-        }
-        break;
-    case ElementKind::RichText:
-        if (!e.field.isEmpty()) fieldRef();
-        else ce.html = rtfToHtml(e.text.toUtf8());
-        break;
-    case ElementKind::Image:
-        if (!e.field.isEmpty()) fieldRef();
-        else if (!e.imageData.isEmpty()) {
-            QImage img = decodeImage(e.imageData);
-            if (!img.isNull()) ce.image = doc_->addImage(img);
-        }
-        break;
-    case ElementKind::Line:
-    case ElementKind::Rectangle: break;
+            break;
+        case ElementKind::RichText:
+            if (!e.field.isEmpty())
+                fieldRef();
+            else
+                ce.html = rtfToHtml(e.text.toUtf8());
+            break;
+        case ElementKind::Image:
+            if (!e.field.isEmpty())
+                fieldRef();
+            else if (!e.imageData.isEmpty()) {
+                QImage img = decodeImage(e.imageData);
+                if (!img.isNull()) ce.image = doc_->addImage(img);
+            }
+            break;
+        case ElementKind::Line:
+        case ElementKind::Rectangle:
+            break;
     }
     if (e.stretch && (e.isText() || e.kind == ElementKind::RichText)) cb.stretches = true;
     ce.pageNumber = namesPage_;
 }
 
-Run::CBand *Run::compileBand(const Band *b)
-{
+Run::CBand *Run::compileBand(const Band *b) {
     if (!b) return nullptr;
     auto cb = std::make_unique<CBand>();
     cb->band = b;
     if (b->kind == BandKind::GroupHeader || b->kind == BandKind::GroupFooter) cb->group = report_.groupIndex(b->group);
-    if (b->kind == BandKind::SubDetailHeader || b->kind == BandKind::SubDetail || b->kind == BandKind::SubDetailFooter) {
+    if (b->kind == BandKind::SubDetailHeader || b->kind == BandKind::SubDetail ||
+        b->kind == BandKind::SubDetailFooter) {
         for (size_t i = 0; i < report_.subDetails.size(); ++i)
-            if (report_.subDetails[i].name.compare(b->subDetail, Qt::CaseInsensitive) == 0) cb->sub = static_cast<int>(i);
+            if (report_.subDetails[i].name.compare(b->subDetail, Qt::CaseInsensitive) == 0)
+                cb->sub = static_cast<int>(i);
     }
     compiling_ = cb.get();
     if (!b->visibleIf.trimmed().isEmpty()) cb->visible = compileExpr(b->visibleIf, *cb, nullptr);
@@ -476,15 +507,15 @@ Run::CBand *Run::compileBand(const Band *b)
     for (size_t i = 0; i < b->elements.size(); ++i) {
         compileElement(*cb, b->elements[i], cb->elements[i]);
         const Element &e = b->elements[i];
-        if ((e.isText() || e.kind == ElementKind::RichText) && e.rect.bottom() > b->height) cb->overhanging.push_back(i);
+        if ((e.isText() || e.kind == ElementKind::RichText) && e.rect.bottom() > b->height)
+            cb->overhanging.push_back(i);
     }
     compiling_ = nullptr;
     bands_.push_back(std::move(cb));
     return bands_.back().get();
 }
 
-void Run::compile()
-{
+void Run::compile() {
     report_.validate();
     background_ = compileBand(report_.band(BandKind::Background));
     pageHeader_ = compileBand(report_.band(BandKind::PageHeader));
@@ -514,14 +545,17 @@ void Run::compile()
         cs.def = &s;
         cs.dataSet = bindings_.find(s.dataSet);
         if (!cs.dataSet)
-            throw Error(QStringLiteral("El subdetalle «%1» lee el conjunto de datos «%2», que este tipo de listado no ofrece.")
-                            .arg(s.name, s.dataSet),
-                        Error::Kind::Invalid);
+            throw Error(
+                QStringLiteral("El subdetalle «%1» lee el conjunto de datos «%2», que este tipo de listado no ofrece.")
+                    .arg(s.name, s.dataSet),
+                Error::Kind::Invalid);
         if (!s.masterFields.trimmed().isEmpty()) {
             if (!main_)
-                throw Error(QStringLiteral("El subdetalle «%1» se enlaza con campos del conjunto principal, y el informe no tiene.")
-                                .arg(s.name),
-                            Error::Kind::Invalid);
+                throw Error(
+                    QStringLiteral(
+                        "El subdetalle «%1» se enlaza con campos del conjunto principal, y el informe no tiene.")
+                        .arg(s.name),
+                    Error::Kind::Invalid);
             try {
                 cs.masterFields = main_->getFieldList(s.masterFields);
                 cs.detailFields = cs.dataSet->getFieldList(s.detailFields);
@@ -538,36 +572,38 @@ void Run::compile()
 
 // ---------------------------------------------------------------- layout of one band
 
-QString Run::elementText(CElement &ce)
-{
+QString Run::elementText(CElement &ce) {
     const Element &e = *ce.e;
     switch (e.kind) {
-    case ElementKind::Label: return e.text;
-    case ElementKind::Field: {
-        const NameRef &r = names_[static_cast<size_t>(ce.fieldId)];
-        if (r.kind != NameRef::Field || !r.dataSet->active() || r.dataSet->isEmpty()) return {};
-        if (e.format.isEmpty()) return r.field->displayText();
-        return formatValue(Value::fromVariant(r.field->value()), e.format);
-    }
-    case ElementKind::Expression: return formatValue(ce.expr->evaluate(*this), e.format);
-    case ElementKind::Memo: {
-        QString out;
-        for (MemoChunk &c : ce.memo) {
-            if (!c.expr) {
-                out += c.literal;
-                continue;
-            }
-            const int id = c.expr->loneNameId();
-            if (id >= 0 && names_[static_cast<size_t>(id)].kind == NameRef::Field && e.format.isEmpty()) {
-                const NameRef &r = names_[static_cast<size_t>(id)];
-                if (r.dataSet->active() && !r.dataSet->isEmpty()) out += r.field->displayText();
-            } else {
-                out += formatValue(c.expr->evaluate(*this), e.format);
-            }
+        case ElementKind::Label:
+            return e.text;
+        case ElementKind::Field: {
+            const NameRef &r = names_[static_cast<size_t>(ce.fieldId)];
+            if (r.kind != NameRef::Field || !r.dataSet->active() || r.dataSet->isEmpty()) return {};
+            if (e.format.isEmpty()) return r.field->displayText();
+            return formatValue(Value::fromVariant(r.field->value()), e.format);
         }
-        return out;
-    }
-    default: return {};
+        case ElementKind::Expression:
+            return formatValue(ce.expr->evaluate(*this), e.format);
+        case ElementKind::Memo: {
+            QString out;
+            for (MemoChunk &c : ce.memo) {
+                if (!c.expr) {
+                    out += c.literal;
+                    continue;
+                }
+                const int id = c.expr->loneNameId();
+                if (id >= 0 && names_[static_cast<size_t>(id)].kind == NameRef::Field && e.format.isEmpty()) {
+                    const NameRef &r = names_[static_cast<size_t>(id)];
+                    if (r.dataSet->active() && !r.dataSet->isEmpty()) out += r.field->displayText();
+                } else {
+                    out += formatValue(c.expr->evaluate(*this), e.format);
+                }
+            }
+            return out;
+        }
+        default:
+            return {};
     }
 }
 
@@ -575,7 +611,8 @@ void Run::layoutText(Out &o, CElement &ce, const QString &rawText, bool furnitur
     const Element &e = *ce.e;
     QString text = rawText;
     if (e.suppressRepeated && !probing_) {
-        if (ce.hasLast && ce.lastText == text) text.clear();
+        if (ce.hasLast && ce.lastText == text)
+            text.clear();
         else {
             ce.lastText = text;
             ce.hasLast = true;
@@ -635,8 +672,10 @@ void Run::layoutText(Out &o, CElement &ce, const QString &rawText, bool furnitur
     const double textHeight = count * lh;
     const QRectF inner = full.adjusted(pad, pad, -pad, -pad);
     double y = inner.top();
-    if (e.vAlign == VAlign::Center) y += (inner.height() - textHeight) / 2;
-    else if (e.vAlign == VAlign::Bottom) y += inner.height() - textHeight;
+    if (e.vAlign == VAlign::Center)
+        y += (inner.height() - textHeight) / 2;
+    else if (e.vAlign == VAlign::Bottom)
+        y += inner.height() - textHeight;
     const QRgb color = e.color.isValid() ? e.color.rgba() : 0xff000000;
     qint16 made = 0;  // the lines given, the first with the whole text
     for (qsizetype i = 0; i < count; ++i) {
@@ -673,8 +712,7 @@ void Run::layoutText(Out &o, CElement &ce, const QString &rawText, bool furnitur
     o.height = std::max(o.height, full.bottom());
 }
 
-void Run::layoutImage(Out &o, CElement &ce)
-{
+void Run::layoutImage(Out &o, CElement &ce) {
     int index = ce.image;
     if (ce.fieldId >= 0) {
         const NameRef &r = names_[static_cast<size_t>(ce.fieldId)];
@@ -701,8 +739,7 @@ void Run::layoutImage(Out &o, CElement &ce)
     o.items.push_back(it);
 }
 
-void Run::layoutRich(Out &o, CElement &ce)
-{
+void Run::layoutRich(Out &o, CElement &ce) {
     QString html = ce.html;
     if (ce.fieldId >= 0) {
         const NameRef &r = names_[static_cast<size_t>(ce.fieldId)];
@@ -723,8 +760,7 @@ void Run::layoutRich(Out &o, CElement &ce)
     o.height = std::max(o.height, e.rect.top() + height);
 }
 
-Run::Out Run::layout(CBand &cb, double width, bool measureOnly)
-{
+Run::Out Run::layout(CBand &cb, double width, bool measureOnly) {
     Out o;
     compiling_ = &cb;  // LINEA reads the sub-detail's line in its bands
     const Band &b = *cb.band;
@@ -754,43 +790,59 @@ Run::Out Run::layout(CBand &cb, double width, bool measureOnly)
         const Element &e = *ce.e;
         if (ce.visible && !ce.visible->evaluate(*this).toBool()) continue;
         switch (e.kind) {
-        case ElementKind::Label:
-        case ElementKind::Field:
-        case ElementKind::Expression:
-        case ElementKind::Memo:
-            layoutText(o, ce, elementText(ce), b.kind == BandKind::PageFooter || ce.pageNumber);
-            break;
-        case ElementKind::RichText: layoutRich(o, ce); break;
-        case ElementKind::Image: layoutImage(o, ce); break;
-        case ElementKind::Line: {
-            Item it;
-            it.kind = ItemKind::Line;
-            const QRectF &r = e.rect;
-            switch (e.line) {
-            case LineDirection::Horizontal: it.origin = QPointF(r.left(), r.top()); it.end = QPointF(r.right(), r.top()); break;
-            case LineDirection::Vertical: it.origin = QPointF(r.left(), r.top()); it.end = QPointF(r.left(), r.bottom()); break;
-            case LineDirection::Diagonal: it.origin = r.topLeft(); it.end = r.bottomRight(); break;
-            case LineDirection::DiagonalUp: it.origin = r.bottomLeft(); it.end = r.topRight(); break;
+            case ElementKind::Label:
+            case ElementKind::Field:
+            case ElementKind::Expression:
+            case ElementKind::Memo:
+                layoutText(o, ce, elementText(ce), b.kind == BandKind::PageFooter || ce.pageNumber);
+                break;
+            case ElementKind::RichText:
+                layoutRich(o, ce);
+                break;
+            case ElementKind::Image:
+                layoutImage(o, ce);
+                break;
+            case ElementKind::Line: {
+                Item it;
+                it.kind = ItemKind::Line;
+                const QRectF &r = e.rect;
+                switch (e.line) {
+                    case LineDirection::Horizontal:
+                        it.origin = QPointF(r.left(), r.top());
+                        it.end = QPointF(r.right(), r.top());
+                        break;
+                    case LineDirection::Vertical:
+                        it.origin = QPointF(r.left(), r.top());
+                        it.end = QPointF(r.left(), r.bottom());
+                        break;
+                    case LineDirection::Diagonal:
+                        it.origin = r.topLeft();
+                        it.end = r.bottomRight();
+                        break;
+                    case LineDirection::DiagonalUp:
+                        it.origin = r.bottomLeft();
+                        it.end = r.topRight();
+                        break;
+                }
+                it.rect = r;
+                it.pen = e.penWidth;
+                it.color = e.penColor.isValid() ? e.penColor.rgba() : 0xff000000;
+                if (e.stretch && e.line == LineDirection::Vertical) stretchingShapes.push_back(o.items.size());
+                o.items.push_back(it);
+                break;
             }
-            it.rect = r;
-            it.pen = e.penWidth;
-            it.color = e.penColor.isValid() ? e.penColor.rgba() : 0xff000000;
-            if (e.stretch && e.line == LineDirection::Vertical) stretchingShapes.push_back(o.items.size());
-            o.items.push_back(it);
-            break;
-        }
-        case ElementKind::Rectangle: {
-            Item it;
-            it.kind = ItemKind::Rect;
-            it.rect = e.rect;
-            it.pen = e.penWidth;
-            it.radius = e.radius;
-            it.color = e.penColor.isValid() ? e.penColor.rgba() : 0xff000000;
-            it.fill = e.background.isValid() ? e.background.rgba() : 0;
-            if (e.stretch) stretchingShapes.push_back(o.items.size());
-            o.items.push_back(it);
-            break;
-        }
+            case ElementKind::Rectangle: {
+                Item it;
+                it.kind = ItemKind::Rect;
+                it.rect = e.rect;
+                it.pen = e.penWidth;
+                it.radius = e.radius;
+                it.color = e.penColor.isValid() ? e.penColor.rgba() : 0xff000000;
+                it.fill = e.background.isValid() ? e.background.rgba() : 0;
+                if (e.stretch) stretchingShapes.push_back(o.items.size());
+                o.items.push_back(it);
+                break;
+            }
         }
     }
     // Lines and boxes marked to stretch follow the band's growth.
@@ -801,7 +853,8 @@ Run::Out Run::layout(CBand &cb, double width, bool measureOnly)
             it.rect.setHeight(it.rect.height() + growth);
             if (it.kind == ItemKind::Line) it.end.setY(it.end.y() + growth);
         }
-        if (!o.items.empty() && b.background.isValid() && b.background.alpha() > 0) o.items.front().rect.setHeight(o.height);
+        if (!o.items.empty() && b.background.isValid() && b.background.alpha() > 0)
+            o.items.front().rect.setHeight(o.height);
     }
     compiling_ = nullptr;
     return o;
@@ -809,14 +862,12 @@ Run::Out Run::layout(CBand &cb, double width, bool measureOnly)
 
 // ---------------------------------------------------------------- pages
 
-double Run::bottom() const
-{
+double Run::bottom() const {
     const Page &p = report_.page;
     return p.height - p.marginBottom - (pageFooter_ ? pageFooter_->band->height : 0);
 }
 
-void Run::place(Out &o, double x, double y)
-{
+void Run::place(Out &o, double x, double y) {
     if (measuring_ || o.items.empty()) return;
     DocPage &page = doc_->pages.back();
     const double limit = page.height - report_.page.marginBottom + 0.01;
@@ -830,11 +881,11 @@ void Run::place(Out &o, double x, double y)
     }
 }
 
-void Run::startPage()
-{
+void Run::startPage() {
     const Page &p = report_.page;
     if (pageNo_ >= options_.maxPages)
-        throw Error(QStringLiteral("El informe pasa de %1 páginas: revise la plantilla.").arg(options_.maxPages), Error::Kind::General);
+        throw Error(QStringLiteral("El informe pasa de %1 páginas: revise la plantilla.").arg(options_.maxPages),
+                    Error::Kind::General);
     ++pageNo_;
     report();
     DocPage page;
@@ -895,8 +946,7 @@ void Run::startPage()
     }
 }
 
-void Run::finishPage(bool last)
-{
+void Run::finishPage(bool last) {
     if (!pageFooter_) return;
     const Band &b = *pageFooter_->band;
     if (pageNo_ == 1 && !b.printOnFirstPage) return;
@@ -906,8 +956,7 @@ void Run::finishPage(bool last)
     if (o.visible) place(o, p.marginLeft, p.height - p.marginBottom - b.height);
 }
 
-void Run::newPage()
-{
+void Run::newPage() {
     // A group kept together that began on this page goes to the next one whole.
     for (size_t g = 0; g < snaps_.size(); ++g)
         if (snaps_[g].active && snaps_[g].midPage && !snaps_[g].retried) throw Rollback{static_cast<int>(g)};
@@ -915,8 +964,7 @@ void Run::newPage()
     startPage();
 }
 
-void Run::closeCells()
-{
+void Run::closeCells() {
     if (!flow_.inCells) return;
     if (report_.page.columns.order == ColumnOrder::Across) {
         if (flow_.col > 0) flow_.y = flow_.rowTop + flow_.rowHeight + report_.page.columns.rowGap;
@@ -927,8 +975,7 @@ void Run::closeCells()
     flow_.inCells = false;
 }
 
-bool Run::placeFull(CBand *cb)
-{
+bool Run::placeFull(CBand *cb) {
     if (!cb) return false;
     closeCells();
     const Page &p = report_.page;
@@ -956,15 +1003,11 @@ namespace {
 
 // What a page cannot cut: a line of text, a picture. A rich text is cut
 // between its lines.
-bool whole(const Item &it)
-{
-    return it.kind == ItemKind::Text || it.kind == ItemKind::Image;
-}
+bool whole(const Item &it) { return it.kind == ItemKind::Text || it.kind == ItemKind::Image; }
 
 // The part [from, to) of a band's items, moved up by from: whole items by where
 // they start, boxes and lines cut to the part.
-std::vector<Item> slice(const std::vector<Item> &items, double from, double to, bool last)
-{
+std::vector<Item> slice(const std::vector<Item> &items, double from, double to, bool last) {
     constexpr double eps = 1e-6;
     std::vector<Item> out;
     const QPointF up(0, -from);
@@ -979,7 +1022,8 @@ std::vector<Item> slice(const std::vector<Item> &items, double from, double to, 
             continue;
         }
         const double top = std::max(r.top(), from), bottom = last ? r.bottom() : std::min(r.bottom(), to);
-        if (bottom < top - eps || (r.height() > eps && bottom <= top + eps) || (r.height() <= eps && !last && r.top() >= to - eps))
+        if (bottom < top - eps || (r.height() > eps && bottom <= top + eps) ||
+            (r.height() <= eps && !last && r.top() >= to - eps))
             continue;
         Item c = it;
         if (it.kind == ItemKind::RichText) {
@@ -1022,8 +1066,7 @@ std::vector<Item> slice(const std::vector<Item> &items, double from, double to, 
 // A band taller than what a page holds goes on over the pages that follow:
 // each page takes the lines that fit whole, the rest starts under the next
 // page's headers. Nothing of it is dropped.
-void Run::placeOverPages(CBand &cb, Out &o)
-{
+void Run::placeOverPages(CBand &cb, Out &o) {
     constexpr double eps = 1e-6;
     const Page &p = report_.page;
     if (measuring_ && !cb.stretches) {
@@ -1080,8 +1123,7 @@ void Run::placeOverPages(CBand &cb, Out &o)
     }
 }
 
-void Run::placeDetail(CBand *cb)
-{
+void Run::placeDetail(CBand *cb) {
     const Page &p = report_.page;
     const Columns &c = p.columns;
     if (c.count <= 1) {
@@ -1107,7 +1149,8 @@ void Run::placeDetail(CBand *cb)
                 flow_.rowTop += (skip / c.count) * (h + c.rowGap);
                 flow_.col = skip % c.count;
             } else {
-                const int perColumn = std::max(1, static_cast<int>(std::floor((bottom() - flow_.y + c.rowGap + 1e-6) / (h + c.rowGap))));
+                const int perColumn =
+                    std::max(1, static_cast<int>(std::floor((bottom() - flow_.y + c.rowGap + 1e-6) / (h + c.rowGap))));
                 flow_.col = std::min(c.count - 1, skip / perColumn);
                 flow_.colY += (skip % perColumn) * (h + c.rowGap);
             }
@@ -1165,8 +1208,7 @@ void Run::placeDetail(CBand *cb)
 
 // ---------------------------------------------------------------- data
 
-void Run::placeSubDetails()
-{
+void Run::placeSubDetails() {
     for (size_t si = 0; si < subs_.size(); ++si) {
         CSub &s = subs_[si];
         std::vector<QVariant> masterValues;
@@ -1198,8 +1240,7 @@ void Run::placeSubDetails()
     }
 }
 
-void Run::printHeaders(int from)
-{
+void Run::printHeaders(int from) {
     const Page &p = report_.page;
     for (int g = from; g < static_cast<int>(groups_.size()); ++g) {
         CGroup &cg = groups_[static_cast<size_t>(g)];
@@ -1230,8 +1271,7 @@ void Run::printHeaders(int from)
     }
 }
 
-void Run::printFooters(int from)
-{
+void Run::printFooters(int from) {
     for (int g = static_cast<int>(groups_.size()) - 1; g >= from; --g) {
         CGroup &cg = groups_[static_cast<size_t>(g)];
         if (cg.footer) placeFull(cg.footer);
@@ -1242,8 +1282,7 @@ void Run::printFooters(int from)
     }
 }
 
-Run::Snapshot Run::takeSnapshot()
-{
+Run::Snapshot Run::takeSnapshot() {
     Snapshot s;
     s.pages = doc_->pages.size();
     s.items = doc_->pages.empty() ? 0 : doc_->pages.back().items.size();
@@ -1259,8 +1298,7 @@ Run::Snapshot Run::takeSnapshot()
     return s;
 }
 
-void Run::restore(const Snapshot &s)
-{
+void Run::restore(const Snapshot &s) {
     if (!measuring_) {
         doc_->pages.resize(s.pages);
         if (!doc_->pages.empty()) doc_->pages.back().items.resize(s.items);
@@ -1281,8 +1319,7 @@ void Run::restore(const Snapshot &s)
     keys_ = s.keys;
 }
 
-void Run::walk()
-{
+void Run::walk() {
     const size_t G = groups_.size();
     snaps_.assign(G, Snapshot());
     continuing_.assign(G, false);
@@ -1361,14 +1398,12 @@ void Run::walk()
     }
 }
 
-void Run::report()
-{
+void Run::report() {
     if (options_.progress && !options_.progress(PrepareProgress{line_, pageNo_, measuring_}))
         throw Error(QStringLiteral("Preparación del informe cancelada."), Error::Kind::Cancelled);
 }
 
-void Run::runPass()
-{
+void Run::runPass() {
     doc_->pages.clear();
     pageNo_ = 0;
     line_ = 0;
@@ -1385,17 +1420,17 @@ void Run::runPass()
     finishPage(true);
 }
 
-std::shared_ptr<Document> Run::run()
-{
+std::shared_ptr<Document> Run::run() {
     doc_ = std::make_shared<Document>();
     doc_->title = report_.name;
     main_ = bindings_.main();
     if (!main_ && !report_.mainDataSet.isEmpty()) {
         main_ = bindings_.find(report_.mainDataSet);
         if (!main_ && !bindings_.isEmpty())
-            throw Error(QStringLiteral("La plantilla recorre el conjunto de datos «%1», que este tipo de listado no ofrece.")
-                            .arg(report_.mainDataSet),
-                        Error::Kind::Invalid);
+            throw Error(
+                QStringLiteral("La plantilla recorre el conjunto de datos «%1», que este tipo de listado no ofrece.")
+                    .arg(report_.mainDataSet),
+                Error::Kind::Invalid);
     }
     // The main dataset is opened when closed and left as it was found.
     bool openedHere = false;
@@ -1406,7 +1441,8 @@ std::shared_ptr<Document> Run::run()
             openedHere = true;
         }
         if (bindings_.mainRows() == Bindings::MainRows::All && main_->isEditing())
-            throw Error(QStringLiteral("Guarde o cancele los cambios del registro antes de imprimir."), Error::Kind::General);
+            throw Error(QStringLiteral("Guarde o cancele los cambios del registro antes de imprimir."),
+                        Error::Kind::General);
         mark = main_->getBookmark();
     }
     // The walk moves the main dataset row by row: its grids and other controls
@@ -1416,8 +1452,10 @@ std::shared_ptr<Document> Run::run()
     auto putBack = [&] {
         if (!main_) return;
         try {
-            if (openedHere) main_->close();
-            else if (bindings_.mainRows() == Bindings::MainRows::All && mark && main_->bookmarkValid(mark)) main_->gotoBookmark(mark);
+            if (openedHere)
+                main_->close();
+            else if (bindings_.mainRows() == Bindings::MainRows::All && mark && main_->bookmarkValid(mark))
+                main_->gotoBookmark(mark);
         } catch (...) {
             // Putting the dataset back is best effort: the report's own outcome is what counts.
         }
@@ -1449,16 +1487,14 @@ std::shared_ptr<Document> Run::run()
 }  // namespace
 
 std::shared_ptr<Document> prepare(const Report &report, const Bindings &bindings, const PrintContext &context,
-                                  const PrepareOptions &options)
-{
+                                  const PrepareOptions &options) {
     Run run(report, bindings, context, options);
     std::shared_ptr<Document> doc = run.run();
     if (const PreparedHook &hook = hookSlot()) hook(*doc, report);
     return doc;
 }
 
-PreparedHook setPreparedHook(PreparedHook hook)
-{
+PreparedHook setPreparedHook(PreparedHook hook) {
     PreparedHook old = std::move(hookSlot());
     hookSlot() = std::move(hook);
     return old;

@@ -33,10 +33,10 @@ namespace rpt {
 
 // The values of the run that expressions may read besides the data.
 struct PrintContext {
-    QString company;                // EMPRESA
-    QString user;                   // USUARIO
-    QDateTime now;                  // FECHA, HORA, AHORA; invalid: the time of the prepare
-    QMap<QString, QVariant> values; // further named values (names without regard to case)
+    QString company;                 // EMPRESA
+    QString user;                    // USUARIO
+    QDateTime now;                   // FECHA, HORA, AHORA; invalid: the time of the prepare
+    QMap<QString, QVariant> values;  // further named values (names without regard to case)
 };
 
 // How far a preparation is: rows walked and pages laid out in this pass; a
@@ -61,8 +61,8 @@ struct PrepareOptions {
 // template reads that the bindings do not offer, an expression that does not
 // compile, a main dataset being edited. The main dataset is back on its row
 // (and open or closed as it was) however the prepare ends.
-std::shared_ptr<Document> prepare(const Report &report, const Bindings &bindings,
-                                  const PrintContext &context = {}, const PrepareOptions &options = {});
+std::shared_ptr<Document> prepare(const Report &report, const Bindings &bindings, const PrintContext &context = {},
+                                  const PrepareOptions &options = {});
 
 // Tests: sees every document prepared (after it is complete), whoever asked for
 // it. Returns the hook that was installed before.

@@ -25,18 +25,11 @@ namespace rpt {
 
 namespace {
 
-QString mm(double v)
-{
-    return QString::number(v, 'f', 2) + QStringLiteral("mm");
-}
+QString mm(double v) { return QString::number(v, 'f', 2) + QStringLiteral("mm"); }
 
-QString cssColor(QRgb c)
-{
-    return QColor::fromRgba(c).name(QColor::HexRgb);
-}
+QString cssColor(QRgb c) { return QColor::fromRgba(c).name(QColor::HexRgb); }
 
-QByteArray rtfText(const QString &s)
-{
+QByteArray rtfText(const QString &s) {
     QByteArray out;
     for (QChar c : s) {
         const ushort u = c.unicode();
@@ -72,8 +65,7 @@ struct PageLine {
     std::vector<const Item *> items;
 };
 
-std::vector<PageLine> linesOf(const DocPage &p)
-{
+std::vector<PageLine> linesOf(const DocPage &p) {
     std::vector<const Item *> texts;
     for (const Item &it : p.items)
         if (it.kind == ItemKind::Text && !it.text.isEmpty()) texts.push_back(&it);
@@ -90,10 +82,10 @@ std::vector<PageLine> linesOf(const DocPage &p)
 }
 
 // A line by its place on the page and its texts.
-QString lineKey(const PageLine &l)
-{
+QString lineKey(const PageLine &l) {
     QString k = QString::number(std::llround(l.y * 2));
-    for (const Item *t : l.items) k += QLatin1Char('\x1f') + QString::number(std::llround(t->rect.left())) + QLatin1Char('=') + t->text;
+    for (const Item *t : l.items)
+        k += QLatin1Char('\x1f') + QString::number(std::llround(t->rect.left())) + QLatin1Char('=') + t->text;
     return k;
 }
 
@@ -110,8 +102,7 @@ class Placer {
 public:
     explicit Placer(const Document &doc) : doc_(doc), metrics_(doc.fonts.size()) {}
 
-    std::vector<Placed> place(const PageLine &l)
-    {
+    std::vector<Placed> place(const PageLine &l) {
         std::vector<Placed> out;
         for (const Item *t : l.items) {
             const double w = width(*t);
@@ -119,8 +110,10 @@ public:
             const QRectF &box = t->rect;
             constexpr double tolerance = 0.3;
             if (p.left > box.left() + tolerance) {
-                if (std::fabs(p.right - box.right()) < tolerance) p.anchor = Placed::Right;
-                else if (std::fabs((p.left + p.right) / 2 - box.center().x()) < tolerance) p.anchor = Placed::Centre;
+                if (std::fabs(p.right - box.right()) < tolerance)
+                    p.anchor = Placed::Right;
+                else if (std::fabs((p.left + p.right) / 2 - box.center().x()) < tolerance)
+                    p.anchor = Placed::Centre;
             }
             out.push_back(p);
         }
@@ -128,8 +121,7 @@ public:
     }
 
 private:
-    double width(const Item &t)
-    {
+    double width(const Item &t) {
         if (t.font < 0 || t.font >= static_cast<int>(doc_.fonts.size())) return t.text.size() * 1.8;
         auto &m = metrics_[static_cast<size_t>(t.font)];
         if (!m) m = std::make_unique<TextMetrics>(doc_.fonts[static_cast<size_t>(t.font)]);
@@ -141,8 +133,7 @@ private:
 };
 
 // The leftmost start of the document's texts, in mm: the first column.
-double firstColumn(const Document &doc)
-{
+double firstColumn(const Document &doc) {
     double x = 1e9;
     for (const DocPage &p : doc.pages)
         for (const Item &it : p.items)
@@ -152,13 +143,12 @@ double firstColumn(const Document &doc)
 
 // A line of text in columns of characters of that width (mm): each text where
 // its anchor is, one blank at least after the text before it.
-QString textLine(const std::vector<Placed> &line, double first, double charWidth)
-{
+QString textLine(const std::vector<Placed> &line, double first, double charWidth) {
     QString out;
     for (const Placed &p : line) {
         const int length = static_cast<int>(p.item->text.size());
         auto column = [&](double mm) { return static_cast<int>(std::lround((mm - first) / charWidth)); };
-        int at = p.anchor == Placed::Right ? column(p.right) - length
+        int at = p.anchor == Placed::Right    ? column(p.right) - length
                  : p.anchor == Placed::Centre ? column((p.left + p.right) / 2) - length / 2
                                               : column(p.left);
         at = std::max({at, 0, out.isEmpty() ? 0 : static_cast<int>(out.size()) + 1});
@@ -171,8 +161,7 @@ QString textLine(const std::vector<Placed> &line, double first, double charWidth
 // Where a line of a page lies: in its headers, among its bands, or in its footer.
 enum class Region { Header, Body, Footer };
 
-Region regionOf(const DocPage &p, const PageLine &l)
-{
+Region regionOf(const DocPage &p, const PageLine &l) {
     if (p.bodyTop < 0 || p.bodyBottom < 0) return Region::Body;
     const double top = l.items.front()->rect.top();
     if (top < p.bodyTop - 0.01) return Region::Header;
@@ -220,8 +209,7 @@ private:
     QHash<QPair<QPair<qint64, qint64>, bool>, qint64> chosen_;
 };
 
-Grid gridOf(const Document &doc)
-{
+Grid gridOf(const Document &doc) {
     Grid g;
     std::vector<std::vector<PageLine>> pages;
     for (const DocPage &p : doc.pages) pages.push_back(linesOf(p));
@@ -305,8 +293,7 @@ struct ShownNumber {
     QByteArray format;
 };
 
-bool shownNumber(const QString &text, ShownNumber *out)
-{
+bool shownNumber(const QString &text, ShownNumber *out) {
     static const QRegularExpression re(
         QStringLiteral("^(€ ?)?(-?)(0|[1-9]\\d{0,2}(?:\\.\\d{3})+|[1-9]\\d*)(?:,(\\d+))?( ?€)?$"));
     const QRegularExpressionMatch m = re.match(text.trimmed());
@@ -328,20 +315,19 @@ bool shownNumber(const QString &text, ShownNumber *out)
     return true;
 }
 
-bool spanishDate(const QString &text, QDate *date)
-{
+bool spanishDate(const QString &text, QDate *date) {
     static const QRegularExpression re(QStringLiteral("^\\d{2}/\\d{2}/\\d{4}$"));
     if (!re.match(text.trimmed()).hasMatch()) return false;
     *date = QDate::fromString(text.trimmed(), QStringLiteral("dd/MM/yyyy"));
     return date->isValid();
 }
 
-void writeSpreadsheet(const Document &doc, const QString &path)
-{
+void writeSpreadsheet(const Document &doc, const QString &path) {
     // The library writes the workbook to a file of its own; it is then put in place whole.
     QTemporaryDir tmp;
     if (!tmp.isValid())
-        throw Error(QStringLiteral("No se puede grabar el fichero %1.\n%2").arg(path, tmp.errorString()), Error::Kind::Output);
+        throw Error(QStringLiteral("No se puede grabar el fichero %1.\n%2").arg(path, tmp.errorString()),
+                    Error::Kind::Output);
     const QByteArray tmpName = QFile::encodeName(tmp.filePath(QStringLiteral("libro.xlsx")));
     lxw_workbook *book = workbook_new(tmpName.constData());
     if (!book) throw Error(QStringLiteral("No se puede grabar el fichero %1.").arg(path), Error::Kind::Output);
@@ -394,13 +380,13 @@ void writeSpreadsheet(const Document &doc, const QString &path)
                     Error::Kind::Output);
     const sys::WriteResult placed = sys::placeFileWhole(QFile::decodeName(tmpName), path);
     if (!placed)
-        throw Error(QStringLiteral("No se puede grabar el fichero %1.\n%2").arg(path, placed.reason), Error::Kind::Output);
+        throw Error(QStringLiteral("No se puede grabar el fichero %1.\n%2").arg(path, placed.reason),
+                    Error::Kind::Output);
 }
 
 }  // namespace
 
-void writeText(const Document &doc, const QString &path)
-{
+void writeText(const Document &doc, const QString &path) {
     // A character as wide as the document's texts are on average: a line keeps
     // about the width it has on paper, and its columns.
     Placer placer(doc);
@@ -426,76 +412,86 @@ void writeText(const Document &doc, const QString &path)
     writeWhole(path, out.toUtf8());
 }
 
-void writeHtml(const Document &doc, const QString &path)
-{
+void writeHtml(const Document &doc, const QString &path) {
     QString h;
-    h += QStringLiteral("<!DOCTYPE html>\n<html lang=\"es\"><head><meta charset=\"utf-8\"><title>%1</title>\n"
-                        "<style>body{background:#ddd;margin:0;padding:8mm}"
-                        ".pagina{position:relative;background:#fff;margin:0 auto 8mm;overflow:hidden;box-shadow:0 0 2mm #888}"
-                        ".pagina>*{position:absolute;margin:0;white-space:pre}</style></head><body>\n")
+    h += QStringLiteral(
+             "<!DOCTYPE html>\n<html lang=\"es\"><head><meta charset=\"utf-8\"><title>%1</title>\n"
+             "<style>body{background:#ddd;margin:0;padding:8mm}"
+             ".pagina{position:relative;background:#fff;margin:0 auto 8mm;overflow:hidden;box-shadow:0 0 2mm #888}"
+             ".pagina>*{position:absolute;margin:0;white-space:pre}</style></head><body>\n")
              .arg(doc.title.toHtmlEscaped());
     for (int i = 0; i < doc.pageCount(); ++i) {
         const DocPage &p = doc.pages[static_cast<size_t>(i)];
         h += QStringLiteral("<div class=\"pagina\" style=\"width:%1;height:%2\">\n").arg(mm(p.width), mm(p.height));
         for (const Item &it : p.items) {
             switch (it.kind) {
-            case ItemKind::Text: {
-                const Font f = it.font >= 0 && it.font < static_cast<int>(doc.fonts.size()) ? doc.fonts[static_cast<size_t>(it.font)] : Font();
-                QString style = QStringLiteral("left:%1;top:%2;font-family:'%3';font-size:%4pt;color:%5;line-height:%6")
-                                    .arg(mm(it.origin.x()), mm(it.rect.top()), f.family.toHtmlEscaped())
-                                    .arg(f.size)
-                                    .arg(cssColor(it.color), mm(it.rect.height()));
-                if (f.bold) style += QStringLiteral(";font-weight:bold");
-                if (f.italic) style += QStringLiteral(";font-style:italic");
-                if (f.underline) style += QStringLiteral(";text-decoration:underline");
-                h += QStringLiteral("<span style=\"%1\">%2</span>\n").arg(style, it.text.toHtmlEscaped());
-                break;
-            }
-            case ItemKind::Rect: {
-                QString style = QStringLiteral("left:%1;top:%2;width:%3;height:%4;box-sizing:border-box")
-                                    .arg(mm(it.rect.left()), mm(it.rect.top()), mm(it.rect.width()), mm(it.rect.height()));
-                if (qAlpha(it.fill)) style += QStringLiteral(";background:%1").arg(cssColor(it.fill));
-                if (it.pen > 0) style += QStringLiteral(";border:%1 solid %2").arg(mm(it.pen), cssColor(it.color));
-                if (it.radius > 0) style += QStringLiteral(";border-radius:%1").arg(mm(it.radius));
-                h += QStringLiteral("<div style=\"%1\"></div>\n").arg(style);
-                break;
-            }
-            case ItemKind::Line: {
-                const double x = std::min(it.origin.x(), it.end.x()), y = std::min(it.origin.y(), it.end.y());
-                const double w = std::fabs(it.end.x() - it.origin.x()), hh = std::fabs(it.end.y() - it.origin.y());
-                if (w > 0.01 && hh > 0.01) break;  // diagonals have no simple HTML form
-                h += QStringLiteral("<div style=\"left:%1;top:%2;width:%3;height:%4;background:%5\"></div>\n")
-                         .arg(mm(x), mm(y), mm(std::max(w, it.pen)), mm(std::max(hh, it.pen)), cssColor(it.color));
-                break;
-            }
-            case ItemKind::Image: {
-                if (it.image < 0 || it.image >= static_cast<int>(doc.images.size())) break;
-                QByteArray png;
-                QBuffer b(&png);
-                b.open(QIODevice::WriteOnly);
-                doc.images[static_cast<size_t>(it.image)].save(&b, "PNG");
-                const QString fit = it.scale == ImageScale::Stretch ? QStringLiteral("fill")
-                                                                    : (it.scale == ImageScale::Fit ? QStringLiteral("contain") : QStringLiteral("none"));
-                h += QStringLiteral("<img style=\"left:%1;top:%2;width:%3;height:%4;object-fit:%5;object-position:left top\" src=\"data:image/png;base64,%6\">\n")
-                         .arg(mm(it.rect.left()), mm(it.rect.top()), mm(it.rect.width()), mm(it.rect.height()), fit,
-                              QString::fromLatin1(png.toBase64()));
-                break;
-            }
-            case ItemKind::RichText: {
-                const QString body = QStringLiteral("<div style=\"left:%1;top:%2;width:%3;white-space:normal\">%4</div>\n");
-                // A part of a rich text that goes on over pages shows its own lines only.
-                const double offset = it.from;
-                if (offset <= 0 && richTextHeight(it.text, it.rect.width()) <= it.rect.height() + 0.5) {
-                    h += body.arg(mm(it.rect.left()), mm(it.rect.top()), mm(it.rect.width()), it.text);
+                case ItemKind::Text: {
+                    const Font f = it.font >= 0 && it.font < static_cast<int>(doc.fonts.size())
+                                       ? doc.fonts[static_cast<size_t>(it.font)]
+                                       : Font();
+                    QString style =
+                        QStringLiteral("left:%1;top:%2;font-family:'%3';font-size:%4pt;color:%5;line-height:%6")
+                            .arg(mm(it.origin.x()), mm(it.rect.top()), f.family.toHtmlEscaped())
+                            .arg(f.size)
+                            .arg(cssColor(it.color), mm(it.rect.height()));
+                    if (f.bold) style += QStringLiteral(";font-weight:bold");
+                    if (f.italic) style += QStringLiteral(";font-style:italic");
+                    if (f.underline) style += QStringLiteral(";text-decoration:underline");
+                    h += QStringLiteral("<span style=\"%1\">%2</span>\n").arg(style, it.text.toHtmlEscaped());
                     break;
                 }
-                h += QStringLiteral("<div style=\"left:%1;top:%2;width:%3;height:%4;overflow:hidden\">\n")
-                         .arg(mm(it.rect.left()), mm(it.rect.top()), mm(it.rect.width()), mm(it.rect.height()));
-                h += QStringLiteral("<div style=\"position:absolute;left:0;top:%1;width:%2;white-space:normal\">%3</div>\n")
-                         .arg(mm(-offset), mm(it.rect.width()), it.text);
-                h += QStringLiteral("</div>\n");
-                break;
-            }
+                case ItemKind::Rect: {
+                    QString style =
+                        QStringLiteral("left:%1;top:%2;width:%3;height:%4;box-sizing:border-box")
+                            .arg(mm(it.rect.left()), mm(it.rect.top()), mm(it.rect.width()), mm(it.rect.height()));
+                    if (qAlpha(it.fill)) style += QStringLiteral(";background:%1").arg(cssColor(it.fill));
+                    if (it.pen > 0) style += QStringLiteral(";border:%1 solid %2").arg(mm(it.pen), cssColor(it.color));
+                    if (it.radius > 0) style += QStringLiteral(";border-radius:%1").arg(mm(it.radius));
+                    h += QStringLiteral("<div style=\"%1\"></div>\n").arg(style);
+                    break;
+                }
+                case ItemKind::Line: {
+                    const double x = std::min(it.origin.x(), it.end.x()), y = std::min(it.origin.y(), it.end.y());
+                    const double w = std::fabs(it.end.x() - it.origin.x()), hh = std::fabs(it.end.y() - it.origin.y());
+                    if (w > 0.01 && hh > 0.01) break;  // diagonals have no simple HTML form
+                    h += QStringLiteral("<div style=\"left:%1;top:%2;width:%3;height:%4;background:%5\"></div>\n")
+                             .arg(mm(x), mm(y), mm(std::max(w, it.pen)), mm(std::max(hh, it.pen)), cssColor(it.color));
+                    break;
+                }
+                case ItemKind::Image: {
+                    if (it.image < 0 || it.image >= static_cast<int>(doc.images.size())) break;
+                    QByteArray png;
+                    QBuffer b(&png);
+                    b.open(QIODevice::WriteOnly);
+                    doc.images[static_cast<size_t>(it.image)].save(&b, "PNG");
+                    const QString fit =
+                        it.scale == ImageScale::Stretch
+                            ? QStringLiteral("fill")
+                            : (it.scale == ImageScale::Fit ? QStringLiteral("contain") : QStringLiteral("none"));
+                    h += QStringLiteral(
+                             "<img style=\"left:%1;top:%2;width:%3;height:%4;object-fit:%5;object-position:left top\" "
+                             "src=\"data:image/png;base64,%6\">\n")
+                             .arg(mm(it.rect.left()), mm(it.rect.top()), mm(it.rect.width()), mm(it.rect.height()), fit,
+                                  QString::fromLatin1(png.toBase64()));
+                    break;
+                }
+                case ItemKind::RichText: {
+                    const QString body =
+                        QStringLiteral("<div style=\"left:%1;top:%2;width:%3;white-space:normal\">%4</div>\n");
+                    // A part of a rich text that goes on over pages shows its own lines only.
+                    const double offset = it.from;
+                    if (offset <= 0 && richTextHeight(it.text, it.rect.width()) <= it.rect.height() + 0.5) {
+                        h += body.arg(mm(it.rect.left()), mm(it.rect.top()), mm(it.rect.width()), it.text);
+                        break;
+                    }
+                    h += QStringLiteral("<div style=\"left:%1;top:%2;width:%3;height:%4;overflow:hidden\">\n")
+                             .arg(mm(it.rect.left()), mm(it.rect.top()), mm(it.rect.width()), mm(it.rect.height()));
+                    h += QStringLiteral(
+                             "<div style=\"position:absolute;left:0;top:%1;width:%2;white-space:normal\">%3</div>\n")
+                             .arg(mm(-offset), mm(it.rect.width()), it.text);
+                    h += QStringLiteral("</div>\n");
+                    break;
+                }
             }
         }
         h += QStringLiteral("</div>\n");
@@ -504,8 +500,7 @@ void writeHtml(const Document &doc, const QString &path)
     writeWhole(path, h.toUtf8());
 }
 
-void writeRtf(const Document &doc, const QString &path)
-{
+void writeRtf(const Document &doc, const QString &path) {
     // Each line a paragraph with a tab stop where each of its texts is (left,
     // right or centred as the text is aligned), the page's left margin at the
     // first column.
@@ -513,9 +508,9 @@ void writeRtf(const Document &doc, const QString &path)
     auto twips = [](double mm) { return QByteArray::number(std::max(0LL, std::llround(mm * twipsPerMm))); };
     const double first = firstColumn(doc);
     const DocPage sheet = doc.pages.empty() ? DocPage() : doc.pages.front();
-    QByteArray r = "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0\\fswiss DejaVu Sans;}}\n\\paperw" + twips(sheet.width) +
-                   "\\paperh" + twips(sheet.height) + "\\margl" + twips(first) + "\\margr" + twips(std::min(10.0, first)) +
-                   "\\margt567\\margb567\n";
+    QByteArray r = "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0\\fswiss DejaVu Sans;}}\n\\paperw" +
+                   twips(sheet.width) + "\\paperh" + twips(sheet.height) + "\\margl" + twips(first) + "\\margr" +
+                   twips(std::min(10.0, first)) + "\\margt567\\margb567\n";
     Placer placer(doc);
     // Each text in its own size (half points) and weight: the paragraph in the
     // size of its largest text, the others in a group of their own.
@@ -539,7 +534,9 @@ void writeRtf(const Document &doc, const QString &path)
                 return codes.isEmpty() ? rtfText(t.text) : '{' + codes + ' ' + rtfText(t.text) + '}';
             };
             for (const Placed &p : placer.place(l)) {
-                const double at = p.anchor == Placed::Right ? p.right : p.anchor == Placed::Centre ? (p.left + p.right) / 2 : p.left;
+                const double at = p.anchor == Placed::Right    ? p.right
+                                  : p.anchor == Placed::Centre ? (p.left + p.right) / 2
+                                                               : p.left;
                 if (p.anchor == Placed::Left && at - first < 0.5 && texts.isEmpty()) {
                     texts += run(*p.item);
                     continue;
@@ -555,8 +552,7 @@ void writeRtf(const Document &doc, const QString &path)
     writeWhole(path, r);
 }
 
-const QList<FormatInfo> &exportFormats()
-{
+const QList<FormatInfo> &exportFormats() {
     static const QList<FormatInfo> table = {
         {ExportFormat::Prepared, QStringLiteral("Informe preparado (*.QRP)"), QStringLiteral("QRP")},
         {ExportFormat::Html, QStringLiteral("Página HTML (*.htm)"), QStringLiteral("htm")},
@@ -573,8 +569,7 @@ const QList<FormatInfo> &exportFormats()
     return table;
 }
 
-QList<int> offeredFormatRows()
-{
+QList<int> offeredFormatRows() {
     QList<int> rows;
     QStringList seen;
     const auto &t = exportFormats();
@@ -586,26 +581,24 @@ QList<int> offeredFormatRows()
     return rows;
 }
 
-ExportFormat formatForIndex(int index)
-{
+ExportFormat formatForIndex(int index) {
     const auto &t = exportFormats();
     if (index < 0 || index >= t.size()) return ExportFormat::Pdf;
     return t[index].format;
 }
 
-bool formatForExtension(const QString &extension, ExportFormat *format)
-{
+bool formatForExtension(const QString &extension, ExportFormat *format) {
     QString e = extension.toLower();
     if (e.startsWith(QLatin1Char('.'))) e.remove(0, 1);
     static const QMap<QString, ExportFormat> byExt = {
-        {QStringLiteral("qrp"), ExportFormat::Prepared}, {QStringLiteral("htm"), ExportFormat::Html},
-        {QStringLiteral("html"), ExportFormat::Html},    {QStringLiteral("pdf"), ExportFormat::Pdf},
-        {QStringLiteral("rtf"), ExportFormat::Rtf},      {QStringLiteral("xlsx"), ExportFormat::Spreadsheet},
+        {QStringLiteral("qrp"), ExportFormat::Prepared},    {QStringLiteral("htm"), ExportFormat::Html},
+        {QStringLiteral("html"), ExportFormat::Html},       {QStringLiteral("pdf"), ExportFormat::Pdf},
+        {QStringLiteral("rtf"), ExportFormat::Rtf},         {QStringLiteral("xlsx"), ExportFormat::Spreadsheet},
         {QStringLiteral("xls"), ExportFormat::Spreadsheet}, {QStringLiteral("txt"), ExportFormat::Text},
-        {QStringLiteral("png"), ExportFormat::Gif},      {QStringLiteral("gif"), ExportFormat::Gif},
-        {QStringLiteral("jpg"), ExportFormat::Jpeg},     {QStringLiteral("jpeg"), ExportFormat::Jpeg},
-        {QStringLiteral("bmp"), ExportFormat::Bmp},      {QStringLiteral("svg"), ExportFormat::Emf},
-        {QStringLiteral("emf"), ExportFormat::Emf},      {QStringLiteral("wmf"), ExportFormat::Wmf},
+        {QStringLiteral("png"), ExportFormat::Gif},         {QStringLiteral("gif"), ExportFormat::Gif},
+        {QStringLiteral("jpg"), ExportFormat::Jpeg},        {QStringLiteral("jpeg"), ExportFormat::Jpeg},
+        {QStringLiteral("bmp"), ExportFormat::Bmp},         {QStringLiteral("svg"), ExportFormat::Emf},
+        {QStringLiteral("emf"), ExportFormat::Emf},         {QStringLiteral("wmf"), ExportFormat::Wmf},
     };
     auto it = byExt.constFind(e);
     if (it == byExt.constEnd()) return false;
@@ -613,8 +606,7 @@ bool formatForExtension(const QString &extension, ExportFormat *format)
     return true;
 }
 
-QStringList exportDocument(const Document &doc, const QString &path, ExportFormat format)
-{
+QStringList exportDocument(const Document &doc, const QString &path, ExportFormat format) {
     // The written file carries the extension of what it holds (a ".gif" asked gets a PNG named ".png").
     QString target = path;
     for (const FormatInfo &fi : exportFormats()) {
@@ -629,17 +621,33 @@ QStringList exportDocument(const Document &doc, const QString &path, ExportForma
         break;
     }
     switch (format) {
-    case ExportFormat::Prepared: doc.save(target); return {target};
-    case ExportFormat::Html: writeHtml(doc, target); return {target};
-    case ExportFormat::Pdf: writePdf(doc, target); return {target};
-    case ExportFormat::Rtf: writeRtf(doc, target); return {target};
-    case ExportFormat::Spreadsheet: writeSpreadsheet(doc, target); return {target};
-    case ExportFormat::Text: writeText(doc, target); return {target};
-    case ExportFormat::Gif: return writeImages(doc, target, "PNG");
-    case ExportFormat::Jpeg: return writeImages(doc, target, "JPEG");
-    case ExportFormat::Bmp: return writeImages(doc, target, "BMP");
-    case ExportFormat::Emf:
-    case ExportFormat::Wmf: return writeSvg(doc, target);
+        case ExportFormat::Prepared:
+            doc.save(target);
+            return {target};
+        case ExportFormat::Html:
+            writeHtml(doc, target);
+            return {target};
+        case ExportFormat::Pdf:
+            writePdf(doc, target);
+            return {target};
+        case ExportFormat::Rtf:
+            writeRtf(doc, target);
+            return {target};
+        case ExportFormat::Spreadsheet:
+            writeSpreadsheet(doc, target);
+            return {target};
+        case ExportFormat::Text:
+            writeText(doc, target);
+            return {target};
+        case ExportFormat::Gif:
+            return writeImages(doc, target, "PNG");
+        case ExportFormat::Jpeg:
+            return writeImages(doc, target, "JPEG");
+        case ExportFormat::Bmp:
+            return writeImages(doc, target, "BMP");
+        case ExportFormat::Emf:
+        case ExportFormat::Wmf:
+            return writeSvg(doc, target);
     }
     return {};
 }

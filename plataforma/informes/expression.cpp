@@ -13,14 +13,33 @@ namespace {
 constexpr int kMaxLength = 4000;
 constexpr int kMaxDepth = 64;
 
-Error fault(const QString &text, const QString &why)
-{
+Error fault(const QString &text, const QString &why) {
     return Error(QStringLiteral("Expresión no válida: %1\n%2").arg(text, why), Error::Kind::Expression);
 }
 
 enum class Func {
-    If, Str, FormatNumber, FormatDate, Upper, Lower, Trim, Copy, Left, Right, Pos, Length,
-    Int, Frac, Round, Abs, IsNull, Coalesce, Number, Year, Month, Day
+    If,
+    Str,
+    FormatNumber,
+    FormatDate,
+    Upper,
+    Lower,
+    Trim,
+    Copy,
+    Left,
+    Right,
+    Pos,
+    Length,
+    Int,
+    Frac,
+    Round,
+    Abs,
+    IsNull,
+    Coalesce,
+    Number,
+    Year,
+    Month,
+    Day
 };
 
 struct FuncInfo {
@@ -28,8 +47,7 @@ struct FuncInfo {
     int minArgs, maxArgs;
 };
 
-const QHash<QString, FuncInfo> &functions()
-{
+const QHash<QString, FuncInfo> &functions() {
     static const QHash<QString, FuncInfo> table = [] {
         QHash<QString, FuncInfo> t;
         auto add = [&t](std::initializer_list<const char *> names, Func f, int mn, int mx) {
@@ -62,8 +80,7 @@ const QHash<QString, FuncInfo> &functions()
     return table;
 }
 
-const QHash<QString, AggregateKind> &aggregates()
-{
+const QHash<QString, AggregateKind> &aggregates() {
     static const QHash<QString, AggregateKind> table = {
         {QStringLiteral("SUMA"), AggregateKind::Sum},     {QStringLiteral("SUM"), AggregateKind::Sum},
         {QStringLiteral("CUENTA"), AggregateKind::Count}, {QStringLiteral("COUNT"), AggregateKind::Count},
@@ -76,8 +93,7 @@ const QHash<QString, AggregateKind> &aggregates()
     return table;
 }
 
-bool isPageCountName(const QString &upper)
-{
+bool isPageCountName(const QString &upper) {
     return upper == QLatin1String("PAGINAS") || upper == QLatin1String("PÁGINAS") || upper == QLatin1String("PAGES");
 }
 
@@ -85,7 +101,7 @@ bool isPageCountName(const QString &upper)
 
 struct Token {
     enum Kind { End, Number, Text, Name, Op, LParen, RParen, Comma, Dot } kind = End;
-    QString text;   // names as written, operators, text literals unquoted
+    QString text;  // names as written, operators, text literals unquoted
     double number = 0;
     bool bracketed = false;
     int pos = 0;
@@ -95,8 +111,7 @@ class Lexer {
 public:
     explicit Lexer(const QString &s) : s_(s) {}
 
-    Token next()
-    {
+    Token next() {
         while (i_ < s_.size() && s_[i_].isSpace()) ++i_;
         Token t;
         t.pos = i_;
@@ -154,33 +169,52 @@ public:
         }
         ++i_;
         switch (c.unicode()) {
-        case '(': t.kind = Token::LParen; return t;
-        case ')': t.kind = Token::RParen; return t;
-        case ',': case ';': t.kind = Token::Comma; return t;
-        case '.': t.kind = Token::Dot; return t;
-        case '+': case '-': case '*': case '/': case '=': case '&':
-            t.kind = Token::Op;
-            t.text = c;
-            return t;
-        case '<':
-            t.kind = Token::Op;
-            if (i_ < s_.size() && (s_[i_] == QLatin1Char('>') || s_[i_] == QLatin1Char('='))) t.text = QString(c) + s_[i_++];
-            else t.text = c;
-            return t;
-        case '>':
-            t.kind = Token::Op;
-            if (i_ < s_.size() && s_[i_] == QLatin1Char('=')) t.text = QStringLiteral(">="), ++i_;
-            else t.text = c;
-            return t;
-        case '!':
-            if (i_ < s_.size() && s_[i_] == QLatin1Char('=')) {
-                ++i_;
-                t.kind = Token::Op;
-                t.text = QStringLiteral("<>");
+            case '(':
+                t.kind = Token::LParen;
                 return t;
-            }
-            break;
-        default: break;
+            case ')':
+                t.kind = Token::RParen;
+                return t;
+            case ',':
+            case ';':
+                t.kind = Token::Comma;
+                return t;
+            case '.':
+                t.kind = Token::Dot;
+                return t;
+            case '+':
+            case '-':
+            case '*':
+            case '/':
+            case '=':
+            case '&':
+                t.kind = Token::Op;
+                t.text = c;
+                return t;
+            case '<':
+                t.kind = Token::Op;
+                if (i_ < s_.size() && (s_[i_] == QLatin1Char('>') || s_[i_] == QLatin1Char('=')))
+                    t.text = QString(c) + s_[i_++];
+                else
+                    t.text = c;
+                return t;
+            case '>':
+                t.kind = Token::Op;
+                if (i_ < s_.size() && s_[i_] == QLatin1Char('='))
+                    t.text = QStringLiteral(">="), ++i_;
+                else
+                    t.text = c;
+                return t;
+            case '!':
+                if (i_ < s_.size() && s_[i_] == QLatin1Char('=')) {
+                    ++i_;
+                    t.kind = Token::Op;
+                    t.text = QStringLiteral("<>");
+                    return t;
+                }
+                break;
+            default:
+                break;
         }
         throw std::runtime_error(QStringLiteral("carácter no permitido «%1»").arg(c).toStdString());
     }
@@ -190,8 +224,7 @@ private:
     int i_ = 0;
 };
 
-double roundHalfAway(double v, int decimals)
-{
+double roundHalfAway(double v, int decimals) {
     const double f = std::pow(10.0, decimals);
     const double x = v * f;
     // The shortest decimal form first, so that 1.005 rounds to 1.01.
@@ -199,8 +232,7 @@ double roundHalfAway(double v, int decimals)
     return r / f;
 }
 
-int compareValues(const Value &a, const Value &b)
-{
+int compareValues(const Value &a, const Value &b) {
     using T = Value::Type;
     if (a.type == T::Number && b.type == T::Number) return a.number < b.number ? -1 : (a.number > b.number ? 1 : 0);
     if (a.type == T::Date && b.type == T::Date) return a.date < b.date ? -1 : (a.date > b.date ? 1 : 0);
@@ -216,8 +248,7 @@ int compareValues(const Value &a, const Value &b)
 
 // ---------------------------------------------------------------- values
 
-Value Value::ofDate(const QDateTime &d)
-{
+Value Value::ofDate(const QDateTime &d) {
     Value v;
     if (!d.isValid()) return v;
     v.type = Type::Date;
@@ -225,62 +256,84 @@ Value Value::ofDate(const QDateTime &d)
     return v;
 }
 
-Value Value::fromVariant(const QVariant &v)
-{
+Value Value::fromVariant(const QVariant &v) {
     if (!v.isValid() || v.isNull()) return {};
     switch (v.typeId()) {
-    case QMetaType::Bool: return ofBool(v.toBool());
-    case QMetaType::Int: case QMetaType::UInt: case QMetaType::LongLong: case QMetaType::ULongLong:
-    case QMetaType::Double: case QMetaType::Float: case QMetaType::Short: case QMetaType::UShort:
-    case QMetaType::Long: case QMetaType::ULong:
-        return ofNumber(v.toDouble());
-    case QMetaType::QDate: return ofDate(QDateTime(v.toDate(), QTime(0, 0)));
-    case QMetaType::QDateTime: return ofDate(v.toDateTime());
-    case QMetaType::QTime: return ofText(v.toTime().toString(QStringLiteral("HH:mm:ss")));
-    case QMetaType::QByteArray: return ofText(QString::fromUtf8(v.toByteArray()));
-    default: return ofText(v.toString());
+        case QMetaType::Bool:
+            return ofBool(v.toBool());
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::LongLong:
+        case QMetaType::ULongLong:
+        case QMetaType::Double:
+        case QMetaType::Float:
+        case QMetaType::Short:
+        case QMetaType::UShort:
+        case QMetaType::Long:
+        case QMetaType::ULong:
+            return ofNumber(v.toDouble());
+        case QMetaType::QDate:
+            return ofDate(QDateTime(v.toDate(), QTime(0, 0)));
+        case QMetaType::QDateTime:
+            return ofDate(v.toDateTime());
+        case QMetaType::QTime:
+            return ofText(v.toTime().toString(QStringLiteral("HH:mm:ss")));
+        case QMetaType::QByteArray:
+            return ofText(QString::fromUtf8(v.toByteArray()));
+        default:
+            return ofText(v.toString());
     }
 }
 
-QString Value::toText() const
-{
+QString Value::toText() const {
     switch (type) {
-    case Type::Null: return {};
-    case Type::Number: return sys::formatFloat(QString(), number);
-    case Type::Text: return text;
-    case Type::Date:
-        return date.time() == QTime(0, 0) ? sys::formatDate(date.date()) : sys::formatDateTime(date);
-    case Type::Bool: return boolean ? QStringLiteral("Verdadero") : QStringLiteral("Falso");
+        case Type::Null:
+            return {};
+        case Type::Number:
+            return sys::formatFloat(QString(), number);
+        case Type::Text:
+            return text;
+        case Type::Date:
+            return date.time() == QTime(0, 0) ? sys::formatDate(date.date()) : sys::formatDateTime(date);
+        case Type::Bool:
+            return boolean ? QStringLiteral("Verdadero") : QStringLiteral("Falso");
     }
     return {};
 }
 
-double Value::toNumber() const
-{
+double Value::toNumber() const {
     switch (type) {
-    case Type::Number: return number;
-    case Type::Bool: return boolean ? 1 : 0;
-    case Type::Text: return sys::parseSpanishNumber(text).value_or(0);
-    case Type::Date: return static_cast<double>(QDate(1899, 12, 30).daysTo(date.date()));
-    case Type::Null: return 0;
+        case Type::Number:
+            return number;
+        case Type::Bool:
+            return boolean ? 1 : 0;
+        case Type::Text:
+            return sys::parseSpanishNumber(text).value_or(0);
+        case Type::Date:
+            return static_cast<double>(QDate(1899, 12, 30).daysTo(date.date()));
+        case Type::Null:
+            return 0;
     }
     return 0;
 }
 
-bool Value::toBool() const
-{
+bool Value::toBool() const {
     switch (type) {
-    case Type::Bool: return boolean;
-    case Type::Number: return number != 0;
-    case Type::Text: return !text.isEmpty();
-    case Type::Date: return true;
-    case Type::Null: return false;
+        case Type::Bool:
+            return boolean;
+        case Type::Number:
+            return number != 0;
+        case Type::Text:
+            return !text.isEmpty();
+        case Type::Date:
+            return true;
+        case Type::Null:
+            return false;
     }
     return false;
 }
 
-int Scope::registerAggregate(AggregateKind, const Expression *, const QString &)
-{
+int Scope::registerAggregate(AggregateKind, const Expression *, const QString &) {
     throw Error(QStringLiteral("Las funciones de totales no se pueden usar aquí."), Error::Kind::Expression);
 }
 
@@ -290,8 +343,27 @@ Value Scope::aggregateValue(int) { return {}; }
 
 struct Expression::Node {
     enum Op {
-        Const, Name, Neg, Not, Add, Sub, Mul, Div, IntDiv, Mod, Concat,
-        Eq, Ne, Lt, Gt, Le, Ge, And, Or, Call, Aggregate
+        Const,
+        Name,
+        Neg,
+        Not,
+        Add,
+        Sub,
+        Mul,
+        Div,
+        IntDiv,
+        Mod,
+        Concat,
+        Eq,
+        Ne,
+        Lt,
+        Gt,
+        Le,
+        Ge,
+        And,
+        Or,
+        Call,
+        Aggregate
     } op = Const;
     Value constant;
     int id = -1;
@@ -305,8 +377,7 @@ namespace {
 using Node = Expression::Node;
 using NodePtr = std::unique_ptr<Node>;
 
-NodePtr makeNode(Node::Op op)
-{
+NodePtr makeNode(Node::Op op) {
     auto n = std::make_unique<Node>();
     n->op = op;
     return n;
@@ -317,13 +388,12 @@ NodePtr makeNode(Node::Op op)
 class Parser {
 public:
     // scope null: syntax check only.
-    Parser(const QString &text, Scope *scope, bool &usesPages) : text_(text), lex_(text), scope_(scope), usesPages_(usesPages)
-    {
+    Parser(const QString &text, Scope *scope, bool &usesPages)
+        : text_(text), lex_(text), scope_(scope), usesPages_(usesPages) {
         advance();
     }
 
-    NodePtr parseAll()
-    {
+    NodePtr parseAll() {
         NodePtr n = orExpr();
         if (tok_.kind != Token::End) fail(QStringLiteral("sobra texto a partir de la posición %1").arg(tok_.pos + 1));
         return n;
@@ -334,30 +404,27 @@ private:
 
     void advance() { tok_ = lex_.next(); }
     bool isOp(const char *op) const { return tok_.kind == Token::Op && tok_.text == QLatin1String(op); }
-    bool isWord(const char *w) const
-    {
-        return tok_.kind == Token::Name && !tok_.bracketed && tok_.text.compare(QLatin1String(w), Qt::CaseInsensitive) == 0;
+    bool isWord(const char *w) const {
+        return tok_.kind == Token::Name && !tok_.bracketed &&
+               tok_.text.compare(QLatin1String(w), Qt::CaseInsensitive) == 0;
     }
 
     struct Depth {
-        explicit Depth(Parser &p) : p_(p)
-        {
+        explicit Depth(Parser &p) : p_(p) {
             if (++p_.depth_ > kMaxDepth) p_.fail(QStringLiteral("demasiado anidada"));
         }
         ~Depth() { --p_.depth_; }
         Parser &p_;
     };
 
-    NodePtr binary(Node::Op op, NodePtr a, NodePtr b)
-    {
+    NodePtr binary(Node::Op op, NodePtr a, NodePtr b) {
         NodePtr n = makeNode(op);
         n->kids.push_back(std::move(a));
         n->kids.push_back(std::move(b));
         return n;
     }
 
-    NodePtr orExpr()
-    {
+    NodePtr orExpr() {
         Depth d(*this);
         NodePtr a = andExpr();
         while (isWord("OR")) {
@@ -367,8 +434,7 @@ private:
         return a;
     }
 
-    NodePtr andExpr()
-    {
+    NodePtr andExpr() {
         NodePtr a = notExpr();
         while (isWord("AND")) {
             advance();
@@ -377,8 +443,7 @@ private:
         return a;
     }
 
-    NodePtr notExpr()
-    {
+    NodePtr notExpr() {
         Depth d(*this);
         if (isWord("NOT")) {
             advance();
@@ -389,11 +454,13 @@ private:
         return comparison();
     }
 
-    NodePtr comparison()
-    {
+    NodePtr comparison() {
         NodePtr a = additive();
-        static const struct { const char *op; Node::Op node; } ops[] = {
-            {"=", Node::Eq}, {"<>", Node::Ne}, {"<", Node::Lt}, {">", Node::Gt}, {"<=", Node::Le}, {">=", Node::Ge}};
+        static const struct {
+            const char *op;
+            Node::Op node;
+        } ops[] = {{"=", Node::Eq}, {"<>", Node::Ne}, {"<", Node::Lt},
+                   {">", Node::Gt}, {"<=", Node::Le}, {">=", Node::Ge}};
         for (const auto &o : ops) {
             if (isOp(o.op)) {
                 advance();
@@ -403,31 +470,44 @@ private:
         return a;
     }
 
-    NodePtr additive()
-    {
+    NodePtr additive() {
         NodePtr a = multiplicative();
         for (;;) {
-            if (isOp("+")) { advance(); a = binary(Node::Add, std::move(a), multiplicative()); }
-            else if (isOp("-")) { advance(); a = binary(Node::Sub, std::move(a), multiplicative()); }
-            else if (isOp("&")) { advance(); a = binary(Node::Concat, std::move(a), multiplicative()); }
-            else return a;
+            if (isOp("+")) {
+                advance();
+                a = binary(Node::Add, std::move(a), multiplicative());
+            } else if (isOp("-")) {
+                advance();
+                a = binary(Node::Sub, std::move(a), multiplicative());
+            } else if (isOp("&")) {
+                advance();
+                a = binary(Node::Concat, std::move(a), multiplicative());
+            } else
+                return a;
         }
     }
 
-    NodePtr multiplicative()
-    {
+    NodePtr multiplicative() {
         NodePtr a = unary();
         for (;;) {
-            if (isOp("*")) { advance(); a = binary(Node::Mul, std::move(a), unary()); }
-            else if (isOp("/")) { advance(); a = binary(Node::Div, std::move(a), unary()); }
-            else if (isWord("DIV")) { advance(); a = binary(Node::IntDiv, std::move(a), unary()); }
-            else if (isWord("MOD")) { advance(); a = binary(Node::Mod, std::move(a), unary()); }
-            else return a;
+            if (isOp("*")) {
+                advance();
+                a = binary(Node::Mul, std::move(a), unary());
+            } else if (isOp("/")) {
+                advance();
+                a = binary(Node::Div, std::move(a), unary());
+            } else if (isWord("DIV")) {
+                advance();
+                a = binary(Node::IntDiv, std::move(a), unary());
+            } else if (isWord("MOD")) {
+                advance();
+                a = binary(Node::Mod, std::move(a), unary());
+            } else
+                return a;
         }
     }
 
-    NodePtr unary()
-    {
+    NodePtr unary() {
         Depth d(*this);
         if (isOp("-")) {
             advance();
@@ -442,47 +522,49 @@ private:
         return primary();
     }
 
-    NodePtr constant(Value v)
-    {
+    NodePtr constant(Value v) {
         NodePtr n = makeNode(Node::Const);
         n->constant = std::move(v);
         return n;
     }
 
-    NodePtr primary()
-    {
+    NodePtr primary() {
         switch (tok_.kind) {
-        case Token::Number: {
-            const double v = tok_.number;
-            advance();
-            return constant(Value::ofNumber(v));
-        }
-        case Token::Text: {
-            const QString s = tok_.text;
-            advance();
-            return constant(Value::ofText(s));
-        }
-        case Token::LParen: {
-            advance();
-            NodePtr n = orExpr();
-            if (tok_.kind != Token::RParen) fail(QStringLiteral("falta un paréntesis de cierre"));
-            advance();
-            return n;
-        }
-        case Token::Name: return nameOrCall();
-        case Token::End: fail(QStringLiteral("la expresión acaba antes de tiempo"));
-        default: fail(QStringLiteral("se esperaba un valor en la posición %1").arg(tok_.pos + 1));
+            case Token::Number: {
+                const double v = tok_.number;
+                advance();
+                return constant(Value::ofNumber(v));
+            }
+            case Token::Text: {
+                const QString s = tok_.text;
+                advance();
+                return constant(Value::ofText(s));
+            }
+            case Token::LParen: {
+                advance();
+                NodePtr n = orExpr();
+                if (tok_.kind != Token::RParen) fail(QStringLiteral("falta un paréntesis de cierre"));
+                advance();
+                return n;
+            }
+            case Token::Name:
+                return nameOrCall();
+            case Token::End:
+                fail(QStringLiteral("la expresión acaba antes de tiempo"));
+            default:
+                fail(QStringLiteral("se esperaba un valor en la posición %1").arg(tok_.pos + 1));
         }
     }
 
-    NodePtr nameOrCall()
-    {
+    NodePtr nameOrCall() {
         const Token first = tok_;
         const QString upper = first.text.toUpper();
         advance();
         if (!first.bracketed) {
-            if (upper == QLatin1String("TRUE") || upper == QLatin1String("VERDADERO")) return constant(Value::ofBool(true));
-            if (upper == QLatin1String("FALSE") || upper == QLatin1String("FALSO")) return constant(Value::ofBool(false));
+            if (upper == QLatin1String("TRUE") || upper == QLatin1String("VERDADERO"))
+                return constant(Value::ofBool(true));
+            if (upper == QLatin1String("FALSE") || upper == QLatin1String("FALSO"))
+                return constant(Value::ofBool(false));
             if (upper == QLatin1String("NULL") || upper == QLatin1String("NULO")) return constant(Value());
         }
         if (tok_.kind == Token::LParen && !first.bracketed) return call(first, upper);
@@ -496,8 +578,7 @@ private:
         return name(QString(), first.text);
     }
 
-    NodePtr name(const QString &qualifier, const QString &n)
-    {
+    NodePtr name(const QString &qualifier, const QString &n) {
         if (qualifier.isEmpty() && isPageCountName(n.toUpper())) usesPages_ = true;
         NodePtr node = makeNode(Node::Name);
         if (scope_) {
@@ -510,8 +591,7 @@ private:
         return node;
     }
 
-    std::vector<NodePtr> arguments()
-    {
+    std::vector<NodePtr> arguments() {
         std::vector<NodePtr> args;
         advance();  // (
         if (tok_.kind == Token::RParen) {
@@ -530,8 +610,7 @@ private:
         }
     }
 
-    NodePtr call(const Token &nameTok, const QString &upper)
-    {
+    NodePtr call(const Token &nameTok, const QString &upper) {
         const auto agg = aggregates().constFind(upper);
         if (agg != aggregates().constEnd()) return aggregate(nameTok, agg.value());
         const auto fn = functions().constFind(upper);
@@ -551,8 +630,7 @@ private:
         return node;
     }
 
-    NodePtr aggregate(const Token &nameTok, AggregateKind kind)
-    {
+    NodePtr aggregate(const Token &nameTok, AggregateKind kind) {
         // The argument is an expression of its own, that the engine evaluates on every row.
         advance();  // (
         std::unique_ptr<Expression> arg;
@@ -567,7 +645,8 @@ private:
             if (tok_.kind == Token::Comma) {
                 advance();
                 if (tok_.kind != Token::Text && tok_.kind != Token::Name)
-                    fail(QStringLiteral("el segundo argumento de «%1» es el ámbito: 'INFORME', 'PAGINA' o un grupo").arg(nameTok.text));
+                    fail(QStringLiteral("el segundo argumento de «%1» es el ámbito: 'INFORME', 'PAGINA' o un grupo")
+                             .arg(nameTok.text));
                 resetScope = tok_.text;
                 advance();
             }
@@ -592,8 +671,7 @@ private:
 
 namespace {
 
-Value arithmetic(Node::Op op, const Value &a, const Value &b)
-{
+Value arithmetic(Node::Op op, const Value &a, const Value &b) {
     using T = Value::Type;
     if (op == Node::Concat) return Value::ofText(a.toText() + b.toText());
     if (op == Node::Add && (a.type == T::Text || b.type == T::Text)) return Value::ofText(a.toText() + b.toText());
@@ -606,18 +684,24 @@ Value arithmetic(Node::Op op, const Value &a, const Value &b)
         return Value::ofNumber(static_cast<double>(a.date.secsTo(b.date)) / -86400.0);
     const double x = a.toNumber(), y = b.toNumber();
     switch (op) {
-    case Node::Add: return Value::ofNumber(x + y);
-    case Node::Sub: return Value::ofNumber(x - y);
-    case Node::Mul: return Value::ofNumber(x * y);
-    case Node::Div: return y == 0 ? Value() : Value::ofNumber(x / y);
-    case Node::IntDiv: return std::trunc(y) == 0 ? Value() : Value::ofNumber(std::trunc(std::trunc(x) / std::trunc(y)));
-    case Node::Mod: return std::trunc(y) == 0 ? Value() : Value::ofNumber(std::fmod(std::trunc(x), std::trunc(y)));
-    default: return {};
+        case Node::Add:
+            return Value::ofNumber(x + y);
+        case Node::Sub:
+            return Value::ofNumber(x - y);
+        case Node::Mul:
+            return Value::ofNumber(x * y);
+        case Node::Div:
+            return y == 0 ? Value() : Value::ofNumber(x / y);
+        case Node::IntDiv:
+            return std::trunc(y) == 0 ? Value() : Value::ofNumber(std::trunc(std::trunc(x) / std::trunc(y)));
+        case Node::Mod:
+            return std::trunc(y) == 0 ? Value() : Value::ofNumber(std::fmod(std::trunc(x), std::trunc(y)));
+        default:
+            return {};
     }
 }
 
-QDateTime dateOf(const Value &v)
-{
+QDateTime dateOf(const Value &v) {
     if (v.type == Value::Type::Date) return v.date;
     if (v.type == Value::Type::Text) {
         if (auto d = sys::parseSpanishDateTime(v.text)) return *d;
@@ -625,94 +709,128 @@ QDateTime dateOf(const Value &v)
     return {};
 }
 
-Value callFunction(Func f, const std::vector<Value> &a)
-{
+Value callFunction(Func f, const std::vector<Value> &a) {
     switch (f) {
-    case Func::If: return {};  // evaluated lazily by the caller
-    case Func::Str: return Value::ofText(a[0].toText());
-    case Func::FormatNumber:
-        if (a[1].isNull()) return Value::ofText(QString());
-        return Value::ofText(sys::formatFloat(a[0].toText(), a[1].toNumber()));
-    case Func::FormatDate: {
-        const QDateTime d = dateOf(a[1]);
-        return Value::ofText(d.isValid() ? sys::formatDateTime(a[0].toText(), d) : QString());
-    }
-    case Func::Upper: return Value::ofText(a[0].toText().toUpper());
-    case Func::Lower: return Value::ofText(a[0].toText().toLower());
-    case Func::Trim: return Value::ofText(a[0].toText().trimmed());
-    case Func::Copy: {
-        const QString s = a[0].toText();
-        const int from = std::max(1, static_cast<int>(a[1].toNumber()));
-        const int count = a.size() > 2 ? std::max(0, static_cast<int>(a[2].toNumber())) : static_cast<int>(s.size());
-        return Value::ofText(s.mid(from - 1, count));
-    }
-    case Func::Left: return Value::ofText(a[0].toText().left(std::max(0, static_cast<int>(a[1].toNumber()))));
-    case Func::Right: return Value::ofText(a[0].toText().right(std::max(0, static_cast<int>(a[1].toNumber()))));
-    case Func::Pos: return Value::ofNumber(a[1].toText().indexOf(a[0].toText()) + 1);
-    case Func::Length: return Value::ofNumber(a[0].toText().size());
-    case Func::Int: return a[0].isNull() ? Value() : Value::ofNumber(std::trunc(a[0].toNumber()));
-    case Func::Frac: return a[0].isNull() ? Value() : Value::ofNumber(a[0].toNumber() - std::trunc(a[0].toNumber()));
-    case Func::Round:
-        if (a[0].isNull()) return {};
-        return Value::ofNumber(roundHalfAway(a[0].toNumber(), a.size() > 1 ? std::clamp(static_cast<int>(a[1].toNumber()), 0, 10) : 0));
-    case Func::Abs: return a[0].isNull() ? Value() : Value::ofNumber(std::fabs(a[0].toNumber()));
-    case Func::IsNull: return Value::ofBool(a[0].isNull() || (a[0].type == Value::Type::Text && a[0].text.isEmpty()));
-    case Func::Coalesce: return a[0].isNull() ? a[1] : a[0];
-    case Func::Number: {
-        if (a[0].type == Value::Type::Number) return a[0];
-        const auto n = sys::parseSpanishNumber(a[0].toText());
-        return n ? Value::ofNumber(*n) : Value();
-    }
-    case Func::Year: case Func::Month: case Func::Day: {
-        const QDateTime d = dateOf(a[0]);
-        if (!d.isValid()) return {};
-        const QDate dd = d.date();
-        return Value::ofNumber(f == Func::Year ? dd.year() : (f == Func::Month ? dd.month() : dd.day()));
-    }
+        case Func::If:
+            return {};  // evaluated lazily by the caller
+        case Func::Str:
+            return Value::ofText(a[0].toText());
+        case Func::FormatNumber:
+            if (a[1].isNull()) return Value::ofText(QString());
+            return Value::ofText(sys::formatFloat(a[0].toText(), a[1].toNumber()));
+        case Func::FormatDate: {
+            const QDateTime d = dateOf(a[1]);
+            return Value::ofText(d.isValid() ? sys::formatDateTime(a[0].toText(), d) : QString());
+        }
+        case Func::Upper:
+            return Value::ofText(a[0].toText().toUpper());
+        case Func::Lower:
+            return Value::ofText(a[0].toText().toLower());
+        case Func::Trim:
+            return Value::ofText(a[0].toText().trimmed());
+        case Func::Copy: {
+            const QString s = a[0].toText();
+            const int from = std::max(1, static_cast<int>(a[1].toNumber()));
+            const int count =
+                a.size() > 2 ? std::max(0, static_cast<int>(a[2].toNumber())) : static_cast<int>(s.size());
+            return Value::ofText(s.mid(from - 1, count));
+        }
+        case Func::Left:
+            return Value::ofText(a[0].toText().left(std::max(0, static_cast<int>(a[1].toNumber()))));
+        case Func::Right:
+            return Value::ofText(a[0].toText().right(std::max(0, static_cast<int>(a[1].toNumber()))));
+        case Func::Pos:
+            return Value::ofNumber(a[1].toText().indexOf(a[0].toText()) + 1);
+        case Func::Length:
+            return Value::ofNumber(a[0].toText().size());
+        case Func::Int:
+            return a[0].isNull() ? Value() : Value::ofNumber(std::trunc(a[0].toNumber()));
+        case Func::Frac:
+            return a[0].isNull() ? Value() : Value::ofNumber(a[0].toNumber() - std::trunc(a[0].toNumber()));
+        case Func::Round:
+            if (a[0].isNull()) return {};
+            return Value::ofNumber(roundHalfAway(
+                a[0].toNumber(), a.size() > 1 ? std::clamp(static_cast<int>(a[1].toNumber()), 0, 10) : 0));
+        case Func::Abs:
+            return a[0].isNull() ? Value() : Value::ofNumber(std::fabs(a[0].toNumber()));
+        case Func::IsNull:
+            return Value::ofBool(a[0].isNull() || (a[0].type == Value::Type::Text && a[0].text.isEmpty()));
+        case Func::Coalesce:
+            return a[0].isNull() ? a[1] : a[0];
+        case Func::Number: {
+            if (a[0].type == Value::Type::Number) return a[0];
+            const auto n = sys::parseSpanishNumber(a[0].toText());
+            return n ? Value::ofNumber(*n) : Value();
+        }
+        case Func::Year:
+        case Func::Month:
+        case Func::Day: {
+            const QDateTime d = dateOf(a[0]);
+            if (!d.isValid()) return {};
+            const QDate dd = d.date();
+            return Value::ofNumber(f == Func::Year ? dd.year() : (f == Func::Month ? dd.month() : dd.day()));
+        }
     }
     return {};
 }
 
-Value evalNode(const Node &n, Scope &scope)
-{
+Value evalNode(const Node &n, Scope &scope) {
     switch (n.op) {
-    case Node::Const: return n.constant;
-    case Node::Name: return scope.value(n.id);
-    case Node::Aggregate: return scope.aggregateValue(n.id);
-    case Node::Neg: {
-        const Value v = evalNode(*n.kids[0], scope);
-        return v.isNull() ? Value() : Value::ofNumber(-v.toNumber());
-    }
-    case Node::Not: return Value::ofBool(!evalNode(*n.kids[0], scope).toBool());
-    case Node::And: return Value::ofBool(evalNode(*n.kids[0], scope).toBool() && evalNode(*n.kids[1], scope).toBool());
-    case Node::Or: return Value::ofBool(evalNode(*n.kids[0], scope).toBool() || evalNode(*n.kids[1], scope).toBool());
-    case Node::Eq: case Node::Ne: case Node::Lt: case Node::Gt: case Node::Le: case Node::Ge: {
-        const Value a = evalNode(*n.kids[0], scope), b = evalNode(*n.kids[1], scope);
-        if (a.isNull() || b.isNull()) {
-            const bool both = a.isNull() && b.isNull();
-            if (n.op == Node::Eq) return Value::ofBool(both);
-            if (n.op == Node::Ne) return Value::ofBool(!both);
-            return Value::ofBool(false);
+        case Node::Const:
+            return n.constant;
+        case Node::Name:
+            return scope.value(n.id);
+        case Node::Aggregate:
+            return scope.aggregateValue(n.id);
+        case Node::Neg: {
+            const Value v = evalNode(*n.kids[0], scope);
+            return v.isNull() ? Value() : Value::ofNumber(-v.toNumber());
         }
-        const int c = compareValues(a, b);
-        switch (n.op) {
-        case Node::Eq: return Value::ofBool(c == 0);
-        case Node::Ne: return Value::ofBool(c != 0);
-        case Node::Lt: return Value::ofBool(c < 0);
-        case Node::Gt: return Value::ofBool(c > 0);
-        case Node::Le: return Value::ofBool(c <= 0);
-        default: return Value::ofBool(c >= 0);
+        case Node::Not:
+            return Value::ofBool(!evalNode(*n.kids[0], scope).toBool());
+        case Node::And:
+            return Value::ofBool(evalNode(*n.kids[0], scope).toBool() && evalNode(*n.kids[1], scope).toBool());
+        case Node::Or:
+            return Value::ofBool(evalNode(*n.kids[0], scope).toBool() || evalNode(*n.kids[1], scope).toBool());
+        case Node::Eq:
+        case Node::Ne:
+        case Node::Lt:
+        case Node::Gt:
+        case Node::Le:
+        case Node::Ge: {
+            const Value a = evalNode(*n.kids[0], scope), b = evalNode(*n.kids[1], scope);
+            if (a.isNull() || b.isNull()) {
+                const bool both = a.isNull() && b.isNull();
+                if (n.op == Node::Eq) return Value::ofBool(both);
+                if (n.op == Node::Ne) return Value::ofBool(!both);
+                return Value::ofBool(false);
+            }
+            const int c = compareValues(a, b);
+            switch (n.op) {
+                case Node::Eq:
+                    return Value::ofBool(c == 0);
+                case Node::Ne:
+                    return Value::ofBool(c != 0);
+                case Node::Lt:
+                    return Value::ofBool(c < 0);
+                case Node::Gt:
+                    return Value::ofBool(c > 0);
+                case Node::Le:
+                    return Value::ofBool(c <= 0);
+                default:
+                    return Value::ofBool(c >= 0);
+            }
         }
-    }
-    case Node::Call: {
-        if (n.func == Func::If)
-            return evalNode(*n.kids[0], scope).toBool() ? evalNode(*n.kids[1], scope) : evalNode(*n.kids[2], scope);
-        std::vector<Value> args;
-        args.reserve(n.kids.size());
-        for (const NodePtr &k : n.kids) args.push_back(evalNode(*k, scope));
-        return callFunction(n.func, args);
-    }
-    default: return arithmetic(n.op, evalNode(*n.kids[0], scope), evalNode(*n.kids[1], scope));
+        case Node::Call: {
+            if (n.func == Func::If)
+                return evalNode(*n.kids[0], scope).toBool() ? evalNode(*n.kids[1], scope) : evalNode(*n.kids[2], scope);
+            std::vector<Value> args;
+            args.reserve(n.kids.size());
+            for (const NodePtr &k : n.kids) args.push_back(evalNode(*k, scope));
+            return callFunction(n.func, args);
+        }
+        default:
+            return arithmetic(n.op, evalNode(*n.kids[0], scope), evalNode(*n.kids[1], scope));
     }
 }
 
@@ -720,9 +838,9 @@ Value evalNode(const Node &n, Scope &scope)
 
 Expression::~Expression() = default;
 
-std::unique_ptr<Expression> Expression::compile(const QString &text, Scope &scope)
-{
-    if (text.size() > kMaxLength) throw fault(text.left(80) + QStringLiteral("…"), QStringLiteral("es demasiado larga"));
+std::unique_ptr<Expression> Expression::compile(const QString &text, Scope &scope) {
+    if (text.size() > kMaxLength)
+        throw fault(text.left(80) + QStringLiteral("…"), QStringLiteral("es demasiado larga"));
     if (text.trimmed().isEmpty()) throw fault(text, QStringLiteral("está vacía"));
     std::unique_ptr<Expression> e(new Expression);
     e->text_ = text;
@@ -737,8 +855,7 @@ std::unique_ptr<Expression> Expression::compile(const QString &text, Scope &scop
     return e;
 }
 
-QString Expression::check(const QString &text)
-{
+QString Expression::check(const QString &text) {
     if (text.size() > kMaxLength) return QStringLiteral("La expresión es demasiado larga.");
     if (text.trimmed().isEmpty()) return QStringLiteral("La expresión está vacía.");
     bool pages = false;
@@ -751,18 +868,11 @@ QString Expression::check(const QString &text)
     return {};
 }
 
-Value Expression::evaluate(Scope &scope) const
-{
-    return root_ ? evalNode(*root_, scope) : Value();
-}
+Value Expression::evaluate(Scope &scope) const { return root_ ? evalNode(*root_, scope) : Value(); }
 
-int Expression::loneNameId() const
-{
-    return root_ && root_->op == Node::Name ? root_->id : -1;
-}
+int Expression::loneNameId() const { return root_ && root_->op == Node::Name ? root_->id : -1; }
 
-std::vector<MemoPart> splitMemo(const QString &text)
-{
+std::vector<MemoPart> splitMemo(const QString &text) {
     std::vector<MemoPart> parts;
     QString literal;
     for (int i = 0; i < text.size(); ++i) {

@@ -46,17 +46,32 @@ struct Value {
     bool boolean = false;
 
     Value() = default;
-    static Value ofNumber(double n) { Value v; v.type = Type::Number; v.number = n; return v; }
-    static Value ofText(const QString &s) { Value v; v.type = Type::Text; v.text = s; return v; }
+    static Value ofNumber(double n) {
+        Value v;
+        v.type = Type::Number;
+        v.number = n;
+        return v;
+    }
+    static Value ofText(const QString &s) {
+        Value v;
+        v.type = Type::Text;
+        v.text = s;
+        return v;
+    }
     static Value ofDate(const QDateTime &d);
-    static Value ofBool(bool b) { Value v; v.type = Type::Bool; v.boolean = b; return v; }
+    static Value ofBool(bool b) {
+        Value v;
+        v.type = Type::Bool;
+        v.boolean = b;
+        return v;
+    }
     static Value fromVariant(const QVariant &v);
 
     bool isNull() const { return type == Type::Null; }
     // The general text: numbers the Spanish way ("1234,5"), dates dd/mm/yyyy
     // (with the time when it is not midnight), "Verdadero"/"Falso"; NULL: empty.
     QString toText() const;
-    double toNumber() const;   // text read the Spanish way; 0 when it is not a number
+    double toNumber() const;  // text read the Spanish way; 0 when it is not a number
     bool toBool() const;
 };
 

@@ -12,16 +12,14 @@ namespace {
 
 // The memory the decoder takes for the picture: at least four bytes a pixel,
 // more for pictures of more bits.
-qint64 decodedBytes(QImageReader &reader)
-{
+qint64 decodedBytes(QImageReader &reader) {
     const QSize s = reader.size();
     const QImage::Format f = reader.imageFormat();
     const int bits = f == QImage::Format_Invalid ? 32 : std::max(32, int(QImage::toPixelFormat(f).bitsPerPixel()));
     return qint64(s.width()) * s.height() * (bits / 8);
 }
 
-QString problem(QImageReader &reader)
-{
+QString problem(QImageReader &reader) {
     if (!reader.canRead()) return QStringLiteral("el fichero no es una imagen que se pueda leer");
     const QSize s = reader.size();
     if (!s.isValid()) return QStringLiteral("el fichero no es una imagen que se pueda leer");
@@ -38,24 +36,22 @@ QString problem(QImageReader &reader)
     return {};
 }
 
-QString tooManyBytes(qint64 size)
-{
-    return QStringLiteral("el fichero ocupa %1 MB y se admiten %2").arg(size / (1024 * 1024)).arg(kMaxImageBytes / (1024 * 1024));
+QString tooManyBytes(qint64 size) {
+    return QStringLiteral("el fichero ocupa %1 MB y se admiten %2")
+        .arg(size / (1024 * 1024))
+        .arg(kMaxImageBytes / (1024 * 1024));
 }
 
-void limit(QImageReader &reader)
-{
+void limit(QImageReader &reader) {
     // The decoder refuses by default what takes more than 128 MB: ours is the limit.
     reader.setAllocationLimit(static_cast<int>(kMaxImageMemory / (1024 * 1024)) + 1);
 }
 
 }  // namespace
 
-QString imageProblem(const QByteArray &bytes)
-{
+QString imageProblem(const QByteArray &bytes) {
     if (bytes.isEmpty()) return QStringLiteral("el fichero está vacío");
-    if (bytes.size() > kMaxImageBytes)
-        return tooManyBytes(bytes.size());
+    if (bytes.size() > kMaxImageBytes) return tooManyBytes(bytes.size());
     QByteArray copy = bytes;
     QBuffer buffer(&copy);
     buffer.open(QIODevice::ReadOnly);
@@ -63,8 +59,7 @@ QString imageProblem(const QByteArray &bytes)
     return problem(reader);
 }
 
-QString readImageFile(const QString &path, QByteArray &bytes)
-{
+QString readImageFile(const QString &path, QByteArray &bytes) {
     bytes.clear();
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) return f.errorString();
@@ -75,8 +70,7 @@ QString readImageFile(const QString &path, QByteArray &bytes)
     return why;
 }
 
-QImage decodeImage(const QByteArray &bytes)
-{
+QImage decodeImage(const QByteArray &bytes) {
     if (bytes.isEmpty() || bytes.size() > kMaxImageBytes) return {};
     QByteArray copy = bytes;
     QBuffer buffer(&copy);

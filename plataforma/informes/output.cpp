@@ -25,8 +25,7 @@ namespace rpt {
 
 namespace {
 
-QPageLayout layoutOf(const DocPage &page)
-{
+QPageLayout layoutOf(const DocPage &page) {
     // A sheet wider than high is a landscape page of the upright size.
     if (page.width > page.height)
         return QPageLayout(QPageSize(QSizeF(page.height, page.width), QPageSize::Millimeter), QPageLayout::Landscape,
@@ -35,8 +34,7 @@ QPageLayout layoutOf(const DocPage &page)
                        QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
 }
 
-QString numberedName(const QString &path, int page, int pages)
-{
+QString numberedName(const QString &path, int page, int pages) {
     if (pages <= 1 || page == 0) return path;
     const QFileInfo fi(path);
     const QString suffix = fi.suffix();
@@ -46,8 +44,7 @@ QString numberedName(const QString &path, int page, int pages)
                             : QStringLiteral("%1_%2.%3").arg(base).arg(page + 1).arg(suffix);
 }
 
-Error writeError(const QString &path, const QString &why = {})
-{
+Error writeError(const QString &path, const QString &why = {}) {
     QString text = QStringLiteral("No se puede grabar el fichero %1.").arg(path);
     if (!why.isEmpty()) text += QLatin1Char('\n') + why;
     return Error(text, Error::Kind::Output);
@@ -60,16 +57,14 @@ Error writeError(const QString &path, const QString &why = {})
 // it back once at the end.
 class KeepHeapWhileWriting {
 public:
-    KeepHeapWhileWriting()
-    {
+    KeepHeapWhileWriting() {
 #if defined(__GLIBC__)
         ::mallopt(M_MMAP_THRESHOLD, 64 * 1024 * 1024);
         ::mallopt(M_TRIM_THRESHOLD, 256 * 1024 * 1024);
         ::mallopt(M_TOP_PAD, 64 * 1024 * 1024);
 #endif
     }
-    ~KeepHeapWhileWriting()
-    {
+    ~KeepHeapWhileWriting() {
 #if defined(__GLIBC__)
         ::mallopt(M_TOP_PAD, 0);
         ::mallopt(M_TRIM_THRESHOLD, 128 * 1024);
@@ -91,8 +86,7 @@ public:
     // Without runs every text is drawn with drawText: a drawing that keeps its
     // texts as texts (SVG) gets them so, not as the outlines of their glyphs.
     GlyphCache(const Document &doc, double dpiX, double dpiY, bool runs = true)
-        : doc_(doc), usable_(runs && std::fabs(dpiX - dpiY) < 0.01), snap_(dpiY >= 300), dpi_(dpiY), dpiX_(dpiX)
-    {
+        : doc_(doc), usable_(runs && std::fabs(dpiX - dpiY) < 0.01), snap_(dpiY >= 300), dpi_(dpiY), dpiX_(dpiX) {
         for (const Font &f : doc.fonts) fonts_.push_back(toQFont(f));
         raws_.resize(fonts_.size());
     }
@@ -101,8 +95,7 @@ public:
     // Draws the texts of items [from, to) (one font, one colour, one baseline)
     // as a single run, at the device scale sx, sy. False when it cannot: the
     // caller draws them one by one then.
-    bool draw(QPainter &p, const std::vector<Item> &items, size_t from, size_t to, double sx, double sy)
-    {
+    bool draw(QPainter &p, const std::vector<Item> &items, size_t from, size_t to, double sx, double sy) {
         const int font = items[from].font;
         if (!usable_ || font < 0 || font >= static_cast<int>(raws_.size())) return false;
         auto &slot = raws_[static_cast<size_t>(font)];
@@ -159,14 +152,15 @@ private:
 
 void paintPage(QPainter &p, const Document &doc, int page, double dpiX, double dpiY, GlyphCache &glyphs);
 
-void drawPages(QPainter &p, QPagedPaintDevice &device, const Document &doc, double dpiX, double dpiY, int from, int to)
-{
+void drawPages(QPainter &p, QPagedPaintDevice &device, const Document &doc, double dpiX, double dpiY, int from,
+               int to) {
     KeepHeapWhileWriting heap;
     GlyphCache glyphs(doc, dpiX, dpiY);  // fonts looked up once for all the pages
     for (int i = from; i <= to; ++i) {
         if (i > from) {
             device.setPageLayout(layoutOf(doc.pages[static_cast<size_t>(i)]));
-            if (!device.newPage()) throw Error(QStringLiteral("No se puede empezar una página nueva."), Error::Kind::Output);
+            if (!device.newPage())
+                throw Error(QStringLiteral("No se puede empezar una página nueva."), Error::Kind::Output);
         }
         paintPage(p, doc, i, dpiX, dpiY, glyphs);
     }
@@ -174,16 +168,14 @@ void drawPages(QPainter &p, QPagedPaintDevice &device, const Document &doc, doub
 
 }  // namespace
 
-void renderPage(QPainter &p, const Document &doc, int page, double dpiX, double dpiY)
-{
+void renderPage(QPainter &p, const Document &doc, int page, double dpiX, double dpiY) {
     GlyphCache glyphs(doc, dpiX, dpiY);
     paintPage(p, doc, page, dpiX, dpiY, glyphs);
 }
 
 namespace {
 
-void paintPage(QPainter &p, const Document &doc, int page, double dpiX, double dpiY, GlyphCache &glyphs)
-{
+void paintPage(QPainter &p, const Document &doc, int page, double dpiX, double dpiY, GlyphCache &glyphs) {
     if (page < 0 || page >= doc.pageCount()) return;
     const double sx = dpiX / 25.4, sy = dpiY / 25.4;
     p.save();
@@ -194,72 +186,76 @@ void paintPage(QPainter &p, const Document &doc, int page, double dpiX, double d
     int currentFont = -1;
     QRgb currentColor = 0;
     bool penSet = false;
-    auto mapRect = [&](const QRectF &r) { return QRectF(r.left() * sx, r.top() * sy, r.width() * sx, r.height() * sy); };
+    auto mapRect = [&](const QRectF &r) {
+        return QRectF(r.left() * sx, r.top() * sy, r.width() * sx, r.height() * sy);
+    };
     const std::vector<Item> &items = doc.pages[static_cast<size_t>(page)].items;
     for (size_t index = 0; index < items.size(); ++index) {
         const Item &it = items[index];
         switch (it.kind) {
-        case ItemKind::Text: {
-            if (it.font >= 0 && it.font != currentFont && it.font < static_cast<int>(fonts.size())) {
-                p.setFont(fonts[static_cast<size_t>(it.font)]);
-                currentFont = it.font;
+            case ItemKind::Text: {
+                if (it.font >= 0 && it.font != currentFont && it.font < static_cast<int>(fonts.size())) {
+                    p.setFont(fonts[static_cast<size_t>(it.font)]);
+                    currentFont = it.font;
+                }
+                if (!penSet || currentColor != it.color) {
+                    p.setPen(QColor::fromRgba(it.color));
+                    currentColor = it.color;
+                    penSet = true;
+                }
+                // The texts that follow on the same line in the same font and colour (the
+                // fields of a row) go in one run.
+                size_t end = index + 1;
+                while (end < items.size() && items[end].kind == ItemKind::Text && items[end].font == it.font &&
+                       items[end].color == it.color && items[end].origin.y() == it.origin.y())
+                    ++end;
+                if (glyphs.draw(p, items, index, end, sx, sy)) {
+                    index = end - 1;
+                } else {
+                    p.drawText(QPointF(it.origin.x() * sx, it.origin.y() * sy), it.text);
+                }
+                break;
             }
-            if (!penSet || currentColor != it.color) {
-                p.setPen(QColor::fromRgba(it.color));
-                currentColor = it.color;
-                penSet = true;
+            case ItemKind::Rect: {
+                const QRectF r = mapRect(it.rect);
+                QPen pen = Qt::NoPen;
+                if (it.pen > 0) pen = QPen(QColor::fromRgba(it.color), std::max(1.0, it.pen * sx));
+                p.setPen(pen);
+                p.setBrush(qAlpha(it.fill) ? QBrush(QColor::fromRgba(it.fill)) : QBrush(Qt::NoBrush));
+                if (it.radius > 0)
+                    p.drawRoundedRect(r, it.radius * sx, it.radius * sy);
+                else
+                    p.drawRect(r);
+                p.setBrush(Qt::NoBrush);
+                penSet = false;
+                break;
             }
-            // The texts that follow on the same line in the same font and colour (the
-            // fields of a row) go in one run.
-            size_t end = index + 1;
-            while (end < items.size() && items[end].kind == ItemKind::Text && items[end].font == it.font &&
-                   items[end].color == it.color && items[end].origin.y() == it.origin.y())
-                ++end;
-            if (glyphs.draw(p, items, index, end, sx, sy)) {
-                index = end - 1;
-            } else {
-                p.drawText(QPointF(it.origin.x() * sx, it.origin.y() * sy), it.text);
+            case ItemKind::Line: {
+                p.setPen(QPen(QColor::fromRgba(it.color), std::max(1.0, it.pen * sx), Qt::SolidLine, Qt::FlatCap));
+                p.drawLine(QPointF(it.origin.x() * sx, it.origin.y() * sy), QPointF(it.end.x() * sx, it.end.y() * sy));
+                penSet = false;
+                break;
             }
-            break;
-        }
-        case ItemKind::Rect: {
-            const QRectF r = mapRect(it.rect);
-            QPen pen = Qt::NoPen;
-            if (it.pen > 0) pen = QPen(QColor::fromRgba(it.color), std::max(1.0, it.pen * sx));
-            p.setPen(pen);
-            p.setBrush(qAlpha(it.fill) ? QBrush(QColor::fromRgba(it.fill)) : QBrush(Qt::NoBrush));
-            if (it.radius > 0) p.drawRoundedRect(r, it.radius * sx, it.radius * sy);
-            else p.drawRect(r);
-            p.setBrush(Qt::NoBrush);
-            penSet = false;
-            break;
-        }
-        case ItemKind::Line: {
-            p.setPen(QPen(QColor::fromRgba(it.color), std::max(1.0, it.pen * sx), Qt::SolidLine, Qt::FlatCap));
-            p.drawLine(QPointF(it.origin.x() * sx, it.origin.y() * sy), QPointF(it.end.x() * sx, it.end.y() * sy));
-            penSet = false;
-            break;
-        }
-        case ItemKind::Image: {
-            if (it.image < 0 || it.image >= static_cast<int>(doc.images.size())) break;
-            const QImage &img = doc.images[static_cast<size_t>(it.image)];
-            if (img.isNull()) break;
-            const QRectF target = mapRect(imageArea(it, img));
-            if (it.scale == ImageScale::Original) {
-                p.save();
-                p.setClipRect(mapRect(it.rect));
-                p.drawImage(target, img);
-                p.restore();
-            } else {
-                p.drawImage(target, img);
+            case ItemKind::Image: {
+                if (it.image < 0 || it.image >= static_cast<int>(doc.images.size())) break;
+                const QImage &img = doc.images[static_cast<size_t>(it.image)];
+                if (img.isNull()) break;
+                const QRectF target = mapRect(imageArea(it, img));
+                if (it.scale == ImageScale::Original) {
+                    p.save();
+                    p.setClipRect(mapRect(it.rect));
+                    p.drawImage(target, img);
+                    p.restore();
+                } else {
+                    p.drawImage(target, img);
+                }
+                break;
             }
-            break;
-        }
-        case ItemKind::RichText:
-            drawRichText(p, it.text, it.rect, sx, it.from);
-            currentFont = -1;
-            penSet = false;
-            break;
+            case ItemKind::RichText:
+                drawRichText(p, it.text, it.rect, sx, it.from);
+                currentFont = -1;
+                penSet = false;
+                break;
         }
     }
     p.restore();
@@ -267,14 +263,13 @@ void paintPage(QPainter &p, const Document &doc, int page, double dpiX, double d
 
 }  // namespace
 
-QRectF imageArea(const Item &it, const QImage &img)
-{
+QRectF imageArea(const Item &it, const QImage &img) {
     const QRectF &box = it.rect;
     if (it.scale == ImageScale::Fit) {
         QSizeF s = img.size();
         s.scale(box.size(), Qt::KeepAspectRatio);
-        return QRectF(box.left() + (box.width() - s.width()) / 2, box.top() + (box.height() - s.height()) / 2, s.width(),
-                      s.height());
+        return QRectF(box.left() + (box.width() - s.width()) / 2, box.top() + (box.height() - s.height()) / 2,
+                      s.width(), s.height());
     }
     if (it.scale == ImageScale::Original) {
         // Its own size (96 dots an inch when the picture does not say).
@@ -285,8 +280,7 @@ QRectF imageArea(const Item &it, const QImage &img)
     return box;
 }
 
-QImage pageImage(const Document &doc, int page, double dpi)
-{
+QImage pageImage(const Document &doc, int page, double dpi) {
     if (page < 0 || page >= doc.pageCount()) return {};
     const DocPage &pg = doc.pages[static_cast<size_t>(page)];
     const int w = std::max(1, static_cast<int>(std::lround(pg.width * dpi / 25.4)));
@@ -302,14 +296,12 @@ QImage pageImage(const Document &doc, int page, double dpi)
     return img;
 }
 
-void writeWhole(const QString &path, const QByteArray &bytes)
-{
+void writeWhole(const QString &path, const QByteArray &bytes) {
     const sys::WriteResult written = sys::writeFileWhole(path, bytes);
     if (!written) throw writeError(path, written.reason);
 }
 
-void writePdf(const Document &doc, const QString &path)
-{
+void writePdf(const Document &doc, const QString &path) {
     if (doc.pageCount() == 0) throw Error(QStringLiteral("El informe no tiene páginas."), Error::Kind::Output);
     if (const std::optional<QByteArray> direct = directPdf(doc)) {
         writeWhole(path, *direct);
@@ -333,8 +325,7 @@ void writePdf(const Document &doc, const QString &path)
     writeWhole(path, pdf);
 }
 
-void printDocument(const Document &doc, const PrintOptions &options)
-{
+void printDocument(const Document &doc, const PrintOptions &options) {
     if (doc.pageCount() == 0) throw Error(QStringLiteral("El informe no tiene páginas."), Error::Kind::Output);
     const QStringList names = QPrinterInfo::availablePrinterNames();
     if (names.isEmpty())
@@ -361,19 +352,22 @@ void printDocument(const Document &doc, const PrintOptions &options)
     printer.setPageLayout(layoutOf(doc.pages[static_cast<size_t>(from)]));
     QPainter p;
     if (!p.begin(&printer))
-        throw Error(QStringLiteral("No se puede imprimir en la impresora «%1».").arg(info.printerName()), Error::Kind::Output);
+        throw Error(QStringLiteral("No se puede imprimir en la impresora «%1».").arg(info.printerName()),
+                    Error::Kind::Output);
     drawPages(p, printer, doc, printer.logicalDpiX(), printer.logicalDpiY(), from, std::max(from, to));
-    if (!p.end()) throw Error(QStringLiteral("La impresión en «%1» no se ha completado.").arg(info.printerName()), Error::Kind::Output);
+    if (!p.end())
+        throw Error(QStringLiteral("La impresión en «%1» no se ha completado.").arg(info.printerName()),
+                    Error::Kind::Output);
 }
 
-QStringList writeImages(const Document &doc, const QString &path, const char *format, double dpi)
-{
+QStringList writeImages(const Document &doc, const QString &path, const char *format, double dpi) {
     if (doc.pageCount() == 0) throw Error(QStringLiteral("El informe no tiene páginas."), Error::Kind::Output);
     QStringList files;
     for (int i = 0; i < doc.pageCount(); ++i) {
         const QString name = numberedName(path, i, doc.pageCount());
         QImage img = pageImage(doc, i, dpi);
-        if (qstrcmp(format, "JPEG") == 0 || qstrcmp(format, "BMP") == 0) img = img.convertToFormat(QImage::Format_RGB32);
+        if (qstrcmp(format, "JPEG") == 0 || qstrcmp(format, "BMP") == 0)
+            img = img.convertToFormat(QImage::Format_RGB32);
         QByteArray bytes;
         QBuffer buffer(&bytes);
         buffer.open(QIODevice::WriteOnly);
@@ -384,8 +378,7 @@ QStringList writeImages(const Document &doc, const QString &path, const char *fo
     return files;
 }
 
-QStringList writeSvg(const Document &doc, const QString &path)
-{
+QStringList writeSvg(const Document &doc, const QString &path) {
     if (doc.pageCount() == 0) throw Error(QStringLiteral("El informe no tiene páginas."), Error::Kind::Output);
     QStringList files;
     constexpr double dpi = 96;
@@ -399,7 +392,8 @@ QStringList writeSvg(const Document &doc, const QString &path)
             QSvgGenerator svg;
             svg.setOutputDevice(&buffer);
             svg.setResolution(static_cast<int>(dpi));
-            const QSize px(static_cast<int>(std::lround(pg.width * dpi / 25.4)), static_cast<int>(std::lround(pg.height * dpi / 25.4)));
+            const QSize px(static_cast<int>(std::lround(pg.width * dpi / 25.4)),
+                           static_cast<int>(std::lround(pg.height * dpi / 25.4)));
             svg.setSize(px);
             svg.setViewBox(QRect(QPoint(0, 0), px));
             svg.setTitle(doc.title);

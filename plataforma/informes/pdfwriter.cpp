@@ -33,25 +33,21 @@ constexpr double kThinnestPt = 72.0 / 600.0;
 // inline (a QByteArray's are calls, most of the time of a long listing's pages).
 class Bytes {
 public:
-    Bytes &operator+=(char c)
-    {
+    Bytes &operator+=(char c) {
         if (size_ == capacity_) grow(1);
         data_[size_++] = c;
         return *this;
     }
     template <size_t N>
-    Bytes &operator+=(const char (&text)[N])
-    {
+    Bytes &operator+=(const char (&text)[N]) {
         append(text, N - 1);
         return *this;
     }
-    Bytes &operator+=(const QByteArray &b)
-    {
+    Bytes &operator+=(const QByteArray &b) {
         append(b.constData(), b.size());
         return *this;
     }
-    void append(const char *p, qsizetype n)
-    {
+    void append(const char *p, qsizetype n) {
         if (size_ + static_cast<size_t>(n) > capacity_) grow(static_cast<size_t>(n));
         std::memcpy(data_.get() + size_, p, static_cast<size_t>(n));
         size_ += static_cast<size_t>(n);
@@ -62,8 +58,7 @@ public:
     size_t size() const { return size_; }
 
 private:
-    void grow(size_t more)
-    {
+    void grow(size_t more) {
         const size_t capacity = std::max<size_t>({64 * 1024, capacity_ * 2, size_ + more});
         auto bigger = std::make_unique<char[]>(capacity);
         if (size_) std::memcpy(bigger.get(), data_.get(), size_);
@@ -77,8 +72,7 @@ private:
 
 // A number of hundredths, written with its decimal point.
 template <class Out>
-void putCents(Out &out, long long n)
-{
+void putCents(Out &out, long long n) {
     if (n < 0) {
         out += '-';
         n = -n;
@@ -104,14 +98,12 @@ long long cents(double v) { return std::llround(v * 100); }
 // Numbers with at most two decimals (a few thousandths of a millimetre), no
 // trailing zeros: the bulk of a content stream is numbers.
 template <class Out>
-void putNumber(Out &out, double v)
-{
+void putNumber(Out &out, double v) {
     putCents(out, cents(v));
 }
 
 template <class Out>
-void putInt(Out &out, long long v)
-{
+void putInt(Out &out, long long v) {
     char buf[24];
     char *end = buf + sizeof buf, *p = end;
     const bool minus = v < 0;
@@ -125,15 +117,13 @@ void putInt(Out &out, long long v)
 }
 
 template <class Out>
-void putHex16(Out &out, quint16 v)
-{
+void putHex16(Out &out, quint16 v) {
     static const char digits[] = "0123456789ABCDEF";
     const char s[4] = {digits[(v >> 12) & 15], digits[(v >> 8) & 15], digits[(v >> 4) & 15], digits[v & 15]};
     out.append(s, 4);
 }
 
-void putColor(Bytes &out, QRgb c, const char *op)
-{
+void putColor(Bytes &out, QRgb c, const char *op) {
     putNumber(out, qRed(c) / 255.0);
     out += ' ';
     putNumber(out, qGreen(c) / 255.0);
@@ -145,8 +135,7 @@ void putColor(Bytes &out, QRgb c, const char *op)
 }
 
 // A name token of letters, digits and hyphens only (no escapes needed).
-QByteArray pdfName(const QString &s)
-{
+QByteArray pdfName(const QString &s) {
     QByteArray n;
     for (const QChar c : s)
         if ((c >= QLatin1Char('A') && c <= QLatin1Char('Z')) || (c >= QLatin1Char('a') && c <= QLatin1Char('z')) ||
@@ -156,8 +145,7 @@ QByteArray pdfName(const QString &s)
 }
 
 // A text string as UTF-16 with its byte order mark, in hex.
-QByteArray pdfText(const QString &s)
-{
+QByteArray pdfText(const QString &s) {
     QByteArray out("<FEFF");
     for (const QChar c : s) putHex16(out, c.unicode());
     out += '>';
@@ -167,14 +155,23 @@ QByteArray pdfText(const QString &s)
 // Glyph numbers as the two bytes of a literal string: a third fewer bytes than
 // hex digits to write and to compress. The bytes a literal string reads
 // otherwise (its delimiters, the escape, line ends) are escaped.
-void putGlyph(Bytes &out, quint16 g)
-{
+void putGlyph(Bytes &out, quint16 g) {
     for (const auto b : {static_cast<char>(g >> 8), static_cast<char>(g & 0xff)}) {
         switch (b) {
-        case '(': case ')': case '\\': out += '\\'; out += b; break;
-        case '\r': out += "\\r"; break;
-        case '\n': out += "\\n"; break;
-        default: out += b;
+            case '(':
+            case ')':
+            case '\\':
+                out += '\\';
+                out += b;
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            default:
+                out += b;
         }
     }
 }
@@ -184,22 +181,19 @@ void putGlyph(Bytes &out, quint16 g)
 // smaller at nearly three times the time.
 class Deflater {
 public:
-    explicit Deflater(int level = Z_BEST_SPEED)
-    {
-        ok_ = deflateInit(&z_, level) == Z_OK;
-    }
-    ~Deflater()
-    {
+    explicit Deflater(int level = Z_BEST_SPEED) { ok_ = deflateInit(&z_, level) == Z_OK; }
+    ~Deflater() {
         if (ok_) deflateEnd(&z_);
     }
     Deflater(const Deflater &) = delete;
     Deflater &operator=(const Deflater &) = delete;
 
     // False only when zlib fails (no memory): the caller gives up this writer.
-    bool compress(const QByteArray &in, QByteArray &out) { return compress(in.constData(), static_cast<size_t>(in.size()), out); }
+    bool compress(const QByteArray &in, QByteArray &out) {
+        return compress(in.constData(), static_cast<size_t>(in.size()), out);
+    }
     bool compress(const Bytes &in, QByteArray &out) { return compress(in.data(), in.size(), out); }
-    bool compress(const char *data, size_t size, QByteArray &out)
-    {
+    bool compress(const char *data, size_t size, QByteArray &out) {
         if (!ok_ || deflateReset(&z_) != Z_OK) return false;
         out.resize(static_cast<qsizetype>(deflateBound(&z_, static_cast<uLong>(size))));
         z_.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data));
@@ -226,8 +220,7 @@ public:
     PagePacker &operator=(const PagePacker &) = delete;
 
     // An empty buffer for the next page: one given back once packed, or a new one.
-    Bytes take()
-    {
+    Bytes take() {
         std::unique_lock lock(mutex_);
         // A few pages at most wait to be packed.
         room_.wait(lock, [this] { return queue_.size() < kWaiting; });
@@ -237,8 +230,7 @@ public:
         b.clear();
         return b;
     }
-    void add(size_t page, Bytes &&content)
-    {
+    void add(size_t page, Bytes &&content) {
         {
             std::lock_guard lock(mutex_);
             queue_.push_back({page, std::move(content)});
@@ -246,8 +238,7 @@ public:
         ready_.notify_one();
     }
     // Waits for every page added; false when zlib failed.
-    bool finish()
-    {
+    bool finish() {
         stop();
         return !failed_;
     }
@@ -260,8 +251,7 @@ private:
         Bytes content;
     };
 
-    void work()
-    {
+    void work() {
         Deflater deflater;
         for (;;) {
             Job job;
@@ -279,8 +269,7 @@ private:
             spare_.push_back(std::move(job.content));
         }
     }
-    void stop()
-    {
+    void stop() {
         {
             std::lock_guard lock(mutex_);
             closing_ = true;
@@ -298,47 +287,40 @@ private:
     std::thread thread_;  // last: it starts once the rest is there
 };
 
-QByteArray streamObject(const QByteArray &dict, const QByteArray &data)
-{
+QByteArray streamObject(const QByteArray &dict, const QByteArray &data) {
     return "<< " + dict + " /Length " + QByteArray::number(data.size()) + " >>\nstream\n" + data + "\nendstream";
 }
 
 // ---------------------------------------------------------------- TrueType
 
-quint16 be16(const QByteArray &b, qsizetype at)
-{
+quint16 be16(const QByteArray &b, qsizetype at) {
     if (at < 0 || at + 2 > b.size()) return 0;
     const auto *p = reinterpret_cast<const uchar *>(b.constData()) + at;
     return static_cast<quint16>((p[0] << 8) | p[1]);
 }
 
-quint32 be32(const QByteArray &b, qsizetype at)
-{
+quint32 be32(const QByteArray &b, qsizetype at) {
     if (at < 0 || at + 4 > b.size()) return 0;
     return (static_cast<quint32>(be16(b, at)) << 16) | be16(b, at + 2);
 }
 
-void put16(QByteArray &b, qsizetype at, quint16 v)
-{
+void put16(QByteArray &b, qsizetype at, quint16 v) {
     b[at] = static_cast<char>(v >> 8);
     b[at + 1] = static_cast<char>(v & 0xff);
 }
 
-void put32(QByteArray &b, qsizetype at, quint32 v)
-{
+void put32(QByteArray &b, qsizetype at, quint32 v) {
     put16(b, at, static_cast<quint16>(v >> 16));
     put16(b, at + 2, static_cast<quint16>(v & 0xffff));
 }
 
-void append32(QByteArray &b, quint32 v)
-{
+void append32(QByteArray &b, quint32 v) {
     const qsizetype at = b.size();
     b.resize(at + 4);
     put32(b, at, v);
 }
 
-quint32 tableChecksum(const QByteArray &t)
-{
+quint32 tableChecksum(const QByteArray &t) {
     quint32 sum = 0;
     for (qsizetype i = 0; i < t.size(); i += 4) {
         quint32 word = 0;
@@ -353,8 +335,7 @@ quint32 tableChecksum(const QByteArray &t)
 // empties the outlines of the glyphs no page uses.
 class EmbeddedFont {
 public:
-    bool load(const Font &f, int index)
-    {
+    bool load(const Font &f, int index) {
         raw_ = QRawFont::fromFont(toQFont(f));
         if (!raw_.isValid()) return false;
         for (const char *tag : {"cvt ", "fpgm", "glyf", "head", "hhea", "hmtx", "loca", "maxp", "prep"})
@@ -383,8 +364,7 @@ public:
 
     // The glyph string of a text (literal string bytes, putGlyph), marking its
     // glyphs used; false when the font lacks a character.
-    bool encode(const QString &text, Bytes &out)
-    {
+    bool encode(const QString &text, Bytes &out) {
         for (const QChar c : text) {
             quint16 &g = (*charGlyph_)[c.unicode()];
             if (g == kUnknown) g = lookUp(c);
@@ -401,13 +381,12 @@ public:
     // The objects of the font, numbered from first on: the font, its glyph
     // widths, its descriptor, the embedded file and the map back to text.
     static constexpr int kObjects = 5;
-    QList<QByteArray> objects(int first, Deflater &deflater) const
-    {
+    QList<QByteArray> objects(int first, Deflater &deflater) const {
         const QByteArray ref1 = QByteArray::number(first + 1), ref2 = QByteArray::number(first + 2),
                          ref3 = QByteArray::number(first + 3), ref4 = QByteArray::number(first + 4);
         QList<QByteArray> o;
-        o << "<< /Type /Font /Subtype /Type0 /BaseFont /" + baseName_ + " /Encoding /Identity-H /DescendantFonts [" + ref1 +
-                 " 0 R] /ToUnicode " + ref4 + " 0 R >>";
+        o << "<< /Type /Font /Subtype /Type0 /BaseFont /" + baseName_ + " /Encoding /Identity-H /DescendantFonts [" +
+                 ref1 + " 0 R] /ToUnicode " + ref4 + " 0 R >>";
         o << "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /" + baseName_ +
                  " /CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >> /FontDescriptor " + ref2 +
                  " 0 R /CIDToGIDMap /Identity /W " + widths() + " >>";
@@ -424,19 +403,18 @@ public:
 private:
     static constexpr quint16 kUnknown = 0xffff;
 
-    const QByteArray &table(const char *tag) const
-    {
+    const QByteArray &table(const char *tag) const {
         static const QByteArray none;
         for (const auto &t : tables_)
             if (t.first == tag) return t.second;
         return none;
     }
 
-    quint16 lookUp(QChar c) const
-    {
+    quint16 lookUp(QChar c) const {
         quint32 g = 0;
         int n = 1;
-        if (c.isSurrogate() || !raw_.glyphIndexesForChars(&c, 1, &g, &n) || n != 1 || g >= static_cast<quint32>(glyphCount_) || g >= kUnknown)
+        if (c.isSurrogate() || !raw_.glyphIndexesForChars(&c, 1, &g, &n) || n != 1 ||
+            g >= static_cast<quint32>(glyphCount_) || g >= kUnknown)
             return 0;
         return static_cast<quint16>(g);
     }
@@ -446,8 +424,7 @@ private:
     quint16 advance(quint16 g) const { return be16(table("hmtx"), 4 * std::min<int>(g, metricsCount_ - 1)); }
 
     // [first [w w w] next [w] ...] for the glyphs used, in thousandths of the em.
-    QByteArray widths() const
-    {
+    QByteArray widths() const {
         QByteArray w("[");
         int previous = -2;
         for (int g = 0; g < glyphCount_; ++g) {
@@ -467,8 +444,7 @@ private:
         return w;
     }
 
-    QByteArray descriptor(const QByteArray &fileRef) const
-    {
+    QByteArray descriptor(const QByteArray &fileRef) const {
         const QByteArray &head = table("head"), &hhea = table("hhea");
         const auto s16 = [](quint16 v) { return static_cast<double>(static_cast<qint16>(v)); };
         QByteArray d("<< /Type /FontDescriptor /FontName /" + baseName_ + " /Flags 4 /FontBBox [");
@@ -486,8 +462,7 @@ private:
         return d;
     }
 
-    std::pair<quint32, quint32> glyphSpan(int g) const
-    {
+    std::pair<quint32, quint32> glyphSpan(int g) const {
         const QByteArray &loca = table("loca");
         const quint32 a = longLoca_ ? be32(loca, 4 * g) : 2u * be16(loca, 2 * g);
         const quint32 b = longLoca_ ? be32(loca, 4 * (g + 1)) : 2u * be16(loca, 2 * (g + 1));
@@ -498,8 +473,7 @@ private:
 
     // The glyphs to keep: those used, the empty glyph 0 and the parts of
     // composite glyphs.
-    std::vector<bool> closure() const
-    {
+    std::vector<bool> closure() const {
         std::vector<bool> keep = used_;
         keep[0] = true;
         std::vector<int> pending;
@@ -520,17 +494,19 @@ private:
                     pending.push_back(part);
                 }
                 p += 4 + ((flags & 0x0001) ? 4 : 2);
-                if (flags & 0x0008) p += 2;
-                else if (flags & 0x0040) p += 4;
-                else if (flags & 0x0080) p += 8;
+                if (flags & 0x0008)
+                    p += 2;
+                else if (flags & 0x0040)
+                    p += 4;
+                else if (flags & 0x0080)
+                    p += 8;
                 more = (flags & 0x0020) != 0;
             }
         }
         return keep;
     }
 
-    QByteArray fontFile() const
-    {
+    QByteArray fontFile() const {
         const std::vector<bool> keep = closure();
         const QByteArray &glyf = table("glyf");
         QByteArray outlines, loca;
@@ -580,12 +556,12 @@ private:
         return file;
     }
 
-    QByteArray toUnicode() const
-    {
-        QByteArray m("/CIDInit /ProcSet findresource begin\n12 dict begin\nbegincmap\n"
-                     "/CIDSystemInfo << /Registry (Adobe) /Ordering (UCS) /Supplement 0 >> def\n"
-                     "/CMapName /Adobe-Identity-UCS def\n/CMapType 2 def\n"
-                     "1 begincodespacerange\n<0000> <FFFF>\nendcodespacerange\n");
+    QByteArray toUnicode() const {
+        QByteArray m(
+            "/CIDInit /ProcSet findresource begin\n12 dict begin\nbegincmap\n"
+            "/CIDSystemInfo << /Registry (Adobe) /Ordering (UCS) /Supplement 0 >> def\n"
+            "/CMapName /Adobe-Identity-UCS def\n/CMapType 2 def\n"
+            "1 begincodespacerange\n<0000> <FFFF>\nendcodespacerange\n");
         std::vector<int> glyphs;
         for (int g = 0; g < glyphCount_; ++g)
             if (used_[static_cast<size_t>(g)]) glyphs.push_back(g);
@@ -619,51 +595,48 @@ private:
 // ---------------------------------------------------------------- pictures
 
 // The objects of a picture: the image, and its transparency when it has one.
-int imageObjectCount(const QImage &image)
-{
-    return image.hasAlphaChannel() ? 2 : 1;
-}
+int imageObjectCount(const QImage &image) { return image.hasAlphaChannel() ? 2 : 1; }
 
 // A picture as an image object, and its transparency as a second one.
-QList<QByteArray> imageObjects(const QImage &source, int first, Deflater &deflater)
-{
+QList<QByteArray> imageObjects(const QImage &source, int first, Deflater &deflater) {
     const bool alpha = source.hasAlphaChannel();
     const QImage rgb = source.convertToFormat(QImage::Format_RGB888);
     QByteArray pixels, packed;
     // Rows that follow one another without padding (most) are packed where they are.
     const qsizetype row = static_cast<qsizetype>(rgb.width()) * 3;
     if (rgb.bytesPerLine() == row) {
-        if (!deflater.compress(reinterpret_cast<const char *>(rgb.constBits()), static_cast<size_t>(rgb.sizeInBytes()), packed))
+        if (!deflater.compress(reinterpret_cast<const char *>(rgb.constBits()), static_cast<size_t>(rgb.sizeInBytes()),
+                               packed))
             return {};
     } else {
         pixels.reserve(row * rgb.height());
         for (int y = 0; y < rgb.height(); ++y) pixels.append(reinterpret_cast<const char *>(rgb.constScanLine(y)), row);
         if (!deflater.compress(pixels, packed)) return {};
     }
-    const QByteArray size = "/Width " + QByteArray::number(rgb.width()) + " /Height " + QByteArray::number(rgb.height());
+    const QByteArray size =
+        "/Width " + QByteArray::number(rgb.width()) + " /Height " + QByteArray::number(rgb.height());
     QList<QByteArray> o;
-    QByteArray dict = "/Type /XObject /Subtype /Image " + size + " /ColorSpace /DeviceRGB /BitsPerComponent 8 "
+    QByteArray dict = "/Type /XObject /Subtype /Image " + size +
+                      " /ColorSpace /DeviceRGB /BitsPerComponent 8 "
                       "/Interpolate true /Filter /FlateDecode";
     if (alpha) dict += " /SMask " + QByteArray::number(first + 1) + " 0 R";
     o << streamObject(dict, packed);
     if (alpha) {
         const QImage mask = source.convertToFormat(QImage::Format_Alpha8);
         pixels.clear();
-        for (int y = 0; y < mask.height(); ++y) pixels.append(reinterpret_cast<const char *>(mask.constScanLine(y)), mask.width());
+        for (int y = 0; y < mask.height(); ++y)
+            pixels.append(reinterpret_cast<const char *>(mask.constScanLine(y)), mask.width());
         if (!deflater.compress(pixels, packed)) return {};
         o << streamObject("/Type /XObject /Subtype /Image " + size +
-                                      " /ColorSpace /DeviceGray /BitsPerComponent 8 /Interpolate true /Filter /FlateDecode",
-                                  packed);
+                              " /ColorSpace /DeviceGray /BitsPerComponent 8 /Interpolate true /Filter /FlateDecode",
+                          packed);
     }
     return o;
 }
 
 // ---------------------------------------------------------------- pages
 
-bool solidOrNone(QRgb c)
-{
-    return qAlpha(c) == 0 || qAlpha(c) == 255;
-}
+bool solidOrNone(QRgb c) { return qAlpha(c) == 0 || qAlpha(c) == 255; }
 
 // The content stream of one page. Texts that follow one another stay in one
 // text object; colours and line styles are set only when they change.
@@ -671,19 +644,17 @@ class PageWriter {
 public:
     PageWriter(std::vector<EmbeddedFont> &faces, const std::vector<int> &faceOf, std::vector<bool> &imageUsed,
                const Document &doc, const DocPage &page)
-        : faces_(faces), faceOf_(faceOf), imageUsed_(imageUsed), doc_(doc), height_(page.height * kPointsPerMm)
-    {
-    }
+        : faces_(faces), faceOf_(faceOf), imageUsed_(imageUsed), doc_(doc), height_(page.height * kPointsPerMm) {}
 
     // False when an item needs the painter.
-    bool write(const std::vector<Item> &items, Bytes &out)
-    {
+    bool write(const std::vector<Item> &items, Bytes &out) {
         out_ = &out;
         for (const Item &it : items) {
-            const bool ok = it.kind == ItemKind::Text ? text(it) : (endText(), it.kind == ItemKind::Rect ? rect(it)
-                                                                             : it.kind == ItemKind::Line ? line(it)
-                                                                             : it.kind == ItemKind::Image ? image(it)
-                                                                                                           : false);
+            const bool ok = it.kind == ItemKind::Text ? text(it)
+                                                      : (endText(), it.kind == ItemKind::Rect    ? rect(it)
+                                                                    : it.kind == ItemKind::Line  ? line(it)
+                                                                    : it.kind == ItemKind::Image ? image(it)
+                                                                                                 : false);
             if (!ok) return false;
         }
         endText();
@@ -694,8 +665,7 @@ private:
     double x(double mm) const { return mm * kPointsPerMm; }
     double y(double mm) const { return height_ - mm * kPointsPerMm; }
 
-    void point(double xmm, double ymm, const char *op)
-    {
+    void point(double xmm, double ymm, const char *op) {
         putNumber(*out_, x(xmm));
         *out_ += ' ';
         putNumber(*out_, y(ymm));
@@ -704,16 +674,14 @@ private:
         *out_ += '\n';
     }
 
-    void fillColor(QRgb c)
-    {
+    void fillColor(QRgb c) {
         if (fill_ == c && fillSet_) return;
         putColor(*out_, c, "rg");
         fill_ = c;
         fillSet_ = true;
     }
 
-    void stroke(QRgb c, double widthMm, int cap)
-    {
+    void stroke(QRgb c, double widthMm, int cap) {
         if (!strokeSet_ || stroke_ != c) putColor(*out_, c, "RG");
         const double w = std::max(kThinnestPt, widthMm * kPointsPerMm);
         if (!strokeSet_ || width_ != w) {
@@ -731,8 +699,7 @@ private:
         strokeSet_ = true;
     }
 
-    bool text(const Item &it)
-    {
+    bool text(const Item &it) {
         if (it.font < 0 || it.font >= static_cast<int>(faceOf_.size()) || qAlpha(it.color) != 255) return false;
         const Font &f = doc_.fonts[static_cast<size_t>(it.font)];
         const int face = faceOf_[static_cast<size_t>(it.font)];
@@ -769,29 +736,28 @@ private:
         return true;
     }
 
-    void endText()
-    {
+    void endText() {
         if (!inText_) return;
         *out_ += "ET\n";
         inText_ = false;
     }
 
-    bool rect(const Item &it)
-    {
+    bool rect(const Item &it) {
         const bool border = it.pen > 0, filled = qAlpha(it.fill) != 0;
         if (!solidOrNone(it.fill) || (border && qAlpha(it.color) != 255)) return false;
         if (!border && !filled) return true;
         if (filled) fillColor(it.fill);
         if (border) stroke(it.color, it.pen, 2);
         const QRectF r = it.rect.normalized();
-        if (it.radius > 0) roundedPath(r, it.radius);
-        else rectPath(r);
+        if (it.radius > 0)
+            roundedPath(r, it.radius);
+        else
+            rectPath(r);
         out_->put(border && filled ? "B\n" : border ? "S\n" : "f\n");
         return true;
     }
 
-    void rectPath(const QRectF &r)
-    {
+    void rectPath(const QRectF &r) {
         putNumber(*out_, x(r.left()));
         *out_ += ' ';
         putNumber(*out_, y(r.bottom()));
@@ -803,8 +769,7 @@ private:
     }
 
     // A rectangle with quarter ellipses of that radius (mm) at its corners.
-    void roundedPath(const QRectF &r, double radius)
-    {
+    void roundedPath(const QRectF &r, double radius) {
         const double rx = std::min(radius, r.width() / 2), ry = std::min(radius, r.height() / 2);
         constexpr double k = 0.5522847498;  // the control points of a quarter circle
         const double l = r.left(), t = r.top(), rt = r.right(), b = r.bottom();
@@ -820,8 +785,7 @@ private:
         *out_ += "h\n";
     }
 
-    void curve(double x1, double y1, double x2, double y2, double x3, double y3)
-    {
+    void curve(double x1, double y1, double x2, double y2, double x3, double y3) {
         for (const auto &[px, py] : {std::pair{x1, y1}, std::pair{x2, y2}, std::pair{x3, y3}}) {
             putNumber(*out_, x(px));
             *out_ += ' ';
@@ -831,8 +795,7 @@ private:
         *out_ += "c\n";
     }
 
-    bool line(const Item &it)
-    {
+    bool line(const Item &it) {
         if (!solidOrNone(it.color)) return false;
         if (qAlpha(it.color) == 0) return true;
         stroke(it.color, it.pen, 0);
@@ -842,8 +805,7 @@ private:
         return true;
     }
 
-    bool image(const Item &it)
-    {
+    bool image(const Item &it) {
         if (it.image < 0 || it.image >= static_cast<int>(doc_.images.size())) return true;
         const QImage &img = doc_.images[static_cast<size_t>(it.image)];
         if (img.isNull()) return true;
@@ -886,15 +848,13 @@ private:
 class FileWriter {
 public:
     // Object numbers are handed out before the objects are written.
-    int reserve(int count = 1)
-    {
+    int reserve(int count = 1) {
         const int first = static_cast<int>(offsets_.size()) + 1;
         offsets_.resize(offsets_.size() + static_cast<size_t>(count), -1);
         return first;
     }
 
-    void object(int number, const QByteArray &body)
-    {
+    void object(int number, const QByteArray &body) {
         offsets_[static_cast<size_t>(number - 1)] = file_.size();
         putInt(file_, number);
         file_ += " 0 obj\n";
@@ -902,8 +862,7 @@ public:
         file_ += "\nendobj\n";
     }
 
-    QByteArray finish(int catalog, int info)
-    {
+    QByteArray finish(int catalog, int info) {
         const qsizetype xref = file_.size();
         file_ += "xref\n0 ";
         putInt(file_, static_cast<long long>(offsets_.size()) + 1);
@@ -928,8 +887,7 @@ private:
 // in size alone, or in its lines, and is the same face): the face of each
 // font, -1 for one that cannot be embedded. A page that uses such a font
 // sends the document to the painter.
-std::vector<int> loadFaces(const Document &doc, std::vector<EmbeddedFont> &faces)
-{
+std::vector<int> loadFaces(const Document &doc, std::vector<EmbeddedFont> &faces) {
     std::vector<Font> keys;
     std::vector<int> faceOf;
     for (const Font &f : doc.fonts) {
@@ -951,8 +909,7 @@ std::vector<int> loadFaces(const Document &doc, std::vector<EmbeddedFont> &faces
 }
 
 // Rich text anywhere: known before any page is written.
-bool needsPainter(const Document &doc)
-{
+bool needsPainter(const Document &doc) {
     for (const DocPage &page : doc.pages)
         for (const Item &it : page.items)
             if (it.kind == ItemKind::RichText) return true;
@@ -961,8 +918,7 @@ bool needsPainter(const Document &doc)
 
 }  // namespace
 
-std::optional<QByteArray> directPdf(const Document &doc)
-{
+std::optional<QByteArray> directPdf(const Document &doc) {
     if (doc.pages.empty() || needsPainter(doc)) return std::nullopt;
     std::vector<EmbeddedFont> faces;
     const std::vector<int> faceOf = loadFaces(doc, faces);
@@ -973,8 +929,7 @@ std::optional<QByteArray> directPdf(const Document &doc)
     const int catalog = file.reserve(), tree = file.reserve(), resources = file.reserve(), info = file.reserve();
     std::vector<int> fontObjects(faces.size()), imageObjectsAt(doc.images.size());
     for (int &first : fontObjects) first = file.reserve(EmbeddedFont::kObjects);
-    for (size_t i = 0; i < doc.images.size(); ++i)
-        imageObjectsAt[i] = file.reserve(imageObjectCount(doc.images[i]));
+    for (size_t i = 0; i < doc.images.size(); ++i) imageObjectsAt[i] = file.reserve(imageObjectCount(doc.images[i]));
 
     // The pages, each with its content stream.
     QByteArray kids;
@@ -992,8 +947,8 @@ std::optional<QByteArray> directPdf(const Document &doc)
             putNumber(p, page.width * kPointsPerMm);
             p += ' ';
             putNumber(p, page.height * kPointsPerMm);
-            p += "] /Resources " + QByteArray::number(resources) + " 0 R /Contents " + QByteArray::number(pageObject + 1) +
-                 " 0 R >>";
+            p += "] /Resources " + QByteArray::number(resources) + " 0 R /Contents " +
+                 QByteArray::number(pageObject + 1) + " 0 R >>";
             pageObjects.emplace_back(pageObject, std::move(p));
             kids += QByteArray::number(pageObject) + " 0 R ";
         }
@@ -1010,7 +965,8 @@ std::optional<QByteArray> directPdf(const Document &doc)
         const QList<QByteArray> objects = faces[i].objects(fontObjects[i], fontDeflater);
         if (objects.size() != EmbeddedFont::kObjects) return std::nullopt;
         for (int k = 0; k < EmbeddedFont::kObjects; ++k) file.object(fontObjects[i] + k, objects[k]);
-        res += "/F" + QByteArray::number(static_cast<qsizetype>(i)) + ' ' + QByteArray::number(fontObjects[i]) + " 0 R ";
+        res +=
+            "/F" + QByteArray::number(static_cast<qsizetype>(i)) + ' ' + QByteArray::number(fontObjects[i]) + " 0 R ";
     }
     res += ">> /XObject << ";
     for (size_t i = 0; i < doc.images.size(); ++i) {
@@ -1020,7 +976,9 @@ std::optional<QByteArray> directPdf(const Document &doc)
                                                        : QList<QByteArray>(count, QByteArray("null"));
         if (objects.size() != count) return std::nullopt;
         for (int k = 0; k < objects.size(); ++k) file.object(imageObjectsAt[i] + k, objects[k]);
-        if (imageUsed[i]) res += "/I" + QByteArray::number(static_cast<qsizetype>(i)) + ' ' + QByteArray::number(imageObjectsAt[i]) + " 0 R ";
+        if (imageUsed[i])
+            res += "/I" + QByteArray::number(static_cast<qsizetype>(i)) + ' ' + QByteArray::number(imageObjectsAt[i]) +
+                   " 0 R ";
     }
     res += ">> >>";
     file.object(resources, res);

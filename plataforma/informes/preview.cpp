@@ -37,8 +37,7 @@ namespace rpt {
 
 namespace {
 
-PreviewHook &previewHook()
-{
+PreviewHook &previewHook() {
     static PreviewHook hook;
     return hook;
 }
@@ -57,16 +56,14 @@ constexpr int kBusyAfterMs = 150;
 
 class PreviewWindow::PageView : public QWidget {
 public:
-    explicit PageView(PreviewWindow *owner) : QWidget(owner), owner_(owner)
-    {
+    explicit PageView(PreviewWindow *owner) : QWidget(owner), owner_(owner) {
         setObjectName(QStringLiteral("Pagina"));
         setAttribute(Qt::WA_OpaquePaintEvent);
         setFocusPolicy(Qt::StrongFocus);
     }
 
     // The page keys turn pages: the scroll area round the page would take them to scroll.
-    void keyPressEvent(QKeyEvent *e) override
-    {
+    void keyPressEvent(QKeyEvent *e) override {
         if (e->key() == Qt::Key_PageUp || e->key() == Qt::Key_PageDown) {
             QCoreApplication::sendEvent(owner_, e);
             return;
@@ -75,17 +72,16 @@ public:
     }
 
     // The page's size on the screen at the zoom factor.
-    QSize pageSize(double zoom) const
-    {
+    QSize pageSize(double zoom) const {
         const Document &d = owner_->document();
         if (d.pageCount() == 0) return QSize(400, 560);
         const DocPage &p = d.pages[static_cast<size_t>(owner_->currentPage())];
         const double dpi = logicalDpiX() * zoom;
-        return QSize(std::max(1, int(std::lround(p.width * dpi / 25.4))), std::max(1, int(std::lround(p.height * dpi / 25.4))));
+        return QSize(std::max(1, int(std::lround(p.width * dpi / 25.4))),
+                     std::max(1, int(std::lround(p.height * dpi / 25.4))));
     }
 
-    void refresh()
-    {
+    void refresh() {
         cache_ = QImage();
         const QSize s = pageSize(owner_->zoomFactor());
         setFixedSize(s + QSize(2 * kMargin, 2 * kMargin));
@@ -93,8 +89,7 @@ public:
     }
 
 protected:
-    void paintEvent(QPaintEvent *) override
-    {
+    void paintEvent(QPaintEvent *) override {
         QPainter p(this);
         p.fillRect(rect(), QColor(0x80, 0x86, 0x8f));
         const Document &d = owner_->document();
@@ -117,8 +112,7 @@ protected:
         p.drawRect(pageRect.adjusted(0, 0, -1, -1));
     }
 
-    void wheelEvent(QWheelEvent *e) override
-    {
+    void wheelEvent(QWheelEvent *e) override {
         const int notches = e->angleDelta().y() / 120;
         if (e->modifiers() & Qt::ControlModifier) {
             if (notches) owner_->setZoom(owner_->zoomFactor() * std::pow(1.15, notches));
@@ -127,7 +121,8 @@ protected:
         }
         // One notch, one step of 20 of the page's scroll bar.
         QScrollBar *bar = owner_->scroll_->verticalScrollBar();
-        if (notches < 0 && bar->value() == bar->maximum() && owner_->currentPage() + 1 < owner_->document().pageCount()) {
+        if (notches < 0 && bar->value() == bar->maximum() &&
+            owner_->currentPage() + 1 < owner_->document().pageCount()) {
             owner_->nextPage();
             bar->setValue(bar->minimum());
         } else if (notches > 0 && bar->value() == bar->minimum() && owner_->currentPage() > 0) {
@@ -150,15 +145,15 @@ namespace {
 
 class PrintOptionsDialog : public QDialog {
 public:
-    PrintOptionsDialog(QWidget *parent, const QString &printer, int copies, int pages) : QDialog(parent)
-    {
+    PrintOptionsDialog(QWidget *parent, const QString &printer, int copies, int pages) : QDialog(parent) {
         setObjectName(QStringLiteral("OpcionesImpresion"));
         setWindowTitle(QStringLiteral("Opciones de impresión"));
         auto *form = new QFormLayout;
         printers_ = new QComboBox(this);
         printers_->setObjectName(QStringLiteral("ComboImpresora"));
         printers_->addItems(sys::printerNames());
-        const int at = printers_->findText(printer.isEmpty() ? sys::defaultPrinterName() : printer, Qt::MatchFixedString);
+        const int at =
+            printers_->findText(printer.isEmpty() ? sys::defaultPrinterName() : printer, Qt::MatchFixedString);
         if (at >= 0) printers_->setCurrentIndex(at);
         copies_ = new QSpinBox(this);
         copies_->setObjectName(QStringLiteral("SpinCopias"));
@@ -202,9 +197,9 @@ private:
 // ---------------------------------------------------------------- the window
 
 PreviewWindow::PreviewWindow(std::shared_ptr<const Document> doc, PreviewOptions options)
-    : QWidget(options.parent, Qt::Window), doc_(doc ? std::move(doc) : std::make_shared<Document>()),
-      options_(std::move(options))
-{
+    : QWidget(options.parent, Qt::Window),
+      doc_(doc ? std::move(doc) : std::make_shared<Document>()),
+      options_(std::move(options)) {
     setObjectName(QStringLiteral("QRStandardPreview"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(options_.caption);
@@ -226,9 +221,12 @@ PreviewWindow::PreviewWindow(std::shared_ptr<const Document> doc, PreviewOptions
         toolbar_->addWidget(b);
         return b;
     };
-    add("BotonZoomEncuadre", "zoom-fit", "Zoom para encuadre", [this] { fitPage(); }, true);
-    add("BotonZoom100", "zoom-100", "Zoom al 100%", [this] { setZoom(1.0); }, true);
-    add("BotonZoomCompleta", "zoom-width", "Zoom a pantalla Completa", [this] { fitWidth(); }, true);
+    add(
+        "BotonZoomEncuadre", "zoom-fit", "Zoom para encuadre", [this] { fitPage(); }, true);
+    add(
+        "BotonZoom100", "zoom-100", "Zoom al 100%", [this] { setZoom(1.0); }, true);
+    add(
+        "BotonZoomCompleta", "zoom-width", "Zoom a pantalla Completa", [this] { fitWidth(); }, true);
     toolbar_->addSeparator();
     add("BotonPrimera", "first", "Primera página", [this] { firstPage(); });
     add("BotonAnterior", "prev", "Página anterior", [this] { previousPage(); });
@@ -300,13 +298,9 @@ PreviewWindow::PreviewWindow(std::shared_ptr<const Document> doc, PreviewOptions
 
 PreviewWindow::~PreviewWindow() = default;
 
-QToolButton *PreviewWindow::button(const QString &objectName) const
-{
-    return findChild<QToolButton *>(objectName);
-}
+QToolButton *PreviewWindow::button(const QString &objectName) const { return findChild<QToolButton *>(objectName); }
 
-void PreviewWindow::setPage(int page)
-{
+void PreviewWindow::setPage(int page) {
     const int n = doc_->pageCount();
     if (n == 0) return;
     page = std::clamp(page, 0, n - 1);
@@ -316,34 +310,31 @@ void PreviewWindow::setPage(int page)
     updateState();
 }
 
-void PreviewWindow::fitPage()
-{
+void PreviewWindow::fitPage() {
     zoomMode_ = Zoom::FitPage;
     applyZoom();
     updateState();
 }
 
-void PreviewWindow::fitWidth()
-{
+void PreviewWindow::fitWidth() {
     zoomMode_ = Zoom::FitWidth;
     applyZoom();
     updateState();
 }
 
-void PreviewWindow::setZoom(double factor)
-{
+void PreviewWindow::setZoom(double factor) {
     zoomMode_ = Zoom::Percent;
     zoom_ = std::clamp(factor, kMinZoom, kMaxZoom);
     applyZoom();
     updateState();
 }
 
-void PreviewWindow::applyZoom()
-{
+void PreviewWindow::applyZoom() {
     if (doc_->pageCount() > 0 && zoomMode_ != Zoom::Percent) {
         const QSize at100 = view_->pageSize(1.0);
         // Fitting the width leaves room for the vertical scroll bar that a tall page needs.
-        QSize room = scroll_->size() - QSize(2 * kMargin + 2 * scroll_->frameWidth(), 2 * kMargin + 2 * scroll_->frameWidth());
+        QSize room =
+            scroll_->size() - QSize(2 * kMargin + 2 * scroll_->frameWidth(), 2 * kMargin + 2 * scroll_->frameWidth());
         if (zoomMode_ == Zoom::FitWidth) room.rwidth() -= scroll_->style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 2;
         const double byWidth = double(std::max(50, room.width())) / at100.width();
         const double byHeight = double(std::max(50, room.height())) / at100.height();
@@ -352,8 +343,7 @@ void PreviewWindow::applyZoom()
     view_->refresh();
 }
 
-void PreviewWindow::updateState()
-{
+void PreviewWindow::updateState() {
     const int n = doc_->pageCount();
     status_->setText(n ? QStringLiteral("Página %1 de %2").arg(page_ + 1).arg(n) : QStringLiteral("Sin páginas"));
     zoomLabel_->setText(QStringLiteral("%1 %").arg(std::lround(zoom_ * 100)));
@@ -368,15 +358,12 @@ void PreviewWindow::updateState()
     button(QStringLiteral("BotonGuardar"))->setEnabled(n > 0);
 }
 
-PreviewRights PreviewWindow::currentRights() const
-{
-    return options_.rights ? options_.rights() : PreviewRights{};
-}
+PreviewRights PreviewWindow::currentRights() const { return options_.rights ? options_.rights() : PreviewRights{}; }
 
-void PreviewWindow::printOptionsClicked()
-{
+void PreviewWindow::printOptionsClicked() {
     if (sys::printerNames().isEmpty()) {
-        showWarning(QStringLiteral("Opciones de impresión"), QStringLiteral("No hay ninguna impresora instalada en este equipo."));
+        showWarning(QStringLiteral("Opciones de impresión"),
+                    QStringLiteral("No hay ninguna impresora instalada en este equipo."));
         return;
     }
     PrintOptionsDialog dlg(this, options_.printer, options_.copies, doc_->pageCount());
@@ -385,8 +372,7 @@ void PreviewWindow::printOptionsClicked()
     options_.copies = dlg.copies();
 }
 
-void PreviewWindow::printClicked()
-{
+void PreviewWindow::printClicked() {
     if (!currentRights().canPrint) {
         showWarning(QStringLiteral("Aviso"), QString::fromUtf8(kNoPrint));
         return;
@@ -404,8 +390,7 @@ void PreviewWindow::printClicked()
 
 void PreviewWindow::saveClicked() { saveAs(); }
 
-QString PreviewWindow::saveAs()
-{
+QString PreviewWindow::saveAs() {
     if (!currentRights().canSave) {
         showWarning(QStringLiteral("Aviso"), QString::fromUtf8(kNoSave));
         return {};
@@ -437,8 +422,7 @@ QString PreviewWindow::saveAs()
     return {};
 }
 
-void PreviewWindow::runBusy(const QString &text, const std::function<void()> &work)
-{
+void PreviewWindow::runBusy(const QString &text, const std::function<void()> &work) {
     if (busy_) {
         work();
         return;
@@ -483,9 +467,9 @@ void PreviewWindow::runBusy(const QString &text, const std::function<void()> &wo
     if (failure) std::rethrow_exception(failure);
 }
 
-void PreviewWindow::loadClicked()
-{
-    const FileChoice c = askFile(this, QStringLiteral("Cargar Informe"), {exportFormats().front().description}, 0, {}, false);
+void PreviewWindow::loadClicked() {
+    const FileChoice c =
+        askFile(this, QStringLiteral("Cargar Informe"), {exportFormats().front().description}, 0, {}, false);
     if (c.path.isEmpty()) return;
     try {
         std::shared_ptr<Document> loaded;
@@ -496,8 +480,7 @@ void PreviewWindow::loadClicked()
     }
 }
 
-void PreviewWindow::mailClicked()
-{
+void PreviewWindow::mailClicked() {
     if (!options_.sendMail) return;
     if (const PreviewRights r = currentRights(); !r.canSave || !r.canSend) {
         showWarning(QStringLiteral("Aviso"), QString::fromUtf8(kNoSave));
@@ -510,8 +493,7 @@ void PreviewWindow::mailClicked()
     }
 }
 
-QStringList PreviewWindow::exportTo(const QString &path)
-{
+QStringList PreviewWindow::exportTo(const QString &path) {
     ExportFormat f;
     if (!formatForExtension(QFileInfo(path).suffix(), &f))
         throw Error(QStringLiteral("No se conoce el formato del fichero %1.").arg(path), Error::Kind::Output);
@@ -521,8 +503,7 @@ QStringList PreviewWindow::exportTo(const QString &path)
     return written;
 }
 
-void PreviewWindow::replaceDocument(std::shared_ptr<const Document> doc)
-{
+void PreviewWindow::replaceDocument(std::shared_ptr<const Document> doc) {
     doc_ = std::move(doc);
     page_ = 0;
     if (!doc_->title.isEmpty()) setWindowTitle(options_.caption + QStringLiteral(" - ") + doc_->title);
@@ -530,8 +511,7 @@ void PreviewWindow::replaceDocument(std::shared_ptr<const Document> doc)
     updateState();
 }
 
-void PreviewWindow::runDocumentManagement()
-{
+void PreviewWindow::runDocumentManagement() {
     if (managed_) return;
     managed_ = true;
     if (!options_.documentManagement || options_.fileName.isEmpty()) return;
@@ -543,29 +523,48 @@ void PreviewWindow::runDocumentManagement()
     close();
 }
 
-void PreviewWindow::changeEvent(QEvent *e)
-{
+void PreviewWindow::changeEvent(QEvent *e) {
     QWidget::changeEvent(e);
     if (e->type() == QEvent::ActivationChange && isActiveWindow() && options_.fitOnActivate) fitTimer_->start();
 }
 
-void PreviewWindow::keyPressEvent(QKeyEvent *e)
-{
+void PreviewWindow::keyPressEvent(QKeyEvent *e) {
     switch (e->key()) {
-    case Qt::Key_PageDown: nextPage(); break;
-    case Qt::Key_PageUp: previousPage(); break;
-    case Qt::Key_Home: if (e->modifiers() & Qt::ControlModifier) firstPage(); else QWidget::keyPressEvent(e); return;
-    case Qt::Key_End: if (e->modifiers() & Qt::ControlModifier) lastPage(); else QWidget::keyPressEvent(e); return;
-    case Qt::Key_Plus: setZoom(zoom_ * 1.25); break;
-    case Qt::Key_Minus: setZoom(zoom_ / 1.25); break;
-    case Qt::Key_Escape: close(); break;
-    default: QWidget::keyPressEvent(e); return;
+        case Qt::Key_PageDown:
+            nextPage();
+            break;
+        case Qt::Key_PageUp:
+            previousPage();
+            break;
+        case Qt::Key_Home:
+            if (e->modifiers() & Qt::ControlModifier)
+                firstPage();
+            else
+                QWidget::keyPressEvent(e);
+            return;
+        case Qt::Key_End:
+            if (e->modifiers() & Qt::ControlModifier)
+                lastPage();
+            else
+                QWidget::keyPressEvent(e);
+            return;
+        case Qt::Key_Plus:
+            setZoom(zoom_ * 1.25);
+            break;
+        case Qt::Key_Minus:
+            setZoom(zoom_ / 1.25);
+            break;
+        case Qt::Key_Escape:
+            close();
+            break;
+        default:
+            QWidget::keyPressEvent(e);
+            return;
     }
     e->accept();
 }
 
-void PreviewWindow::resizeEvent(QResizeEvent *e)
-{
+void PreviewWindow::resizeEvent(QResizeEvent *e) {
     QWidget::resizeEvent(e);
     if (zoomMode_ != Zoom::Percent) {
         applyZoom();
@@ -573,22 +572,19 @@ void PreviewWindow::resizeEvent(QResizeEvent *e)
     }
 }
 
-void PreviewWindow::showEvent(QShowEvent *e)
-{
+void PreviewWindow::showEvent(QShowEvent *e) {
     QWidget::showEvent(e);
     if (options_.documentManagement && !managed_) QTimer::singleShot(0, this, [this] { runDocumentManagement(); });
 }
 
-PreviewWindow *showPreview(std::shared_ptr<const Document> doc, const PreviewOptions &options)
-{
+PreviewWindow *showPreview(std::shared_ptr<const Document> doc, const PreviewOptions &options) {
     auto *w = new PreviewWindow(std::move(doc), options);
     w->showMaximized();
     if (const PreviewHook &h = previewHook()) h(*w);
     return w;
 }
 
-PreviewHook setPreviewHook(PreviewHook hook)
-{
+PreviewHook setPreviewHook(PreviewHook hook) {
     PreviewHook old = std::move(previewHook());
     previewHook() = std::move(hook);
     return old;

@@ -11,8 +11,7 @@ namespace rpt {
 
 namespace {
 
-ProgressHook &progressHook()
-{
+ProgressHook &progressHook() {
     static ProgressHook hook;
     return hook;
 }
@@ -20,16 +19,14 @@ ProgressHook &progressHook()
 // Time between two rounds of the event loop during a preparation.
 constexpr int kPumpMs = 30;
 
-QString progressText(const PrepareProgress &p)
-{
+QString progressText(const PrepareProgress &p) {
     if (p.counting) return QStringLiteral("Contando páginas: %1").arg(p.pages);
     return QStringLiteral("Páginas preparadas: %1").arg(p.pages);
 }
 
 }  // namespace
 
-ProgressWindow::ProgressWindow(QWidget *parent) : QDialog(parent)
-{
+ProgressWindow::ProgressWindow(QWidget *parent) : QDialog(parent) {
     setObjectName(QStringLiteral("VentanaProgresoInforme"));
     setWindowTitle(QStringLiteral("Preparando el informe"));
     setWindowModality(Qt::ApplicationModal);
@@ -54,8 +51,7 @@ ProgressWindow::ProgressWindow(QWidget *parent) : QDialog(parent)
 
 void ProgressWindow::showProgress(const PrepareProgress &p) { LabelPaginas->setText(progressText(p)); }
 
-void ProgressWindow::cancel()
-{
+void ProgressWindow::cancel() {
     cancelled_ = true;
     BotonCancelar->setEnabled(false);
     LabelPaginas->setText(QStringLiteral("Cancelando..."));
@@ -64,8 +60,7 @@ void ProgressWindow::cancel()
 void ProgressWindow::reject() { cancel(); }
 
 std::shared_ptr<Document> prepareWithProgress(const Report &report, const Bindings &bindings,
-                                              const PrintContext &context, const ProgressOptions &options)
-{
+                                              const PrintContext &context, const ProgressOptions &options) {
     // No second preparation from inside this one's rounds of the event loop.
     static bool running = false;
     if (running) return nullptr;
@@ -106,8 +101,7 @@ std::shared_ptr<Document> prepareWithProgress(const Report &report, const Bindin
     }
 }
 
-ProgressHook setProgressHook(ProgressHook hook)
-{
+ProgressHook setProgressHook(ProgressHook hook) {
     ProgressHook old = std::move(progressHook());
     progressHook() = std::move(hook);
     return old;

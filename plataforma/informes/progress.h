@@ -21,7 +21,7 @@ class QPushButton;
 namespace rpt {
 
 struct ProgressOptions {
-    bool show = true;           // the settings may switch the window off
+    bool show = true;  // the settings may switch the window off
     QWidget *parent = nullptr;
     // The window comes up once the preparation has taken this long: a short
     // report shows none.

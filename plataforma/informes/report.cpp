@@ -14,37 +14,45 @@ struct Paper {
 };
 
 constexpr Paper kPapers[] = {
-    {"A4", 210, 297}, {"A5", 148, 210}, {"A3", 297, 420},
-    {"Letter", 215.9, 279.4}, {"Legal", 215.9, 355.6},
+    {"A4", 210, 297}, {"A5", 148, 210}, {"A3", 297, 420}, {"Letter", 215.9, 279.4}, {"Legal", 215.9, 355.6},
 };
 
-int kindRank(BandKind k)
-{
+int kindRank(BandKind k) {
     switch (k) {
-    case BandKind::Background: return 0;
-    case BandKind::PageHeader: return 1;
-    case BandKind::Title: return 2;
-    case BandKind::ColumnHeader: return 3;
-    case BandKind::GroupHeader: return 4;
-    case BandKind::Detail: return 5;
-    case BandKind::SubDetailHeader: return 6;
-    case BandKind::SubDetail: return 7;
-    case BandKind::SubDetailFooter: return 8;
-    case BandKind::GroupFooter: return 9;
-    case BandKind::Summary: return 10;
-    case BandKind::PageFooter: return 11;
+        case BandKind::Background:
+            return 0;
+        case BandKind::PageHeader:
+            return 1;
+        case BandKind::Title:
+            return 2;
+        case BandKind::ColumnHeader:
+            return 3;
+        case BandKind::GroupHeader:
+            return 4;
+        case BandKind::Detail:
+            return 5;
+        case BandKind::SubDetailHeader:
+            return 6;
+        case BandKind::SubDetail:
+            return 7;
+        case BandKind::SubDetailFooter:
+            return 8;
+        case BandKind::GroupFooter:
+            return 9;
+        case BandKind::Summary:
+            return 10;
+        case BandKind::PageFooter:
+            return 11;
     }
     return 12;
 }
 
 bool ownedByGroup(BandKind k) { return k == BandKind::GroupHeader || k == BandKind::GroupFooter; }
-bool ownedBySubDetail(BandKind k)
-{
+bool ownedBySubDetail(BandKind k) {
     return k == BandKind::SubDetailHeader || k == BandKind::SubDetail || k == BandKind::SubDetailFooter;
 }
 
-bool sameOwner(const Band &b, BandKind kind, const QString &owner)
-{
+bool sameOwner(const Band &b, BandKind kind, const QString &owner) {
     if (b.kind != kind) return false;
     if (ownedByGroup(kind)) return b.group.compare(owner, Qt::CaseInsensitive) == 0;
     if (ownedBySubDetail(kind)) return b.subDetail.compare(owner, Qt::CaseInsensitive) == 0;
@@ -53,15 +61,13 @@ bool sameOwner(const Band &b, BandKind kind, const QString &owner)
 
 }  // namespace
 
-double Page::columnWidth() const
-{
+double Page::columnWidth() const {
     const int n = std::max(1, columns.count);
     if (columns.width > 0) return columns.width;
     return std::max(1.0, (printableWidth() - (n - 1) * columns.gap) / n);
 }
 
-bool Page::applyPaper(const QString &name, Orientation o)
-{
+bool Page::applyPaper(const QString &name, Orientation o) {
     for (const Paper &p : kPapers) {
         if (name.compare(QLatin1String(p.name), Qt::CaseInsensitive) != 0) continue;
         paper = QLatin1String(p.name);
@@ -73,36 +79,31 @@ bool Page::applyPaper(const QString &name, Orientation o)
     return false;
 }
 
-QStringList Page::paperNames()
-{
+QStringList Page::paperNames() {
     QStringList out;
     for (const Paper &p : kPapers) out << QLatin1String(p.name);
     out << QStringLiteral("Personalizado");
     return out;
 }
 
-bool Element::isText() const
-{
+bool Element::isText() const {
     return kind == ElementKind::Label || kind == ElementKind::Field || kind == ElementKind::Expression ||
            kind == ElementKind::Memo;
 }
 
-const Band *Report::band(BandKind kind, const QString &owner) const
-{
+const Band *Report::band(BandKind kind, const QString &owner) const {
     for (const Band &b : bands)
         if (sameOwner(b, kind, owner)) return &b;
     return nullptr;
 }
 
-Band *Report::band(BandKind kind, const QString &owner)
-{
+Band *Report::band(BandKind kind, const QString &owner) {
     for (Band &b : bands)
         if (sameOwner(b, kind, owner)) return &b;
     return nullptr;
 }
 
-Band &Report::ensureBand(BandKind kind, const QString &owner)
-{
+Band &Report::ensureBand(BandKind kind, const QString &owner) {
     if (Band *b = band(kind, owner)) return *b;
     Band b;
     b.kind = kind;
@@ -113,22 +114,19 @@ Band &Report::ensureBand(BandKind kind, const QString &owner)
     return bands.back();
 }
 
-int Report::groupIndex(const QString &name) const
-{
+int Report::groupIndex(const QString &name) const {
     for (size_t i = 0; i < groups.size(); ++i)
         if (groups[i].name.compare(name, Qt::CaseInsensitive) == 0) return static_cast<int>(i);
     return -1;
 }
 
-const SubDetail *Report::subDetail(const QString &name) const
-{
+const SubDetail *Report::subDetail(const QString &name) const {
     for (const SubDetail &s : subDetails)
         if (s.name.compare(name, Qt::CaseInsensitive) == 0) return &s;
     return nullptr;
 }
 
-std::vector<const Band *> Report::orderedBands() const
-{
+std::vector<const Band *> Report::orderedBands() const {
     std::vector<const Band *> out;
     for (const Band &b : bands) out.push_back(&b);
     auto subIndex = [this](const QString &n) {
@@ -154,8 +152,7 @@ std::vector<const Band *> Report::orderedBands() const
     return out;
 }
 
-void Report::validate() const
-{
+void Report::validate() const {
     QSet<QString> groupNames;
     for (const Group &g : groups) {
         const QString key = g.name.toUpper();
@@ -172,9 +169,11 @@ void Report::validate() const
         if (s.dataSet.trimmed().isEmpty())
             throw Error(QStringLiteral("El subdetalle \"%1\" no tiene conjunto de datos.").arg(s.name),
                         Error::Kind::Invalid);
-        if (s.masterFields.split(';', Qt::SkipEmptyParts).size() != s.detailFields.split(';', Qt::SkipEmptyParts).size())
-            throw Error(QStringLiteral("El subdetalle \"%1\" no tiene tantos campos de detalle como de maestro.").arg(s.name),
-                        Error::Kind::Invalid);
+        if (s.masterFields.split(';', Qt::SkipEmptyParts).size() !=
+            s.detailFields.split(';', Qt::SkipEmptyParts).size())
+            throw Error(
+                QStringLiteral("El subdetalle \"%1\" no tiene tantos campos de detalle como de maestro.").arg(s.name),
+                Error::Kind::Invalid);
         subNames.insert(key);
     }
     QSet<QString> seen;
@@ -195,7 +194,8 @@ void Report::validate() const
         }
         const QString key = QString::number(static_cast<int>(b.kind)) + QLatin1Char('/') + owner;
         if (seen.contains(key))
-            throw Error(QStringLiteral("La banda \"%1\" está repetida.").arg(bandKindName(b.kind)), Error::Kind::Invalid);
+            throw Error(QStringLiteral("La banda \"%1\" está repetida.").arg(bandKindName(b.kind)),
+                        Error::Kind::Invalid);
         seen.insert(key);
         if (!(b.height >= 0) || b.height > 2000)
             throw Error(QStringLiteral("La banda \"%1\" tiene una altura no válida.").arg(bandKindName(b.kind)),
@@ -209,42 +209,59 @@ void Report::validate() const
         throw Error(QStringLiteral("Las columnas de la página no son válidas."), Error::Kind::Invalid);
 }
 
-QString bandKindName(BandKind k)
-{
+QString bandKindName(BandKind k) {
     switch (k) {
-    case BandKind::Background: return QStringLiteral("Fondo");
-    case BandKind::PageHeader: return QStringLiteral("Cabecera de página");
-    case BandKind::Title: return QStringLiteral("Título");
-    case BandKind::ColumnHeader: return QStringLiteral("Cabecera de columnas");
-    case BandKind::GroupHeader: return QStringLiteral("Cabecera de grupo");
-    case BandKind::Detail: return QStringLiteral("Detalle");
-    case BandKind::SubDetailHeader: return QStringLiteral("Cabecera de subdetalle");
-    case BandKind::SubDetail: return QStringLiteral("Subdetalle");
-    case BandKind::SubDetailFooter: return QStringLiteral("Pie de subdetalle");
-    case BandKind::GroupFooter: return QStringLiteral("Pie de grupo");
-    case BandKind::Summary: return QStringLiteral("Resumen");
-    case BandKind::PageFooter: return QStringLiteral("Pie de página");
+        case BandKind::Background:
+            return QStringLiteral("Fondo");
+        case BandKind::PageHeader:
+            return QStringLiteral("Cabecera de página");
+        case BandKind::Title:
+            return QStringLiteral("Título");
+        case BandKind::ColumnHeader:
+            return QStringLiteral("Cabecera de columnas");
+        case BandKind::GroupHeader:
+            return QStringLiteral("Cabecera de grupo");
+        case BandKind::Detail:
+            return QStringLiteral("Detalle");
+        case BandKind::SubDetailHeader:
+            return QStringLiteral("Cabecera de subdetalle");
+        case BandKind::SubDetail:
+            return QStringLiteral("Subdetalle");
+        case BandKind::SubDetailFooter:
+            return QStringLiteral("Pie de subdetalle");
+        case BandKind::GroupFooter:
+            return QStringLiteral("Pie de grupo");
+        case BandKind::Summary:
+            return QStringLiteral("Resumen");
+        case BandKind::PageFooter:
+            return QStringLiteral("Pie de página");
     }
     return {};
 }
 
-QString elementKindName(ElementKind k)
-{
+QString elementKindName(ElementKind k) {
     switch (k) {
-    case ElementKind::Label: return QStringLiteral("Texto");
-    case ElementKind::Field: return QStringLiteral("Campo");
-    case ElementKind::Expression: return QStringLiteral("Expresión");
-    case ElementKind::Memo: return QStringLiteral("Memo");
-    case ElementKind::RichText: return QStringLiteral("Texto enriquecido");
-    case ElementKind::Image: return QStringLiteral("Imagen");
-    case ElementKind::Line: return QStringLiteral("Línea");
-    case ElementKind::Rectangle: return QStringLiteral("Rectángulo");
+        case ElementKind::Label:
+            return QStringLiteral("Texto");
+        case ElementKind::Field:
+            return QStringLiteral("Campo");
+        case ElementKind::Expression:
+            return QStringLiteral("Expresión");
+        case ElementKind::Memo:
+            return QStringLiteral("Memo");
+        case ElementKind::RichText:
+            return QStringLiteral("Texto enriquecido");
+        case ElementKind::Image:
+            return QStringLiteral("Imagen");
+        case ElementKind::Line:
+            return QStringLiteral("Línea");
+        case ElementKind::Rectangle:
+            return QStringLiteral("Rectángulo");
     }
     return {};
 }
 
-Report newListing(const QString &name)
-{
+Report newListing(const QString &name) {
     Report r;
     r.name = name;
     Band &header = r.ensureBand(BandKind::PageHeader);

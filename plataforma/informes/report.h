@@ -23,14 +23,14 @@ class Error : public std::runtime_error {
 public:
     enum class Kind {
         General,
-        OldGenerator,   // a template of the older generator (its designer's component stream)
-        NewerVersion,   // ours, but of a format version this program does not know
-        Invalid,        // damaged or not a template at all
-        TooLarge,       // beyond the limits of an imported file
-        Expression,     // an expression of the template does not compile or fails
-        NoPrinter,      // no printer installed, or the one named is not
-        Output,         // a file could not be written
-        Cancelled       // the user stopped the preparation: nothing to show
+        OldGenerator,  // a template of the older generator (its designer's component stream)
+        NewerVersion,  // ours, but of a format version this program does not know
+        Invalid,       // damaged or not a template at all
+        TooLarge,      // beyond the limits of an imported file
+        Expression,    // an expression of the template does not compile or fails
+        NoPrinter,     // no printer installed, or the one named is not
+        Output,        // a file could not be written
+        Cancelled      // the user stopped the preparation: nothing to show
     };
     explicit Error(const QString &message, Kind kind = Kind::General)
         : std::runtime_error(message.toStdString()), message_(message), kind_(kind) {}
@@ -58,9 +58,9 @@ enum class ColumnOrder { Across, Down };
 // (1-based) skips the cells of a sheet already partly used.
 struct Columns {
     int count = 1;
-    double width = 0;      // 0: the printable width shared out among the columns
-    double gap = 0;        // between columns
-    double rowGap = 0;     // between rows of cells
+    double width = 0;   // 0: the printable width shared out among the columns
+    double gap = 0;     // between columns
+    double rowGap = 0;  // between rows of cells
     ColumnOrder order = ColumnOrder::Across;
     int firstPosition = 1;
 };
@@ -107,63 +107,65 @@ enum class ImageScale { Fit, Stretch, Original };
 struct Element {
     ElementKind kind = ElementKind::Label;
     QString name;
-    QRectF rect;              // mm, relative to the band
-    QString text;             // caption, expression, memo text or RTF, by kind
-    QString dataSet, field;   // Field, and Image/RichText read from a field
-    QString format;           // number or date mask; empty: the field's own text
+    QRectF rect;             // mm, relative to the band
+    QString text;            // caption, expression, memo text or RTF, by kind
+    QString dataSet, field;  // Field, and Image/RichText read from a field
+    QString format;          // number or date mask; empty: the field's own text
     Font font;
     QColor color = Qt::black;
-    QColor background;        // invalid: transparent
+    QColor background;  // invalid: transparent
     HAlign hAlign = HAlign::Left;
     VAlign vAlign = VAlign::Top;
     bool wordWrap = false;
-    bool shrink = false;      // a text that does not fit its box is written smaller, down to kMinShrinkSize
-    bool stretch = false;     // the element (and its band) grows to hold its text
-    QString visibleIf;        // expression; empty: always
+    bool shrink = false;            // a text that does not fit its box is written smaller, down to kMinShrinkSize
+    bool stretch = false;           // the element (and its band) grows to hold its text
+    QString visibleIf;              // expression; empty: always
     bool suppressRepeated = false;  // the same value as just above is left blank
-    bool frame = false;       // a border around text elements
-    double penWidth = 0.25;   // mm, lines, rectangles and frames
+    bool frame = false;             // a border around text elements
+    double penWidth = 0.25;         // mm, lines, rectangles and frames
     QColor penColor = Qt::black;
     LineDirection line = LineDirection::Horizontal;
-    double radius = 0;        // rounded rectangle corners, mm
-    QByteArray imageData;     // embedded picture (PNG or JPEG bytes)
+    double radius = 0;     // rounded rectangle corners, mm
+    QByteArray imageData;  // embedded picture (PNG or JPEG bytes)
     ImageScale scale = ImageScale::Fit;
 
     bool isText() const;
 };
 
 enum class BandKind {
-    Background,      // behind everything, the whole sheet, every page
+    Background,  // behind everything, the whole sheet, every page
     PageHeader,
-    Title,           // once, on the first page below the page header
-    ColumnHeader,    // every page below the header (and the title)
-    GroupHeader,     // when a group's key changes (outer groups first)
-    Detail,          // once a row of the main dataset
-    SubDetailHeader, SubDetail, SubDetailFooter,  // the rows of a sub-detail under each detail row
-    GroupFooter,     // after the group's last row (inner groups first)
-    Summary,         // once, at the end
-    PageFooter       // the bottom of every page
+    Title,         // once, on the first page below the page header
+    ColumnHeader,  // every page below the header (and the title)
+    GroupHeader,   // when a group's key changes (outer groups first)
+    Detail,        // once a row of the main dataset
+    SubDetailHeader,
+    SubDetail,
+    SubDetailFooter,  // the rows of a sub-detail under each detail row
+    GroupFooter,      // after the group's last row (inner groups first)
+    Summary,          // once, at the end
+    PageFooter        // the bottom of every page
 };
 
 struct Band {
     BandKind kind = BandKind::Detail;
     double height = 10;
-    QString group;       // GroupHeader/GroupFooter: the group's name
-    QString subDetail;   // SubDetail*: the sub-detail's name
-    QString visibleIf;   // expression; empty: always
-    QColor background;   // invalid: transparent
-    bool newPageBefore = false;      // Title, Summary: on a page of their own
-    bool printOnFirstPage = true;    // PageHeader, PageFooter
-    bool printOnLastPage = true;     // PageHeader, PageFooter
+    QString group;                 // GroupHeader/GroupFooter: the group's name
+    QString subDetail;             // SubDetail*: the sub-detail's name
+    QString visibleIf;             // expression; empty: always
+    QColor background;             // invalid: transparent
+    bool newPageBefore = false;    // Title, Summary: on a page of their own
+    bool printOnFirstPage = true;  // PageHeader, PageFooter
+    bool printOnLastPage = true;   // PageHeader, PageFooter
     std::vector<Element> elements;
 };
 
 struct Group {
     QString name;
-    QString key;               // expression; the group breaks when its value changes
-    bool newPage = false;      // every group but the first starts a page
-    bool keepTogether = false; // a group that fits on one page is not split
-    bool repeatHeader = false; // its header again at the top of a page that continues it
+    QString key;                // expression; the group breaks when its value changes
+    bool newPage = false;       // every group but the first starts a page
+    bool keepTogether = false;  // a group that fits on one page is not split
+    bool repeatHeader = false;  // its header again at the top of a page that continues it
 };
 
 // Rows of another dataset printed under each row of the main one: those whose
@@ -183,9 +185,9 @@ struct Report {
     QString name;
     QString description;
     ReportKind kind = ReportKind::Listing;
-    QString mainDataSet;          // walked row by row; empty: the bands print once
+    QString mainDataSet;  // walked row by row; empty: the bands print once
     Page page;
-    std::vector<Group> groups;    // outermost first
+    std::vector<Group> groups;  // outermost first
     std::vector<SubDetail> subDetails;
     std::vector<Band> bands;
 

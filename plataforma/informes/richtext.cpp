@@ -16,8 +16,7 @@ namespace {
 
 constexpr double kMmToRef = kReferenceDpi / 25.4;
 
-void prepareLayout(QTextDocument &doc, const QString &html, double widthMm)
-{
+void prepareLayout(QTextDocument &doc, const QString &html, double widthMm) {
     doc.documentLayout()->setPaintDevice(referenceDevice());
     doc.setDocumentMargin(0);
     doc.setHtml(html);
@@ -26,27 +25,21 @@ void prepareLayout(QTextDocument &doc, const QString &html, double widthMm)
 
 }  // namespace
 
-QVariant SafeTextDocument::loadResource(int, const QUrl &)
-{
-    return {};
-}
+QVariant SafeTextDocument::loadResource(int, const QUrl &) { return {}; }
 
-QString rtfToHtml(const QByteArray &rtf)
-{
+QString rtfToHtml(const QByteArray &rtf) {
     SafeTextDocument doc;
     sys::rtfToDocument(rtf, doc);
     return doc.toHtml();
 }
 
-double richTextHeight(const QString &html, double widthMm)
-{
+double richTextHeight(const QString &html, double widthMm) {
     SafeTextDocument doc;
     prepareLayout(doc, html, widthMm);
     return doc.size().height() / kMmToRef;
 }
 
-void drawRichText(QPainter &p, const QString &html, const QRectF &rectMm, double scale, double fromMm)
-{
+void drawRichText(QPainter &p, const QString &html, const QRectF &rectMm, double scale, double fromMm) {
     SafeTextDocument doc;
     prepareLayout(doc, html, rectMm.width());
     p.save();
@@ -59,8 +52,7 @@ void drawRichText(QPainter &p, const QString &html, const QRectF &rectMm, double
     p.restore();
 }
 
-double richTextBreak(const QString &html, double widthMm, double fromMm, double toMm)
-{
+double richTextBreak(const QString &html, double widthMm, double fromMm, double toMm) {
     SafeTextDocument doc;
     prepareLayout(doc, html, widthMm);
     const double from = fromMm * kMmToRef, to = toMm * kMmToRef;

@@ -48,58 +48,54 @@ constexpr Name kElementNames[] = {
     {int(ElementKind::Rectangle), "rectangulo"},
 };
 
-constexpr Name kHAlign[] = {{int(HAlign::Left), "izquierda"}, {int(HAlign::Center), "centro"}, {int(HAlign::Right), "derecha"}};
-constexpr Name kVAlign[] = {{int(VAlign::Top), "arriba"}, {int(VAlign::Center), "centro"}, {int(VAlign::Bottom), "abajo"}};
+constexpr Name kHAlign[] = {
+    {int(HAlign::Left), "izquierda"}, {int(HAlign::Center), "centro"}, {int(HAlign::Right), "derecha"}};
+constexpr Name kVAlign[] = {
+    {int(VAlign::Top), "arriba"}, {int(VAlign::Center), "centro"}, {int(VAlign::Bottom), "abajo"}};
 constexpr Name kLines[] = {{int(LineDirection::Horizontal), "horizontal"},
                            {int(LineDirection::Vertical), "vertical"},
                            {int(LineDirection::Diagonal), "diagonal"},
                            {int(LineDirection::DiagonalUp), "diagonalArriba"}};
-constexpr Name kScales[] = {{int(ImageScale::Fit), "ajustar"}, {int(ImageScale::Stretch), "estirar"}, {int(ImageScale::Original), "original"}};
+constexpr Name kScales[] = {
+    {int(ImageScale::Fit), "ajustar"}, {int(ImageScale::Stretch), "estirar"}, {int(ImageScale::Original), "original"}};
 
 template <size_t N>
-const char *nameOf(const Name (&table)[N], int v)
-{
+const char *nameOf(const Name (&table)[N], int v) {
     for (const Name &n : table)
         if (n.value == v) return n.text;
     return table[0].text;
 }
 
 template <size_t N>
-int valueOf(const Name (&table)[N], QStringView text, const char *what)
-{
+int valueOf(const Name (&table)[N], QStringView text, const char *what) {
     for (const Name &n : table)
         if (text.compare(QLatin1String(n.text), Qt::CaseInsensitive) == 0) return n.value;
-    throw Error(QStringLiteral("La plantilla está dañada: %1 «%2» desconocido.").arg(QLatin1String(what), text.toString()),
-                Error::Kind::Invalid);
+    throw Error(
+        QStringLiteral("La plantilla está dañada: %1 «%2» desconocido.").arg(QLatin1String(what), text.toString()),
+        Error::Kind::Invalid);
 }
 
-QString number(double v)
-{
-    return QString::number(v, 'g', 10);
-}
+QString number(double v) { return QString::number(v, 'g', 10); }
 
-QString colorText(const QColor &c)
-{
+QString colorText(const QColor &c) {
     if (!c.isValid()) return {};
     return c.alpha() == 255 ? c.name(QColor::HexRgb) : c.name(QColor::HexArgb);
 }
 
-Error damaged(const QString &why)
-{
+Error damaged(const QString &why) {
     return Error(QStringLiteral("La plantilla está dañada: %1.").arg(why), Error::Kind::Invalid);
 }
 
-Error oldGenerator()
-{
-    return Error(QStringLiteral("La plantilla se hizo con un generador de informes anterior y este programa no la puede "
-                                "abrir.\nVuelva a crearla o impórtela de un fichero de este programa; la plantilla "
-                                "guardada no se ha modificado."),
-                 Error::Kind::OldGenerator);
+Error oldGenerator() {
+    return Error(
+        QStringLiteral("La plantilla se hizo con un generador de informes anterior y este programa no la puede "
+                       "abrir.\nVuelva a crearla o impórtela de un fichero de este programa; la plantilla "
+                       "guardada no se ha modificado."),
+        Error::Kind::OldGenerator);
 }
 
 // Neither ours nor the older generator's: a file or a blob of something else.
-Error notATemplate()
-{
+Error notATemplate() {
     return Error(QStringLiteral("El contenido no es una plantilla de informe: no la ha hecho este programa ni un "
                                 "generador de informes anterior.\nLa plantilla guardada no se ha modificado."),
                  Error::Kind::Invalid);
@@ -107,8 +103,7 @@ Error notATemplate()
 
 // ---------------------------------------------------------------- writing
 
-void writeElement(QXmlStreamWriter &w, const Element &e)
-{
+void writeElement(QXmlStreamWriter &w, const Element &e) {
     const Element def;
     w.writeStartElement(QStringLiteral("elemento"));
     w.writeAttribute(QStringLiteral("tipo"), QLatin1String(nameOf(kElementNames, int(e.kind))));
@@ -134,8 +129,10 @@ void writeElement(QXmlStreamWriter &w, const Element &e)
         flag("subrayado", e.font.underline, false);
         flag("tachado", e.font.strikeOut, false);
         if (e.color != def.color) text("color", colorText(e.color));
-        if (e.hAlign != def.hAlign) w.writeAttribute(QStringLiteral("alineacion"), QLatin1String(nameOf(kHAlign, int(e.hAlign))));
-        if (e.vAlign != def.vAlign) w.writeAttribute(QStringLiteral("vertical"), QLatin1String(nameOf(kVAlign, int(e.vAlign))));
+        if (e.hAlign != def.hAlign)
+            w.writeAttribute(QStringLiteral("alineacion"), QLatin1String(nameOf(kHAlign, int(e.hAlign))));
+        if (e.vAlign != def.vAlign)
+            w.writeAttribute(QStringLiteral("vertical"), QLatin1String(nameOf(kVAlign, int(e.vAlign))));
         flag("ajustar", e.wordWrap, false);
         flag("reducir", e.shrink, false);
         flag("suprimirRepetidos", e.suppressRepeated, false);
@@ -146,12 +143,14 @@ void writeElement(QXmlStreamWriter &w, const Element &e)
     text("visibleSi", e.visibleIf);
     if (e.penWidth != def.penWidth) w.writeAttribute(QStringLiteral("grosor"), number(e.penWidth));
     if (e.penColor != def.penColor) text("colorLinea", colorText(e.penColor));
-    if (e.kind == ElementKind::Line) w.writeAttribute(QStringLiteral("direccion"), QLatin1String(nameOf(kLines, int(e.line))));
+    if (e.kind == ElementKind::Line)
+        w.writeAttribute(QStringLiteral("direccion"), QLatin1String(nameOf(kLines, int(e.line))));
     if (e.radius != 0) w.writeAttribute(QStringLiteral("radio"), number(e.radius));
     if (e.kind == ElementKind::Image && e.scale != def.scale)
         w.writeAttribute(QStringLiteral("escala"), QLatin1String(nameOf(kScales, int(e.scale))));
     if (!e.text.isEmpty()) w.writeTextElement(QStringLiteral("texto"), e.text);
-    if (!e.imageData.isEmpty()) w.writeTextElement(QStringLiteral("imagen"), QString::fromLatin1(e.imageData.toBase64()));
+    if (!e.imageData.isEmpty())
+        w.writeTextElement(QStringLiteral("imagen"), QString::fromLatin1(e.imageData.toBase64()));
     w.writeEndElement();
 }
 
@@ -161,8 +160,7 @@ class Reader {
 public:
     Reader(const QByteArray &blob, const StorageLimits &limits) : x_(blob), limits_(limits) {}
 
-    Report read()
-    {
+    Report read() {
         Report r;
         r.bands.clear();
         // The root: our marker, then the version.
@@ -176,11 +174,12 @@ public:
             throw notATemplate();
         const int version = integer(QStringLiteral("version"), 0);
         if (version > kFormatVersion)
-            throw Error(QStringLiteral("La plantilla es de una versión más moderna del programa (formato %1; este programa lee "
-                                       "hasta el %2).\nActualice el programa para abrirla; la plantilla no se ha modificado.")
-                            .arg(version)
-                            .arg(kFormatVersion),
-                        Error::Kind::NewerVersion);
+            throw Error(
+                QStringLiteral("La plantilla es de una versión más moderna del programa (formato %1; este programa lee "
+                               "hasta el %2).\nActualice el programa para abrirla; la plantilla no se ha modificado.")
+                    .arg(version)
+                    .arg(kFormatVersion),
+                Error::Kind::NewerVersion);
         if (version < 1) throw damaged(QStringLiteral("no tiene una versión de formato válida"));
         version_ = version;
         r.name = text(QStringLiteral("nombre"));
@@ -188,12 +187,18 @@ public:
         r.kind = text(QStringLiteral("tipo")) == QLatin1String("formulario") ? ReportKind::Form : ReportKind::Listing;
         while (next()) {
             const QStringView n = x_.name();
-            if (n == QLatin1String("descripcion")) r.description = elementText();
-            else if (n == QLatin1String("pagina")) readPage(r.page);
-            else if (n == QLatin1String("grupo")) readGroup(r);
-            else if (n == QLatin1String("subdetalle")) readSub(r);
-            else if (n == QLatin1String("banda")) readBand(r);
-            else x_.skipCurrentElement();
+            if (n == QLatin1String("descripcion"))
+                r.description = elementText();
+            else if (n == QLatin1String("pagina"))
+                readPage(r.page);
+            else if (n == QLatin1String("grupo"))
+                readGroup(r);
+            else if (n == QLatin1String("subdetalle"))
+                readSub(r);
+            else if (n == QLatin1String("banda"))
+                readBand(r);
+            else
+                x_.skipCurrentElement();
         }
         if (x_.hasError()) throw damaged(x_.errorString());
         r.validate();
@@ -202,8 +207,7 @@ public:
 
 private:
     // The next child element of the current one; false at its end.
-    bool next()
-    {
+    bool next() {
         while (!x_.atEnd()) {
             const auto t = x_.readNext();
             if (t == QXmlStreamReader::DTD) throw damaged(QStringLiteral("trae una definición de tipo de documento"));
@@ -214,34 +218,33 @@ private:
         return false;
     }
 
-    QString elementText()
-    {
+    QString elementText() {
         const QString s = x_.readElementText(QXmlStreamReader::SkipChildElements);
         if (x_.hasError()) throw damaged(x_.errorString());
-        if (s.size() > limits_.maxTextLength) throw Error(QStringLiteral("La plantilla tiene un texto demasiado largo."), Error::Kind::TooLarge);
+        if (s.size() > limits_.maxTextLength)
+            throw Error(QStringLiteral("La plantilla tiene un texto demasiado largo."), Error::Kind::TooLarge);
         return s;
     }
 
-    QString text(const QString &attr)
-    {
+    QString text(const QString &attr) {
         const QString s = x_.attributes().value(attr).toString();
-        if (s.size() > limits_.maxTextLength) throw Error(QStringLiteral("La plantilla tiene un texto demasiado largo."), Error::Kind::TooLarge);
+        if (s.size() > limits_.maxTextLength)
+            throw Error(QStringLiteral("La plantilla tiene un texto demasiado largo."), Error::Kind::TooLarge);
         return s;
     }
 
     bool has(const QString &attr) const { return x_.attributes().hasAttribute(attr); }
 
-    double real(const QString &attr, double def, double lo = -10000, double hi = 10000)
-    {
+    double real(const QString &attr, double def, double lo = -10000, double hi = 10000) {
         if (!has(attr)) return def;
         bool ok = false;
         const double v = x_.attributes().value(attr).toDouble(&ok);
-        if (!ok || !std::isfinite(v) || v < lo || v > hi) throw damaged(QStringLiteral("el valor de «%1» no es válido").arg(attr));
+        if (!ok || !std::isfinite(v) || v < lo || v > hi)
+            throw damaged(QStringLiteral("el valor de «%1» no es válido").arg(attr));
         return v;
     }
 
-    int integer(const QString &attr, int def, int lo = -1000000, int hi = 1000000)
-    {
+    int integer(const QString &attr, int def, int lo = -1000000, int hi = 1000000) {
         if (!has(attr)) return def;
         bool ok = false;
         const int v = x_.attributes().value(attr).toInt(&ok);
@@ -249,15 +252,13 @@ private:
         return v;
     }
 
-    bool flag(const QString &attr, bool def)
-    {
+    bool flag(const QString &attr, bool def) {
         if (!has(attr)) return def;
         const QStringView v = x_.attributes().value(attr);
         return v == QLatin1String("1") || v.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
     }
 
-    QColor color(const QString &attr, const QColor &def)
-    {
+    QColor color(const QString &attr, const QColor &def) {
         if (!has(attr)) return def;
         const QString v = text(attr);
         if (v.isEmpty()) return QColor();
@@ -266,12 +267,12 @@ private:
         return c;
     }
 
-    void readPage(Page &p)
-    {
+    void readPage(Page &p) {
         p.paper = text(QStringLiteral("papel"));
         p.width = real(QStringLiteral("ancho"), p.width, 10, 5000);
         p.height = real(QStringLiteral("alto"), p.height, 10, 5000);
-        p.orientation = text(QStringLiteral("orientacion")) == QLatin1String("horizontal") ? Orientation::Landscape : Orientation::Portrait;
+        p.orientation = text(QStringLiteral("orientacion")) == QLatin1String("horizontal") ? Orientation::Landscape
+                                                                                           : Orientation::Portrait;
         p.marginLeft = real(QStringLiteral("izquierdo"), p.marginLeft, 0, 1000);
         p.marginRight = real(QStringLiteral("derecho"), p.marginRight, 0, 1000);
         p.marginTop = real(QStringLiteral("superior"), p.marginTop, 0, 1000);
@@ -283,15 +284,15 @@ private:
                 c.width = real(QStringLiteral("ancho"), 0, 0, 5000);
                 c.gap = real(QStringLiteral("separacion"), 0, 0, 1000);
                 c.rowGap = real(QStringLiteral("separacionFilas"), 0, 0, 1000);
-                c.order = text(QStringLiteral("orden")) == QLatin1String("vertical") ? ColumnOrder::Down : ColumnOrder::Across;
+                c.order = text(QStringLiteral("orden")) == QLatin1String("vertical") ? ColumnOrder::Down
+                                                                                     : ColumnOrder::Across;
                 c.firstPosition = integer(QStringLiteral("primera"), 1, 1, 10000);
             }
             x_.skipCurrentElement();
         }
     }
 
-    void readGroup(Report &r)
-    {
+    void readGroup(Report &r) {
         if (static_cast<int>(r.groups.size()) >= limits_.maxGroups)
             throw Error(QStringLiteral("La plantilla tiene demasiados grupos."), Error::Kind::TooLarge);
         Group g;
@@ -304,8 +305,7 @@ private:
         x_.skipCurrentElement();
     }
 
-    void readSub(Report &r)
-    {
+    void readSub(Report &r) {
         if (static_cast<int>(r.subDetails.size()) >= limits_.maxGroups)
             throw Error(QStringLiteral("La plantilla tiene demasiados subdetalles."), Error::Kind::TooLarge);
         SubDetail s;
@@ -318,8 +318,7 @@ private:
         x_.skipCurrentElement();
     }
 
-    void readBand(Report &r)
-    {
+    void readBand(Report &r) {
         if (static_cast<int>(r.bands.size()) >= limits_.maxBands)
             throw Error(QStringLiteral("La plantilla tiene demasiadas bandas."), Error::Kind::TooLarge);
         Band b;
@@ -344,8 +343,7 @@ private:
         r.bands.push_back(std::move(b));
     }
 
-    Element readElement()
-    {
+    Element readElement() {
         Element e;
         e.kind = ElementKind(valueOf(kElementNames, x_.attributes().value(QLatin1String("tipo")), "tipo de elemento"));
         e.name = text(QStringLiteral("nombre"));
@@ -365,7 +363,8 @@ private:
         if (has(QStringLiteral("alineacion")))
             e.hAlign = HAlign(valueOf(kHAlign, x_.attributes().value(QLatin1String("alineacion")), "alineación"));
         if (has(QStringLiteral("vertical")))
-            e.vAlign = VAlign(valueOf(kVAlign, x_.attributes().value(QLatin1String("vertical")), "alineación vertical"));
+            e.vAlign =
+                VAlign(valueOf(kVAlign, x_.attributes().value(QLatin1String("vertical")), "alineación vertical"));
         e.wordWrap = flag(QStringLiteral("ajustar"), false);
         e.shrink = flag(QStringLiteral("reducir"), false);
         e.stretch = flag(QStringLiteral("crecer"), false);
@@ -375,7 +374,8 @@ private:
         e.penWidth = real(QStringLiteral("grosor"), e.penWidth, 0, 100);
         e.penColor = color(QStringLiteral("colorLinea"), e.penColor);
         if (has(QStringLiteral("direccion")))
-            e.line = LineDirection(valueOf(kLines, x_.attributes().value(QLatin1String("direccion")), "dirección de línea"));
+            e.line =
+                LineDirection(valueOf(kLines, x_.attributes().value(QLatin1String("direccion")), "dirección de línea"));
         e.radius = real(QStringLiteral("radio"), 0, 0, 1000);
         if (has(QStringLiteral("escala")))
             e.scale = ImageScale(valueOf(kScales, x_.attributes().value(QLatin1String("escala")), "escala de imagen"));
@@ -384,8 +384,10 @@ private:
                 e.text = elementText();
             } else if (x_.name() == QLatin1String("imagen")) {
                 const QString b64 = elementText();
-                const QByteArray bytes = QByteArray::fromBase64(b64.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
-                if (bytes.isEmpty() && !b64.trimmed().isEmpty()) throw damaged(QStringLiteral("una imagen no se puede leer"));
+                const QByteArray bytes =
+                    QByteArray::fromBase64(b64.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+                if (bytes.isEmpty() && !b64.trimmed().isEmpty())
+                    throw damaged(QStringLiteral("una imagen no se puede leer"));
                 if (!bytes.isEmpty()) {
                     const QString why = imageProblem(bytes);
                     if (!why.isEmpty())
@@ -406,8 +408,7 @@ private:
     int version_ = kFormatVersion;
 };
 
-QByteArray withoutLeadingBlanks(const QByteArray &blob)
-{
+QByteArray withoutLeadingBlanks(const QByteArray &blob) {
     qsizetype i = 0;
     if (blob.startsWith("\xEF\xBB\xBF")) i = 3;
     while (i < blob.size() && (blob[i] == ' ' || blob[i] == '\n' || blob[i] == '\r' || blob[i] == '\t')) ++i;
@@ -416,8 +417,7 @@ QByteArray withoutLeadingBlanks(const QByteArray &blob)
 
 }  // namespace
 
-QByteArray saveReport(const Report &r)
-{
+QByteArray saveReport(const Report &r) {
     QByteArray out;
     QXmlStreamWriter w(&out);
     w.setAutoFormatting(true);
@@ -427,7 +427,8 @@ QByteArray saveReport(const Report &r)
     w.writeAttribute(QStringLiteral("generador"), QLatin1String(kGeneratorMark));
     w.writeAttribute(QStringLiteral("version"), QString::number(kFormatVersion));
     w.writeAttribute(QStringLiteral("nombre"), r.name);
-    w.writeAttribute(QStringLiteral("tipo"), r.kind == ReportKind::Form ? QStringLiteral("formulario") : QStringLiteral("listado"));
+    w.writeAttribute(QStringLiteral("tipo"),
+                     r.kind == ReportKind::Form ? QStringLiteral("formulario") : QStringLiteral("listado"));
     if (!r.mainDataSet.isEmpty()) w.writeAttribute(QStringLiteral("datos"), r.mainDataSet);
     if (!r.description.isEmpty()) w.writeTextElement(QStringLiteral("descripcion"), r.description);
 
@@ -436,7 +437,9 @@ QByteArray saveReport(const Report &r)
     w.writeAttribute(QStringLiteral("papel"), p.paper);
     w.writeAttribute(QStringLiteral("ancho"), number(p.width));
     w.writeAttribute(QStringLiteral("alto"), number(p.height));
-    w.writeAttribute(QStringLiteral("orientacion"), p.orientation == Orientation::Landscape ? QStringLiteral("horizontal") : QStringLiteral("vertical"));
+    w.writeAttribute(QStringLiteral("orientacion"), p.orientation == Orientation::Landscape
+                                                        ? QStringLiteral("horizontal")
+                                                        : QStringLiteral("vertical"));
     w.writeAttribute(QStringLiteral("izquierdo"), number(p.marginLeft));
     w.writeAttribute(QStringLiteral("derecho"), number(p.marginRight));
     w.writeAttribute(QStringLiteral("superior"), number(p.marginTop));
@@ -448,7 +451,8 @@ QByteArray saveReport(const Report &r)
         if (c.width > 0) w.writeAttribute(QStringLiteral("ancho"), number(c.width));
         w.writeAttribute(QStringLiteral("separacion"), number(c.gap));
         if (c.rowGap > 0) w.writeAttribute(QStringLiteral("separacionFilas"), number(c.rowGap));
-        w.writeAttribute(QStringLiteral("orden"), c.order == ColumnOrder::Down ? QStringLiteral("vertical") : QStringLiteral("horizontal"));
+        w.writeAttribute(QStringLiteral("orden"),
+                         c.order == ColumnOrder::Down ? QStringLiteral("vertical") : QStringLiteral("horizontal"));
         w.writeAttribute(QStringLiteral("primera"), QString::number(c.firstPosition));
         w.writeEndElement();
     }
@@ -491,22 +495,18 @@ QByteArray saveReport(const Report &r)
     return out;
 }
 
-Report loadReport(const QByteArray &blob, const StorageLimits &limits)
-{
+Report loadReport(const QByteArray &blob, const StorageLimits &limits) {
     if (isEmptyTemplate(blob)) throw Error(QStringLiteral("No existe plantilla asociada ..."), Error::Kind::Invalid);
-    if (blob.size() > limits.maxBytes) throw Error(QStringLiteral("La plantilla es demasiado grande."), Error::Kind::TooLarge);
+    if (blob.size() > limits.maxBytes)
+        throw Error(QStringLiteral("La plantilla es demasiado grande."), Error::Kind::TooLarge);
     if (!isOurTemplate(blob)) throw isOlderGeneratorTemplate(blob) ? oldGenerator() : notATemplate();
     Reader reader(blob, limits);
     return reader.read();
 }
 
-bool isEmptyTemplate(const QByteArray &blob)
-{
-    return blob.trimmed().isEmpty();
-}
+bool isEmptyTemplate(const QByteArray &blob) { return blob.trimmed().isEmpty(); }
 
-bool isOlderGeneratorTemplate(const QByteArray &blob)
-{
+bool isOlderGeneratorTemplate(const QByteArray &blob) {
     // The older designer saved its reports as component streams: binary, behind
     // their signature, or the same written out as text.
     if (blob.startsWith("TPF0")) return true;
@@ -516,8 +516,7 @@ bool isOlderGeneratorTemplate(const QByteArray &blob)
     return text.match(QString::fromLatin1(head)).hasMatch();
 }
 
-bool isOurTemplate(const QByteArray &blob)
-{
+bool isOurTemplate(const QByteArray &blob) {
     const QByteArray head = withoutLeadingBlanks(blob);
     if (!head.startsWith('<')) return false;
     QXmlStreamReader x(blob.left(64 * 1024));
@@ -531,18 +530,20 @@ bool isOurTemplate(const QByteArray &blob)
     return false;
 }
 
-Report readReportFile(const QString &path, const StorageLimits &limits)
-{
+Report readReportFile(const QString &path, const StorageLimits &limits) {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
-        throw Error(QStringLiteral("No se puede abrir el fichero %1:\n%2").arg(path, f.errorString()), Error::Kind::Invalid);
+        throw Error(QStringLiteral("No se puede abrir el fichero %1:\n%2").arg(path, f.errorString()),
+                    Error::Kind::Invalid);
     if (f.size() > limits.maxBytes)
-        throw Error(QStringLiteral("El fichero %1 es demasiado grande para ser una plantilla.").arg(QFileInfo(path).fileName()),
-                    Error::Kind::TooLarge);
+        throw Error(
+            QStringLiteral("El fichero %1 es demasiado grande para ser una plantilla.").arg(QFileInfo(path).fileName()),
+            Error::Kind::TooLarge);
     const QByteArray bytes = f.read(limits.maxBytes + 1);
     if (bytes.size() > limits.maxBytes)
-        throw Error(QStringLiteral("El fichero %1 es demasiado grande para ser una plantilla.").arg(QFileInfo(path).fileName()),
-                    Error::Kind::TooLarge);
+        throw Error(
+            QStringLiteral("El fichero %1 es demasiado grande para ser una plantilla.").arg(QFileInfo(path).fileName()),
+            Error::Kind::TooLarge);
     if (!isOurTemplate(bytes) && !isOlderGeneratorTemplate(bytes))
         throw Error(QStringLiteral("El fichero %1 no es una plantilla de informe: no lo ha hecho este programa ni un "
                                    "generador de informes anterior.")
@@ -551,8 +552,7 @@ Report readReportFile(const QString &path, const StorageLimits &limits)
     return loadReport(bytes, limits);
 }
 
-void writeReportFile(const QString &path, const Report &report)
-{
+void writeReportFile(const QString &path, const Report &report) {
     const sys::WriteResult written = sys::writeFileWhole(path, saveReport(report));
     if (!written)
         throw Error(QStringLiteral("No se puede grabar la plantilla en el fichero %1:\n%2").arg(path, written.reason),

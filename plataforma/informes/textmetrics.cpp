@@ -15,8 +15,7 @@ constexpr int kCachedChars = 0x3000;
 
 }  // namespace
 
-QPaintDevice *referenceDevice()
-{
+QPaintDevice *referenceDevice() {
     static QImage device = [] {
         QImage img(8, 8, QImage::Format_ARGB32_Premultiplied);
         const int dpm = qRound(kReferenceDpi / 0.0254);
@@ -28,16 +27,15 @@ QPaintDevice *referenceDevice()
 }
 
 TextMetrics::TextMetrics(const Font &font)
-    : font_(toQFont(font)), fm_(std::make_unique<QFontMetricsF>(font_, referenceDevice())),
-      advances_(kCachedChars, -1.0f)
-{
+    : font_(toQFont(font)),
+      fm_(std::make_unique<QFontMetricsF>(font_, referenceDevice())),
+      advances_(kCachedChars, -1.0f) {
     ascent_ = fm_->ascent() * kPxToMm;
     descent_ = fm_->descent() * kPxToMm;
     line_ = fm_->lineSpacing() * kPxToMm;
 }
 
-inline double TextMetrics::advance(QChar c) const
-{
+inline double TextMetrics::advance(QChar c) const {
     const ushort u = c.unicode();
     if (u < kCachedChars) {
         float &a = advances_[u];
@@ -47,8 +45,7 @@ inline double TextMetrics::advance(QChar c) const
     return fm_->horizontalAdvance(c) * kPxToMm;
 }
 
-double TextMetrics::width(const QString &text) const
-{
+double TextMetrics::width(const QString &text) const {
     // Kerning is off, so a line is the sum of its characters' advances; pairs of
     // surrogates and combining marks are measured with the whole line instead.
     double w = 0;
@@ -66,8 +63,7 @@ double TextMetrics::width(const QString &text) const
     return w;
 }
 
-QString TextMetrics::fitPrefix(const QString &s, double boxWidth) const
-{
+QString TextMetrics::fitPrefix(const QString &s, double boxWidth) const {
     double w = 0;
     for (int i = 0; i < s.size(); ++i) {
         w += advance(s[i]);
@@ -76,8 +72,7 @@ QString TextMetrics::fitPrefix(const QString &s, double boxWidth) const
     return s;
 }
 
-bool TextMetrics::fitsOneLine(const QString &text, double boxWidth, double *textWidth) const
-{
+bool TextMetrics::fitsOneLine(const QString &text, double boxWidth, double *textWidth) const {
     for (QChar c : text)
         if (c == QLatin1Char('\n') || c == QLatin1Char('\r')) return false;
     *textWidth = width(text);

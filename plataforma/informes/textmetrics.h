@@ -29,10 +29,10 @@ public:
     TextMetrics(const TextMetrics &) = delete;
     TextMetrics &operator=(const TextMetrics &) = delete;
 
-    double ascent() const { return ascent_; }        // mm
-    double descent() const { return descent_; }      // mm
-    double lineSpacing() const { return line_; }     // mm
-    double width(const QString &text) const;         // mm
+    double ascent() const { return ascent_; }     // mm
+    double descent() const { return descent_; }   // mm
+    double lineSpacing() const { return line_; }  // mm
+    double width(const QString &text) const;      // mm
     // The text's lines for a box of that width: paragraphs at line breaks, and
     // within them at blanks when wrap is on (a word wider than the box is cut);
     // without wrap a line wider than the box is cut to fit, and marked so with

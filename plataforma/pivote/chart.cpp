@@ -184,7 +184,8 @@ void PivotChart::rebuild() {
             QStringList partes;
             for (const QString &g : grupos_)
                 // A level the summary leaves folded has no member: it adds nothing to the caption.
-                if (db::Field *f = ds_->findField(g); f && !f->displayText().trimmed().isEmpty()) partes << f->displayText();
+                if (db::Field *f = ds_->findField(g); f && !f->displayText().trimmed().isEmpty())
+                    partes << f->displayText();
             categorias_ << (partes.isEmpty() ? QStringLiteral("Total") : partes.join(QStringLiteral(" - ")));
             for (int k = 0; k < series_.size(); ++k) {
                 db::Field *f = ds_->findField(series_[k]);
@@ -210,7 +211,8 @@ void PivotChart::rebuild() {
         std::vector<int> orden(size_t(categorias_.size()));
         for (size_t i = 0; i < orden.size(); ++i) orden[i] = int(i);
         const auto &v = valores[size_t(k)];
-        std::stable_sort(orden.begin(), orden.end(), [&v](int a, int b) { return std::fabs(v[size_t(a)]) > std::fabs(v[size_t(b)]); });
+        std::stable_sort(orden.begin(), orden.end(),
+                         [&v](int a, int b) { return std::fabs(v[size_t(a)]) > std::fabs(v[size_t(b)]); });
         double total = 0, resto = 0;
         for (double x : v) total += std::fabs(x);
         // As many slices as the legend has lines for at this height, one of them "Resto".
@@ -252,7 +254,9 @@ void PivotChart::rebuild() {
         const QFontMetrics fm(grafico->legend()->font());
         int ancho = 0;
         for (const QString &t : leyenda) ancho = std::max(ancho, fm.horizontalAdvance(t));
-        vista_->setMinimumSize(ancho + 60 + kPieMinimo, std::max(int(leyenda.size()) * (fm.height() + 8) + kMargenLeyenda, kPieMinimo + kMargenTarta));
+        vista_->setMinimumSize(
+            ancho + 60 + kPieMinimo,
+            std::max(int(leyenda.size()) * (fm.height() + 8) + kMargenLeyenda, kPieMinimo + kMargenTarta));
     } else {
         auto *eje = new QBarCategoryAxis;
         // Names too long to stand under their bars: the bars lie down, their
@@ -408,7 +412,8 @@ void PivotChart::customize() {
     connect(botones, &QDialogButtonBox::accepted, &d, &QDialog::accept);
     connect(botones, &QDialogButtonBox::rejected, &d, &QDialog::reject);
     if (d.exec() != QDialog::Accepted) return;
-    for (int k = 0; k < lista->count() && k < visibles_.size(); ++k) visibles_[k] = lista->item(k)->checkState() == Qt::Checked;
+    for (int k = 0; k < lista->count() && k < visibles_.size(); ++k)
+        visibles_[k] = lista->item(k)->checkState() == Qt::Checked;
     etiquetas_ = etiquetas->isChecked();
     rebuild();
 }

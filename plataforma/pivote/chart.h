@@ -83,7 +83,7 @@ private:
     Diagram diagrama_ = Diagram::Pie;
     int serieTarta_ = 0;
     bool etiquetas_ = true;
-    int lineas_ = 0;  // legend lines the last pie was drawn for
+    int lineas_ = 0;        // legend lines the last pie was drawn for
     int sitioRotulos_ = 0;  // room the last axis' names were shortened for
 };
 

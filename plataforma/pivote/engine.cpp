@@ -307,21 +307,34 @@ void Field::setExpanded(const QString &pathKey, bool expanded) {
 
 int storedAreaCode(Area a) {
     switch (a) {
-        case Area::Column: return StoredColumn;
-        case Area::Data: return StoredData;
-        case Area::Filter: return StoredFilter;
-        case Area::Row: return StoredRow;
+        case Area::Column:
+            return StoredColumn;
+        case Area::Data:
+            return StoredData;
+        case Area::Filter:
+            return StoredFilter;
+        case Area::Row:
+            return StoredRow;
     }
     return StoredFilter;
 }
 
 bool areaFromStoredCode(int code, Area &a) {
     switch (code) {
-        case StoredColumn: a = Area::Column; return true;
-        case StoredData: a = Area::Data; return true;
-        case StoredFilter: a = Area::Filter; return true;
-        case StoredRow: a = Area::Row; return true;
-        default: return false;
+        case StoredColumn:
+            a = Area::Column;
+            return true;
+        case StoredData:
+            a = Area::Data;
+            return true;
+        case StoredFilter:
+            a = Area::Filter;
+            return true;
+        case StoredRow:
+            a = Area::Row;
+            return true;
+        default:
+            return false;
     }
 }
 
@@ -386,11 +399,16 @@ double Result::nodeValue(int rowNode, int columnNode, int dataIndex) const {
     const size_t i = size_t(cell) * data_.size() + size_t(dataIndex);
     const double n = counts_[i];
     switch (data_[size_t(dataIndex)]->summary()) {
-        case Summary::Sum: return n > 0 ? sums_[i] : kNaN;
-        case Summary::Count: return n;
-        case Summary::Min: return n > 0 ? mins_[i] : kNaN;
-        case Summary::Max: return n > 0 ? maxs_[i] : kNaN;
-        case Summary::Average: return n > 0 ? sums_[i] / n : kNaN;
+        case Summary::Sum:
+            return n > 0 ? sums_[i] : kNaN;
+        case Summary::Count:
+            return n;
+        case Summary::Min:
+            return n > 0 ? mins_[i] : kNaN;
+        case Summary::Max:
+            return n > 0 ? maxs_[i] : kNaN;
+        case Summary::Average:
+            return n > 0 ? sums_[i] / n : kNaN;
     }
     return kNaN;
 }
@@ -438,9 +456,12 @@ std::vector<uint32_t> Result::pathCodes(const Axis &axis, int node) const {
 QString Result::lineText(const Axis &axis, int line) const {
     const Line &l = axis.lines[size_t(line)];
     switch (l.kind) {
-        case LineKind::GrandTotal: return &axis == &rows_ ? rowGrandTotalText : columnGrandTotalText;
-        case LineKind::Total: return memberText(axis, l.node) + QStringLiteral(" Total");
-        case LineKind::Value: break;
+        case LineKind::GrandTotal:
+            return &axis == &rows_ ? rowGrandTotalText : columnGrandTotalText;
+        case LineKind::Total:
+            return memberText(axis, l.node) + QStringLiteral(" Total");
+        case LineKind::Value:
+            break;
     }
     return memberText(axis, l.node);
 }

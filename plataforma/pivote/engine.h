@@ -138,7 +138,7 @@ public:
     enum class LineKind { Value, Total, GrandTotal };
     struct Node {
         int parent = -1;
-        int level = -1;   // -1 for the root (the grand total)
+        int level = -1;  // -1 for the root (the grand total)
         uint32_t code = 0;
         bool expanded = true;
         std::vector<int> children;
@@ -148,9 +148,9 @@ public:
         LineKind kind = LineKind::Value;
     };
     struct Axis {
-        std::vector<Field *> fields;   // visible fields of the area, in order
-        std::vector<int> columns;      // their store columns (-1: none)
-        std::vector<Node> nodes;       // nodes[0] is the root
+        std::vector<Field *> fields;  // visible fields of the area, in order
+        std::vector<int> columns;     // their store columns (-1: none)
+        std::vector<Node> nodes;      // nodes[0] is the root
         std::vector<Line> lines;
         TotalsLocation totals = TotalsLocation::Far;
     };
@@ -215,8 +215,7 @@ public:
     explicit PivotEngine(QObject *parent = nullptr);
     ~PivotEngine() override;
 
-    Field *addField(const QString &name, const QString &column, const QString &caption, Area area,
-                    bool visible = true);
+    Field *addField(const QString &name, const QString &column, const QString &caption, Area area, bool visible = true);
     // Every field in the order they were added (the component order).
     const std::vector<Field *> &fields() const { return order_; }
     Field *field(const QString &name) const;  // case-insensitive; nullptr when absent

@@ -18,10 +18,14 @@ namespace pivot {
 
 QString exportExtension(ExportFormat f) {
     switch (f) {
-        case ExportFormat::Xlsx: return QStringLiteral("xlsx");
-        case ExportFormat::Html: return QStringLiteral("html");
-        case ExportFormat::Text: return QStringLiteral("txt");
-        case ExportFormat::Xml: return QStringLiteral("xml");
+        case ExportFormat::Xlsx:
+            return QStringLiteral("xlsx");
+        case ExportFormat::Html:
+            return QStringLiteral("html");
+        case ExportFormat::Text:
+            return QStringLiteral("txt");
+        case ExportFormat::Xml:
+            return QStringLiteral("xml");
     }
     return {};
 }
@@ -288,20 +292,34 @@ void escribirXlsx(const Sheet &s, const QString &path, const QString &titulo) {
     };
     lxw_error error = LXW_NO_ERROR;
     for (int j = 0; j < s.columns; ++j)
-        worksheet_set_column(ws, lxw_col_t(j), lxw_col_t(j), std::min(255.0, double(s.widths[size_t(j)]) * 1.1), nullptr);
+        worksheet_set_column(ws, lxw_col_t(j), lxw_col_t(j), std::min(255.0, double(s.widths[size_t(j)]) * 1.1),
+                             nullptr);
     for (int i = 0; i < s.rows && error == LXW_NO_ERROR; ++i)
         for (int j = 0; j < s.columns && error == LXW_NO_ERROR; ++j) {
             const SheetCell &c = s.at(i, j);
             if (c.covered || c.kind == SheetCell::Kind::Empty) continue;
             lxw_format *f = nullptr;
             switch (c.kind) {
-                case SheetCell::Kind::Filter: f = filtro; break;
-                case SheetCell::Kind::FieldHeader: f = campo; break;
-                case SheetCell::Kind::Corner: f = cabeceraFila; break;
-                case SheetCell::Kind::ColumnHeader: f = c.total ? cabeceraTotal : cabecera; break;
-                case SheetCell::Kind::RowHeader: f = c.total ? cabeceraFilaTotal : cabeceraFila; break;
-                case SheetCell::Kind::Value: f = numero(c.format, c.total); break;
-                case SheetCell::Kind::Empty: break;
+                case SheetCell::Kind::Filter:
+                    f = filtro;
+                    break;
+                case SheetCell::Kind::FieldHeader:
+                    f = campo;
+                    break;
+                case SheetCell::Kind::Corner:
+                    f = cabeceraFila;
+                    break;
+                case SheetCell::Kind::ColumnHeader:
+                    f = c.total ? cabeceraTotal : cabecera;
+                    break;
+                case SheetCell::Kind::RowHeader:
+                    f = c.total ? cabeceraFilaTotal : cabeceraFila;
+                    break;
+                case SheetCell::Kind::Value:
+                    f = numero(c.format, c.total);
+                    break;
+                case SheetCell::Kind::Empty:
+                    break;
             }
             const bool cifra = !std::isnan(c.value);
             if (cifra && c.kind != SheetCell::Kind::Value) f = numeroCabecera(c);
@@ -329,11 +347,11 @@ void escribirXlsx(const Sheet &s, const QString &path, const QString &titulo) {
     const lxw_error cierre = workbook_close(wb);
     const int sistema = errno;
     if (error != LXW_NO_ERROR || cierre != LXW_NO_ERROR)
-        throw ExportError(QStringLiteral("No se ha podido escribir el libro %1: %2")
-                              .arg(QDir::toNativeSeparators(path),
-                                   sys::libraryWriteReason(error == LXW_NO_ERROR ? sistema : 0,
-                                                           QString::fromUtf8(lxw_strerror(error != LXW_NO_ERROR ? error
-                                                                                                                : cierre)))));
+        throw ExportError(
+            QStringLiteral("No se ha podido escribir el libro %1: %2")
+                .arg(QDir::toNativeSeparators(path),
+                     sys::libraryWriteReason(error == LXW_NO_ERROR ? sistema : 0,
+                                             QString::fromUtf8(lxw_strerror(error != LXW_NO_ERROR ? error : cierre)))));
     const sys::WriteResult colocado = sys::placeFileWhole(tmp, path);
     if (!colocado) throw ExportError(colocado.error);
 }
@@ -347,11 +365,12 @@ QByteArray html(const Sheet &s, const QString &titulo) {
     QString h;
     h += QStringLiteral("<!DOCTYPE html>\n<html lang=\"es\">\n<head>\n<meta charset=\"utf-8\">\n<title>") +
          escaparHtml(titulo) +
-         QStringLiteral("</title>\n<style>\nbody{font-family:Tahoma,Verdana,sans-serif;font-size:9pt}\n"
-                        "table{border-collapse:collapse}\ntd{border:1px solid #999;padding:2px 5px;white-space:nowrap}\n"
-                        "td.cab{background:#e8eff9}\ntd.campo{background:#c0c0c0;color:#fff;font-weight:bold}\n"
-                        "td.filtro{border:none;font-weight:bold}\ntd.num{text-align:right}\n.total{font-weight:bold}\n"
-                        "</style>\n</head>\n<body>\n");
+         QStringLiteral(
+             "</title>\n<style>\nbody{font-family:Tahoma,Verdana,sans-serif;font-size:9pt}\n"
+             "table{border-collapse:collapse}\ntd{border:1px solid #999;padding:2px 5px;white-space:nowrap}\n"
+             "td.cab{background:#e8eff9}\ntd.campo{background:#c0c0c0;color:#fff;font-weight:bold}\n"
+             "td.filtro{border:none;font-weight:bold}\ntd.num{text-align:right}\n.total{font-weight:bold}\n"
+             "</style>\n</head>\n<body>\n");
     if (!titulo.isEmpty()) h += QStringLiteral("<h3>") + escaparHtml(titulo) + QStringLiteral("</h3>\n");
     h += QStringLiteral("<table>\n");
     for (int i = 0; i < s.rows; ++i) {
@@ -361,13 +380,22 @@ QByteArray html(const Sheet &s, const QString &titulo) {
             if (c.covered) continue;
             QStringList clases;
             switch (c.kind) {
-                case SheetCell::Kind::Filter: clases << QStringLiteral("filtro"); break;
-                case SheetCell::Kind::FieldHeader: clases << QStringLiteral("campo"); break;
+                case SheetCell::Kind::Filter:
+                    clases << QStringLiteral("filtro");
+                    break;
+                case SheetCell::Kind::FieldHeader:
+                    clases << QStringLiteral("campo");
+                    break;
                 case SheetCell::Kind::Corner:
                 case SheetCell::Kind::ColumnHeader:
-                case SheetCell::Kind::RowHeader: clases << QStringLiteral("cab"); break;
-                case SheetCell::Kind::Value: clases << QStringLiteral("num"); break;
-                case SheetCell::Kind::Empty: break;
+                case SheetCell::Kind::RowHeader:
+                    clases << QStringLiteral("cab");
+                    break;
+                case SheetCell::Kind::Value:
+                    clases << QStringLiteral("num");
+                    break;
+                case SheetCell::Kind::Empty:
+                    break;
             }
             if (c.total) clases << QStringLiteral("total");
             h += QStringLiteral("<td");
@@ -441,10 +469,18 @@ QByteArray xml(const Sheet &s, const QString &titulo) {
 void writeSheet(const Sheet &s, ExportFormat f, const QString &path, const QString &title) {
     if (path.trimmed().isEmpty()) throw ExportError(QStringLiteral("No se ha indicado el fichero de destino."));
     switch (f) {
-        case ExportFormat::Xlsx: escribirXlsx(s, path, title); return;
-        case ExportFormat::Html: escribirTexto(path, html(s, title)); return;
-        case ExportFormat::Text: escribirTexto(path, texto(s)); return;
-        case ExportFormat::Xml: escribirTexto(path, xml(s, title)); return;
+        case ExportFormat::Xlsx:
+            escribirXlsx(s, path, title);
+            return;
+        case ExportFormat::Html:
+            escribirTexto(path, html(s, title));
+            return;
+        case ExportFormat::Text:
+            escribirTexto(path, texto(s));
+            return;
+        case ExportFormat::Xml:
+            escribirTexto(path, xml(s, title));
+            return;
     }
 }
 

@@ -27,7 +27,7 @@ struct SheetCell {
     QString text;
     // Value cells, and headers of a numeric member (a year): NaN otherwise.
     double value = std::numeric_limits<double>::quiet_NaN();
-    QString format;   // display format of a value
+    QString format;  // display format of a value
     int rowSpan = 1, colSpan = 1;
     bool covered = false;  // inside another cell's span
     bool total = false;    // subtotal or grand total (bold)

@@ -70,10 +70,14 @@ QTableView *PivotGrid::view() const { return view_; }
 
 FieldBar *PivotGrid::bar(Area a) const {
     switch (a) {
-        case Area::Filter: return filterBar_;
-        case Area::Data: return dataBar_;
-        case Area::Column: return columnBar_;
-        case Area::Row: return rowBar_;
+        case Area::Filter:
+            return filterBar_;
+        case Area::Data:
+            return dataBar_;
+        case Area::Column:
+            return columnBar_;
+        case Area::Row:
+            return rowBar_;
     }
     return nullptr;
 }

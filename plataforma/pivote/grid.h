@@ -30,13 +30,13 @@ class CustomizationForm;
 
 // What a data cell is drawn with; the hook may change any of it.
 struct CellDraw {
-    int row = 0, column = 0;            // model position
+    int row = 0, column = 0;  // model position
     int rowLine = 0, columnLine = 0, dataIndex = -1;
     const Result *result = nullptr;
-    double value = 0;                   // NaN when empty
+    double value = 0;  // NaN when empty
     Result::LineKind rowKind = Result::LineKind::Value;
     Result::LineKind columnKind = Result::LineKind::Value;
-    bool rowExpanded = false;           // the line's member is open (tree totals)
+    bool rowExpanded = false;  // the line's member is open (tree totals)
     bool selected = false, focused = false;
     QString text;
     QColor background, foreground;
@@ -47,8 +47,8 @@ struct CellDraw {
 // What a header cell is drawn with.
 struct HeaderDraw {
     bool rowAxis = true;
-    int line = 0;        // first line the cell covers
-    int level = 0;       // axis level (the data level is the last one of the columns)
+    int line = 0;   // first line the cell covers
+    int level = 0;  // axis level (the data level is the last one of the columns)
     int node = 0;
     const Field *field = nullptr;
     bool expanded = false;  // a member with children, open
@@ -100,7 +100,9 @@ public:
     const std::vector<Field *> &fields() const { return engine_->fields(); }
     // Captions of the store's columns that no field is bound to, for the views
     // that list every column (the rows behind a cell); by column name, any case.
-    void setColumnCaption(const QString &column, const QString &caption) { titulosColumnas_[column.toUpper()] = caption; }
+    void setColumnCaption(const QString &column, const QString &caption) {
+        titulosColumnas_[column.toUpper()] = caption;
+    }
     QString columnCaption(const QString &column) const { return titulosColumnas_.value(column.toUpper()); }
 
     void setStore(std::shared_ptr<const ColumnStore> store) { engine_->setStore(std::move(store)); }

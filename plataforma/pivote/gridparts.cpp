@@ -130,10 +130,14 @@ std::vector<Field *> FieldBar::buttons() const { return grid_->engine().areaFiel
 
 QString FieldBar::placeholder() const {
     switch (area_) {
-        case Area::Filter: return QStringLiteral("Arrastre aquí los campos de filtro");
-        case Area::Column: return QStringLiteral("Arrastre aquí los campos de columna");
-        case Area::Data: return QStringLiteral("Arrastre aquí los campos de datos");
-        case Area::Row: return QStringLiteral("Arrastre aquí los campos de fila");
+        case Area::Filter:
+            return QStringLiteral("Arrastre aquí los campos de filtro");
+        case Area::Column:
+            return QStringLiteral("Arrastre aquí los campos de columna");
+        case Area::Data:
+            return QStringLiteral("Arrastre aquí los campos de datos");
+        case Area::Row:
+            return QStringLiteral("Arrastre aquí los campos de fila");
     }
     return {};
 }
@@ -783,8 +787,8 @@ CustomizationForm::CustomizationForm(PivotGrid *grid) : QDialog(grid, Qt::Tool),
     setObjectName(QStringLiteral("ListaCampos"));
     setWindowTitle(QStringLiteral("Lista de Campos"));
     auto *capa = new QVBoxLayout(this);
-    auto *nota = new QLabel(QStringLiteral("Arrastre un campo a la rejilla para mostrarlo, o a esta lista para ocultarlo."),
-                            this);
+    auto *nota = new QLabel(
+        QStringLiteral("Arrastre un campo a la rejilla para mostrarlo, o a esta lista para ocultarlo."), this);
     nota->setWordWrap(true);
     capa->addWidget(nota);
     lista_ = new CustomizationList(grid, this);
@@ -800,7 +804,8 @@ CustomizationForm::CustomizationForm(PivotGrid *grid) : QDialog(grid, Qt::Tool),
     anadir_->setAutoDefault(false);
     areas_ = new QComboBox(this);
     areas_->setObjectName(QStringLiteral("ComboAreaCampo"));
-    areas_->addItems({QStringLiteral("Filas"), QStringLiteral("Columnas"), QStringLiteral("Filtros"), QStringLiteral("Datos")});
+    areas_->addItems(
+        {QStringLiteral("Filas"), QStringLiteral("Columnas"), QStringLiteral("Filtros"), QStringLiteral("Datos")});
     fila->addWidget(anadir_);
     fila->addWidget(areas_, 1);
     capa->addLayout(fila);

@@ -56,10 +56,14 @@ QString PivotModel::cellText(int row, int column) const {
 QVariant PivotModel::data(const QModelIndex &index, int role) const {
     if (!index.isValid() || !result_) return {};
     switch (role) {
-        case Qt::DisplayRole: return cellText(index.row(), index.column());
-        case ValueRole: return cellValue(index.row(), index.column());
-        case Qt::TextAlignmentRole: return int(Qt::AlignRight | Qt::AlignVCenter);
-        default: return {};
+        case Qt::DisplayRole:
+            return cellText(index.row(), index.column());
+        case ValueRole:
+            return cellValue(index.row(), index.column());
+        case Qt::TextAlignmentRole:
+            return int(Qt::AlignRight | Qt::AlignVCenter);
+        default:
+            return {};
     }
 }
 
@@ -96,8 +100,7 @@ int nivelPropio(const Result::Axis &eje, const Result::Line &l) {
 }  // namespace
 
 int headerLevels(const Result &r, bool rowAxis) {
-    if (rowAxis)
-        return r.rows().totals == TotalsLocation::Tree ? 1 : std::max<int>(1, int(r.rows().fields.size()));
+    if (rowAxis) return r.rows().totals == TotalsLocation::Tree ? 1 : std::max<int>(1, int(r.rows().fields.size()));
     const int m = int(r.columns().fields.size());
     return std::max(1, m + ((r.dataCount() > 1 || m == 0) ? 1 : 0));
 }
@@ -175,7 +178,8 @@ std::vector<HeaderSpan> headerSpans(const Result &r, bool rowAxis, int first, in
             h.line = linea(i);
             h.dataCaption = true;
             h.field = d >= 0 ? r.dataFields()[size_t(d)] : nullptr;
-            h.text = d >= 0 ? r.dataFields()[size_t(d)]->caption() : (niveles == 0 ? r.columnGrandTotalText : QString());
+            h.text =
+                d >= 0 ? r.dataFields()[size_t(d)]->caption() : (niveles == 0 ? r.columnGrandTotalText : QString());
             tipo(h, l);
             if (niveles == 0) h.grandTotal = false;
             out.push_back(h);

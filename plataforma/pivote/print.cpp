@@ -108,7 +108,8 @@ std::shared_ptr<rpt::Document> preparePrint(const PivotGrid &g, const PrintSetti
             const SheetCell &c = s.at(i, j);
             if (c.covered) continue;
             for (int a = i; a < i + c.rowSpan && a < s.rows; ++a)
-                for (int b = j; b < j + c.colSpan && b < s.columns; ++b) origen[size_t(a * s.columns + b)] = i * s.columns + j;
+                for (int b = j; b < j + c.colSpan && b < s.columns; ++b)
+                    origen[size_t(a * s.columns + b)] = i * s.columns + j;
         }
 
     const int totalPaginas = int(gruposCol.size() * gruposFila.size());
@@ -170,8 +171,9 @@ std::shared_ptr<rpt::Document> preparePrint(const PivotGrid &g, const PrintSetti
                         }
                     if (x1 <= x0 || y1 <= y0) continue;
                     const QRectF r(x0, y0, x1 - x0, y1 - y0);
-                    const bool cabecera = c.kind == SheetCell::Kind::ColumnHeader || c.kind == SheetCell::Kind::RowHeader ||
-                                          c.kind == SheetCell::Kind::Corner || c.kind == SheetCell::Kind::FieldHeader;
+                    const bool cabecera = c.kind == SheetCell::Kind::ColumnHeader ||
+                                          c.kind == SheetCell::Kind::RowHeader || c.kind == SheetCell::Kind::Corner ||
+                                          c.kind == SheetCell::Kind::FieldHeader;
                     if (c.kind != SheetCell::Kind::Filter) {
                         rpt::Item caja;
                         caja.kind = rpt::ItemKind::Rect;
@@ -182,7 +184,8 @@ std::shared_ptr<rpt::Document> preparePrint(const PivotGrid &g, const PrintSetti
                         p.items.push_back(caja);
                     }
                     if (c.text.isEmpty()) continue;
-                    const bool grueso = c.total || c.kind == SheetCell::Kind::FieldHeader || c.kind == SheetCell::Kind::Filter;
+                    const bool grueso =
+                        c.total || c.kind == SheetCell::Kind::FieldHeader || c.kind == SheetCell::Kind::Filter;
                     const rpt::TextMetrics &m = grueso ? tmb : tm;
                     const double sangria = 1 + c.indent * 3;
                     double disponible = r.width() - sangria - 1;
@@ -198,8 +201,10 @@ std::shared_ptr<rpt::Document> preparePrint(const PivotGrid &g, const PrintSetti
                     t.font = grueso ? fNegrita : fNormal;
                     t.text = recortar(m, c.text, disponible);
                     const double ancho = m.width(t.text);
-                    if (c.kind == SheetCell::Kind::Value) tx = r.right() - 1 - ancho;
-                    else if (c.kind == SheetCell::Kind::ColumnHeader) tx = r.left() + (r.width() - ancho) / 2;
+                    if (c.kind == SheetCell::Kind::Value)
+                        tx = r.right() - 1 - ancho;
+                    else if (c.kind == SheetCell::Kind::ColumnHeader)
+                        tx = r.left() + (r.width() - ancho) / 2;
                     t.rect = QRectF(tx, r.top(), ancho, fila);
                     t.origin = QPointF(tx, r.top() + (fila - m.lineSpacing()) / 2 + m.ascent());
                     p.items.push_back(t);
@@ -246,7 +251,8 @@ bool pageSetupDialog(QWidget *parent, PrintSettings &s) {
                      QStringLiteral("Carta (216 x 279 mm)")});
     const double tamanos[3][2] = {{210, 297}, {297, 420}, {215.9, 279.4}};
     for (int i = 0; i < 3; ++i)
-        if (qFuzzyCompare(s.paperWidth, tamanos[i][0]) && qFuzzyCompare(s.paperHeight, tamanos[i][1])) papel->setCurrentIndex(i);
+        if (qFuzzyCompare(s.paperWidth, tamanos[i][0]) && qFuzzyCompare(s.paperHeight, tamanos[i][1]))
+            papel->setCurrentIndex(i);
     form->addRow(QStringLiteral("Papel:"), papel);
     auto *vertical = new QRadioButton(QStringLiteral("Vertical"), &d);
     vertical->setObjectName(QStringLiteral("RadioVertical"));
@@ -317,7 +323,8 @@ bool printOptionsDialog(QWidget *parent, PrintSettings &s) {
     };
     auto *filtros = casilla("CheckBoxFiltros", QStringLiteral("Imprimir el área de filtros"), s.filterArea);
     auto *filas = casilla("CheckBoxCamposFila", QStringLiteral("Imprimir los campos de fila"), s.rowFieldHeaders);
-    auto *cols = casilla("CheckBoxCamposColumna", QStringLiteral("Imprimir los campos de columna"), s.columnFieldHeaders);
+    auto *cols =
+        casilla("CheckBoxCamposColumna", QStringLiteral("Imprimir los campos de columna"), s.columnFieldHeaders);
     auto *sombra = casilla("CheckBoxSombreado", QStringLiteral("Sombrear las cabeceras"), s.shading);
     addDialogButtons(d, capa);
     if (d.exec() != QDialog::Accepted) return false;

@@ -218,8 +218,8 @@ bool esEntero(db::FieldType t) {
     return t == db::FieldType::SmallInt || t == db::FieldType::Integer || t == db::FieldType::LargeInt;
 }
 
-const double kPotencias[] = {1, 10, 100, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                             1e16, 1e17, 1e18};
+const double kPotencias[] = {1,    10,   100,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8, 1e9,
+                             1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18};
 
 // How one statement column is read from the row buffer.
 enum class Lectura { Corto, Largo, Largo64, Flotante, Doble, Bytes, Varying, Variante };
@@ -338,9 +338,8 @@ const std::vector<uint32_t> &ColumnStore::ranks(int i) const {
     if (r.size() == size_t(c.values.size())) return r;
     std::vector<uint32_t> orden(size_t(c.values.size()));
     std::iota(orden.begin(), orden.end(), 0u);
-    std::stable_sort(orden.begin(), orden.end(), [&c](uint32_t a, uint32_t b) {
-        return compararValores(c.values[int(a)], c.values[int(b)]) < 0;
-    });
+    std::stable_sort(orden.begin(), orden.end(),
+                     [&c](uint32_t a, uint32_t b) { return compararValores(c.values[int(a)], c.values[int(b)]) < 0; });
     r.assign(orden.size(), 0);
     for (size_t k = 0; k < orden.size(); ++k) r[orden[k]] = uint32_t(k);
     return r;
@@ -450,7 +449,8 @@ void codificar(Lector &l, ColumnStore::Column &c, const unsigned char *buf) {
                 while (len > 0 && s[len - 1] == ' ') --len;
             }
             uint32_t code;
-            if (l.hayAnterior && l.anterior.size() == len && (len == 0 || std::memcmp(l.anterior.data(), s, len) == 0)) {
+            if (l.hayAnterior && l.anterior.size() == len &&
+                (len == 0 || std::memcmp(l.anterior.data(), s, len) == 0)) {
                 code = l.codigoAnterior;
             } else {
                 const uint64_t h = hashBytes(s, len);
@@ -556,30 +556,50 @@ std::shared_ptr<ColumnStore> ColumnStore::fromStatement(fb::Statement &st) {
         const fb::Column &fc = st.column(i);
         const db::FieldType t = db::fieldTypeOf(fc);
         auto l = std::make_unique<Lector>();
-        l->columna = store->addColumn(fc.alias, t, t == db::FieldType::String ? fc.length : 0,
-                                      fc.scale < 0 ? -fc.scale : 0);
+        l->columna =
+            store->addColumn(fc.alias, t, t == db::FieldType::String ? fc.length : 0, fc.scale < 0 ? -fc.scale : 0);
         l->offset = fc.offset;
         l->nullOffset = fc.nullOffset;
         l->longitud = unsigned(fc.length);
         l->escala = fc.scale;
         switch (fc.type) {
-            case fb::FieldType::SmallInt: l->lectura = Lectura::Corto; break;
-            case fb::FieldType::Integer: l->lectura = Lectura::Largo; break;
-            case fb::FieldType::BigInt: l->lectura = Lectura::Largo64; break;
-            case fb::FieldType::Float: l->lectura = Lectura::Flotante; break;
-            case fb::FieldType::Double: l->lectura = Lectura::Doble; break;
+            case fb::FieldType::SmallInt:
+                l->lectura = Lectura::Corto;
+                break;
+            case fb::FieldType::Integer:
+                l->lectura = Lectura::Largo;
+                break;
+            case fb::FieldType::BigInt:
+                l->lectura = Lectura::Largo64;
+                break;
+            case fb::FieldType::Float:
+                l->lectura = Lectura::Flotante;
+                break;
+            case fb::FieldType::Double:
+                l->lectura = Lectura::Doble;
+                break;
             case fb::FieldType::Numeric:
                 l->lectura = fc.length == 2 ? Lectura::Corto : fc.length == 4 ? Lectura::Largo : Lectura::Largo64;
                 break;
-            case fb::FieldType::VarChar: l->lectura = fc.charset == 1 ? Lectura::Variante : Lectura::Varying; break;
+            case fb::FieldType::VarChar:
+                l->lectura = fc.charset == 1 ? Lectura::Variante : Lectura::Varying;
+                break;
             case fb::FieldType::Char:
                 l->lectura = fc.charset == 1 ? Lectura::Variante : Lectura::Bytes;
                 l->recortar = true;
                 break;
-            case fb::FieldType::Timestamp: l->lectura = Lectura::Bytes; l->longitud = 8; break;
+            case fb::FieldType::Timestamp:
+                l->lectura = Lectura::Bytes;
+                l->longitud = 8;
+                break;
             case fb::FieldType::Date:
-            case fb::FieldType::Time: l->lectura = Lectura::Bytes; l->longitud = 4; break;
-            default: l->lectura = Lectura::Variante; break;
+            case fb::FieldType::Time:
+                l->lectura = Lectura::Bytes;
+                l->longitud = 4;
+                break;
+            default:
+                l->lectura = Lectura::Variante;
+                break;
         }
         const bool entero = fc.scale >= 0 && (l->lectura == Lectura::Corto || l->lectura == Lectura::Largo ||
                                               l->lectura == Lectura::Largo64);

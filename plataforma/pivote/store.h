@@ -108,7 +108,7 @@ public:
         int scale = 0;
         // Members: codes a row (empty until built for a double column).
         BlockArray<uint32_t> codes;
-        QVector<QVariant> values;   // by code; values[0] is NULL
+        QVector<QVariant> values;  // by code; values[0] is NULL
         // Facts: a double a row (empty for text and dates).
         BlockArray<double> numbers;
 

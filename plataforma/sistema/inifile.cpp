@@ -10,68 +10,48 @@ namespace sys {
 
 namespace {
 
-bool sameName(const QString &a, const QString &b)
-{
-    return a.compare(b, Qt::CaseInsensitive) == 0;
-}
+bool sameName(const QString &a, const QString &b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
 
-bool isBlank(const QString &s)
-{
-    return s.trimmed().isEmpty();
-}
+bool isBlank(const QString &s) { return s.trimmed().isEmpty(); }
 
 // A key or section name that the file could not hold, or that would read back as
 // something else.
-bool badSectionName(const QString &s)
-{
+bool badSectionName(const QString &s) {
     return s.trimmed().isEmpty() || s.contains(u']') || s.contains(u'\n') || s.contains(u'\r');
 }
 
-bool badKeyName(const QString &k)
-{
+bool badKeyName(const QString &k) {
     const QString t = k.trimmed();
-    return t.isEmpty() || t.contains(u'=') || t.startsWith(u'[') || t.startsWith(u';')
-           || t.contains(u'\n') || t.contains(u'\r');
+    return t.isEmpty() || t.contains(u'=') || t.startsWith(u'[') || t.startsWith(u';') || t.contains(u'\n') ||
+           t.contains(u'\r');
 }
 
 }  // namespace
 
-IniFile::IniFile(QString fileName, Mode mode) : fileName_(std::move(fileName)), mode_(mode)
-{
-    load();
+IniFile::IniFile(QString fileName, Mode mode) : fileName_(std::move(fileName)), mode_(mode) { load(); }
+
+IniFile::~IniFile() {
+    if (dirty_) updateFile();
 }
 
-IniFile::~IniFile()
-{
-    if (dirty_)
-        updateFile();
-}
-
-QString IniFile::fileStamp() const
-{
+QString IniFile::fileStamp() const {
     const QFileInfo fi(fileName_);
-    if (!fi.exists())
-        return QString();
-    return QString::number(fi.size()) + u'/'
-           + QString::number(fi.lastModified().toMSecsSinceEpoch());
+    if (!fi.exists()) return QString();
+    return QString::number(fi.size()) + u'/' + QString::number(fi.lastModified().toMSecsSinceEpoch());
 }
 
-void IniFile::load() const
-{
+void IniFile::load() const {
     lines_.clear();
     stamp_ = fileStamp();
     QFile f(fileName_);
-    if (!f.open(QIODevice::ReadOnly))
-        return;
+    if (!f.open(QIODevice::ReadOnly)) return;
     const QString text = fromWindows1252(f.readAll());
     QStringList rows = text.split(u'\n');
-    if (!rows.isEmpty() && rows.last().isEmpty())
-        rows.removeLast();  // the line end of the last line
+    if (!rows.isEmpty() && rows.last().isEmpty()) rows.removeLast();  // the line end of the last line
     bool inSection = false;
     lines_.reserve(rows.size());
     for (QString row : rows) {
-        if (row.endsWith(u'\r'))
-            row.chop(1);
+        if (row.endsWith(u'\r')) row.chop(1);
         Line line;
         line.raw = row;
         const QString t = row.trimmed();
@@ -91,57 +71,46 @@ void IniFile::load() const
     }
 }
 
-void IniFile::reload()
-{
+void IniFile::reload() {
     load();
     dirty_ = false;
 }
 
-void IniFile::refreshIfChanged() const
-{
-    if (mode_ == Mode::WriteThrough && !dirty_ && fileStamp() != stamp_)
-        load();
+void IniFile::refreshIfChanged() const {
+    if (mode_ == Mode::WriteThrough && !dirty_ && fileStamp() != stamp_) load();
 }
 
-std::vector<int> IniFile::sectionHeaders(const QString &section) const
-{
+std::vector<int> IniFile::sectionHeaders(const QString &section) const {
     std::vector<int> result;
     const QString s = section.trimmed();
     for (int i = 0; i < int(lines_.size()); ++i)
-        if (lines_[i].kind == Line::Section && sameName(lines_[i].name, s))
-            result.push_back(i);
+        if (lines_[i].kind == Line::Section && sameName(lines_[i].name, s)) result.push_back(i);
     return result;
 }
 
-int IniFile::sectionEnd(int header) const
-{
+int IniFile::sectionEnd(int header) const {
     int i = header + 1;
-    while (i < int(lines_.size()) && lines_[i].kind != Line::Section)
-        ++i;
+    while (i < int(lines_.size()) && lines_[i].kind != Line::Section) ++i;
     return i;
 }
 
-int IniFile::findKey(const QString &section, const QString &key) const
-{
+int IniFile::findKey(const QString &section, const QString &key) const {
     const QString k = key.trimmed();
     for (int h : sectionHeaders(section)) {
         const int end = sectionEnd(h);
         for (int i = h + 1; i < end; ++i)
-            if (lines_[i].kind == Line::Key && sameName(lines_[i].name, k))
-                return i;
+            if (lines_[i].kind == Line::Key && sameName(lines_[i].name, k)) return i;
     }
     return -1;
 }
 
-QString IniFile::readString(const QString &section, const QString &key, const QString &def) const
-{
+QString IniFile::readString(const QString &section, const QString &key, const QString &def) const {
     refreshIfChanged();
     const int i = findKey(section, key);
     return i < 0 ? def : lines_[i].value;
 }
 
-int IniFile::readInteger(const QString &section, const QString &key, int def) const
-{
+int IniFile::readInteger(const QString &section, const QString &key, int def) const {
     const QString v = readString(section, key).trimmed();
     bool ok = false;
     int n = 0;
@@ -154,13 +123,11 @@ int IniFile::readInteger(const QString &section, const QString &key, int def) co
     return ok ? n : def;
 }
 
-bool IniFile::readBool(const QString &section, const QString &key, bool def) const
-{
+bool IniFile::readBool(const QString &section, const QString &key, bool def) const {
     return readInteger(section, key, def ? 1 : 0) != 0;
 }
 
-void IniFile::setValue(const QString &section, const QString &key, const QString &value)
-{
+void IniFile::setValue(const QString &section, const QString &key, const QString &value) {
     // A line break would end the value and start a line of its own (even a section).
     QString v = value;
     v.replace(QLatin1String("\r\n"), QLatin1String(" "));
@@ -193,53 +160,42 @@ void IniFile::setValue(const QString &section, const QString &key, const QString
     // After the last line of the first such section that is not blank, so that the
     // blank lines separating it from the next section stay where they are.
     int at = sectionEnd(headers.front());
-    while (at - 1 > headers.front() && isBlank(lines_[at - 1].raw))
-        --at;
+    while (at - 1 > headers.front() && isBlank(lines_[at - 1].raw)) --at;
     lines_.insert(lines_.begin() + at, std::move(line));
 }
 
-bool IniFile::commit()
-{
+bool IniFile::commit() {
     dirty_ = true;
-    if (mode_ == Mode::Buffered)
-        return true;
+    if (mode_ == Mode::Buffered) return true;
     return updateFile();
 }
 
-bool IniFile::writeString(const QString &section, const QString &key, const QString &value)
-{
-    if (badSectionName(section) || badKeyName(key))
-        return false;
-    if (mode_ == Mode::WriteThrough && !dirty_)
-        load();  // apply the change to what is on disk now
+bool IniFile::writeString(const QString &section, const QString &key, const QString &value) {
+    if (badSectionName(section) || badKeyName(key)) return false;
+    if (mode_ == Mode::WriteThrough && !dirty_) load();  // apply the change to what is on disk now
     setValue(section, key, value);
     return commit();
 }
 
-bool IniFile::writeInteger(const QString &section, const QString &key, int value)
-{
+bool IniFile::writeInteger(const QString &section, const QString &key, int value) {
     return writeString(section, key, QString::number(value));
 }
 
-bool IniFile::writeBool(const QString &section, const QString &key, bool value)
-{
+bool IniFile::writeBool(const QString &section, const QString &key, bool value) {
     return writeString(section, key, value ? QStringLiteral("1") : QStringLiteral("0"));
 }
 
-bool IniFile::sectionExists(const QString &section) const
-{
+bool IniFile::sectionExists(const QString &section) const {
     refreshIfChanged();
     return !sectionHeaders(section).empty();
 }
 
-bool IniFile::valueExists(const QString &section, const QString &key) const
-{
+bool IniFile::valueExists(const QString &section, const QString &key) const {
     refreshIfChanged();
     return findKey(section, key) >= 0;
 }
 
-QStringList IniFile::readSection(const QString &section) const
-{
+QStringList IniFile::readSection(const QString &section) const {
     refreshIfChanged();
     QStringList keys;
     for (int h : sectionHeaders(section)) {
@@ -251,24 +207,18 @@ QStringList IniFile::readSection(const QString &section) const
     return keys;
 }
 
-QStringList IniFile::readSections() const
-{
+QStringList IniFile::readSections() const {
     refreshIfChanged();
     QStringList names;
     for (const Line &l : lines_)
-        if (l.kind == Line::Section && !names.contains(l.name, Qt::CaseInsensitive))
-            names << l.name;
+        if (l.kind == Line::Section && !names.contains(l.name, Qt::CaseInsensitive)) names << l.name;
     return names;
 }
 
-bool IniFile::addSection(const QString &section)
-{
-    if (badSectionName(section))
-        return false;
-    if (mode_ == Mode::WriteThrough && !dirty_)
-        load();
-    if (!sectionHeaders(section).empty())
-        return true;
+bool IniFile::addSection(const QString &section) {
+    if (badSectionName(section)) return false;
+    if (mode_ == Mode::WriteThrough && !dirty_) load();
+    if (!sectionHeaders(section).empty()) return true;
     Line head;
     head.kind = Line::Section;
     head.name = section.trimmed();
@@ -277,22 +227,17 @@ bool IniFile::addSection(const QString &section)
     return commit();
 }
 
-bool IniFile::eraseSection(const QString &section)
-{
-    if (mode_ == Mode::WriteThrough && !dirty_)
-        load();
+bool IniFile::eraseSection(const QString &section) {
+    if (mode_ == Mode::WriteThrough && !dirty_) load();
     std::vector<int> headers = sectionHeaders(section);
-    if (headers.empty())
-        return true;
+    if (headers.empty()) return true;
     for (auto it = headers.rbegin(); it != headers.rend(); ++it)
         lines_.erase(lines_.begin() + *it, lines_.begin() + sectionEnd(*it));
     return commit();
 }
 
-bool IniFile::deleteKey(const QString &section, const QString &key)
-{
-    if (mode_ == Mode::WriteThrough && !dirty_)
-        load();
+bool IniFile::deleteKey(const QString &section, const QString &key) {
+    if (mode_ == Mode::WriteThrough && !dirty_) load();
     bool changed = false;
     for (int i = findKey(section, key); i >= 0; i = findKey(section, key)) {
         lines_.erase(lines_.begin() + i);
@@ -301,10 +246,8 @@ bool IniFile::deleteKey(const QString &section, const QString &key)
     return changed ? commit() : true;
 }
 
-bool IniFile::updateFile()
-{
-    if (!dirty_)
-        return true;
+bool IniFile::updateFile() {
+    if (!dirty_) return true;
     QByteArray bytes;
     for (const Line &l : lines_) {
         bytes += toWindows1252(l.raw);
@@ -313,8 +256,7 @@ bool IniFile::updateFile()
     // A failure keeps the old file whole and the changes in memory, for the next write.
     const WriteResult written = writeFileWhole(fileName_, bytes);
     lastError_ = written.error;
-    if (!written)
-        return false;
+    if (!written) return false;
     dirty_ = false;
     stamp_ = fileStamp();
     return true;

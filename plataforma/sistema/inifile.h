@@ -51,7 +51,7 @@ public:
     bool sectionExists(const QString &section) const;
     bool valueExists(const QString &section, const QString &key) const;
     QStringList readSection(const QString &section) const;  // key names, in file order
-    QStringList readSections() const;                        // section names, in file order
+    QStringList readSections() const;                       // section names, in file order
 
     // Adds an empty section when there is none of that name.
     bool addSection(const QString &section);

@@ -25,15 +25,13 @@ constexpr std::uintptr_t kPieceBytes = 8u << 20;
 
 // Whether a line of /proc/self/maps is the program's own anonymous memory:
 // private and writable, not a file's.
-bool anonymous(const char *perms, unsigned long inode, const char *path)
-{
+bool anonymous(const char *perms, unsigned long inode, const char *path) {
     if (perms[0] != 'r' || perms[1] != 'w' || perms[3] != 'p' || inode != 0) return false;
     return path[0] == '\0' || path[0] == '[';  // [heap], [stack]; not [vvar], [vdso] (read-only)
 }
 
 // False when the system has no such marking: nothing more is tried then.
-bool markCold()
-{
+bool markCold() {
 #if defined(MADV_COLD)
     std::FILE *maps = std::fopen("/proc/self/maps", "re");
     if (!maps) return true;
@@ -71,8 +69,7 @@ bool markCold()
 
 class Trimmer {
 public:
-    void ask()
-    {
+    void ask() {
         {
             std::lock_guard<std::mutex> l(m_);
             ++asked_;
@@ -81,22 +78,19 @@ public:
         wake_.notify_one();
     }
 
-    void finish()
-    {
+    void finish() {
         std::unique_lock<std::mutex> l(m_);
         const long long target = asked_;
         done_.wait(l, [&] { return served_ >= target; });
     }
 
-    int trims()
-    {
+    int trims() {
         std::lock_guard<std::mutex> l(m_);
         return trims_;
     }
 
 private:
-    void run()
-    {
+    void run() {
         std::unique_lock<std::mutex> l(m_);
         for (;;) {
             wake_.wait(l, [this] { return served_ < asked_; });
@@ -121,16 +115,14 @@ private:
 
 // Never destroyed: a window may close during the program's exit, after the
 // statics of this file would be gone; the thread ends with the process.
-Trimmer &trimmer()
-{
+Trimmer &trimmer() {
     static Trimmer *t = new Trimmer;
     return *t;
 }
 
 }  // namespace
 
-void tuneAllocator()
-{
+void tuneAllocator() {
 #if defined(__GLIBC__)
     ::mallopt(M_MXFAST, 0);
 #endif

@@ -4,18 +4,11 @@
 
 namespace sys {
 
-QStringList printerNames()
-{
-    return QPrinterInfo::availablePrinterNames();
-}
+QStringList printerNames() { return QPrinterInfo::availablePrinterNames(); }
 
-QString defaultPrinterName()
-{
-    return QPrinterInfo::defaultPrinterName();
-}
+QString defaultPrinterName() { return QPrinterInfo::defaultPrinterName(); }
 
-bool printerExists(const QString &name)
-{
+bool printerExists(const QString &name) {
     return !name.isEmpty() && printerNames().contains(name, Qt::CaseInsensitive);
 }
 

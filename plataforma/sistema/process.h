@@ -69,16 +69,15 @@ void dropSecretsFromEnvironment();
 // and its environment is childEnvironment's, so that it finds none of our secrets.
 
 // Starts a program that outlives us; the result says whether it started and its pid.
-StartResult startDetached(const QString &program, const QStringList &args,
-                          const QString &workingDir = {}, const EnvAdditions &env = {});
+StartResult startDetached(const QString &program, const QStringList &args, const QString &workingDir = {},
+                          const EnvAdditions &env = {});
 
 // Runs a program to its end and returns its exit code (-1 when it did not start or did
 // not end normally). While it runs, `pump` (when given) is called every 500 ms so that
 // the caller can keep its windows alive. timeoutMs < 0 waits without limit; when the
 // time runs out the program is killed and -1 returned.
 int startAndWait(const QString &program, const QStringList &args, const QString &workingDir = {},
-                 const EnvAdditions &env = {}, const std::function<void()> &pump = {},
-                 int timeoutMs = -1);
+                 const EnvAdditions &env = {}, const std::function<void()> &pump = {}, int timeoutMs = -1);
 
 // Runs a program with its standard input closed and collects what it writes.
 RunResult runAndRead(const QString &program, const QStringList &args, int timeoutMs = 30000,
@@ -145,9 +144,9 @@ struct ProcessEntry {
 QList<ProcessEntry> runningProcesses();
 
 struct TerminateResult {
-    int matched = 0;          // processes other than ours whose program matched
-    int ended = 0;            // of those, the ones asked to end successfully
-    bool selfMatched = false; // our own program matched too
+    int matched = 0;           // processes other than ours whose program matched
+    int ended = 0;             // of those, the ones asked to end successfully
+    bool selfMatched = false;  // our own program matched too
 };
 
 // Asks every process whose program file name or full path equals `fileName` (without

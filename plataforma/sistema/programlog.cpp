@@ -13,16 +13,13 @@ namespace {
 constexpr qint64 kMaxLogBytes = 4 * 1024 * 1024;
 }
 
-QString programLogPath()
-{
+QString programLogPath() {
     QString name = QCoreApplication::instance() ? QCoreApplication::applicationName() : QString();
-    if (name.isEmpty())
-        name = QStringLiteral("Tarvo");
+    if (name.isEmpty()) name = QStringLiteral("Tarvo");
     return installFile(name + QStringLiteral(".log"));
 }
 
-bool appendToProgramLog(const QString &entry)
-{
+bool appendToProgramLog(const QString &entry) {
     const QString path = programLogPath();
     const QByteArray text = (QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) +
                              QLatin1Char(' ') + entry.trimmed() + QLatin1Char('\n'))
@@ -32,8 +29,7 @@ bool appendToProgramLog(const QString &entry)
         QFile::rename(path, path + QStringLiteral(".1"));
     }
     QFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Append))
-        return false;
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Append)) return false;
     // One write per entry, so that entries of two programs do not interleave.
     return f.write(text) == text.size() && f.flush();
 }

@@ -19,8 +19,7 @@ volatile sig_atomic_t received = 0;
 std::function<void(int)> *callback = nullptr;
 constexpr int kSignals[] = {SIGTERM, SIGINT, SIGHUP};
 
-void onSignal(int sig)
-{
+void onSignal(int sig) {
     const int saved = errno;
     if (!received) {
         received = sig;
@@ -32,8 +31,7 @@ void onSignal(int sig)
     errno = saved;
 }
 
-void install()
-{
+void install() {
     struct sigaction a {};
     a.sa_handler = onSignal;
     sigemptyset(&a.sa_mask);
@@ -43,8 +41,7 @@ void install()
 
 }  // namespace
 
-void watchTerminationSignals(std::function<void(int)> handler)
-{
+void watchTerminationSignals(std::function<void(int)> handler) {
     if (!callback) {
         if (::pipe2(pipeFds, O_CLOEXEC | O_NONBLOCK) != 0) return;
         callback = new std::function<void(int)>(std::move(handler));
@@ -69,8 +66,7 @@ void watchTerminationSignals(std::function<void(int)> handler)
     install();
 }
 
-void reassertTerminationSignals()
-{
+void reassertTerminationSignals() {
     if (!callback) return;
     for (int s : kSignals) {
         struct sigaction cur {};

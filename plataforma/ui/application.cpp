@@ -90,8 +90,7 @@ QEvent::Type Application::blockedCloseEvent() {
     return tipo;
 }
 
-Application::Application(int &argc, char **argv) : QApplication(argc, argv)
-{
+Application::Application(int &argc, char **argv) : QApplication(argc, argv) {
     sys::tuneAllocator();
     // Dates, numbers, month and day names (the calendars') are Spanish whatever
     // the machine's locale; set before any widget takes its locale.
@@ -113,8 +112,7 @@ Application::Application(int &argc, char **argv) : QApplication(argc, argv)
 #endif
 }
 
-int titleBarWidth(const QWidget *w)
-{
+int titleBarWidth(const QWidget *w) {
     QString titulo = w->windowTitle();
     titulo.remove(QStringLiteral("[*]"));
     titulo = titulo.trimmed();
@@ -129,8 +127,7 @@ namespace {
 
 // A dialog or window of its own narrower than its title is widened before it
 // shows, about its centre: the window manager would cut the title otherwise.
-void widenForTitle(QWidget *w)
-{
+void widenForTitle(QWidget *w) {
     if (!w->isWindow() || w->windowTitle().trimmed().isEmpty()) return;
     const Qt::WindowType tipo = w->windowType();
     if (tipo != Qt::Dialog && tipo != Qt::Window) return;
@@ -149,8 +146,7 @@ void widenForTitle(QWidget *w)
 
 }  // namespace
 
-bool Application::notify(QObject *receiver, QEvent *event)
-{
+bool Application::notify(QObject *receiver, QEvent *event) {
     if (event->type() == QEvent::Show && receiver->isWidgetType()) widenForTitle(static_cast<QWidget *>(receiver));
     // Every date edit, whoever built it, takes a whole date typed at once.
     if (event->type() == QEvent::Polish)

@@ -26,11 +26,9 @@
 
 namespace ui {
 
-namespace {
-}  // namespace
+namespace {}  // namespace
 
-QString captionAsRead(QString t)
-{
+QString captionAsRead(QString t) {
     t.remove(QRegularExpression(QStringLiteral("&(?!&)")));
     t = t.trimmed();
     while (t.endsWith(QLatin1Char(':'))) t.chop(1);
@@ -40,8 +38,7 @@ QString captionAsRead(QString t)
 namespace {
 // What the control is shown by: the label whose buddy it is, else its own
 // text (a check box) or title (a group of options).
-QString shownText(const QWidget *w)
-{
+QString shownText(const QWidget *w) {
     if (!w) return {};
     for (const QLabel *l : w->window()->findChildren<QLabel *>())
         if (l->buddy() == w) return captionAsRead(l->text());
@@ -51,13 +48,11 @@ QString shownText(const QWidget *w)
 }
 }  // namespace
 
-DataControl::DataControl()
-{
+DataControl::DataControl() {
     link_.labelText = [this] { return shownText(dynamic_cast<const QWidget *>(this)); };
 }
 
-bool changesText(const QKeyEvent *e)
-{
+bool changesText(const QKeyEvent *e) {
     if (e->matches(QKeySequence::Paste) || e->matches(QKeySequence::Cut) || e->matches(QKeySequence::Delete) ||
         e->matches(QKeySequence::DeleteEndOfWord) || e->matches(QKeySequence::DeleteStartOfWord) ||
         e->matches(QKeySequence::Undo) || e->matches(QKeySequence::Redo))
@@ -71,8 +66,7 @@ bool changesText(const QKeyEvent *e)
 namespace {
 // Whether input could change the field: unbound, already editing, or editable
 // through AutoEdit (without putting the dataset into Edit yet).
-bool mayChange(const FieldLink &l)
-{
+bool mayChange(const FieldLink &l) {
     if (!l.bound() || l.editing()) return true;
     db::DataSource *s = l.dataSource();
     return l.active() && s && s->autoEdit() && l.canModify();
@@ -80,8 +74,7 @@ bool mayChange(const FieldLink &l)
 
 // The close-up of a combo's list, run once the item picked in it is written:
 // the combo reports the pick right after the list is hidden.
-void afterPick(QComboBox *combo, const std::function<void()> &closeUp)
-{
+void afterPick(QComboBox *combo, const std::function<void()> &closeUp) {
     QPointer<QComboBox> self(combo);
     QMetaObject::invokeMethod(
         combo,
@@ -91,24 +84,18 @@ void afterPick(QComboBox *combo, const std::function<void()> &closeUp)
         Qt::QueuedConnection);
 }
 
-bool isNumber(db::FieldType t)
-{
-    return db::isNumericType(t);
-}
-bool isInteger(db::FieldType t)
-{
+bool isNumber(db::FieldType t) { return db::isNumericType(t); }
+bool isInteger(db::FieldType t) {
     return t == db::FieldType::SmallInt || t == db::FieldType::Integer || t == db::FieldType::LargeInt;
 }
-bool isDateType(db::FieldType t)
-{
+bool isDateType(db::FieldType t) {
     return t == db::FieldType::Date || t == db::FieldType::Time || t == db::FieldType::DateTime;
 }
 }  // namespace
 
 // ================================================================ DBLineEdit
 
-DBLineEdit::DBLineEdit(QWidget *parent) : QLineEdit(parent)
-{
+DBLineEdit::DBLineEdit(QWidget *parent) : QLineEdit(parent) {
     link_.onShow = [this] { showField(); };
     link_.onEditingChange = [this] { showField(); };
     link_.onWrite = [this] { field()->setText(text()); };
@@ -118,7 +105,10 @@ DBLineEdit::DBLineEdit(QWidget *parent) : QLineEdit(parent)
         if (!link_.bound()) return;
         if (!link_.editing()) {
             const QString wanted = text();
-            if (!link_.beginChange()) { showField(); return; }
+            if (!link_.beginChange()) {
+                showField();
+                return;
+            }
             showing_ = true;
             setText(wanted);
             showing_ = false;
@@ -127,8 +117,7 @@ DBLineEdit::DBLineEdit(QWidget *parent) : QLineEdit(parent)
     });
 }
 
-void DBLineEdit::showField()
-{
+void DBLineEdit::showField() {
     if (!link_.bound()) return;
     showing_ = true;
     db::Field *f = field();
@@ -146,14 +135,12 @@ void DBLineEdit::showField()
     showing_ = false;
 }
 
-void DBLineEdit::setReadOnly(bool readOnly)
-{
+void DBLineEdit::setReadOnly(bool readOnly) {
     link_.setReadOnly(readOnly);
     QLineEdit::setReadOnly(readOnly || (link_.bound() && !link_.canModify()));
 }
 
-QChar DBLineEdit::filterChar(QChar c) const
-{
+QChar DBLineEdit::filterChar(QChar c) const {
     db::Field *f = field();
     if (!f) return c;
     const db::FieldType t = f->dataType();
@@ -170,8 +157,7 @@ QChar DBLineEdit::filterChar(QChar c) const
     return c;
 }
 
-bool DBLineEdit::allowChange()
-{
+bool DBLineEdit::allowChange() {
     if (!link_.bound()) return true;
     if (link_.editing()) return true;
     // Going into Edit shows the field again: what the user had selected stays selected.
@@ -181,14 +167,15 @@ bool DBLineEdit::allowChange()
     const int cursor = cursorPosition();
     if (!link_.beginChange()) return false;
     if (text() == before) {
-        if (selStart >= 0) setSelection(selStart, selLength);
-        else setCursorPosition(cursor);
+        if (selStart >= 0)
+            setSelection(selStart, selLength);
+        else
+            setCursorPosition(cursor);
     }
     return true;
 }
 
-void DBLineEdit::keyPressEvent(QKeyEvent *e)
-{
+void DBLineEdit::keyPressEvent(QKeyEvent *e) {
     guard([&] {
         if (e->key() == Qt::Key_Escape && link_.bound() && link_.modified()) {
             link_.reset();
@@ -206,14 +193,20 @@ void DBLineEdit::keyPressEvent(QKeyEvent *e)
             return;
         }
         const QString t = e->text();
-        const bool typed = !t.isEmpty() && t.at(0).isPrint() &&
-                           !(e->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
+        const bool typed =
+            !t.isEmpty() && t.at(0).isPrint() && !(e->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
         QChar c;
         if (typed) {
             c = filterChar(t.at(0));
-            if (c.isNull()) { e->accept(); return; }  // refused: no character
+            if (c.isNull()) {
+                e->accept();
+                return;
+            }  // refused: no character
         }
-        if (isReadOnly() || !allowChange()) { e->accept(); return; }
+        if (isReadOnly() || !allowChange()) {
+            e->accept();
+            return;
+        }
         if (typed && c != t.at(0)) {
             insert(QString(c));
         } else {
@@ -223,15 +216,16 @@ void DBLineEdit::keyPressEvent(QKeyEvent *e)
     });
 }
 
-void DBLineEdit::inputMethodEvent(QInputMethodEvent *e)
-{
-    if (!e->commitString().isEmpty() && !allowChange()) { e->accept(); return; }
+void DBLineEdit::inputMethodEvent(QInputMethodEvent *e) {
+    if (!e->commitString().isEmpty() && !allowChange()) {
+        e->accept();
+        return;
+    }
     QLineEdit::inputMethodEvent(e);
     if (!e->commitString().isEmpty()) link_.setModified();
 }
 
-void DBLineEdit::focusInEvent(QFocusEvent *e)
-{
+void DBLineEdit::focusInEvent(QFocusEvent *e) {
     QLineEdit::focusInEvent(e);
     if (link_.bound() && !link_.modified()) {
         showField();
@@ -242,8 +236,7 @@ void DBLineEdit::focusInEvent(QFocusEvent *e)
     }
 }
 
-void DBLineEdit::focusOutEvent(QFocusEvent *e)
-{
+void DBLineEdit::focusOutEvent(QFocusEvent *e) {
     if (link_.bound()) {
         if (link_.modified()) link_.commit();
         if (!link_.modified()) showField();
@@ -258,8 +251,7 @@ void DBLineEdit::focusOutEvent(QFocusEvent *e)
 namespace {
 
 // A memo over a text field takes no more characters than its column: the excess typed goes.
-void keepToFieldLength(DBMemo *m)
-{
+void keepToFieldLength(DBMemo *m) {
     db::Field *f = m->field();
     if (!f || f->dataType() != db::FieldType::String || f->size() <= 0) return;
     const int excess = int(m->document()->characterCount()) - 1 - f->size();  // the count holds a final separator
@@ -280,8 +272,7 @@ void keepToFieldLength(DBMemo *m)
 
 }  // namespace
 
-DBMemo::DBMemo(QWidget *parent) : QPlainTextEdit(parent)
-{
+DBMemo::DBMemo(QWidget *parent) : QPlainTextEdit(parent) {
     link_.onShow = [this] { showField(); };
     link_.onEditingChange = [this] { showField(); };
     link_.onWrite = [this] { field()->setAsString(toPlainText()); };
@@ -292,8 +283,7 @@ DBMemo::DBMemo(QWidget *parent) : QPlainTextEdit(parent)
     });
 }
 
-void DBMemo::showField()
-{
+void DBMemo::showField() {
     if (!link_.bound()) return;
     showing_ = true;
     db::Field *f = field();
@@ -302,130 +292,136 @@ void DBMemo::showField()
     showing_ = false;
 }
 
-void DBMemo::setReadOnly(bool readOnly)
-{
+void DBMemo::setReadOnly(bool readOnly) {
     link_.setReadOnly(readOnly);
     QPlainTextEdit::setReadOnly(readOnly || (link_.bound() && !link_.canModify()));
 }
 
-void DBMemo::keyPressEvent(QKeyEvent *e)
-{
+void DBMemo::keyPressEvent(QKeyEvent *e) {
     guard([&] {
         if (link_.bound() && changesText(e) && !link_.editing()) {
-            if (!link_.beginChange()) { e->accept(); return; }
+            if (!link_.beginChange()) {
+                e->accept();
+                return;
+            }
         }
         QPlainTextEdit::keyPressEvent(e);
     });
 }
 
-void DBMemo::insertFromMimeData(const QMimeData *source)
-{
+void DBMemo::insertFromMimeData(const QMimeData *source) {
     if (link_.bound() && !link_.editing() && !link_.beginChange()) return;
     QPlainTextEdit::insertFromMimeData(source);
 }
 
-void DBMemo::focusOutEvent(QFocusEvent *e)
-{
+void DBMemo::focusOutEvent(QFocusEvent *e) {
     if (link_.bound() && link_.modified()) link_.commit();
     QPlainTextEdit::focusOutEvent(e);
 }
 
 // ================================================================ DBCheckBox
 
-DBCheckBox::DBCheckBox(const QString &text, QWidget *parent) : QCheckBox(text, parent)
-{
+DBCheckBox::DBCheckBox(const QString &text, QWidget *parent) : QCheckBox(text, parent) {
     link_.onShow = [this] { showField(); };
     link_.onWrite = [this] { field()->setAsString(isChecked() ? valueChecked : valueUnchecked); };
 }
 
-void DBCheckBox::showField()
-{
+void DBCheckBox::showField() {
     if (!link_.bound()) return;
     db::Field *f = field();
     const QSignalBlocker block(this);
-    if (!f) { setChecked(false); return; }
-    if (f->dataType() == db::FieldType::Boolean) setChecked(!f->isNull() && f->asBoolean());
-    else setChecked(!f->isNull() && f->asString() == valueChecked);
+    if (!f) {
+        setChecked(false);
+        return;
+    }
+    if (f->dataType() == db::FieldType::Boolean)
+        setChecked(!f->isNull() && f->asBoolean());
+    else
+        setChecked(!f->isNull() && f->asString() == valueChecked);
 }
 
-void DBCheckBox::nextCheckState()
-{
+void DBCheckBox::nextCheckState() {
     guard([&] {
-        if (!link_.bound()) { QCheckBox::nextCheckState(); return; }
+        if (!link_.bound()) {
+            QCheckBox::nextCheckState();
+            return;
+        }
         if (!link_.beginChange()) return;  // browsing without AutoEdit: the click does nothing
         const bool on = !isChecked();
         db::Field *f = field();
-        if (f->dataType() == db::FieldType::Boolean) f->setAsBoolean(on);
-        else f->setAsString(on ? valueChecked : valueUnchecked);
+        if (f->dataType() == db::FieldType::Boolean)
+            f->setAsBoolean(on);
+        else
+            f->setAsString(on ? valueChecked : valueUnchecked);
     });
 }
 
 // ================================================================ DBComboBox
 
-DBComboBox::DBComboBox(QWidget *parent) : QComboBox(parent)
-{
+DBComboBox::DBComboBox(QWidget *parent) : QComboBox(parent) {
     link_.onShow = [this] { showField(); };
     link_.onWrite = [this] {
         const QVariant code = currentCode();
-        if (code.isValid()) field()->setValue(code);
-        else field()->setText(currentText());
+        if (code.isValid())
+            field()->setValue(code);
+        else
+            field()->setText(currentText());
     };
     connect(this, &QComboBox::activated, this, [this](int i) { chosen(i); });
 }
 
-void DBComboBox::addCodedItem(const QString &text, const QVariant &code)
-{
+void DBComboBox::addCodedItem(const QString &text, const QVariant &code) {
     QSignalBlocker b(this);
     addItem(text, code);
     showField();
 }
 
-void DBComboBox::setCodedItems(const QList<QPair<QString, QVariant>> &items)
-{
+void DBComboBox::setCodedItems(const QList<QPair<QString, QVariant>> &items) {
     QSignalBlocker b(this);
     clear();
     for (const auto &p : items) addItem(p.first, p.second);
     showField();
 }
 
-QVariant DBComboBox::codeAt(int index) const
-{
+QVariant DBComboBox::codeAt(int index) const {
     if (index < 0 || index >= count()) return {};
     const QVariant d = itemData(index);
     return d.isValid() ? d : QVariant(itemText(index));
 }
 
-void DBComboBox::setCurrentCode(const QVariant &code)
-{
+void DBComboBox::setCurrentCode(const QVariant &code) {
     int found = -1;
     if (!code.isNull() && code.isValid()) {
         const QString s = code.toString();
         for (int i = 0; i < count(); ++i) {
-            if (codeAt(i).toString() == s) { found = i; break; }
+            if (codeAt(i).toString() == s) {
+                found = i;
+                break;
+            }
         }
     }
     setCurrentIndex(found);
 }
 
-void DBComboBox::showField()
-{
+void DBComboBox::showField() {
     if (!link_.bound()) return;
     showing_ = true;
     QSignalBlocker b(this);
     db::Field *f = field();
     setCurrentCode(f ? f->value() : QVariant());
     // A text typed into an editable combo goes to its text field: no longer than the column.
-    if (f && lineEdit() && f->dataType() == db::FieldType::String && f->size() > 0)
-        lineEdit()->setMaxLength(f->size());
+    if (f && lineEdit() && f->dataType() == db::FieldType::String && f->size() > 0) lineEdit()->setMaxLength(f->size());
     setEnabled(isEnabled());
     showing_ = false;
 }
 
-void DBComboBox::chosen(int index)
-{
+void DBComboBox::chosen(int index) {
     guard([&] {
         if (link_.bound()) {
-            if (!link_.editing() && !link_.beginChange()) { showField(); return; }
+            if (!link_.editing() && !link_.beginChange()) {
+                showField();
+                return;
+            }
             {
                 QSignalBlocker b(this);
                 setCurrentIndex(index);
@@ -437,27 +433,30 @@ void DBComboBox::chosen(int index)
     });
 }
 
-void DBComboBox::keyPressEvent(QKeyEvent *e)
-{
+void DBComboBox::keyPressEvent(QKeyEvent *e) {
     const bool moves = e->key() == Qt::Key_Up || e->key() == Qt::Key_Down || e->key() == Qt::Key_PageUp ||
                        e->key() == Qt::Key_PageDown || e->key() == Qt::Key_Home || e->key() == Qt::Key_End ||
                        (!e->text().isEmpty() && e->text().at(0).isPrint());
-    if (moves && link_.bound() && !link_.editing() && !link_.beginChange()) { e->accept(); return; }
+    if (moves && link_.bound() && !link_.editing() && !link_.beginChange()) {
+        e->accept();
+        return;
+    }
     const int before = currentIndex();
     QComboBox::keyPressEvent(e);
     if (link_.bound() && currentIndex() != before && !showing_) chosen(currentIndex());
 }
 
-void DBComboBox::wheelEvent(QWheelEvent *e)
-{
-    if (link_.bound() && !link_.editing() && !link_.beginChange()) { e->accept(); return; }
+void DBComboBox::wheelEvent(QWheelEvent *e) {
+    if (link_.bound() && !link_.editing() && !link_.beginChange()) {
+        e->accept();
+        return;
+    }
     const int before = currentIndex();
     QComboBox::wheelEvent(e);
     if (link_.bound() && currentIndex() != before) chosen(currentIndex());
 }
 
-void DBComboBox::showPopup()
-{
+void DBComboBox::showPopup() {
     // Opening the list only looks: the dataset is put into Edit by a choice.
     if (!mayChange(link_)) return;
     dropIndex_ = currentIndex();
@@ -465,31 +464,27 @@ void DBComboBox::showPopup()
     QComboBox::showPopup();
 }
 
-void DBComboBox::hidePopup()
-{
+void DBComboBox::hidePopup() {
     QComboBox::hidePopup();
     if (!popupOpen_) return;
     popupOpen_ = false;
     afterPick(this, [this] { closeUp(currentIndex() != dropIndex_); });
 }
 
-void DBComboBox::focusOutEvent(QFocusEvent *e)
-{
+void DBComboBox::focusOutEvent(QFocusEvent *e) {
     if (link_.bound() && link_.modified()) link_.commit();
     QComboBox::focusOutEvent(e);
 }
 
 // ================================================================ DBLookupCombo
 
-DBLookupCombo::DBLookupCombo(QWidget *parent) : QComboBox(parent)
-{
+DBLookupCombo::DBLookupCombo(QWidget *parent) : QComboBox(parent) {
     link_.onShow = [this] { showField(); };
     link_.onWrite = [this] { field()->setValue(currentKey()); };
     connect(this, &QComboBox::activated, this, [this](int i) { chosen(i); });
 }
 
-void DBLookupCombo::reload()
-{
+void DBLookupCombo::reload() {
     const QVariant keep = currentKey();
     {
         QSignalBlocker b(this);
@@ -516,31 +511,36 @@ void DBLookupCombo::reload()
             });
         }
     }
-    if (link_.bound()) showField();
+    if (link_.bound())
+        showField();
     else {
         QSignalBlocker b(this);
         int found = -1;
         if (keep.isValid() && !keep.isNull())
             for (int i = 0; i < count(); ++i)
-                if (itemData(i).toString() == keep.toString()) { found = i; break; }
+                if (itemData(i).toString() == keep.toString()) {
+                    found = i;
+                    break;
+                }
         setCurrentIndex(found);
     }
     checkChanged();
 }
 
-QVariant DBLookupCombo::currentKey() const
-{
+QVariant DBLookupCombo::currentKey() const {
     const int i = currentIndex();
     return i < 0 ? QVariant() : itemData(i);
 }
 
-void DBLookupCombo::setCurrentKey(const QVariant &key)
-{
+void DBLookupCombo::setCurrentKey(const QVariant &key) {
     int found = -1;
     if (key.isValid() && !key.isNull()) {
         const QString s = key.toString();
         for (int i = 0; i < count(); ++i)
-            if (itemData(i).toString() == s) { found = i; break; }
+            if (itemData(i).toString() == s) {
+                found = i;
+                break;
+            }
     }
     {
         QSignalBlocker b(this);
@@ -550,24 +550,21 @@ void DBLookupCombo::setCurrentKey(const QVariant &key)
     checkChanged();
 }
 
-void DBLookupCombo::positionLookup()
-{
+void DBLookupCombo::positionLookup() {
     if (!lookup_ || !lookup_->active() || lookupField_.isEmpty() || currentIndex() < 0) return;
     const QVariant key = currentKey();
     if (db::Field *f = lookup_->findField(lookupField_); f && f->value().toString() == key.toString()) return;
     lookup_->locate(lookupField_, key);
 }
 
-void DBLookupCombo::checkChanged()
-{
+void DBLookupCombo::checkChanged() {
     const QString t = currentText();
     if (t == lastText_) return;
     lastText_ = t;
     guard([&] { changed(); });
 }
 
-void DBLookupCombo::showField()
-{
+void DBLookupCombo::showField() {
     if (!link_.bound()) return;
     db::Field *f = field();
     if (f && count() == 0 && lookup_ && lookup_->active()) {
@@ -581,18 +578,23 @@ void DBLookupCombo::showField()
         int found = -1;
         if (v.isValid() && !v.isNull())
             for (int i = 0; i < count(); ++i)
-                if (itemData(i).toString() == v.toString()) { found = i; break; }
+                if (itemData(i).toString() == v.toString()) {
+                    found = i;
+                    break;
+                }
         setCurrentIndex(found);
     }
     showing_ = false;
     checkChanged();
 }
 
-void DBLookupCombo::chosen(int index)
-{
+void DBLookupCombo::chosen(int index) {
     guard([&] {
         if (link_.bound()) {
-            if (!link_.editing() && !link_.beginChange()) { showField(); return; }
+            if (!link_.editing() && !link_.beginChange()) {
+                showField();
+                return;
+            }
             {
                 QSignalBlocker b(this);
                 setCurrentIndex(index);
@@ -608,26 +610,29 @@ void DBLookupCombo::chosen(int index)
     });
 }
 
-void DBLookupCombo::keyPressEvent(QKeyEvent *e)
-{
+void DBLookupCombo::keyPressEvent(QKeyEvent *e) {
     const bool moves = e->key() == Qt::Key_Up || e->key() == Qt::Key_Down || e->key() == Qt::Key_PageUp ||
                        e->key() == Qt::Key_PageDown || (!e->text().isEmpty() && e->text().at(0).isPrint());
-    if (moves && link_.bound() && !link_.editing() && !link_.beginChange()) { e->accept(); return; }
+    if (moves && link_.bound() && !link_.editing() && !link_.beginChange()) {
+        e->accept();
+        return;
+    }
     const int before = currentIndex();
     QComboBox::keyPressEvent(e);
     if (currentIndex() != before && !showing_ && !popupOpen_) chosen(currentIndex());
 }
 
-void DBLookupCombo::wheelEvent(QWheelEvent *e)
-{
-    if (link_.bound() && !link_.editing() && !link_.beginChange()) { e->accept(); return; }
+void DBLookupCombo::wheelEvent(QWheelEvent *e) {
+    if (link_.bound() && !link_.editing() && !link_.beginChange()) {
+        e->accept();
+        return;
+    }
     const int before = currentIndex();
     QComboBox::wheelEvent(e);
     if (currentIndex() != before) chosen(currentIndex());
 }
 
-void DBLookupCombo::showPopup()
-{
+void DBLookupCombo::showPopup() {
     // Opening the list only looks: the dataset is put into Edit by a choice.
     if (!mayChange(link_)) return;
     guard([&] {
@@ -639,8 +644,7 @@ void DBLookupCombo::showPopup()
     QComboBox::showPopup();
 }
 
-void DBLookupCombo::hidePopup()
-{
+void DBLookupCombo::hidePopup() {
     QComboBox::hidePopup();
     if (!popupOpen_) return;
     popupOpen_ = false;
@@ -654,8 +658,7 @@ public:
     GroupRadioButton(const QString &text, DBRadioGroup *owner) : QRadioButton(text, owner), owner_(owner) {}
 
 protected:
-    void nextCheckState() override
-    {
+    void nextCheckState() override {
         if (owner_->allowClick()) QRadioButton::nextCheckState();
     }
 
@@ -663,22 +666,22 @@ private:
     DBRadioGroup *owner_;
 };
 
-DBRadioGroup::DBRadioGroup(const QString &title, QWidget *parent) : QGroupBox(title, parent)
-{
+DBRadioGroup::DBRadioGroup(const QString &title, QWidget *parent) : QGroupBox(title, parent) {
     group_ = new QButtonGroup(this);
     group_->setExclusive(true);
     new QGridLayout(this);
     link_.onShow = [this] { showField(); };
     link_.onWrite = [this] {
         const int i = itemIndex();
-        if (i < 0) field()->clear();
-        else field()->setAsString(i < values_.size() ? values_.at(i) : QString::number(i));
+        if (i < 0)
+            field()->clear();
+        else
+            field()->setAsString(i < values_.size() ? values_.at(i) : QString::number(i));
     };
     connect(group_, &QButtonGroup::idClicked, this, [this](int id) { clicked(id); });
 }
 
-void DBRadioGroup::setItems(const QStringList &items)
-{
+void DBRadioGroup::setItems(const QStringList &items) {
     for (QRadioButton *b : buttons_) delete b;
     buttons_.clear();
     int id = 0;
@@ -691,21 +694,18 @@ void DBRadioGroup::setItems(const QStringList &items)
     showField();
 }
 
-QStringList DBRadioGroup::items() const
-{
+QStringList DBRadioGroup::items() const {
     QStringList out;
     for (QRadioButton *b : buttons_) out.append(b->text());
     return out;
 }
 
-void DBRadioGroup::setColumns(int n)
-{
+void DBRadioGroup::setColumns(int n) {
     columns_ = std::max(1, n);
     relayout();
 }
 
-void DBRadioGroup::relayout()
-{
+void DBRadioGroup::relayout() {
     auto *grid = static_cast<QGridLayout *>(layout());
     const int perColumn = (static_cast<int>(buttons_.size()) + columns_ - 1) / columns_;
     for (int i = 0; i < buttons_.size(); ++i) {
@@ -714,15 +714,11 @@ void DBRadioGroup::relayout()
     }
 }
 
-QRadioButton *DBRadioGroup::button(int i) const
-{
-    return i >= 0 && i < buttons_.size() ? buttons_.at(i) : nullptr;
-}
+QRadioButton *DBRadioGroup::button(int i) const { return i >= 0 && i < buttons_.size() ? buttons_.at(i) : nullptr; }
 
 int DBRadioGroup::itemIndex() const { return group_->checkedId(); }
 
-void DBRadioGroup::setItemIndex(int i)
-{
+void DBRadioGroup::setItemIndex(int i) {
     if (i < 0 || i >= buttons_.size()) {
         group_->setExclusive(false);
         for (QRadioButton *b : buttons_) b->setChecked(false);
@@ -732,16 +728,14 @@ void DBRadioGroup::setItemIndex(int i)
     buttons_.at(i)->setChecked(true);
 }
 
-bool DBRadioGroup::allowClick()
-{
+bool DBRadioGroup::allowClick() {
     if (showing_ || !link_.bound() || link_.editing()) return true;
     bool ok = false;
     guard([&] { ok = link_.beginChange(); });
     return ok;
 }
 
-void DBRadioGroup::clicked(int index)
-{
+void DBRadioGroup::clicked(int index) {
     guard([&] {
         if (showing_) return;
         if (link_.bound()) {
@@ -753,8 +747,7 @@ void DBRadioGroup::clicked(int index)
     });
 }
 
-void DBRadioGroup::showField()
-{
+void DBRadioGroup::showField() {
     if (!link_.bound()) return;
     showing_ = true;
     db::Field *f = field();
@@ -781,8 +774,7 @@ namespace {
 const QDate kBlankDate(1752, 9, 14);  // below every date a field holds here: stands for blank
 }
 
-DBDateTimePicker::DBDateTimePicker(QWidget *parent) : QDateTimeEdit(parent)
-{
+DBDateTimePicker::DBDateTimePicker(QWidget *parent) : QDateTimeEdit(parent) {
     setMinimumDate(kBlankDate);
     setSpecialValueText(QStringLiteral(" "));
     setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
@@ -792,20 +784,20 @@ DBDateTimePicker::DBDateTimePicker(QWidget *parent) : QDateTimeEdit(parent)
     link_.onShow = [this] { showField(); };
     link_.onWrite = [this] {
         const QDateTime v = value();
-        if (!v.isValid()) field()->clear();
-        else if (field()->dataType() == db::FieldType::Date) field()->setAsDateTime(QDateTime(v.date(), QTime(0, 0)));
-        else field()->setAsDateTime(v);
+        if (!v.isValid())
+            field()->clear();
+        else if (field()->dataType() == db::FieldType::Date)
+            field()->setAsDateTime(QDateTime(v.date(), QTime(0, 0)));
+        else
+            field()->setAsDateTime(v);
     };
     connect(this, &QDateTimeEdit::dateTimeChanged, this, [this](const QDateTime &dt) { edited(dt); });
     // A whole date typed at once; its first digit puts the record into edit, as
     // any key that changes the text does.
-    DateTyping::install(this)->mayType = [this] {
-        return !link_.bound() || link_.editing() || link_.beginChange();
-    };
+    DateTyping::install(this)->mayType = [this] { return !link_.bound() || link_.editing() || link_.beginChange(); };
 }
 
-QDateTime DBDateTimePicker::value() const
-{
+QDateTime DBDateTimePicker::value() const {
     if (isBlank()) return {};
     const bool showsTime = displayedSections() & QDateTimeEdit::TimeSections_Mask;
     return QDateTime(date(), showsTime ? time() : keptTime_);
@@ -813,8 +805,7 @@ QDateTime DBDateTimePicker::value() const
 
 bool DBDateTimePicker::isBlank() const { return date() == kBlankDate; }
 
-void DBDateTimePicker::setValue(const QDateTime &dt)
-{
+void DBDateTimePicker::setValue(const QDateTime &dt) {
     showing_ = true;
     if (!dt.isValid()) {
         setDateTime(QDateTime(kBlankDate, QTime(0, 0)));
@@ -828,8 +819,7 @@ void DBDateTimePicker::setValue(const QDateTime &dt)
 
 void DBDateTimePicker::setBlank() { setValue(QDateTime()); }
 
-void DBDateTimePicker::showField()
-{
+void DBDateTimePicker::showField() {
     if (!link_.bound()) return;
     db::Field *f = field();
     const QSignalBlocker b(this);
@@ -842,15 +832,17 @@ void DBDateTimePicker::showField()
     }
 }
 
-void DBDateTimePicker::edited(const QDateTime &dt)
-{
+void DBDateTimePicker::edited(const QDateTime &dt) {
     if (showing_) return;
     guard([&] {
         if (displayedSections() & QDateTimeEdit::TimeSections_Mask) keptTime_ = dt.time();
         if (link_.bound()) {
             if (!link_.editing()) {
                 const QDateTime wanted(dt.date(), keptTime_);
-                if (!link_.beginChange()) { showField(); return; }
+                if (!link_.beginChange()) {
+                    showField();
+                    return;
+                }
                 showing_ = true;
                 setDateTime(wanted);
                 showing_ = false;
@@ -861,42 +853,46 @@ void DBDateTimePicker::edited(const QDateTime &dt)
     });
 }
 
-bool DBDateTimePicker::focusNextPrevChild(bool next)
-{
+bool DBDateTimePicker::focusNextPrevChild(bool next) {
     // Tab leaves the picker instead of walking its sections.
     return QWidget::focusNextPrevChild(next);
 }
 
-void DBDateTimePicker::writePendingEntry()
-{
+void DBDateTimePicker::writePendingEntry() {
     if (DateTyping *t = DateTyping::of(this); t && !t->commitTyped()) abortSilently();
     if (link_.bound() && link_.modified()) link_.commit();
 }
 
-void DBDateTimePicker::focusOutEvent(QFocusEvent *e)
-{
+void DBDateTimePicker::focusOutEvent(QFocusEvent *e) {
     if (link_.bound() && link_.modified()) link_.commit();
     QDateTimeEdit::focusOutEvent(e);
 }
 
-void DBDateTimePicker::keyPressEvent(QKeyEvent *e)
-{
-    if (link_.bound() && !link_.editing() && (changesText(e) || e->key() == Qt::Key_Up || e->key() == Qt::Key_Down ||
-                                              e->key() == Qt::Key_PageUp || e->key() == Qt::Key_PageDown)) {
-        if (!link_.beginChange()) { e->accept(); return; }
+void DBDateTimePicker::keyPressEvent(QKeyEvent *e) {
+    if (link_.bound() && !link_.editing() &&
+        (changesText(e) || e->key() == Qt::Key_Up || e->key() == Qt::Key_Down || e->key() == Qt::Key_PageUp ||
+         e->key() == Qt::Key_PageDown)) {
+        if (!link_.beginChange()) {
+            e->accept();
+            return;
+        }
     }
-    if (e->key() == Qt::Key_Down && (e->modifiers() & Qt::AltModifier)) { showCalendar(); return; }
+    if (e->key() == Qt::Key_Down && (e->modifiers() & Qt::AltModifier)) {
+        showCalendar();
+        return;
+    }
     QDateTimeEdit::keyPressEvent(e);
 }
 
-void DBDateTimePicker::wheelEvent(QWheelEvent *e)
-{
-    if (link_.bound() && !link_.editing() && !link_.beginChange()) { e->accept(); return; }
+void DBDateTimePicker::wheelEvent(QWheelEvent *e) {
+    if (link_.bound() && !link_.editing() && !link_.beginChange()) {
+        e->accept();
+        return;
+    }
     QDateTimeEdit::wheelEvent(e);
 }
 
-void DBDateTimePicker::stepBy(int steps)
-{
+void DBDateTimePicker::stepBy(int steps) {
     if (link_.bound() && !link_.editing() && !link_.beginChange()) return;
     if (isBlank()) {
         setValue(QDateTime(QDate::currentDate(), keptTime_));
@@ -905,8 +901,7 @@ void DBDateTimePicker::stepBy(int steps)
     QDateTimeEdit::stepBy(steps);
 }
 
-void DBDateTimePicker::showCalendar()
-{
+void DBDateTimePicker::showCalendar() {
     if (!popup_) {
         popup_ = new QFrame(this, Qt::Popup);
         popup_->setFrameShape(QFrame::Box);
@@ -928,8 +923,7 @@ void DBDateTimePicker::showCalendar()
 
 bool DBDateTimePicker::calendarVisible() const { return popup_ && popup_->isVisible(); }
 
-void DBDateTimePicker::picked(const QDate &d)
-{
+void DBDateTimePicker::picked(const QDate &d) {
     if (popup_) popup_->hide();
     guard([&] {
         if (link_.bound() && !link_.editing() && !link_.beginChange()) return;
@@ -947,16 +941,14 @@ void DBDateTimePicker::picked(const QDate &d)
 
 // ================================================================ DBImage
 
-DBImage::DBImage(QWidget *parent) : QFrame(parent)
-{
+DBImage::DBImage(QWidget *parent) : QFrame(parent) {
     setFrameShape(QFrame::StyledPanel);
     setFocusPolicy(Qt::StrongFocus);
     setMinimumSize(32, 32);
     link_.onShow = [this] { showField(); };
 }
 
-void DBImage::showField()
-{
+void DBImage::showField() {
     if (!link_.bound()) return;
     db::Field *f = field();
     image_ = QImage();
@@ -964,8 +956,7 @@ void DBImage::showField()
     update();
 }
 
-bool DBImage::editDataSet()
-{
+bool DBImage::editDataSet() {
     if (!link_.bound()) return true;
     db::DataSet *ds = link_.dataSet();
     if (!ds || !link_.active()) return false;
@@ -973,8 +964,7 @@ bool DBImage::editDataSet()
     return guard([&] { ds->edit(); }) && ds->isEditing();
 }
 
-bool DBImage::store(const QByteArray &bytes)
-{
+bool DBImage::store(const QByteArray &bytes) {
     if (!link_.bound()) {
         image_ = QImage();
         if (!bytes.isEmpty()) image_.loadFromData(bytes);
@@ -983,20 +973,20 @@ bool DBImage::store(const QByteArray &bytes)
     }
     if (!editDataSet() || !field()) return false;
     return guard([&] {
-        if (bytes.isEmpty()) field()->clear();
-        else field()->setValue(bytes);
+        if (bytes.isEmpty())
+            field()->clear();
+        else
+            field()->setValue(bytes);
     });
 }
 
-bool DBImage::setPictureData(const QByteArray &bytes)
-{
+bool DBImage::setPictureData(const QByteArray &bytes) {
     QImage probe;
     if (!probe.loadFromData(bytes)) return false;
     return store(bytes);
 }
 
-bool DBImage::loadFromFile(const QString &path)
-{
+bool DBImage::loadFromFile(const QString &path) {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) return false;
     return setPictureData(f.readAll());
@@ -1004,20 +994,17 @@ bool DBImage::loadFromFile(const QString &path)
 
 bool DBImage::clearPicture() { return store(QByteArray()); }
 
-void DBImage::copyToClipboard() const
-{
+void DBImage::copyToClipboard() const {
     if (!image_.isNull()) QApplication::clipboard()->setImage(image_);
 }
 
-bool DBImage::cutToClipboard()
-{
+bool DBImage::cutToClipboard() {
     if (!editDataSet()) return false;
     copyToClipboard();
     return store(QByteArray());
 }
 
-bool DBImage::pasteFromClipboard()
-{
+bool DBImage::pasteFromClipboard() {
     if (!editDataSet()) return false;
     const QImage img = QApplication::clipboard()->image();
     if (img.isNull()) return false;
@@ -1028,15 +1015,13 @@ bool DBImage::pasteFromClipboard()
     return store(bytes);
 }
 
-void DBImage::paintEvent(QPaintEvent *e)
-{
+void DBImage::paintEvent(QPaintEvent *e) {
     QFrame::paintEvent(e);
     if (image_.isNull()) return;
     QPainter p(this);
     const QRect area = contentsRect();
     QSize s = image_.size();
-    if (stretch || s.width() > area.width() || s.height() > area.height())
-        s.scale(area.size(), Qt::KeepAspectRatio);
+    if (stretch || s.width() > area.width() || s.height() > area.height()) s.scale(area.size(), Qt::KeepAspectRatio);
     const QRect target(area.x() + (area.width() - s.width()) / 2, area.y() + (area.height() - s.height()) / 2,
                        s.width(), s.height());
     p.setRenderHint(QPainter::SmoothPixmapTransform);
@@ -1045,16 +1030,14 @@ void DBImage::paintEvent(QPaintEvent *e)
 
 // ================================================================ DBSpinBox
 
-DBSpinBox::DBSpinBox(QWidget *parent) : QSpinBox(parent)
-{
+DBSpinBox::DBSpinBox(QWidget *parent) : QSpinBox(parent) {
     setRange(-2147483647, 2147483647);
     link_.onShow = [this] { showField(); };
     link_.onWrite = [this] { field()->setAsInteger(value()); };
     connect(this, &QSpinBox::valueChanged, this, [this](int v) { edited(v); });
 }
 
-void DBSpinBox::showField()
-{
+void DBSpinBox::showField() {
     if (!link_.bound()) return;
     showing_ = true;
     db::Field *f = field();
@@ -1062,12 +1045,14 @@ void DBSpinBox::showField()
     showing_ = false;
 }
 
-void DBSpinBox::edited(int v)
-{
+void DBSpinBox::edited(int v) {
     if (showing_ || !link_.bound()) return;
     guard([&] {
         if (!link_.editing()) {
-            if (!link_.beginChange()) { showField(); return; }
+            if (!link_.beginChange()) {
+                showField();
+                return;
+            }
             showing_ = true;
             setValue(v);
             showing_ = false;
@@ -1076,28 +1061,30 @@ void DBSpinBox::edited(int v)
     });
 }
 
-void DBSpinBox::keyPressEvent(QKeyEvent *e)
-{
+void DBSpinBox::keyPressEvent(QKeyEvent *e) {
     if (link_.bound() && !link_.editing() && (changesText(e) || e->key() == Qt::Key_Up || e->key() == Qt::Key_Down)) {
-        if (!link_.beginChange()) { e->accept(); return; }
+        if (!link_.beginChange()) {
+            e->accept();
+            return;
+        }
     }
     QSpinBox::keyPressEvent(e);
 }
 
-void DBSpinBox::wheelEvent(QWheelEvent *e)
-{
-    if (link_.bound() && !link_.editing() && !link_.beginChange()) { e->accept(); return; }
+void DBSpinBox::wheelEvent(QWheelEvent *e) {
+    if (link_.bound() && !link_.editing() && !link_.beginChange()) {
+        e->accept();
+        return;
+    }
     QSpinBox::wheelEvent(e);
 }
 
-void DBSpinBox::stepBy(int steps)
-{
+void DBSpinBox::stepBy(int steps) {
     if (link_.bound() && !link_.editing() && !link_.beginChange()) return;
     QSpinBox::stepBy(steps);
 }
 
-void DBSpinBox::focusOutEvent(QFocusEvent *e)
-{
+void DBSpinBox::focusOutEvent(QFocusEvent *e) {
     if (link_.bound() && link_.modified()) link_.commit();
     QSpinBox::focusOutEvent(e);
 }

@@ -160,12 +160,21 @@ class DBLookupCombo : public QComboBox, public DataControl {
     Q_OBJECT
 public:
     explicit DBLookupCombo(QWidget *parent = nullptr);
-    void setLookupDataSet(db::DataSet *ds) { lookup_ = ds; reload(); }
+    void setLookupDataSet(db::DataSet *ds) {
+        lookup_ = ds;
+        reload();
+    }
     db::DataSet *lookupDataSet() const { return lookup_; }
-    void setLookupField(const QString &key) { lookupField_ = key; reload(); }
+    void setLookupField(const QString &key) {
+        lookupField_ = key;
+        reload();
+    }
     const QString &lookupField() const { return lookupField_; }
     // Several fields separated by ';' show side by side, the first one in the edit.
-    void setListField(const QString &fields) { listField_ = fields; reload(); }
+    void setListField(const QString &fields) {
+        listField_ = fields;
+        reload();
+    }
     const QString &listField() const { return listField_; }
     // Reads the lookup rows again (done when the popup opens).
     void reload();
@@ -214,7 +223,10 @@ public:
     explicit DBRadioGroup(const QString &title = {}, QWidget *parent = nullptr);
     void setItems(const QStringList &items);
     QStringList items() const;
-    void setValues(const QStringList &values) { values_ = values; showField(); }
+    void setValues(const QStringList &values) {
+        values_ = values;
+        showField();
+    }
     const QStringList &values() const { return values_; }
     int itemIndex() const;
     void setItemIndex(int i);

@@ -31,39 +31,38 @@ constexpr int kDateChars = 12;
 
 // A date-time column designed no wider than a date is a date column: the time
 // of day would only push the date out of sight.
-bool showsDateOnly(const db::Field *f, const GridColumn &gc)
-{
+bool showsDateOnly(const db::Field *f, const GridColumn &gc) {
     return f->dataType() == db::FieldType::DateTime && f->displayFormat().isEmpty() && gc.width <= kDateChars;
 }
 
 // The text a value of the column's date or time type takes as the column shows
 // it (a time of day with two-digit hours); empty for any other type.
-QString widestValue(const db::Field *f, const GridColumn &gc)
-{
+QString widestValue(const db::Field *f, const GridColumn &gc) {
     const QDateTime muestra(QDate(2000, 12, 28), QTime(20, 58, 58));
     const QString &fmt = f->displayFormat();
     switch (f->dataType()) {
-    case db::FieldType::Date: return db::formatDateTime(fmt.isEmpty() ? QStringLiteral("dd/mm/yyyy") : fmt, muestra);
-    case db::FieldType::Time: return db::formatDateTime(fmt.isEmpty() ? QStringLiteral("hh:nn:ss") : fmt, muestra);
-    case db::FieldType::DateTime:
-        if (showsDateOnly(f, gc)) return db::formatDateTime(QStringLiteral("dd/mm/yyyy"), muestra);
-        return db::formatDateTime(fmt.isEmpty() ? QStringLiteral("c") : fmt, muestra);
-    default: return {};
+        case db::FieldType::Date:
+            return db::formatDateTime(fmt.isEmpty() ? QStringLiteral("dd/mm/yyyy") : fmt, muestra);
+        case db::FieldType::Time:
+            return db::formatDateTime(fmt.isEmpty() ? QStringLiteral("hh:nn:ss") : fmt, muestra);
+        case db::FieldType::DateTime:
+            if (showsDateOnly(f, gc)) return db::formatDateTime(QStringLiteral("dd/mm/yyyy"), muestra);
+            return db::formatDateTime(fmt.isEmpty() ? QStringLiteral("c") : fmt, muestra);
+        default:
+            return {};
     }
 }
 }  // namespace
 
 // ================================================================ columns
 
-QString GridColumn::line() const
-{
+QString GridColumn::line() const {
     QStringList parts{fieldName, QString::number(width), title, readOnly ? QStringLiteral("T") : QStringLiteral("F")};
     if (!group.isEmpty()) parts.append(group);
     return parts.join('\t');
 }
 
-GridColumn GridColumn::fromLine(const QString &line)
-{
+GridColumn GridColumn::fromLine(const QString &line) {
     const QStringList p = line.split('\t');
     GridColumn c;
     c.fieldName = p.value(0).trimmed();
@@ -83,12 +82,24 @@ public:
     explicit Link(DBGrid *g) : grid_(g) {}
 
 protected:
-    void activeChanged() override { grid_->userMoved(); grid_->dataSetChanged(); }
-    void editingChanged() override { grid_->model_->rowChanged(grid_->currentRow()); grid_->verticalHeader()->viewport()->update(); }
-    void dataSetChanged() override { grid_->userMoved(); grid_->dataSetChanged(); }
-    void layoutChanged() override { grid_->userMoved(); grid_->model_->columnsChanged(); grid_->dataSetChanged(); }
-    void dataSetScrolled(int) override
-    {
+    void activeChanged() override {
+        grid_->userMoved();
+        grid_->dataSetChanged();
+    }
+    void editingChanged() override {
+        grid_->model_->rowChanged(grid_->currentRow());
+        grid_->verticalHeader()->viewport()->update();
+    }
+    void dataSetChanged() override {
+        grid_->userMoved();
+        grid_->dataSetChanged();
+    }
+    void layoutChanged() override {
+        grid_->userMoved();
+        grid_->model_->columnsChanged();
+        grid_->dataSetChanged();
+    }
+    void dataSetScrolled(int) override {
         grid_->userMoved();
         grid_->model_->syncRowCount();
         grid_->syncCurrent();
@@ -107,21 +118,18 @@ DataSetModel::DataSetModel(DBGrid *grid) : QAbstractTableModel(grid), grid_(grid
 
 int DataSetModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : rows_; }
 
-int DataSetModel::columnCount(const QModelIndex &parent) const
-{
+int DataSetModel::columnCount(const QModelIndex &parent) const {
     return parent.isValid() ? 0 : static_cast<int>(grid_->columns_.size());
 }
 
-void DataSetModel::reload()
-{
+void DataSetModel::reload() {
     beginResetModel();
     db::DataSet *ds = grid_->dataSet();
     rows_ = grid_->dataActive() ? ds->cachedCount() : 0;
     endResetModel();
 }
 
-void DataSetModel::syncRowCount()
-{
+void DataSetModel::syncRowCount() {
     db::DataSet *ds = grid_->dataSet();
     const int n = grid_->dataActive() ? ds->cachedCount() : 0;
     if (n > rows_) {
@@ -135,37 +143,32 @@ void DataSetModel::syncRowCount()
     }
 }
 
-void DataSetModel::rowChanged(int row)
-{
+void DataSetModel::rowChanged(int row) {
     if (row < 0 || row >= rows_ || columnCount() == 0) return;
     emit dataChanged(index(row, 0), index(row, columnCount() - 1));
     emit headerDataChanged(Qt::Vertical, row, row);
 }
 
-void DataSetModel::columnsChanged()
-{
+void DataSetModel::columnsChanged() {
     beginResetModel();
     db::DataSet *ds = grid_->dataSet();
     rows_ = grid_->dataActive() ? ds->cachedCount() : 0;
     endResetModel();
 }
 
-bool DataSetModel::canFetchMore(const QModelIndex &parent) const
-{
+bool DataSetModel::canFetchMore(const QModelIndex &parent) const {
     if (parent.isValid() || !grid_->dataActive()) return false;
     auto *sql = dynamic_cast<db::SqlDataSet *>(grid_->dataSet());
     return sql && !sql->allRowsFetched();
 }
 
-void DataSetModel::fetchMore(const QModelIndex &parent)
-{
+void DataSetModel::fetchMore(const QModelIndex &parent) {
     if (!canFetchMore(parent)) return;
     guard([&] { grid_->dataSet()->readRow(grid_->dataSet()->cachedCount(), [] {}); });
     syncRowCount();
 }
 
-QString DataSetModel::cellText(int row, int column) const
-{
+QString DataSetModel::cellText(int row, int column) const {
     QString out;
     db::Field *f = grid_->columnField(column);
     if (!f || row < 0 || row >= rows_) return out;
@@ -177,8 +180,7 @@ QString DataSetModel::cellText(int row, int column) const
     return out;
 }
 
-QVariant DataSetModel::data(const QModelIndex &index, int role) const
-{
+QVariant DataSetModel::data(const QModelIndex &index, int role) const {
     if (!index.isValid() || !grid_->dataActive()) return {};
     const int col = index.column();
     db::Field *f = grid_->columnField(col);
@@ -188,39 +190,49 @@ QVariant DataSetModel::data(const QModelIndex &index, int role) const
     try {
         grid_->dataSet()->readRow(index.row(), [&] {
             switch (role) {
-            case Qt::DisplayRole:
-                if (gc.checkBox) break;
-                out = f->displayText();
-                // A handler that gives the field's own text (the access levels'
-                // one does) leaves the column a date column still.
-                if (showsDateOnly(f, gc) && !f->isNull() && out.toString() == f->defaultText(true))
-                    out = f->asDateTime().date().toString(QStringLiteral("dd/MM/yyyy"));
-                break;
-            case Qt::EditRole: out = f->text(); break;
-            case Qt::CheckStateRole:
-                if (gc.checkBox) out = f->asString() == gc.checkedValue ? Qt::Checked : Qt::Unchecked;
-                break;
-            case Qt::TextAlignmentRole:
-            case Qt::BackgroundRole:
-            case Qt::ForegroundRole:
-            case Qt::FontRole: {
-                CellStyle st;
-                st.font = grid_->font();
-                if (f->alignment()) st.alignment = Qt::Alignment(f->alignment());
-                else st.alignment = (db::isNumericType(f->dataType()) ? Qt::AlignRight : Qt::AlignLeft);
-                st.alignment |= Qt::AlignVCenter;
-                if (grid_->onCalcCellColors) {
-                    const bool hl = index.row() == grid_->currentRow() ||
-                                    (grid_->selectionModel() && grid_->selectionModel()->isRowSelected(index.row(), {}));
-                    grid_->onCalcCellColors(*grid_, f, index.row(), hl, st);
+                case Qt::DisplayRole:
+                    if (gc.checkBox) break;
+                    out = f->displayText();
+                    // A handler that gives the field's own text (the access levels'
+                    // one does) leaves the column a date column still.
+                    if (showsDateOnly(f, gc) && !f->isNull() && out.toString() == f->defaultText(true))
+                        out = f->asDateTime().date().toString(QStringLiteral("dd/MM/yyyy"));
+                    break;
+                case Qt::EditRole:
+                    out = f->text();
+                    break;
+                case Qt::CheckStateRole:
+                    if (gc.checkBox) out = f->asString() == gc.checkedValue ? Qt::Checked : Qt::Unchecked;
+                    break;
+                case Qt::TextAlignmentRole:
+                case Qt::BackgroundRole:
+                case Qt::ForegroundRole:
+                case Qt::FontRole: {
+                    CellStyle st;
+                    st.font = grid_->font();
+                    if (f->alignment())
+                        st.alignment = Qt::Alignment(f->alignment());
+                    else
+                        st.alignment = (db::isNumericType(f->dataType()) ? Qt::AlignRight : Qt::AlignLeft);
+                    st.alignment |= Qt::AlignVCenter;
+                    if (grid_->onCalcCellColors) {
+                        const bool hl =
+                            index.row() == grid_->currentRow() ||
+                            (grid_->selectionModel() && grid_->selectionModel()->isRowSelected(index.row(), {}));
+                        grid_->onCalcCellColors(*grid_, f, index.row(), hl, st);
+                    }
+                    if (role == Qt::TextAlignmentRole)
+                        out = QVariant::fromValue(st.alignment);
+                    else if (role == Qt::BackgroundRole && st.background.isValid())
+                        out = st.background;
+                    else if (role == Qt::ForegroundRole && st.foreground.isValid())
+                        out = st.foreground;
+                    else if (role == Qt::FontRole)
+                        out = st.font;
+                    break;
                 }
-                if (role == Qt::TextAlignmentRole) out = QVariant::fromValue(st.alignment);
-                else if (role == Qt::BackgroundRole && st.background.isValid()) out = st.background;
-                else if (role == Qt::ForegroundRole && st.foreground.isValid()) out = st.foreground;
-                else if (role == Qt::FontRole) out = st.font;
-                break;
-            }
-            default: break;
+                default:
+                    break;
             }
         });
     } catch (...) {
@@ -229,8 +241,7 @@ QVariant DataSetModel::data(const QModelIndex &index, int role) const
     return out;
 }
 
-QVariant DataSetModel::headerData(int section, Qt::Orientation o, int role) const
-{
+QVariant DataSetModel::headerData(int section, Qt::Orientation o, int role) const {
     if (o == Qt::Vertical) {
         if (role == Qt::DisplayRole && section == grid_->currentRow()) {
             db::DataSet *ds = grid_->dataSet();
@@ -249,8 +260,7 @@ QVariant DataSetModel::headerData(int section, Qt::Orientation o, int role) cons
     return {};
 }
 
-Qt::ItemFlags DataSetModel::flags(const QModelIndex &index) const
-{
+Qt::ItemFlags DataSetModel::flags(const QModelIndex &index) const {
     if (!index.isValid()) return Qt::NoItemFlags;
     Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
     if (grid_->cellEditable(index.column()) && !grid_->columns_.at(index.column()).checkBox) f |= Qt::ItemIsEditable;
@@ -261,22 +271,19 @@ Qt::ItemFlags DataSetModel::flags(const QModelIndex &index) const
 
 class DBGrid::Header : public QHeaderView {
 public:
-    explicit Header(DBGrid *g) : QHeaderView(Qt::Horizontal, g), grid_(g)
-    {
+    explicit Header(DBGrid *g) : QHeaderView(Qt::Horizontal, g), grid_(g) {
         setSectionsClickable(true);
         setSectionsMovable(true);
         setHighlightSections(false);
         setDefaultAlignment(Qt::AlignCenter);
     }
-    bool hasGroups() const
-    {
+    bool hasGroups() const {
         for (const GridColumn &c : grid_->columns_)
             if (!c.group.isEmpty()) return true;
         return false;
     }
     int lineHeight() const { return QFontMetrics(grid_->titleFont_).height(); }
-    QSize sizeHint() const override
-    {
+    QSize sizeHint() const override {
         QSize s = QHeaderView::sizeHint();
         const int lines = grid_->titleLines_ + (hasGroups() ? 1 : 0);
         s.setHeight(lines * lineHeight() + 6 + (hasGroups() ? 2 : 0));
@@ -284,8 +291,7 @@ public:
     }
 
 protected:
-    void paintSection(QPainter *p, const QRect &rect, int logical) const override
-    {
+    void paintSection(QPainter *p, const QRect &rect, int logical) const override {
         if (logical < 0 || logical >= grid_->columns_.size()) return;
         const GridColumn &c = grid_->columns_.at(logical);
         CellStyle st;
@@ -343,8 +349,7 @@ public:
     explicit Footer(DBGrid *g) : QWidget(g), grid_(g) {}
 
 protected:
-    void paintEvent(QPaintEvent *) override
-    {
+    void paintEvent(QPaintEvent *) override {
         QPainter p(this);
         p.fillRect(rect(), grid_->footerColor);
         QHeaderView *h = grid_->horizontalHeader();
@@ -380,8 +385,7 @@ QString shownTitle(const GridColumn &c) {
 
 GridDelegate::GridDelegate(DBGrid *grid) : QStyledItemDelegate(grid), grid_(grid) {}
 
-QWidget *GridDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem &, const QModelIndex &index) const
-{
+QWidget *GridDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem &, const QModelIndex &index) const {
     const GridColumn &c = grid_->columns_.at(index.column());
     QWidget *w = c.editor ? c.editor(parent) : grid_->createDefaultEditor(parent, c);
     if (!w) return nullptr;
@@ -398,14 +402,12 @@ QWidget *GridDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem 
     return w;
 }
 
-void GridDelegate::setEditorData(QWidget *editor, const QModelIndex &index) const
-{
+void GridDelegate::setEditorData(QWidget *editor, const QModelIndex &index) const {
     if (dynamic_cast<DataControl *>(editor)) return;  // it shows its field itself
     QStyledItemDelegate::setEditorData(editor, index);
 }
 
-void GridDelegate::setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const
-{
+void GridDelegate::setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const {
     if (auto *dc = dynamic_cast<DataControl *>(editor)) {
         dc->fieldLink().commit();
         return;
@@ -425,8 +427,7 @@ void GridDelegate::setModelData(QWidget *editor, QAbstractItemModel *model, cons
     (void)model;
 }
 
-bool GridDelegate::eventFilter(QObject *obj, QEvent *event)
-{
+bool GridDelegate::eventFilter(QObject *obj, QEvent *event) {
     auto *editor = qobject_cast<QWidget *>(obj);
     // A window the editor opens (a search, a message) or a popup takes the focus
     // only for a while: the editor stays open, with its typing, and gets the focus
@@ -439,32 +440,33 @@ bool GridDelegate::eventFilter(QObject *obj, QEvent *event)
     if (editor && event->type() == QEvent::KeyPress) {
         auto *ke = static_cast<QKeyEvent *>(event);
         switch (ke->key()) {
-        case Qt::Key_Escape:
-            if (auto *dc = dynamic_cast<DataControl *>(editor)) dc->fieldLink().reset();
-            emit closeEditor(editor, QAbstractItemDelegate::RevertModelCache);
-            return true;
-        case Qt::Key_Tab:
-        case Qt::Key_Backtab:
-        case Qt::Key_Return:
-        case Qt::Key_Enter:
-        case Qt::Key_Up:
-        case Qt::Key_Down:
-        case Qt::Key_PageUp:
-        case Qt::Key_PageDown: {
-            // The grid moves; the editor's value is written first and stays
-            // (with the editor) when the field refuses it.
-            if (auto *dc = dynamic_cast<DataControl *>(editor)) {
-                if (!dc->fieldLink().commit()) return true;
-            } else {
-                emit commitData(editor);
+            case Qt::Key_Escape:
+                if (auto *dc = dynamic_cast<DataControl *>(editor)) dc->fieldLink().reset();
+                emit closeEditor(editor, QAbstractItemDelegate::RevertModelCache);
+                return true;
+            case Qt::Key_Tab:
+            case Qt::Key_Backtab:
+            case Qt::Key_Return:
+            case Qt::Key_Enter:
+            case Qt::Key_Up:
+            case Qt::Key_Down:
+            case Qt::Key_PageUp:
+            case Qt::Key_PageDown: {
+                // The grid moves; the editor's value is written first and stays
+                // (with the editor) when the field refuses it.
+                if (auto *dc = dynamic_cast<DataControl *>(editor)) {
+                    if (!dc->fieldLink().commit()) return true;
+                } else {
+                    emit commitData(editor);
+                }
+                QKeyEvent copy(ke->type(), ke->key(), ke->modifiers(), ke->text());
+                emit closeEditor(editor, QAbstractItemDelegate::NoHint);
+                grid_->setFocus();
+                guard([&] { grid_->keyDown(&copy); });
+                return true;
             }
-            QKeyEvent copy(ke->type(), ke->key(), ke->modifiers(), ke->text());
-            emit closeEditor(editor, QAbstractItemDelegate::NoHint);
-            grid_->setFocus();
-            guard([&] { grid_->keyDown(&copy); });
-            return true;
-        }
-        default: break;
+            default:
+                break;
         }
     }
     return QStyledItemDelegate::eventFilter(obj, event);
@@ -509,8 +511,7 @@ bool GridDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *view, const Q
     return QStyledItemDelegate::helpEvent(event, view, option, index);
 }
 
-void GridDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
-{
+void GridDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const {
     const GridColumn &c = grid_->columns_.at(index.column());
     if (c.checkBox) {
         QStyleOptionViewItem opt(option);
@@ -522,8 +523,8 @@ void GridDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, 
         QStyle *style = w ? w->style() : QApplication::style();
         style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, w);
         QStyleOptionButton box;
-        box.state = QStyle::State_Enabled | (index.data(Qt::CheckStateRole).toInt() == Qt::Checked ? QStyle::State_On
-                                                                                                 : QStyle::State_Off);
+        box.state = QStyle::State_Enabled |
+                    (index.data(Qt::CheckStateRole).toInt() == Qt::Checked ? QStyle::State_On : QStyle::State_Off);
         const QSize sz(style->pixelMetric(QStyle::PM_IndicatorWidth), style->pixelMetric(QStyle::PM_IndicatorHeight));
         box.rect = QRect(option.rect.center() - QPoint(sz.width() / 2, sz.height() / 2), sz);
         style->drawPrimitive(QStyle::PE_IndicatorCheckBox, &box, painter, w);
@@ -535,7 +536,9 @@ void GridDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, 
     // The handler reads the drawn row's values through the column's field.
     db::Field *f = grid_->columnField(index.column());
     if (f && grid_->dataActive()) {
-        guard([&] { grid_->dataSet()->readRow(index.row(), [&] { grid_->drawColumnCell(painter, option.rect, f, c, option); }); });
+        guard([&] {
+            grid_->dataSet()->readRow(index.row(), [&] { grid_->drawColumnCell(painter, option.rect, f, c, option); });
+        });
     } else {
         guard([&] { grid_->drawColumnCell(painter, option.rect, f, c, option); });
     }
@@ -544,8 +547,7 @@ void GridDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, 
 // ================================================================ grid
 
 DBGrid::DBGrid(QWidget *parent)
-    : QTableView(parent), link_(std::make_unique<Link>(this)), model_(new DataSetModel(this))
-{
+    : QTableView(parent), link_(std::make_unique<Link>(this)), model_(new DataSetModel(this)) {
     header_ = new Header(this);
     setHorizontalHeader(header_);
     setModel(model_);
@@ -572,7 +574,10 @@ DBGrid::DBGrid(QWidget *parent)
         if (titleButtons && logical >= 0 && logical < columns_.size())
             guard([&] { emit titleButtonClick(columns_.at(logical).fieldName); });
     });
-    connect(header_, &QHeaderView::sectionResized, this, [this] { footer_->update(); viewport()->update(); });
+    connect(header_, &QHeaderView::sectionResized, this, [this] {
+        footer_->update();
+        viewport()->update();
+    });
     connect(header_, &QHeaderView::sectionMoved, this, [this] { footer_->update(); });
     connect(horizontalScrollBar(), &QScrollBar::valueChanged, footer_, [this] { footer_->update(); });
     lastRow_ = new LastRowReader(this, [this] { return dataActive() ? dataSet() : nullptr; });
@@ -598,8 +603,7 @@ DBGrid::DBGrid(QWidget *parent)
     });
 }
 
-DBGrid::~DBGrid()
-{
+DBGrid::~DBGrid() {
     // A reading to the last row under way ends with the grid.
     lastRow_->cancel();
     // The window's handlers go first: they may belong to what is being destroyed.
@@ -611,8 +615,7 @@ DBGrid::~DBGrid()
 
 db::DataSource *DBGrid::dataSource() const { return link_->dataSource(); }
 
-void DBGrid::setDataSource(db::DataSource *s)
-{
+void DBGrid::setDataSource(db::DataSource *s) {
     lastRow_->cancel();
     link_->setDataSource(s);
     dataSetChanged();
@@ -625,8 +628,7 @@ db::DataSet *DBGrid::dataSet() const { return link_->dataSet(); }
 // background while the window repaints) tells nothing: it is not read then.
 bool DBGrid::dataActive() const { return link_->active() && dataSet() && dataSet()->active(); }
 
-void DBGrid::dataSetChanged()
-{
+void DBGrid::dataSetChanged() {
     if (columns_.isEmpty() && dataActive()) {
         setDefaultColumns();
         return;
@@ -656,8 +658,7 @@ bool DBGrid::dropEditor() {
     return focused;
 }
 
-void DBGrid::syncCurrent()
-{
+void DBGrid::syncCurrent() {
     if (syncing_) return;
     syncing_ = true;
     const int row = currentRow();
@@ -680,8 +681,7 @@ void DBGrid::syncCurrent()
     syncing_ = false;
 }
 
-QStringList DBGrid::selected() const
-{
+QStringList DBGrid::selected() const {
     QStringList out;
     // In display order, with the widths the user gave.
     for (int v = 0; v < header_->count(); ++v) {
@@ -692,8 +692,7 @@ QStringList DBGrid::selected() const
     return out;
 }
 
-void DBGrid::setSelected(const QStringList &lines)
-{
+void DBGrid::setSelected(const QStringList &lines) {
     QList<GridColumn> cols;
     for (const QString &l : lines) {
         if (l.trimmed().isEmpty()) continue;
@@ -725,8 +724,7 @@ void DBGrid::setSelected(const QStringList &lines)
     setColumns(cols);
 }
 
-void DBGrid::setColumns(const QList<GridColumn> &cols)
-{
+void DBGrid::setColumns(const QList<GridColumn> &cols) {
     // Undo any moves the user made: the list's order is the display order.
     for (int v = 0; v < header_->count(); ++v) {
         const int l = header_->logicalIndex(v);
@@ -741,8 +739,7 @@ void DBGrid::setColumns(const QList<GridColumn> &cols)
     footer_->update();
 }
 
-void DBGrid::setDefaultColumns()
-{
+void DBGrid::setDefaultColumns() {
     QList<GridColumn> cols;
     if (db::DataSet *ds = dataSet()) {
         for (db::Field *f : ds->fields()) {
@@ -758,27 +755,25 @@ void DBGrid::setDefaultColumns()
     setColumns(cols);
 }
 
-int DBGrid::columnOf(const QString &fieldName) const
-{
+int DBGrid::columnOf(const QString &fieldName) const {
     for (int i = 0; i < columns_.size(); ++i)
         if (columns_.at(i).fieldName.compare(fieldName, Qt::CaseInsensitive) == 0) return i;
     return -1;
 }
 
-db::Field *DBGrid::columnField(int i) const
-{
+db::Field *DBGrid::columnField(int i) const {
     if (i < 0 || i >= columns_.size() || !dataActive()) return nullptr;
     return dataSet()->findField(columns_.at(i).fieldName);
 }
 
-void DBGrid::setControlType(const QStringList &entries)
-{
+void DBGrid::setControlType(const QStringList &entries) {
     for (GridColumn &c : columns_) c.checkBox = false;
     checkFields_.clear();
     for (const QString &e : entries) {
         const QStringList p = e.split(';');
         if (p.size() < 2 || p.at(1).compare(QLatin1String("CheckBox"), Qt::CaseInsensitive) != 0) continue;
-        checkFields_.insert(p.at(0).trimmed().toUpper(), {p.value(2, QStringLiteral("1")), p.value(3, QStringLiteral("0"))});
+        checkFields_.insert(p.at(0).trimmed().toUpper(),
+                            {p.value(2, QStringLiteral("1")), p.value(3, QStringLiteral("0"))});
         int i = columnOf(p.at(0).trimmed());
         if (i < 0) continue;
         columns_[i].checkBox = true;
@@ -788,25 +783,19 @@ void DBGrid::setControlType(const QStringList &entries)
     viewport()->update();
 }
 
-void DBGrid::setColumnEditor(const QString &fieldName, std::function<QWidget *(QWidget *)> factory)
-{
+void DBGrid::setColumnEditor(const QString &fieldName, std::function<QWidget *(QWidget *)> factory) {
     const int i = columnOf(fieldName);
     if (i >= 0) columns_[i].editor = std::move(factory);
 }
 
-int DBGrid::charsToPixels(int chars) const
-{
-    return chars * fontMetrics().horizontalAdvance(QLatin1Char('0')) + 8;
-}
+int DBGrid::charsToPixels(int chars) const { return chars * fontMetrics().horizontalAdvance(QLatin1Char('0')) + 8; }
 
-int DBGrid::pixelsToChars(int px) const
-{
+int DBGrid::pixelsToChars(int px) const {
     const int w = std::max(1, fontMetrics().horizontalAdvance(QLatin1Char('0')));
     return std::max(1, (px - 8 + w / 2) / w);
 }
 
-int DBGrid::columnPixels(int i) const
-{
+int DBGrid::columnPixels(int i) const {
     const GridColumn &c = columns_.at(i);
     // Never narrower than a whole value of its date or time type.
     int diseno = charsToPixels(c.width);
@@ -819,8 +808,7 @@ int DBGrid::columnPixels(int i) const
     return titlePixels(c.title, diseno);
 }
 
-int DBGrid::titlePixels(const QString &title, int diseno) const
-{
+int DBGrid::titlePixels(const QString &title, int diseno) const {
     const QString clave = title + QChar(0x1f) + QString::number(diseno) + QChar(0x1f) + QString::number(titleLines_) +
                           QChar(0x1f) + titleFont_.key();
     if (const auto k = titleWidths_.constFind(clave); k != titleWidths_.cend()) return *k;
@@ -842,8 +830,10 @@ int DBGrid::titlePixels(const QString &title, int diseno) const
         int lo = diseno - margen, hi = entero;
         while (lo + 1 < hi) {
             const int mid = (lo + hi) / 2;
-            if (cabe(mid)) hi = mid;
-            else lo = mid;
+            if (cabe(mid))
+                hi = mid;
+            else
+                lo = mid;
         }
         ancho = hi + margen;
     }
@@ -853,22 +843,19 @@ int DBGrid::titlePixels(const QString &title, int diseno) const
     return ancho;
 }
 
-void DBGrid::applyWidths()
-{
+void DBGrid::applyWidths() {
     for (int i = 0; i < columns_.size(); ++i) header_->resizeSection(i, columnPixels(i));
     fitFillColumn();
 }
 
-void DBGrid::setFillColumn(const QString &fieldName, int minChars, const QString &shownThrough)
-{
+void DBGrid::setFillColumn(const QString &fieldName, int minChars, const QString &shownThrough) {
     fillField_ = fieldName;
     fillMinChars_ = minChars;
     fillShownThrough_ = shownThrough;
     applyWidths();
 }
 
-void DBGrid::fitFillColumn()
-{
+void DBGrid::fitFillColumn() {
     const int fill = fillField_.isEmpty() ? -1 : columnOf(fillField_);
     if (fill < 0 || fitting_ || header_->isSectionHidden(fill)) return;
     fitting_ = true;
@@ -878,8 +865,10 @@ void DBGrid::fitFillColumn()
     for (int v = 0; v < header_->count(); ++v) {
         const int i = header_->logicalIndex(v);
         if (i == fill || header_->isSectionHidden(i)) continue;
-        if (v < header_->visualIndex(fill)) before += header_->sectionSize(i);
-        else after << i;
+        if (v < header_->visualIndex(fill))
+            before += header_->sectionSize(i);
+        else
+            after << i;
     }
     const int least = charsToPixels(fillMinChars_);
     auto number = [this](int i) {
@@ -894,7 +883,8 @@ void DBGrid::fitFillColumn()
         sum += header_->sectionSize(i);
         if (before + least + sum > room) break;
         const bool named = !fillShownThrough_.isEmpty();
-        if (named ? columns_.at(i).fieldName.compare(fillShownThrough_, Qt::CaseInsensitive) == 0 : number(i)) needed = sum;
+        if (named ? columns_.at(i).fieldName.compare(fillShownThrough_, Qt::CaseInsensitive) == 0 : number(i))
+            needed = sum;
     }
     int width = std::clamp(room - before - needed, least, std::max(least, columnPixels(fill)));
     // A number at the edge would show its beginning only ("850," of "850,00"):
@@ -912,40 +902,36 @@ void DBGrid::fitFillColumn()
     fitting_ = false;
 }
 
-void DBGrid::takeWidths()
-{
+void DBGrid::takeWidths() {
     for (int i = 0; i < columns_.size(); ++i) {
         const int chars = pixelsToChars(header_->sectionSize(i));
         // A width the user did not touch keeps its exact value.
         // Nor the column that fills the grid: its width is the grid's, not the user's.
-        if (columnPixels(i) != header_->sectionSize(i) && columns_[i].fieldName != fillField_) columns_[i].width = chars;
+        if (columnPixels(i) != header_->sectionSize(i) && columns_[i].fieldName != fillField_)
+            columns_[i].width = chars;
     }
 }
 
-void DBGrid::setTitleLines(int n)
-{
+void DBGrid::setTitleLines(int n) {
     titleLines_ = std::max(1, n);
     applyWidths();
     header_->updateGeometry();
     updateGeometries();
 }
 
-void DBGrid::setTitleColor(const QColor &c)
-{
+void DBGrid::setTitleColor(const QColor &c) {
     titleColor_ = c;
     header_->viewport()->update();
 }
 
-void DBGrid::setTitleFont(const QFont &f)
-{
+void DBGrid::setTitleFont(const QFont &f) {
     titleFont_ = f;
     applyWidths();
     header_->updateGeometry();
     updateGeometries();
 }
 
-void DBGrid::setAlternateColor(const QColor &c)
-{
+void DBGrid::setAlternateColor(const QColor &c) {
     if (!c.isValid()) {
         setAlternatingRowColors(false);
         return;
@@ -956,21 +942,18 @@ void DBGrid::setAlternateColor(const QColor &c)
     setAlternatingRowColors(true);
 }
 
-void DBGrid::setRowHeightPercent(int percent)
-{
+void DBGrid::setRowHeightPercent(int percent) {
     rowPercent_ = std::max(50, percent);
     verticalHeader()->setDefaultSectionSize((fontMetrics().height() + 4) * rowPercent_ / 100);
 }
 
-void DBGrid::setShowFooter(bool on)
-{
+void DBGrid::setShowFooter(bool on) {
     showFooter_ = on;
     footer_->setVisible(on);
     updateGeometries();
 }
 
-void DBGrid::setFooterText(const QString &fieldName, const QString &text)
-{
+void DBGrid::setFooterText(const QString &fieldName, const QString &text) {
     footers_.insert(fieldName.toUpper(), text);
     // A total is read whole: its column grows to hold it.
     const int i = columnOf(fieldName);
@@ -985,8 +968,7 @@ int DBGrid::footerPixels(const QString &text) const {
 
 QString DBGrid::footerText(const QString &fieldName) const { return footers_.value(fieldName.toUpper()); }
 
-void DBGrid::updateFooter()
-{
+void DBGrid::updateFooter() {
     if (!showFooter_ || !onUpdateFooter || inFooter_ || !dataActive()) return;
     // The handler walks the dataset, which tells the grid again.
     inFooter_ = true;
@@ -995,11 +977,10 @@ void DBGrid::updateFooter()
     footer_->update();
 }
 
-void DBGrid::updateGeometries()
-{
+void DBGrid::updateGeometries() {
     QTableView::updateGeometries();
     if (!footer_ || !corner_) return;  // still being built
-    fitFillColumn();  // a scroll bar shown or hidden changes the room
+    fitFillColumn();                   // a scroll bar shown or hidden changes the room
     const int fh = showFooter_ ? fontMetrics().height() + 8 : 0;
     const QMargins m = viewportMargins();
     if (m.bottom() != fh) setViewportMargins(m.left(), m.top(), m.right(), fh);
@@ -1018,29 +999,25 @@ void DBGrid::updateGeometries()
     }
 }
 
-void DBGrid::scrollContentsBy(int dx, int dy)
-{
+void DBGrid::scrollContentsBy(int dx, int dy) {
     QTableView::scrollContentsBy(dx, dy);
     // The part the view moves was drawn for the old edges.
     if (dx != 0) viewport()->update();
 }
 
-void DBGrid::resizeEvent(QResizeEvent *e)
-{
+void DBGrid::resizeEvent(QResizeEvent *e) {
     QTableView::resizeEvent(e);
     updateGeometries();
     fitFillColumn();
 }
 
-void DBGrid::setMultiSelect(bool on)
-{
+void DBGrid::setMultiSelect(bool on) {
     multiSelect_ = on;
     setSelectionMode(on ? QAbstractItemView::MultiSelection : QAbstractItemView::SingleSelection);
     setSelectionBehavior(on ? QAbstractItemView::SelectRows : QAbstractItemView::SelectItems);
 }
 
-QList<int> DBGrid::selectedRows() const
-{
+QList<int> DBGrid::selectedRows() const {
     QList<int> out;
     if (!selectionModel()) return out;
     for (const QModelIndex &i : selectionModel()->selectedRows()) out.append(i.row());
@@ -1048,41 +1025,35 @@ QList<int> DBGrid::selectedRows() const
     return out;
 }
 
-int DBGrid::currentColumn() const
-{
+int DBGrid::currentColumn() const {
     const QModelIndex i = currentIndex();
     return i.isValid() ? i.column() : lastColumn_;
 }
 
-void DBGrid::setCurrentColumn(int c)
-{
+void DBGrid::setCurrentColumn(int c) {
     if (c < 0 || c >= columns_.size()) return;
     moveToColumn(c);
 }
 
-int DBGrid::currentRow() const
-{
+int DBGrid::currentRow() const {
     if (!dataActive()) return -1;
     db::DataSet *ds = dataSet();
     return ds->isEmpty() && ds->state() != db::State::Insert ? -1 : ds->activeIndex();
 }
 
-QString DBGrid::currentFieldName() const
-{
+QString DBGrid::currentFieldName() const {
     const int c = currentColumn();
     return c >= 0 && c < columns_.size() ? columns_.at(c).fieldName : QString();
 }
 
-bool DBGrid::cellEditable(int column) const
-{
+bool DBGrid::cellEditable(int column) const {
     if (gridReadOnly || column < 0 || column >= columns_.size() || columns_.at(column).readOnly) return false;
     db::Field *f = columnField(column);
     if (f && f->fieldKind() == db::FieldKind::Calculated && !editCalculated) return false;
     return f && !f->readOnly() && dataSet()->canModify() && !link_->readOnly();
 }
 
-bool DBGrid::beginEdit()
-{
+bool DBGrid::beginEdit() {
     db::DataSet *ds = dataSet();
     if (!ds || !dataActive()) return false;
     if (ds->isEditing()) return true;
@@ -1094,8 +1065,7 @@ bool DBGrid::beginEdit()
     return ok;
 }
 
-bool DBGrid::edit(const QModelIndex &index, EditTrigger trigger, QEvent *event)
-{
+bool DBGrid::edit(const QModelIndex &index, EditTrigger trigger, QEvent *event) {
     if (!index.isValid() || !cellEditable(index.column()) || columns_.at(index.column()).checkBox) return false;
     if (trigger == QAbstractItemView::CurrentChanged || trigger == QAbstractItemView::SelectedClicked) return false;
     // An editor shows and writes the field of the dataset's record: it opens only
@@ -1105,8 +1075,7 @@ bool DBGrid::edit(const QModelIndex &index, EditTrigger trigger, QEvent *event)
     return QTableView::edit(index, trigger, event);
 }
 
-bool DBGrid::showEditor()
-{
+bool DBGrid::showEditor() {
     const QModelIndex i = currentIndex();
     if (!i.isValid()) return false;
     return edit(i, QAbstractItemView::EditKeyPressed, nullptr);
@@ -1119,8 +1088,7 @@ QWidget *DBGrid::currentEditor() const {
     return editorOpen() ? editor_.data() : nullptr;
 }
 
-QWidget *DBGrid::createDefaultEditor(QWidget *parent, const GridColumn &)
-{
+QWidget *DBGrid::createDefaultEditor(QWidget *parent, const GridColumn &) {
     auto *e = new DBLineEdit(parent);
     e->setFrame(false);
     return e;
@@ -1128,8 +1096,7 @@ QWidget *DBGrid::createDefaultEditor(QWidget *parent, const GridColumn &)
 
 void DBGrid::drawColumnCell(QPainter *, const QRect &, db::Field *, const GridColumn &, const QStyleOptionViewItem &) {}
 
-void DBGrid::currentChanged(const QModelIndex &current, const QModelIndex &previous)
-{
+void DBGrid::currentChanged(const QModelIndex &current, const QModelIndex &previous) {
     // The editor of the cell left writes into the record it was opened on: the
     // dataset has not moved yet.
     QTableView::currentChanged(current, previous);
@@ -1158,18 +1125,15 @@ void DBGrid::currentChanged(const QModelIndex &current, const QModelIndex &previ
     footer_->update();
 }
 
-void DBGrid::colEnter(int column)
-{
+void DBGrid::colEnter(int column) {
     if (onColEnter) guard([&] { onColEnter(*this, column); });
 }
 
-void DBGrid::colExit(int column)
-{
+void DBGrid::colExit(int column) {
     if (onColExit) guard([&] { onColExit(*this, column); });
 }
 
-void DBGrid::moveToColumn(int c)
-{
+void DBGrid::moveToColumn(int c) {
     if (c < 0 || c >= columns_.size()) return;
     int row = currentRow();
     if (row < 0) {
@@ -1182,60 +1146,51 @@ void DBGrid::moveToColumn(int c)
         }
         return;
     }
-    selectionModel()->setCurrentIndex(model_->index(row, c), multiSelect_ ? QItemSelectionModel::NoUpdate
-                                                                         : QItemSelectionModel::ClearAndSelect);
+    selectionModel()->setCurrentIndex(
+        model_->index(row, c), multiSelect_ ? QItemSelectionModel::NoUpdate : QItemSelectionModel::ClearAndSelect);
 }
 
-void DBGrid::moveRows(int delta)
-{
+void DBGrid::moveRows(int delta) {
     if (!dataActive() || delta == 0) return;
     dataSet()->moveBy(delta);
 }
 
-void DBGrid::goFirst()
-{
+void DBGrid::goFirst() {
     lastRow_->cancel();
     if (dataActive()) dataSet()->first();
 }
 
-void DBGrid::goLast()
-{
+void DBGrid::goLast() {
     // A long result is read in slices (a second Ctrl+End meanwhile keeps the same reading).
     if (dataActive()) lastRow_->start();
 }
 
 bool DBGrid::readingToEnd() const { return lastRow_->reading(); }
 
-void DBGrid::userMoved()
-{
+void DBGrid::userMoved() {
     if (lastRow_ && !lastRow_->arriving()) lastRow_->cancel();
 }
 
-int DBGrid::visibleRows() const
-{
+int DBGrid::visibleRows() const {
     const int h = verticalHeader()->defaultSectionSize();
     return std::max(1, viewport()->height() / std::max(1, h));
 }
 
-void DBGrid::fireKeyDown(int &key, Qt::KeyboardModifiers mods)
-{
+void DBGrid::fireKeyDown(int &key, Qt::KeyboardModifiers mods) {
     if (onKeyDown) onKeyDown(*this, key, mods);
 }
 
-void DBGrid::keyPress(QChar &c)
-{
+void DBGrid::keyPress(QChar &c) {
     if (onKeyPress) onKeyPress(*this, c);
 }
 
-void DBGrid::keyPressEvent(QKeyEvent *e)
-{
+void DBGrid::keyPressEvent(QKeyEvent *e) {
     guard([&] { keyDown(e); });
 }
 
 void DBGrid::keyDown(QKeyEvent *e) { gridKeyDown(e); }
 
-void DBGrid::gridKeyDown(QKeyEvent *e)
-{
+void DBGrid::gridKeyDown(QKeyEvent *e) {
     int key = e->key();
     const Qt::KeyboardModifiers mods = e->modifiers();
     fireKeyDown(key, mods);
@@ -1251,14 +1206,16 @@ void DBGrid::gridKeyDown(QKeyEvent *e)
     if (tabLike) {
         const bool back = key == Qt::Key_Backtab || shift;
         if (!back) {
-            if (col < lastCol) moveToColumn(col + 1);
+            if (col < lastCol)
+                moveToColumn(col + 1);
             else if (ds && !ds->eof()) {
                 const int before = currentRow();
                 moveRows(1);
                 if (currentRow() != before) moveToColumn(0);
             }
         } else {
-            if (col > 0) moveToColumn(col - 1);
+            if (col > 0)
+                moveToColumn(col - 1);
             else if (ds && !ds->bof()) {
                 const int before = currentRow();
                 moveRows(-1);
@@ -1268,56 +1225,79 @@ void DBGrid::gridKeyDown(QKeyEvent *e)
         return;
     }
     switch (key) {
-    case Qt::Key_Up: if (ds) moveRows(-1); return;
-    case Qt::Key_Down:
-        if (!ds) return;
-        // Past the last row: a new one, when the grid may add rows.
-        if (ds->moveBy(1) == 0 && ds->eof() && allowInsert && !gridReadOnly && ds->canModify() &&
-            !ds->isEditing())
-            ds->append();
-        return;
-    case Qt::Key_PageUp: if (ds) moveRows(-visibleRows()); return;
-    case Qt::Key_PageDown: if (ds) moveRows(visibleRows()); return;
-    case Qt::Key_Home:
-        if (mods & Qt::ControlModifier || rowsOnly) goFirst();
-        else moveToColumn(0);
-        return;
-    case Qt::Key_End:
-        if (mods & Qt::ControlModifier || rowsOnly) goLast();
-        else moveToColumn(lastCol);
-        return;
-    case Qt::Key_Left: if (col > 0) moveToColumn(col - 1); return;
-    case Qt::Key_Right: if (col < lastCol) moveToColumn(col + 1); return;
-    case Qt::Key_Escape:
-        if (ds && ds->isEditing()) ds->cancel();
-        return;
-    case Qt::Key_Insert:
-        if (ds && allowInsert && !gridReadOnly && ds->canModify()) ds->insert();
-        return;
-    case Qt::Key_Delete:
-        if ((mods & Qt::ControlModifier) && ds && allowDelete && !gridReadOnly && ds->canModify() && !ds->isEmpty()) {
-            if (confirmDelete) {
-                DialogRequest r;
-                r.kind = DialogKind::Confirmation;
-                r.text = deleteQuestion;
-                r.buttons = {Answer::Yes, Answer::No};
-                r.defaultButton = Answer::No;
-                r.icon = DialogIcon::Question;
-                if (!accepted(DialogService::instance().show(r))) return;
+        case Qt::Key_Up:
+            if (ds) moveRows(-1);
+            return;
+        case Qt::Key_Down:
+            if (!ds) return;
+            // Past the last row: a new one, when the grid may add rows.
+            if (ds->moveBy(1) == 0 && ds->eof() && allowInsert && !gridReadOnly && ds->canModify() && !ds->isEditing())
+                ds->append();
+            return;
+        case Qt::Key_PageUp:
+            if (ds) moveRows(-visibleRows());
+            return;
+        case Qt::Key_PageDown:
+            if (ds) moveRows(visibleRows());
+            return;
+        case Qt::Key_Home:
+            if (mods & Qt::ControlModifier || rowsOnly)
+                goFirst();
+            else
+                moveToColumn(0);
+            return;
+        case Qt::Key_End:
+            if (mods & Qt::ControlModifier || rowsOnly)
+                goLast();
+            else
+                moveToColumn(lastCol);
+            return;
+        case Qt::Key_Left:
+            if (col > 0) moveToColumn(col - 1);
+            return;
+        case Qt::Key_Right:
+            if (col < lastCol) moveToColumn(col + 1);
+            return;
+        case Qt::Key_Escape:
+            if (ds && ds->isEditing()) ds->cancel();
+            return;
+        case Qt::Key_Insert:
+            if (ds && allowInsert && !gridReadOnly && ds->canModify()) ds->insert();
+            return;
+        case Qt::Key_Delete:
+            if ((mods & Qt::ControlModifier) && ds && allowDelete && !gridReadOnly && ds->canModify() &&
+                !ds->isEmpty()) {
+                if (confirmDelete) {
+                    DialogRequest r;
+                    r.kind = DialogKind::Confirmation;
+                    r.text = deleteQuestion;
+                    r.buttons = {Answer::Yes, Answer::No};
+                    r.defaultButton = Answer::No;
+                    r.icon = DialogIcon::Question;
+                    if (!accepted(DialogService::instance().show(r))) return;
+                }
+                ds->remove();
             }
-            ds->remove();
-        }
-        return;
-    case Qt::Key_F2: showEditor(); return;
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        if (ds && ds->isEditing() && !editorOpen()) { ds->post(); return; }
-        showEditor();
-        return;
-    case Qt::Key_Space:
-        if (col >= 0 && col < columns_.size() && columns_.at(col).checkBox) { toggleCheck(currentRow(), col); return; }
-        break;
-    default: break;
+            return;
+        case Qt::Key_F2:
+            showEditor();
+            return;
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            if (ds && ds->isEditing() && !editorOpen()) {
+                ds->post();
+                return;
+            }
+            showEditor();
+            return;
+        case Qt::Key_Space:
+            if (col >= 0 && col < columns_.size() && columns_.at(col).checkBox) {
+                toggleCheck(currentRow(), col);
+                return;
+            }
+            break;
+        default:
+            break;
     }
     const QString t = e->text();
     if (!t.isEmpty() && t.at(0).isPrint() && !(mods & (Qt::ControlModifier | Qt::AltModifier))) {
@@ -1333,8 +1313,7 @@ void DBGrid::gridKeyDown(QKeyEvent *e)
     QTableView::keyPressEvent(e);
 }
 
-void DBGrid::toggleCheck(int row, int column)
-{
+void DBGrid::toggleCheck(int row, int column) {
     if (row < 0 || row != currentRow()) return;
     if (!cellEditable(column) || !beginEdit()) return;
     db::Field *f = columnField(column);
@@ -1343,8 +1322,7 @@ void DBGrid::toggleCheck(int row, int column)
     f->setAsString(f->asString() == c.checkedValue ? c.uncheckedValue : c.checkedValue);
 }
 
-void DBGrid::mousePressEvent(QMouseEvent *e)
-{
+void DBGrid::mousePressEvent(QMouseEvent *e) {
     const QModelIndex idx = indexAt(e->position().toPoint());
     const QModelIndex before = currentIndex();
     QTableView::mousePressEvent(e);

@@ -32,10 +32,10 @@ class LastRowReader;
 
 struct GridColumn {
     QString fieldName;
-    int width = 10;            // characters
-    QString title;             // "~" breaks the line
+    int width = 10;  // characters
+    QString title;   // "~" breaks the line
     bool readOnly = false;
-    QString group;             // group title shared with the neighbours of the same group
+    QString group;  // group title shared with the neighbours of the same group
     bool checkBox = false;
     QString checkedValue = QStringLiteral("1");
     QString uncheckedValue = QStringLiteral("0");
@@ -43,13 +43,13 @@ struct GridColumn {
     // The column's in-cell editor; none: the grid's default one.
     std::function<QWidget *(QWidget *parent)> editor;
 
-    QString line() const;                           // the text line of this column
+    QString line() const;  // the text line of this column
     static GridColumn fromLine(const QString &line);
 };
 
 // What a cell or title is drawn with; handlers change what they need.
 struct CellStyle {
-    QColor background;   // invalid: the grid's own
+    QColor background;  // invalid: the grid's own
     QColor foreground;
     QFont font;
     Qt::Alignment alignment;
@@ -149,9 +149,12 @@ public:
     QColor titleColor() const { return titleColor_; }
     void setTitleFont(const QFont &f);
     QFont titleFont() const { return titleFont_; }
-    void setTitleAlignment(Qt::Alignment a) { titleAlignment_ = a; viewport()->update(); }
+    void setTitleAlignment(Qt::Alignment a) {
+        titleAlignment_ = a;
+        viewport()->update();
+    }
     Qt::Alignment titleAlignment() const { return titleAlignment_; }
-    void setAlternateColor(const QColor &c);   // invalid: no alternating rows
+    void setAlternateColor(const QColor &c);  // invalid: no alternating rows
     void setRowHeightPercent(int percent);
     bool titleButtons = false;
 
@@ -161,7 +164,7 @@ public:
     void setFooterText(const QString &fieldName, const QString &text);
     QString footerText(const QString &fieldName) const;
     QColor footerColor = QColor(240, 240, 240);
-    QColor footerCellColor;                    // invalid: footerColor
+    QColor footerCellColor;  // invalid: footerColor
     // Runs when the footer should show new totals (the dataset changed, updateFooter()).
     std::function<void(DBGrid &)> onUpdateFooter;
     void updateFooter();
@@ -182,7 +185,7 @@ public:
     bool allowDelete = true;
     bool confirmDelete = true;
     QString deleteQuestion = QStringLiteral("¿Eliminar el registro?");
-    bool enterToTab = false;   // Enter works as Tab
+    bool enterToTab = false;     // Enter works as Tab
     bool editCalculated = true;  // cells of calculated fields may be edited
     void setMultiSelect(bool on);
     bool multiSelect() const { return multiSelect_; }
@@ -191,7 +194,7 @@ public:
     // ---- position
     int currentColumn() const;
     void setCurrentColumn(int c);
-    int currentRow() const;           // 0-based row of the dataset's cursor, -1 none
+    int currentRow() const;  // 0-based row of the dataset's cursor, -1 none
     QString currentFieldName() const;
     bool cellEditable(int column) const;
     // Opens the current cell's editor (false when the cell cannot be edited now).

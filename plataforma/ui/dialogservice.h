@@ -49,13 +49,13 @@ struct DialogRequest {
     DialogKind kind = DialogKind::Message;
     QString title;
     QString text;
-    QString details;                 // the long text of an error dialog
+    QString details;  // the long text of an error dialog
     QList<Answer> buttons{Answer::OK};
-    QStringList buttonTexts;         // captions parallel to buttons; missing ones are standard
+    QStringList buttonTexts;  // captions parallel to buttons; missing ones are standard
     Answer defaultButton = Answer::OK;
     DialogIcon icon = DialogIcon::None;
-    QString initialText;             // text requests
-    bool secret = false;             // text requests: typed text masked, never logged or recorded
+    QString initialText;  // text requests
+    bool secret = false;  // text requests: typed text masked, never logged or recorded
     // Shows the real dialog modally; empty: the service's presenter for the kind.
     std::function<DialogResult(const DialogRequest &)> present;
     // The window the real dialog is shown over; the service sets it to

@@ -18,10 +18,13 @@ CaptionWhileWriting::~CaptionWhileWriting() {
     if (db::Field *f = dataSet_->findField(name_)) f->setDisplayLabel(label_);
 }
 
-FieldLink::FieldLink()
-{
-    link_.onDataChange = [this] { if (onShow) onShow(); };
-    link_.onEditingChange = [this] { if (onEditingChange) onEditingChange(); };
+FieldLink::FieldLink() {
+    link_.onDataChange = [this] {
+        if (onShow) onShow();
+    };
+    link_.onEditingChange = [this] {
+        if (onEditingChange) onEditingChange();
+    };
     // Written before a post too: a refusal then names the field as the clerk sees it.
     link_.onUpdateData = [this] {
         if (!onWrite) return;
@@ -30,8 +33,7 @@ FieldLink::FieldLink()
     };
 }
 
-bool FieldLink::beginChange()
-{
+bool FieldLink::beginChange() {
     if (!bound()) return true;
     if (!active() || !link_.canModify()) return false;
     if (link_.editing()) return true;
@@ -48,8 +50,7 @@ QString FieldLink::shownName() const {
     return labelText ? labelText() : QString();
 }
 
-bool FieldLink::commit()
-{
+bool FieldLink::commit() {
     if (!bound() || !link_.modified() || !field()) return true;
     if (refused_) return false;
     bool ok = guard([&] {

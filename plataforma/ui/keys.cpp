@@ -12,16 +12,18 @@ namespace ui {
 
 namespace {
 
-const QHash<QString, int> &namedKeys()
-{
+const QHash<QString, int> &namedKeys() {
     static const QHash<QString, int> keys = [] {
         QHash<QString, int> k{
-            {"TAB", Qt::Key_Tab},       {"ENTER", Qt::Key_Return}, {"~", Qt::Key_Return},
-            {"ESC", Qt::Key_Escape},    {"ESCAPE", Qt::Key_Escape}, {"UP", Qt::Key_Up},
-            {"DOWN", Qt::Key_Down},     {"LEFT", Qt::Key_Left},    {"RIGHT", Qt::Key_Right},
-            {"HOME", Qt::Key_Home},     {"END", Qt::Key_End},      {"PGUP", Qt::Key_PageUp},
-            {"PGDN", Qt::Key_PageDown}, {"DEL", Qt::Key_Delete},   {"DELETE", Qt::Key_Delete},
-            {"INS", Qt::Key_Insert},    {"INSERT", Qt::Key_Insert}, {"BS", Qt::Key_Backspace},
+            {"TAB", Qt::Key_Tab},        {"ENTER", Qt::Key_Return},
+            {"~", Qt::Key_Return},       {"ESC", Qt::Key_Escape},
+            {"ESCAPE", Qt::Key_Escape},  {"UP", Qt::Key_Up},
+            {"DOWN", Qt::Key_Down},      {"LEFT", Qt::Key_Left},
+            {"RIGHT", Qt::Key_Right},    {"HOME", Qt::Key_Home},
+            {"END", Qt::Key_End},        {"PGUP", Qt::Key_PageUp},
+            {"PGDN", Qt::Key_PageDown},  {"DEL", Qt::Key_Delete},
+            {"DELETE", Qt::Key_Delete},  {"INS", Qt::Key_Insert},
+            {"INSERT", Qt::Key_Insert},  {"BS", Qt::Key_Backspace},
             {"BKSP", Qt::Key_Backspace}, {"BACKSPACE", Qt::Key_Backspace},
             {"SPACE", Qt::Key_Space},
         };
@@ -31,29 +33,42 @@ const QHash<QString, int> &namedKeys()
     return keys;
 }
 
-QString textOf(int key, Qt::KeyboardModifiers mods)
-{
+QString textOf(int key, Qt::KeyboardModifiers mods) {
     switch (key) {
-    case Qt::Key_Tab: return mods & Qt::ShiftModifier ? QString() : QStringLiteral("\t");
-    case Qt::Key_Return: return QStringLiteral("\r");
-    case Qt::Key_Escape: return QString(QChar(27));
-    case Qt::Key_Space: return QStringLiteral(" ");
-    case Qt::Key_Backspace: return QString(QChar(8));
-    default: return {};
+        case Qt::Key_Tab:
+            return mods & Qt::ShiftModifier ? QString() : QStringLiteral("\t");
+        case Qt::Key_Return:
+            return QStringLiteral("\r");
+        case Qt::Key_Escape:
+            return QString(QChar(27));
+        case Qt::Key_Space:
+            return QStringLiteral(" ");
+        case Qt::Key_Backspace:
+            return QString(QChar(8));
+        default:
+            return {};
     }
 }
 
 }  // namespace
 
-QList<KeyStroke> parseKeys(const QString &keys)
-{
+QList<KeyStroke> parseKeys(const QString &keys) {
     QList<KeyStroke> out;
     Qt::KeyboardModifiers mods;
     for (qsizetype i = 0; i < keys.size(); ++i) {
         const QChar c = keys.at(i);
-        if (c == '+') { mods |= Qt::ShiftModifier; continue; }
-        if (c == '^') { mods |= Qt::ControlModifier; continue; }
-        if (c == '%') { mods |= Qt::AltModifier; continue; }
+        if (c == '+') {
+            mods |= Qt::ShiftModifier;
+            continue;
+        }
+        if (c == '^') {
+            mods |= Qt::ControlModifier;
+            continue;
+        }
+        if (c == '%') {
+            mods |= Qt::AltModifier;
+            continue;
+        }
         KeyStroke s;
         if (c == '{') {
             const qsizetype close = keys.indexOf('}', i + 2);  // "{}}" names the brace itself
@@ -85,8 +100,7 @@ QList<KeyStroke> parseKeys(const QString &keys)
     return out;
 }
 
-void sendKey(QWidget *target, int key, Qt::KeyboardModifiers modifiers, const QString &text)
-{
+void sendKey(QWidget *target, int key, Qt::KeyboardModifiers modifiers, const QString &text) {
     if (!target) return;
     QPointer<QWidget> guard(target);
     QKeyEvent press(QEvent::KeyPress, key, modifiers, text);
@@ -96,8 +110,7 @@ void sendKey(QWidget *target, int key, Qt::KeyboardModifiers modifiers, const QS
     QCoreApplication::sendEvent(target, &release);
 }
 
-void sendKeys(QWidget *target, const QString &keys)
-{
+void sendKeys(QWidget *target, const QString &keys) {
     QPointer<QWidget> guard(target);
     for (const KeyStroke &s : parseKeys(keys)) {
         if (!guard) return;
@@ -105,11 +118,12 @@ void sendKeys(QWidget *target, const QString &keys)
     }
 }
 
-void focusNext(QWidget *w, bool forward)
-{
+void focusNext(QWidget *w, bool forward) {
     // QWidget::event turns a Tab into the widget's own focus move.
-    if (forward) sendKey(w, Qt::Key_Tab, Qt::NoModifier, QStringLiteral("\t"));
-    else sendKey(w, Qt::Key_Backtab, Qt::ShiftModifier);
+    if (forward)
+        sendKey(w, Qt::Key_Tab, Qt::NoModifier, QStringLiteral("\t"));
+    else
+        sendKey(w, Qt::Key_Backtab, Qt::ShiftModifier);
 }
 
 }  // namespace ui

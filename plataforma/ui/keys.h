@@ -25,8 +25,7 @@ QList<KeyStroke> parseKeys(const QString &keys);
 // Sends each stroke (press and release) to target, in order, synchronously.
 // Nothing happens when target is null.
 void sendKeys(QWidget *target, const QString &keys);
-void sendKey(QWidget *target, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier,
-             const QString &text = {});
+void sendKey(QWidget *target, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier, const QString &text = {});
 
 // "{TAB}" (forward) or "+{TAB}" sent to w: the focus moves on from it as a typed Tab does.
 void focusNext(QWidget *w, bool forward = true);

@@ -5,21 +5,18 @@
 
 namespace ui {
 
-bool readSlice(db::DataSet &ds, int ms, bool &all)
-{
+bool readSlice(db::DataSet &ds, int ms, bool &all) {
     return guard([&] { all = ds.fetchFor(ms); });
 }
 
 LastRowReader::LastRowReader(QObject *parent, std::function<db::DataSet *()> current)
-    : QObject(parent), current_(std::move(current))
-{
+    : QObject(parent), current_(std::move(current)) {
     // Each slice gives the window a round of its events before the next one.
     timer_.setInterval(0);
     connect(&timer_, &QTimer::timeout, this, [this] { slice(); });
 }
 
-bool LastRowReader::start()
-{
+bool LastRowReader::start() {
     db::DataSet *ds = current_ ? current_() : nullptr;
     if (!ds || !ds->active()) return false;
     if (reading()) {
@@ -40,20 +37,17 @@ bool LastRowReader::start()
     return false;
 }
 
-void LastRowReader::cancel()
-{
+void LastRowReader::cancel() {
     if (reading()) stop(false);
 }
 
-void LastRowReader::stop(bool reached)
-{
+void LastRowReader::stop(bool reached) {
     timer_.stop();
     ds_ = nullptr;
     emit readingEnded(reached);
 }
 
-void LastRowReader::slice()
-{
+void LastRowReader::slice() {
     db::DataSet *ds = current_ ? current_() : nullptr;
     // The dataset went, closed, changed or went into an edit meanwhile: the
     // user is elsewhere now, and the last row is no longer where they asked to go.
@@ -74,8 +68,7 @@ void LastRowReader::slice()
     emit readingEnded(moved);
 }
 
-void LastRowReader::arrive(db::DataSet *ds)
-{
+void LastRowReader::arrive(db::DataSet *ds) {
     arriving_ = true;
     try {
         ds->last();

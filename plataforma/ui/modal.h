@@ -39,7 +39,9 @@ public:
     bool alive() const { return !d_.isNull(); }
 
     // Shows it modally; the silent abort when it was destroyed meanwhile.
-    int exec() { return run([](D &d) { return d.exec(); }); }
+    int exec() {
+        return run([](D &d) { return d.exec(); });
+    }
 
     // Runs `show` over the dialog (an executor that tests replace, a dialog's own
     // Ejecutar()); the silent abort when the dialog was destroyed meanwhile.

@@ -21,14 +21,22 @@ public:
 
 protected:
     // Anything else the dataset does stops a reading to its last row: the user is elsewhere.
-    void activeChanged() override { leave(); nav_->updateButtons(); }
+    void activeChanged() override {
+        leave();
+        nav_->updateButtons();
+    }
     void editingChanged() override { nav_->updateButtons(); }
-    void dataSetChanged() override { leave(); nav_->updateButtons(); }
-    void dataSetScrolled(int) override { leave(); nav_->updateButtons(); }
+    void dataSetChanged() override {
+        leave();
+        nav_->updateButtons();
+    }
+    void dataSetScrolled(int) override {
+        leave();
+        nav_->updateButtons();
+    }
 
 private:
-    void leave()
-    {
+    void leave() {
         if (nav_->lastRow_ && !nav_->lastRow_->arriving()) nav_->lastRow_->cancel();
     }
 
@@ -43,11 +51,10 @@ struct Spec {
     const char *hint;
 };
 const Spec kSpecs[DBNavigator::ButtonCount] = {
-    {"First", "|◀", "Primer Registro"},       {"Prior", "◀", "Registro Anterior"},
-    {"Next", "▶", "Registro Siguiente"},      {"Last", "▶|", "Ultimo Registro"},
-    {"Insert", "+", "Añadir Registro"},       {"Delete", "−", "Eliminar Registro"},
-    {"Edit", "✎", "Modificar registro"},      {"Post", "✔", "Confirmar Cambios"},
-    {"Cancel", "✘", "Cancelar Cambios"},      {"Refresh", "↻", "Refrescar Datos"},
+    {"First", "|◀", "Primer Registro"},  {"Prior", "◀", "Registro Anterior"}, {"Next", "▶", "Registro Siguiente"},
+    {"Last", "▶|", "Ultimo Registro"},   {"Insert", "+", "Añadir Registro"},  {"Delete", "−", "Eliminar Registro"},
+    {"Edit", "✎", "Modificar registro"}, {"Post", "✔", "Confirmar Cambios"},  {"Cancel", "✘", "Cancelar Cambios"},
+    {"Refresh", "↻", "Refrescar Datos"},
 };
 
 // The keys of the buttons (bindKeys), with the names the hints show them by.
@@ -69,8 +76,7 @@ const Key kKeys[DBNavigator::ButtonCount] = {
 // action stores or leaves what the user typed. A cell of a grid is left by giving
 // the grid the focus; a control of its own that writes on leaving writes now, and
 // its refusal stops the action.
-void leaveFocused(const QWidget *nav)
-{
+void leaveFocused(const QWidget *nav) {
     QWidget *f = QApplication::focusWidget();
     if (!f || f->window() != nav->window()) return;
     for (QWidget *p = f->parentWidget(); p; p = p->parentWidget()) {
@@ -91,8 +97,7 @@ void leaveFocused(const QWidget *nav)
 
 }  // namespace
 
-DBNavigator::DBNavigator(QWidget *parent) : QWidget(parent), link_(std::make_unique<Link>(this))
-{
+DBNavigator::DBNavigator(QWidget *parent) : QWidget(parent), link_(std::make_unique<Link>(this)) {
     layout_ = new QHBoxLayout(this);
     layout_->setContentsMargins(0, 0, 0, 0);
     layout_->setSpacing(1);
@@ -119,8 +124,7 @@ DBNavigator::DBNavigator(QWidget *parent) : QWidget(parent), link_(std::make_uni
     updateButtons();
 }
 
-DBNavigator::~DBNavigator()
-{
+DBNavigator::~DBNavigator() {
     // A reading to the last row under way ends with the navigator.
     lastRow_->cancel();
     afterAction = nullptr;
@@ -128,15 +132,13 @@ DBNavigator::~DBNavigator()
 
 db::DataSource *DBNavigator::dataSource() const { return link_->dataSource(); }
 
-void DBNavigator::setDataSource(db::DataSource *s)
-{
+void DBNavigator::setDataSource(db::DataSource *s) {
     lastRow_->cancel();
     link_->setDataSource(s);
     updateButtons();
 }
 
-void DBNavigator::setVisibleButtons(const QList<Button> &buttons)
-{
+void DBNavigator::setVisibleButtons(const QList<Button> &buttons) {
     for (int i = 0; i < ButtonCount; ++i) buttons_[i]->setVisible(buttons.contains(static_cast<Button>(i)));
 }
 
@@ -158,21 +160,25 @@ void DBNavigator::bindKeys(QWidget *scope) {
 }
 
 QToolButton *DBNavigator::addCustomButton(const QString &name, const QString &hint, const QIcon &icon,
-                                          std::function<void()> onClick)
-{
+                                          std::function<void()> onClick) {
     auto *b = new QToolButton(this);
     b->setObjectName(name);
     b->setToolTip(hint);
-    if (icon.isNull()) b->setText(name);
-    else b->setIcon(icon);
+    if (icon.isNull())
+        b->setText(name);
+    else
+        b->setIcon(icon);
     b->setFocusPolicy(Qt::NoFocus);
-    connect(b, &QToolButton::clicked, this, [f = std::move(onClick)] { guard([&] { if (f) f(); }); });
+    connect(b, &QToolButton::clicked, this, [f = std::move(onClick)] {
+        guard([&] {
+            if (f) f();
+        });
+    });
     layout_->insertWidget(layout_->count() - 1, b);
     return b;
 }
 
-void DBNavigator::click(Button b)
-{
+void DBNavigator::click(Button b) {
     guard([&] {
         // Cancelling and deleting drop the typing; the rest keep it.
         if (b != Cancel && b != Delete) leaveFocused(this);
@@ -187,44 +193,59 @@ void DBNavigator::click(Button b)
 
 bool DBNavigator::readingToEnd() const { return lastRow_->reading(); }
 
-bool DBNavigator::run(Button b)
-{
+bool DBNavigator::run(Button b) {
     db::DataSet *ds = link_->dataSet();
     if (!ds || !link_->active()) return true;
     if (b != Last) lastRow_->cancel();
     switch (b) {
-    case First: ds->first(); break;
-    case Prior: ds->prior(); break;
-    case Next: ds->next(); break;
-    case Last:
-        // A long result is read in slices; a second click meanwhile keeps the same reading.
-        if (lastRow_->reading()) return false;
-        return lastRow_->start();
-    case Insert: ds->insert(); break;
-    case Delete: {
-        if (confirmDelete) {
-            DialogRequest r;
-            r.kind = DialogKind::Confirmation;
-            r.text = deleteQuestion;
-            r.buttons = {Answer::Yes, Answer::No};
-            r.defaultButton = Answer::No;
-            r.icon = DialogIcon::Question;
-            if (!accepted(DialogService::instance().show(r))) return true;
+        case First:
+            ds->first();
+            break;
+        case Prior:
+            ds->prior();
+            break;
+        case Next:
+            ds->next();
+            break;
+        case Last:
+            // A long result is read in slices; a second click meanwhile keeps the same reading.
+            if (lastRow_->reading()) return false;
+            return lastRow_->start();
+        case Insert:
+            ds->insert();
+            break;
+        case Delete: {
+            if (confirmDelete) {
+                DialogRequest r;
+                r.kind = DialogKind::Confirmation;
+                r.text = deleteQuestion;
+                r.buttons = {Answer::Yes, Answer::No};
+                r.defaultButton = Answer::No;
+                r.icon = DialogIcon::Question;
+                if (!accepted(DialogService::instance().show(r))) return true;
+            }
+            ds->remove();
+            break;
         }
-        ds->remove();
-        break;
-    }
-    case Edit: ds->edit(); break;
-    case Post: ds->post(); break;
-    case Cancel: ds->cancel(); break;
-    case Refresh: ds->refresh(); break;
-    case ButtonCount: break;
+        case Edit:
+            ds->edit();
+            break;
+        case Post:
+            ds->post();
+            break;
+        case Cancel:
+            ds->cancel();
+            break;
+        case Refresh:
+            ds->refresh();
+            break;
+        case ButtonCount:
+            break;
     }
     return true;
 }
 
-void DBNavigator::updateButtons()
-{
+void DBNavigator::updateButtons() {
     db::DataSet *ds = link_->dataSet();
     const bool act = ds && link_->active();
     const bool editing = act && ds->isEditing();

@@ -18,8 +18,7 @@ public:
     explicit GuardedTabBar(TabPages *pages) : QTabBar(pages), pages_(pages) {}
 
 protected:
-    void mousePressEvent(QMouseEvent *e) override
-    {
+    void mousePressEvent(QMouseEvent *e) override {
         if (e->button() == Qt::LeftButton) {
             const int to = tabAt(e->position().toPoint());
             if (to >= 0 && to != currentIndex()) {
@@ -30,13 +29,16 @@ protected:
         }
         QTabBar::mousePressEvent(e);
     }
-    void keyPressEvent(QKeyEvent *e) override
-    {
+    void keyPressEvent(QKeyEvent *e) override {
         int to = -1;
-        if (e->key() == Qt::Key_Left || e->key() == Qt::Key_Up) to = neighbour(-1);
-        else if (e->key() == Qt::Key_Right || e->key() == Qt::Key_Down) to = neighbour(1);
-        else if (e->key() == Qt::Key_Home) to = neighbour(-count());
-        else if (e->key() == Qt::Key_End) to = neighbour(count());
+        if (e->key() == Qt::Key_Left || e->key() == Qt::Key_Up)
+            to = neighbour(-1);
+        else if (e->key() == Qt::Key_Right || e->key() == Qt::Key_Down)
+            to = neighbour(1);
+        else if (e->key() == Qt::Key_Home)
+            to = neighbour(-count());
+        else if (e->key() == Qt::Key_End)
+            to = neighbour(count());
         if (to >= 0) {
             if (to != currentIndex()) pages_->requestChange(to, true);
             e->accept();
@@ -45,8 +47,7 @@ protected:
         QTabBar::keyPressEvent(e);
     }
     void wheelEvent(QWheelEvent *e) override { e->ignore(); }
-    bool event(QEvent *e) override
-    {
+    bool event(QEvent *e) override {
         if (e->type() == QEvent::Shortcut) {
             auto *se = static_cast<QShortcutEvent *>(e);
             for (int i = 0; i < count(); ++i) {
@@ -60,8 +61,7 @@ protected:
     }
 
 private:
-    int neighbour(int step) const
-    {
+    int neighbour(int step) const {
         int i = currentIndex();
         const int dir = step < 0 ? -1 : 1;
         int moves = std::abs(step);
@@ -79,8 +79,7 @@ private:
 
 }  // namespace
 
-TabPages::TabPages(QWidget *parent) : QTabWidget(parent)
-{
+TabPages::TabPages(QWidget *parent) : QTabWidget(parent) {
     setTabBar(new GuardedTabBar(this));
     connect(this, &QTabWidget::currentChanged, this, [this](int i) {
         // A change that went round both roads (a page removed, setCurrentIndex) counts as code.
@@ -88,8 +87,7 @@ TabPages::TabPages(QWidget *parent) : QTabWidget(parent)
     });
 }
 
-bool TabPages::requestChange(int to, bool byUser)
-{
+bool TabPages::requestChange(int to, bool byUser) {
     if (to < 0 || to >= count()) return false;
     if (to == currentIndex()) return true;
     if (inChange_) return false;
@@ -119,32 +117,30 @@ public:
     ClickHandle(Qt::Orientation o, ClickSplitter *s) : QSplitterHandle(o, s), owner_(s) {}
 
 protected:
-    void mousePressEvent(QMouseEvent *e) override
-    {
+    void mousePressEvent(QMouseEvent *e) override {
         pressAt_ = e->position().toPoint();
         moved_ = false;
         if (!owner_->isCollapsed()) QSplitterHandle::mousePressEvent(e);
     }
-    void mouseMoveEvent(QMouseEvent *e) override
-    {
+    void mouseMoveEvent(QMouseEvent *e) override {
         if ((e->position().toPoint() - pressAt_).manhattanLength() > 3) moved_ = true;
         if (!owner_->isCollapsed()) QSplitterHandle::mouseMoveEvent(e);
     }
-    void mouseReleaseEvent(QMouseEvent *e) override
-    {
+    void mouseReleaseEvent(QMouseEvent *e) override {
         if (!owner_->isCollapsed()) QSplitterHandle::mouseReleaseEvent(e);
         if (e->button() == Qt::LeftButton && !moved_) owner_->toggle();
     }
-    void paintEvent(QPaintEvent *e) override
-    {
+    void paintEvent(QPaintEvent *e) override {
         QSplitterHandle::paintEvent(e);
         // A small grip in the middle shows that the handle folds.
         QPainter p(this);
         p.setPen(palette().color(QPalette::Dark));
         const QPoint c = rect().center();
         for (int i = -2; i <= 2; ++i) {
-            if (orientation() == Qt::Horizontal) p.drawPoint(c.x(), c.y() + i * 4);
-            else p.drawPoint(c.x() + i * 4, c.y());
+            if (orientation() == Qt::Horizontal)
+                p.drawPoint(c.x(), c.y() + i * 4);
+            else
+                p.drawPoint(c.x() + i * 4, c.y());
         }
     }
 
@@ -156,16 +152,14 @@ private:
 
 }  // namespace
 
-ClickSplitter::ClickSplitter(Qt::Orientation o, QWidget *parent) : QSplitter(o, parent)
-{
+ClickSplitter::ClickSplitter(Qt::Orientation o, QWidget *parent) : QSplitter(o, parent) {
     setHandleWidth(8);
     setChildrenCollapsible(true);
 }
 
 QSplitterHandle *ClickSplitter::createHandle() { return new ClickHandle(orientation(), this); }
 
-void ClickSplitter::setCollapsed(bool on)
-{
+void ClickSplitter::setCollapsed(bool on) {
     if (on == collapsed_ || count() < 2) return;
     if (on) {
         restore_ = sizes();

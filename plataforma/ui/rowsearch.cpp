@@ -6,15 +6,13 @@
 namespace ui {
 
 RowSearch::RowSearch(QObject *parent, std::function<db::DataSet *()> current)
-    : QObject(parent), current_(std::move(current))
-{
+    : QObject(parent), current_(std::move(current)) {
     // Each slice gives the window a round of its events before the next one.
     timer_.setInterval(0);
     connect(&timer_, &QTimer::timeout, this, [this] { slice(); });
 }
 
-bool RowSearch::start(const QString &keyFields, const QVariant &keyValues, db::LocateOptions opts)
-{
+bool RowSearch::start(const QString &keyFields, const QVariant &keyValues, db::LocateOptions opts) {
     timer_.stop();
     ds_ = nullptr;
     db::DataSet *ds = current_ ? current_() : nullptr;
@@ -40,8 +38,7 @@ bool RowSearch::start(const QString &keyFields, const QVariant &keyValues, db::L
     return false;
 }
 
-void RowSearch::finish()
-{
+void RowSearch::finish() {
     if (!searching()) return;
     db::DataSet *ds = ds_;
     timer_.stop();
@@ -55,20 +52,17 @@ void RowSearch::finish()
     if (!found) stop(false);
 }
 
-void RowSearch::cancel()
-{
+void RowSearch::cancel() {
     if (searching()) stop(false);
 }
 
-bool RowSearch::stillOurs(db::DataSet *ds) const
-{
+bool RowSearch::stillOurs(db::DataSet *ds) const {
     db::DataSet *now = current_ ? current_() : nullptr;
     return ds && now == ds && ds->active() && !ds->isEditing() && ds->rowsGeneration() == generation_ &&
            ds->recNo() == startRec_;
 }
 
-bool RowSearch::lookAgain(db::DataSet *ds)
-{
+bool RowSearch::lookAgain(db::DataSet *ds) {
     const int i = ds->findCached(keyFields_, keyValues_, opts_, looked_);
     looked_ = ds->cachedCount();
     if (i < 0) return false;
@@ -79,8 +73,7 @@ bool RowSearch::lookAgain(db::DataSet *ds)
     return true;
 }
 
-void RowSearch::slice()
-{
+void RowSearch::slice() {
     db::DataSet *ds = ds_;
     // The dataset went, closed, was read again, went into an edit or the user moved meanwhile:
     // the row asked for is no longer where the user is.
@@ -101,8 +94,7 @@ void RowSearch::slice()
     if (!found && all) stop(false);
 }
 
-void RowSearch::stop(bool found)
-{
+void RowSearch::stop(bool found) {
     timer_.stop();
     ds_ = nullptr;
     emit searchEnded(found);

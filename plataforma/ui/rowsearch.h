@@ -53,8 +53,8 @@ private:
     QString keyFields_;
     QVariant keyValues_;
     db::LocateOptions opts_;
-    int looked_ = 0;    // rows already looked at
-    int startRec_ = 0;  // the cursor when the search began
+    int looked_ = 0;          // rows already looked at
+    int startRec_ = 0;        // the cursor when the search began
     quint64 generation_ = 0;  // the rows it began on
     QTimer timer_;
 };

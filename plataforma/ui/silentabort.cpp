@@ -8,16 +8,11 @@
 
 namespace ui {
 
-void abortSilently()
-{
-    throw SilentAbort();
-}
+void abortSilently() { throw SilentAbort(); }
 
-QString exceptionText(std::exception_ptr e)
-{
+QString exceptionText(std::exception_ptr e) {
     try {
-        if (e)
-            std::rethrow_exception(e);
+        if (e) std::rethrow_exception(e);
     } catch (const fb::Error &x) {
         // The engine's own words are for the log.
         const QString text = db::refusalText(x);
@@ -32,8 +27,7 @@ QString exceptionText(std::exception_ptr e)
 
 namespace {
 
-ExceptionReporter &ownReporter()
-{
+ExceptionReporter &ownReporter() {
     static ExceptionReporter r;
     return r;
 }
@@ -42,12 +36,10 @@ ExceptionReporter &ownReporter()
 
 void setExceptionReporter(ExceptionReporter reporter) { ownReporter() = std::move(reporter); }
 
-void reportException(std::exception_ptr e) noexcept
-{
+void reportException(std::exception_ptr e) noexcept {
     try {
         try {
-            if (e)
-                std::rethrow_exception(e);
+            if (e) std::rethrow_exception(e);
             return;
         } catch (const SilentAbort &) {
             return;
@@ -55,8 +47,7 @@ void reportException(std::exception_ptr e) noexcept
             // Anything else is reported below.
         }
         try {
-            if (ownReporter() && ownReporter()(e))
-                return;
+            if (ownReporter() && ownReporter()(e)) return;
         } catch (const SilentAbort &) {
             return;  // the program's report ended the action after telling the user
         }

@@ -67,8 +67,7 @@ QString quoted(const QString &s) { return QStringLiteral("«") + s + QStringLite
 // ---------------------------------------------------------------- parsing
 
 // The line without its comment, `\#` read as #.
-QString stripComment(const QString &text)
-{
+QString stripComment(const QString &text) {
     QString out;
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text[i];
@@ -84,8 +83,7 @@ QString stripComment(const QString &text)
 }
 
 // Takes the next blank-separated word off `rest`.
-QString takeWord(QString &rest)
-{
+QString takeWord(QString &rest) {
     rest = rest.trimmed();
     qsizetype end = 0;
     while (end < rest.size() && !rest[end].isSpace()) ++end;
@@ -96,9 +94,9 @@ QString takeWord(QString &rest)
 
 struct Shape {
     const char *name;
-    int words;        // leading single words
-    bool rest;        // then the rest of the line as one more argument
-    bool restNeeded;  // the rest may not be empty
+    int words;          // leading single words
+    bool rest;          // then the rest of the line as one more argument
+    bool restNeeded;    // the rest may not be empty
     int optionalWords;  // words that may follow the leading ones instead of a rest
 };
 
@@ -111,8 +109,7 @@ const Shape kShapes[] = {
     {"memoria", 0, false, false, 0}, {"transcurrido", 0, false, false, 0}, {"clic", 1, false, false, 2},
 };
 
-const Shape *shapeOf(const QString &command)
-{
+const Shape *shapeOf(const QString &command) {
     for (const Shape &s : kShapes)
         if (command == QLatin1String(s.name)) return &s;
     return nullptr;
@@ -120,8 +117,7 @@ const Shape *shapeOf(const QString &command)
 
 // The most memory the program has held (VmHWM, its resident peak), in MB
 // rounded up; -1 when the system does not tell it.
-int peakMemoryMB()
-{
+int peakMemoryMB() {
     QFile f(QStringLiteral("/proc/self/status"));
     if (!f.open(QIODevice::ReadOnly | QIODevice::Text)) return -1;
     for (const QByteArray &l : f.readAll().split('\n')) {
@@ -133,16 +129,14 @@ int peakMemoryMB()
     return -1;
 }
 
-bool positiveInt(const QString &text, int &out)
-{
+bool positiveInt(const QString &text, int &out) {
     bool ok = false;
     out = text.toInt(&ok);
     return ok && out >= 1;
 }
 
 // A key sequence text whose every key Qt knows.
-bool knownKeys(const QString &text)
-{
+bool knownKeys(const QString &text) {
     const QKeySequence seq = QKeySequence::fromString(text);
     if (seq.isEmpty()) return false;
     for (int i = 0; i < seq.count(); ++i)
@@ -152,8 +146,7 @@ bool knownKeys(const QString &text)
 
 // ---------------------------------------------------------------- finding widgets
 
-QString withoutAmpersands(QString text)
-{
+QString withoutAmpersands(QString text) {
     // "&&" shows one &; a single & only marks the accelerator.
     text.replace(QLatin1String("&&"), QString(QChar(0xFFFF)));
     text.remove(QLatin1Char('&'));
@@ -163,27 +156,23 @@ QString withoutAmpersands(QString text)
     return text;
 }
 
-bool captionIs(const QString &shown, const QString &wanted)
-{
+bool captionIs(const QString &shown, const QString &wanted) {
     const QString s = withoutAmpersands(shown);
     return s == wanted || s.trimmed() == wanted.trimmed();
 }
 
-void addRoot(QList<QWidget *> &roots, QWidget *w)
-{
+void addRoot(QList<QWidget *> &roots, QWidget *w) {
     if (w && !roots.contains(w)) roots.append(w);
 }
 
-QList<QWidget *> named(QWidget *root, const QString &name)
-{
+QList<QWidget *> named(QWidget *root, const QString &name) {
     QList<QWidget *> out;
     if (root->objectName() == name) out.append(root);
     out.append(root->findChildren<QWidget *>(name));
     return out;
 }
 
-void activate(QWidget *w)
-{
+void activate(QWidget *w) {
     QWidget *win = w->window();
     if (win->windowType() == Qt::Popup || QApplication::activeWindow() == win) return;
     win->activateWindow();
@@ -191,28 +180,24 @@ void activate(QWidget *w)
 }
 
 // Focus as a click or Tab would give it (the control left behind writes its value).
-void focus(QWidget *w, Qt::FocusReason reason)
-{
+void focus(QWidget *w, Qt::FocusReason reason) {
     activate(w);
     if (w->focusPolicy() != Qt::NoFocus && !w->hasFocus()) w->setFocus(reason);
 }
 
-void requireUsable(QWidget *w, const QString &name)
-{
+void requireUsable(QWidget *w, const QString &name) {
     if (!w->isVisible()) refuse(QStringLiteral("%1 no está visible").arg(name));
     if (!w->isEnabled()) refuse(QStringLiteral("%1 está desactivado").arg(name));
 }
 
 // ---------------------------------------------------------------- values
 
-int keyOf(QChar c)
-{
+int keyOf(QChar c) {
     if (c == QLatin1Char(' ')) return Qt::Key_Space;
     return c.toUpper().unicode();
 }
 
-void typeInto(QLineEdit *e, const QString &value)
-{
+void typeInto(QLineEdit *e, const QString &value) {
     e->selectAll();
     if (value.isEmpty()) {
         if (!e->text().isEmpty()) sendKey(e, Qt::Key_Delete);
@@ -225,14 +210,12 @@ void typeInto(QLineEdit *e, const QString &value)
     }
 }
 
-void commitControl(QWidget *w, const QString &name, const QString &value)
-{
+void commitControl(QWidget *w, const QString &name, const QString &value) {
     if (auto *dc = dynamic_cast<DataControl *>(w))
         if (!dc->fieldLink().commit()) refuse(QStringLiteral("el campo de %1 rechaza %2").arg(name, quoted(value)));
 }
 
-double readNumber(const QString &text, bool &ok)
-{
+double readNumber(const QString &text, bool &ok) {
     QString t = text.trimmed();
     // Spanish form first ("1.234,56"), then a plain one ("1234.56").
     if (t.contains(QLatin1Char(','))) {
@@ -242,8 +225,7 @@ double readNumber(const QString &text, bool &ok)
     return t.toDouble(&ok);
 }
 
-QDateTime readDate(const QString &text)
-{
+QDateTime readDate(const QString &text) {
     const QString t = text.trimmed();
     for (const char *f : {"dd/MM/yyyy hh:mm:ss", "dd/MM/yyyy hh:mm", "d/M/yyyy h:mm:ss", "d/M/yyyy h:mm"}) {
         const QDateTime dt = QDateTime::fromString(t, QLatin1String(f));
@@ -257,8 +239,7 @@ QDateTime readDate(const QString &text)
 }
 
 // Sets a control as a user would; `inCell`: a grid's cell editor, written by the caller.
-void setValue(QWidget *w, const QString &name, const QString &value, bool inCell)
-{
+void setValue(QWidget *w, const QString &name, const QString &value, bool inCell) {
     if (auto *e = qobject_cast<QLineEdit *>(w)) {
         if (e->isReadOnly()) refuse(QStringLiteral("%1 es de sólo lectura").arg(name));
         focus(e, Qt::TabFocusReason);
@@ -343,8 +324,10 @@ void setValue(QWidget *w, const QString &name, const QString &value, bool inCell
         if (m->isReadOnly()) refuse(QStringLiteral("%1 es de sólo lectura").arg(name));
         focus(m, Qt::TabFocusReason);
         m->selectAll();
-        if (value.isEmpty()) sendKey(m, Qt::Key_Delete);
-        else m->insertPlainText(value);
+        if (value.isEmpty())
+            sendKey(m, Qt::Key_Delete);
+        else
+            m->insertPlainText(value);
         if (!inCell) commitControl(m, name, value);
         return;
     }
@@ -361,8 +344,7 @@ void setValue(QWidget *w, const QString &name, const QString &value, bool inCell
 
 // The tab pages `w` is a page of, with the page itself in `page`: w, or the
 // scroll area whose content w is (a page that scrolls); null when it is none.
-QTabWidget *tabsOf(QWidget *w, QWidget *&page)
-{
+QTabWidget *tabsOf(QWidget *w, QWidget *&page) {
     QWidget *viewport = w->parentWidget();
     auto *area = viewport ? qobject_cast<QScrollArea *>(viewport->parentWidget()) : nullptr;
     for (QWidget *p : {w, area && area->widget() == w ? static_cast<QWidget *>(area) : nullptr}) {
@@ -378,30 +360,33 @@ QTabWidget *tabsOf(QWidget *w, QWidget *&page)
 }
 
 // A click on the page's tab.
-void pressTab(QTabWidget *tabs, QWidget *page, const QString &name)
-{
+void pressTab(QTabWidget *tabs, QWidget *page, const QString &name) {
     const int i = tabs->indexOf(page);
     if (!tabs->isVisible()) refuse(QStringLiteral("%1 no está visible").arg(tabs->objectName()));
     if (!tabs->isEnabled() || !tabs->isTabEnabled(i)) refuse(QStringLiteral("%1 está desactivada").arg(name));
     activate(tabs);
-    if (auto *pages = qobject_cast<TabPages *>(tabs)) pages->requestChange(i, true);
-    else tabs->setCurrentIndex(i);
+    if (auto *pages = qobject_cast<TabPages *>(tabs))
+        pages->requestChange(i, true);
+    else
+        tabs->setCurrentIndex(i);
     if (tabs->currentIndex() != i) refuse(QStringLiteral("no se puede pasar a la página %1").arg(name));
 }
 
-void press(QAbstractButton *b)
-{
+void press(QAbstractButton *b) {
     // A click takes the focus first, as the mouse does: the control left writes its value.
-    if (b->focusPolicy() & Qt::ClickFocus) focus(b, Qt::MouseFocusReason);
-    else activate(b);
+    if (b->focusPolicy() & Qt::ClickFocus)
+        focus(b, Qt::MouseFocusReason);
+    else
+        activate(b);
     b->click();
 }
 
 // A click of the mouse in the middle of a button of our own kind (not a QAbstractButton).
-void click(QWidget *w)
-{
-    if (w->focusPolicy() & Qt::ClickFocus) focus(w, Qt::MouseFocusReason);
-    else activate(w);
+void click(QWidget *w) {
+    if (w->focusPolicy() & Qt::ClickFocus)
+        focus(w, Qt::MouseFocusReason);
+    else
+        activate(w);
     QPointer<QWidget> target(w);
     const QPointF local(w->width() / 2.0, w->height() / 2.0);
     const QPointF global = w->mapToGlobal(local);
@@ -449,8 +434,7 @@ QPoint clickPoint(QWidget *w) {
     return w->rect().center();
 }
 
-QString textOf(QWidget *w)
-{
+QString textOf(QWidget *w) {
     if (auto *e = qobject_cast<QLineEdit *>(w)) return e->text();
     if (auto *s = qobject_cast<QAbstractSpinBox *>(w)) return s->text();
     if (auto *c = qobject_cast<QComboBox *>(w)) return c->currentText();
@@ -473,17 +457,22 @@ QString textOf(QWidget *w)
 }
 
 // The key text of a combination typed without Ctrl or Alt.
-QString keyText(int key, Qt::KeyboardModifiers mods)
-{
+QString keyText(int key, Qt::KeyboardModifiers mods) {
     if (mods & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) return {};
     switch (key) {
-    case Qt::Key_Return:
-    case Qt::Key_Enter: return QStringLiteral("\r");
-    case Qt::Key_Tab: return QStringLiteral("\t");
-    case Qt::Key_Backspace: return QStringLiteral("\b");
-    case Qt::Key_Escape: return QString(QChar(27));
-    case Qt::Key_Space: return QStringLiteral(" ");
-    default: break;
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            return QStringLiteral("\r");
+        case Qt::Key_Tab:
+            return QStringLiteral("\t");
+        case Qt::Key_Backspace:
+            return QStringLiteral("\b");
+        case Qt::Key_Escape:
+            return QString(QChar(27));
+        case Qt::Key_Space:
+            return QStringLiteral(" ");
+        default:
+            break;
     }
     if (key >= 0x20 && key < 0x01000000) {
         const QChar c(key);
@@ -494,8 +483,7 @@ QString keyText(int key, Qt::KeyboardModifiers mods)
 
 // The keys of `teclea`: each character typed, and between < > one key as
 // `tecla` names it ("<Tab>", "<Enter>", "<F2>", "<Shift+Tab>"); "<<" types a <.
-bool typedKeys(const QString &text, QList<KeyStroke> &out, QString &why)
-{
+bool typedKeys(const QString &text, QList<KeyStroke> &out, QString &why) {
     out.clear();
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text[i];
@@ -538,16 +526,14 @@ bool typedKeys(const QString &text, QList<KeyStroke> &out, QString &why)
 // ================================================================ UiScript
 
 UiScript::UiScript(QWidget *mainWindow, UiScriptHooks hooks, QObject *parent)
-    : QObject(parent), main_(mainWindow), hooks_(std::move(hooks))
-{
+    : QObject(parent), main_(mainWindow), hooks_(std::move(hooks)) {
     timer_.setSingleShot(true);
     connect(&timer_, &QTimer::timeout, this, [this] { tick(); });
 }
 
 UiScript::~UiScript() = default;
 
-bool UiScript::parseLine(const QString &text, int line, UiScriptStep &step, QString &why)
-{
+bool UiScript::parseLine(const QString &text, int line, UiScriptStep &step, QString &why) {
     step = UiScriptStep{};
     step.line = line;
     QString rest = stripComment(text);
@@ -630,8 +616,7 @@ bool UiScript::parseLine(const QString &text, int line, UiScriptStep &step, QStr
     return true;
 }
 
-bool UiScript::setLines(const QStringList &lines)
-{
+bool UiScript::setLines(const QStringList &lines) {
     steps_.clear();
     loadError_.clear();
     loadLine_ = 0;
@@ -662,8 +647,7 @@ bool UiScript::appendLines(const QStringList &lines) {
     return true;
 }
 
-bool UiScript::load(const QString &path)
-{
+bool UiScript::load(const QString &path) {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) {
         steps_.clear();
@@ -674,8 +658,7 @@ bool UiScript::load(const QString &path)
     return setLines(QString::fromUtf8(f.readAll()).split(QLatin1Char('\n')));
 }
 
-void UiScript::start()
-{
+void UiScript::start() {
     done_ = failed_ = false;
     next_ = 0;
     settle_ = 0;
@@ -686,13 +669,11 @@ void UiScript::start()
     schedule(0);
 }
 
-void UiScript::schedule(int ms)
-{
+void UiScript::schedule(int ms) {
     if (!done_) timer_.start(ms);
 }
 
-void UiScript::tick()
-{
+void UiScript::tick() {
     if (done_) return;
     if (!loadError_.isEmpty()) {
         fail(loadLine_, loadError_);
@@ -739,8 +720,10 @@ void UiScript::tick()
         }
     }
     if (next_ >= steps_.size()) {
-        if (running_.isEmpty()) finish();
-        else schedule(10);
+        if (running_.isEmpty())
+            finish();
+        else
+            schedule(10);
         return;
     }
     const UiScriptStep s = steps_[next_++];
@@ -773,8 +756,7 @@ void UiScript::tick()
     }
 }
 
-bool UiScript::waitStep(const UiScriptStep &s)
-{
+bool UiScript::waitStep(const UiScriptStep &s) {
     const QStringList path = s.args[0].split(QLatin1Char('/'));
     for (QWidget *top : QApplication::topLevelWidgets()) {
         QList<QWidget *> level{top};
@@ -794,8 +776,7 @@ namespace {
 // The widget a step names: inside the pop-up or modal window when one is open
 // (the rest of the program is out of reach then), else in the active window,
 // the main one, then any. Visible ones first.
-QWidget *findWidget(const QString &name, QWidget *mainWindow, bool forAction)
-{
+QWidget *findWidget(const QString &name, QWidget *mainWindow, bool forAction) {
     QList<QWidget *> roots;
     addRoot(roots, QApplication::activePopupWidget());
     addRoot(roots, QApplication::activeModalWidget());
@@ -823,8 +804,7 @@ QWidget *findWidget(const QString &name, QWidget *mainWindow, bool forAction)
     return hidden;
 }
 
-QWidget *need(const QString &name, QWidget *mainWindow)
-{
+QWidget *need(const QString &name, QWidget *mainWindow) {
     QWidget *w = findWidget(name, mainWindow, true);
     if (!w) {
         if (QApplication::activeModalWidget() && findWidget(name, mainWindow, false))
@@ -836,8 +816,7 @@ QWidget *need(const QString &name, QWidget *mainWindow)
 }
 
 template <class T>
-T *needAs(const QString &name, QWidget *mainWindow, const char *what)
-{
+T *needAs(const QString &name, QWidget *mainWindow, const char *what) {
     QWidget *w = need(name, mainWindow);
     T *t = qobject_cast<T *>(w);
     if (!t)
@@ -846,15 +825,13 @@ T *needAs(const QString &name, QWidget *mainWindow, const char *what)
     return t;
 }
 
-QAction *findAction(const QList<QAction *> &actions, const QString &caption)
-{
+QAction *findAction(const QList<QAction *> &actions, const QString &caption) {
     for (QAction *a : actions)
         if (!a->isSeparator() && captionIs(a->text(), caption)) return a;
     return nullptr;
 }
 
-void runMenu(const QString &pathText, QWidget *mainWindow)
-{
+void runMenu(const QString &pathText, QWidget *mainWindow) {
     const QStringList path = pathText.split(QLatin1Char('/'));
     // An open pop-up menu first: it holds the keyboard as it holds the user.
     if (auto *popup = qobject_cast<QMenu *>(QApplication::activePopupWidget())) {
@@ -891,7 +868,8 @@ void runMenu(const QString &pathText, QWidget *mainWindow)
     QList<QAction *> level = bar->actions();
     for (int i = 0; i < path.size(); ++i) {
         QAction *a = findAction(level, path[i]);
-        if (!a) refuse(QStringLiteral("no hay ningún elemento %1 en el menú").arg(quoted(path.mid(0, i + 1).join(u'/'))));
+        if (!a)
+            refuse(QStringLiteral("no hay ningún elemento %1 en el menú").arg(quoted(path.mid(0, i + 1).join(u'/'))));
         if (!a->isVisible()) refuse(QStringLiteral("%1 está oculto").arg(quoted(path[i])));
         if (!a->isEnabled()) refuse(QStringLiteral("%1 está desactivado").arg(quoted(path[i])));
         if (i + 1 < path.size()) {
@@ -907,8 +885,7 @@ void runMenu(const QString &pathText, QWidget *mainWindow)
     }
 }
 
-void runKey(QWidget *w, const QString &keyName)
-{
+void runKey(QWidget *w, const QString &keyName) {
     const QKeySequence seq = QKeySequence::fromString(keyName);
     if (!knownKeys(keyName)) refuse(QStringLiteral("tecla desconocida %1").arg(quoted(keyName)));
     focus(w, Qt::TabFocusReason);
@@ -937,8 +914,7 @@ QWidget *keyTarget() {
 
 // Each key to the control that has the focus when it is pressed, as from the
 // keyboard: a Tab moves on and the next keys go where the focus went.
-void runTyping(const QString &text)
-{
+void runTyping(const QString &text) {
     QList<KeyStroke> keys;
     QString why;
     if (!typedKeys(text, keys, why)) refuse(why);
@@ -952,8 +928,7 @@ void runTyping(const QString &text)
 }
 
 // Brings row `row` (from 0) into the view's model.
-void fetchTo(QAbstractItemView *v, int row, const QString &name)
-{
+void fetchTo(QAbstractItemView *v, int row, const QString &name) {
     QAbstractItemModel *m = v->model();
     if (!m) refuse(QStringLiteral("%1 no tiene datos").arg(name));
     while (m->rowCount() <= row && m->canFetchMore({})) m->fetchMore({});
@@ -961,8 +936,7 @@ void fetchTo(QAbstractItemView *v, int row, const QString &name)
         refuse(QStringLiteral("%1 tiene %2 filas, no %3").arg(name).arg(m->rowCount()).arg(row + 1));
 }
 
-void runRow(QAbstractItemView *v, int row, const QString &name)
-{
+void runRow(QAbstractItemView *v, int row, const QString &name) {
     requireUsable(v, name);
     fetchTo(v, row, name);
     focus(v, Qt::MouseFocusReason);
@@ -978,8 +952,7 @@ void runRow(QAbstractItemView *v, int row, const QString &name)
 // The rest of the value, typed into a cell editor that its first key opened:
 // key by key into a text box (a line edit, a spin box, a date edit), chosen
 // as a user chooses it elsewhere (a list's item).
-void typeInCell(QWidget *editor, const QString &name, const QString &value)
-{
+void typeInCell(QWidget *editor, const QString &name, const QString &value) {
     QLineEdit *line = qobject_cast<QLineEdit *>(editor);
     if (!line && qobject_cast<QAbstractSpinBox *>(editor)) line = editor->findChild<QLineEdit *>();
     if (!line) {
@@ -1002,8 +975,7 @@ void typeInCell(QWidget *editor, const QString &name, const QString &value)
         refuse(QStringLiteral("%1 no admite %2 (queda %3)").arg(name, quoted(value), quoted(line->text())));
 }
 
-void runCell(DBGrid *g, int row, const QString &field, const QString &value, const QString &name)
-{
+void runCell(DBGrid *g, int row, const QString &field, const QString &value, const QString &name) {
     runRow(g, row, name);
     const int col = g->columnOf(field);
     if (col < 0) refuse(QStringLiteral("%1 no tiene la columna %2").arg(name, field));
@@ -1011,8 +983,9 @@ void runCell(DBGrid *g, int row, const QString &field, const QString &value, con
     if (g->currentColumn() != col) refuse(QStringLiteral("%1 no pasa a la columna %2").arg(name, field));
     const GridColumn &c = g->columns().at(col);
     if (c.checkBox) {
-        const QString wanted =
-            value == QLatin1String("1") ? c.checkedValue : value == QLatin1String("0") ? c.uncheckedValue : value;
+        const QString wanted = value == QLatin1String("1")   ? c.checkedValue
+                               : value == QLatin1String("0") ? c.uncheckedValue
+                                                             : value;
         if (g->dataModel()->cellText(row, col) == wanted) return;
         if (!g->cellEditable(col)) refuse(QStringLiteral("la celda %1 de %2 no se puede editar").arg(field, name));
         sendKey(g, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
@@ -1057,8 +1030,7 @@ void runClickCell(DBGrid *g, int row, const QString &field, const QString &name)
     clickAt(g->viewport(), g->viewport()->rect().intersected(rect).center());
 }
 
-QString cellValue(QAbstractItemView *v, int row, const QString &field, const QString &name)
-{
+QString cellValue(QAbstractItemView *v, int row, const QString &field, const QString &name) {
     auto *g = qobject_cast<DBGrid *>(v);
     if (!g) refuse(QStringLiteral("%1 no es una rejilla de datos").arg(name));
     fetchTo(v, row, name);
@@ -1069,8 +1041,7 @@ QString cellValue(QAbstractItemView *v, int row, const QString &field, const QSt
 
 }  // namespace
 
-void UiScript::runStep(const UiScriptStep &s)
-{
+void UiScript::runStep(const UiScriptStep &s) {
     const QString &cmd = s.command;
     QWidget *m = main_;
     if (cmd == QLatin1String("menu")) {
@@ -1105,9 +1076,13 @@ void UiScript::runStep(const UiScriptStep &s)
         }
         QWidget *w = need(s.args[0], m);
         requireUsable(w, s.args[0]);
-        if (auto *b = qobject_cast<QAbstractButton *>(w)) press(b);
-        else if (w->metaObject()->indexOfSignal("clicked()") >= 0) click(w);
-        else refuse(QStringLiteral("%1 (%2) no es un botón").arg(s.args[0], QString::fromLatin1(w->metaObject()->className())));
+        if (auto *b = qobject_cast<QAbstractButton *>(w))
+            press(b);
+        else if (w->metaObject()->indexOfSignal("clicked()") >= 0)
+            click(w);
+        else
+            refuse(QStringLiteral("%1 (%2) no es un botón")
+                       .arg(s.args[0], QString::fromLatin1(w->metaObject()->className())));
     } else if (cmd == QLatin1String("clic")) {
         if (s.args.size() == 3) {
             auto *g = needAs<DBGrid>(s.args[0], m, "una rejilla de datos");
@@ -1171,13 +1146,14 @@ void UiScript::runStep(const UiScriptStep &s)
         // As "Salir": the main window's close asks and posts what it must.
         if (!m->close()) refuse(QStringLiteral("el programa no se cerró"));
         finish();
-        if (hooks_.quit) hooks_.quit();
-        else QCoreApplication::exit(0);
+        if (hooks_.quit)
+            hooks_.quit();
+        else
+            QCoreApplication::exit(0);
     }
 }
 
-void UiScript::print(const QString &line)
-{
+void UiScript::print(const QString &line) {
     if (hooks_.output) {
         hooks_.output(line);
     } else {
@@ -1186,8 +1162,7 @@ void UiScript::print(const QString &line)
     }
 }
 
-void UiScript::fail(int line, const QString &why)
-{
+void UiScript::fail(int line, const QString &why) {
     if (done_) return;
     failure_ = QStringLiteral("TARVO_UI_SCRIPT: line %1: %2").arg(line).arg(why);
     std::fputs((failure_ + QLatin1Char('\n')).toUtf8().constData(), stderr);
@@ -1214,8 +1189,7 @@ void UiScript::skipOrFail(const UiScriptStep &s, const QString &why) {
     if (!hooks_.skip(s, why)) fail(s.line, why);
 }
 
-void UiScript::finish()
-{
+void UiScript::finish() {
     if (done_) return;
     done_ = true;
     timer_.stop();
@@ -1223,8 +1197,7 @@ void UiScript::finish()
     emit finished(true);
 }
 
-UiScript *startUiScriptFromEnvironment(QWidget *mainWindow, UiScriptHooks hooks)
-{
+UiScript *startUiScriptFromEnvironment(QWidget *mainWindow, UiScriptHooks hooks) {
     const QString path = qEnvironmentVariable(kUiScriptVariable);
     if (path.isEmpty()) return nullptr;
     auto *script = new UiScript(mainWindow, std::move(hooks), QCoreApplication::instance());
@@ -1233,8 +1206,7 @@ UiScript *startUiScriptFromEnvironment(QWidget *mainWindow, UiScriptHooks hooks)
     return script;
 }
 
-QMap<QString, QString> scriptEnvironmentForChild(const QString &child, const QStringList &variables)
-{
+QMap<QString, QString> scriptEnvironmentForChild(const QString &child, const QStringList &variables) {
     QMap<QString, QString> env;
     for (const QString &v : variables) env.insert(v, qEnvironmentVariable(qPrintable(v + QLatin1Char('_') + child)));
     return env;

@@ -205,7 +205,7 @@ private:
     UiScriptHooks hooks_;
     QList<UiScriptStep> steps_;
     QTimer timer_;
-    StallMeter stall_;  // `bloqueo`
+    StallMeter stall_;          // `bloqueo`
     QElapsedTimer sinceStall_;  // `transcurrido`
     int next_ = 0;
     int settle_ = 0;

@@ -66,7 +66,8 @@ protected:
         analitica::Datos = datos_.get();
         if (conEsquema()) {
             sesion_->ActualizarBD();
-            ASSERT_TRUE(sesion_->ErroresActualizacion().isEmpty()) << sesion_->ErroresActualizacion().join("\n").toStdString();
+            ASSERT_TRUE(sesion_->ErroresActualizacion().isEmpty())
+                << sesion_->ErroresActualizacion().join("\n").toStdString();
             ui::DialogService::instance().clearRecord();
         }
     }
@@ -107,7 +108,9 @@ protected:
     }
     int contar(const QString &sql) { return valor(sql).toInt(); }
 
-    QString registro() const { return QDir(registros_.path()).filePath(QLatin1String(analitica::kRegistroActualizacion)); }
+    QString registro() const {
+        return QDir(registros_.path()).filePath(QLatin1String(analitica::kRegistroActualizacion));
+    }
 
     int contratos_ = 0;
     QTemporaryDir registros_;

@@ -173,8 +173,9 @@ QString resumenHechos(fb::Database &db) {
     QString r;
     {
         fb::Statement st(&db, &tr);
-        st.prepare(QStringLiteral("SELECT COUNT(*), SUM(HECHO_IMPCONCEPTO), SUM(HECHO_CONTADOR), SUM(HECHO_NUMLICENCIAS), "
-                                  "COUNT(DISTINCT CONTABLE_CUENTA || '|' || GEOGRAFIA_COMUNIDAD) FROM OLAP_CONTRATOS_CONCEPTOS"));
+        st.prepare(QStringLiteral(
+            "SELECT COUNT(*), SUM(HECHO_IMPCONCEPTO), SUM(HECHO_CONTADOR), SUM(HECHO_NUMLICENCIAS), "
+            "COUNT(DISTINCT CONTABLE_CUENTA || '|' || GEOGRAFIA_COMUNIDAD) FROM OLAP_CONTRATOS_CONCEPTOS"));
         st.open();
         st.fetch();
         r = QStringLiteral("%1 filas, importe %2, contador %3, cantidad %4, %5 cuentas y comunidades")
@@ -213,7 +214,8 @@ void medirCargaDeHechos(int hechosPedidos) {
     db->executeImmediate(sembrarContratos(hechosPedidos));
     for (const QString &s : analitica::SentenciasEsquemaAnalitica()) db->executeImmediate(s);
     std::printf("contratos para la carga de hechos en %.1f s\n", ahoraMs(reloj) / 1000);
-    const QString borrar = QStringLiteral("DELETE FROM OLAP_CONTRATOS_CONCEPTOS WHERE TIEMPO_PERIODO_ANIO BETWEEN 1980 AND 2050");
+    const QString borrar =
+        QStringLiteral("DELETE FROM OLAP_CONTRATOS_CONCEPTOS WHERE TIEMPO_PERIODO_ANIO BETWEEN 1980 AND 2050");
     const QString procedimiento = QStringLiteral("EXECUTE PROCEDURE PR_CARGOLAP_CONTRATOS_CONCEPTOS(1980, 2050)");
     const QString conjunto = prueba_analitica::SqlHechosConjunto(1980, 2050);
     double carga = 1e300, insertSelect = 1e300;
@@ -233,10 +235,12 @@ void medirCargaDeHechos(int hechosPedidos) {
         std::printf("vuelta %d: carga de hechos %.0f ms, INSERT ... SELECT %.0f ms\n", vuelta + 1, c, i);
     }
     const int hechos = contarHechos(*db);
-    std::printf("carga de hechos: %.0f ms (%lld páginas leídas); INSERT ... SELECT: %.0f ms (%lld páginas leídas; "
-                "%d hechos)\n",
-                carga, paginasCarga, insertSelect, paginasConjunto, hechos);
-    std::printf("carga: %s\nINSERT ... SELECT: %s\n", resumenCarga.toUtf8().constData(), resumenConjunto.toUtf8().constData());
+    std::printf(
+        "carga de hechos: %.0f ms (%lld páginas leídas); INSERT ... SELECT: %.0f ms (%lld páginas leídas; "
+        "%d hechos)\n",
+        carga, paginasCarga, insertSelect, paginasConjunto, hechos);
+    std::printf("carga: %s\nINSERT ... SELECT: %s\n", resumenCarga.toUtf8().constData(),
+                resumenConjunto.toUtf8().constData());
     std::printf("mismos hechos: %s\n", resumenCarga == resumenConjunto ? "sí" : "NO");
     std::printf("proporción (carga de hechos / INSERT … SELECT): %.3f\n", carga / insertSelect);
     std::printf("hechos por segundo: %.0f\n", hechos / (carga / 1000));
@@ -245,7 +249,8 @@ void medirCargaDeHechos(int hechosPedidos) {
     // The reload and the analysis as the user asks for them, the GUI thread watched meanwhile.
     const tarvo::test::TRecargaHechos r = tarvo::test::RecargarHechosComoElUsuario(base.path());
     if (!r.Abierta) return;
-    std::printf("recarga de hechos y análisis desde el diálogo: %.1f s (%zu filas en la rejilla)\n", r.Ms / 1000, r.Filas);
+    std::printf("recarga de hechos y análisis desde el diálogo: %.1f s (%zu filas en la rejilla)\n", r.Ms / 1000,
+                r.Filas);
     for (const QString &d : r.Dialogos) std::printf("diálogo: %s\n", d.toUtf8().constData());
     std::printf("hilo de la interfaz, espera más larga: %.0f ms\n", r.HuecoMs);
 }
@@ -271,8 +276,8 @@ int main(int argc, char **argv) {
     QElapsedTimer reloj;
     reloj.start();
     db->executeImmediate(rellenar(filas));
-    std::printf("tabla de hechos: %d filas x %d columnas en %.1f s\n", filas, int(analitica::ColumnasTablaHechos().size()),
-                ahoraMs(reloj) / 1000);
+    std::printf("tabla de hechos: %d filas x %d columnas en %.1f s\n", filas,
+                int(analitica::ColumnasTablaHechos().size()), ahoraMs(reloj) / 1000);
 
     // The statement of the concept analysis over the whole table (every state), in its order.
     const QString select = analitica::TDatos::TextoAnaliticaConceptos() +
@@ -321,20 +326,23 @@ int main(int argc, char **argv) {
             memoriaCarga = std::max(memoriaCarga, memoriaMb() - antes);
         }
     }
-    std::printf("lectura simple: %.0f ms (%lld páginas leídas); carga en columnas: %.0f ms (%lld páginas leídas; %d "
-                "filas, %.1f MB en columnas, %.1f MB más de memoria residente)\n",
-                lectura, paginasLectura, carga, paginasCarga, store->rowCount(),
-                double(store->memoryBytes()) / (1024.0 * 1024.0), memoriaCarga);
+    std::printf(
+        "lectura simple: %.0f ms (%lld páginas leídas); carga en columnas: %.0f ms (%lld páginas leídas; %d "
+        "filas, %.1f MB en columnas, %.1f MB más de memoria residente)\n",
+        lectura, paginasLectura, carga, paginasCarga, store->rowCount(),
+        double(store->memoryBytes()) / (1024.0 * 1024.0), memoriaCarga);
 
     // Firebird's GROUP BY of the starting layout: period, due-date year and concept, fourteen facts.
     QStringList sumas;
-    for (const char *h : {"HECHO_IMPCONCEPTO", "HECHO_NUMLICENCIAS"}) sumas << QStringLiteral("SUM(%1)").arg(QLatin1String(h));
+    for (const char *h : {"HECHO_IMPCONCEPTO", "HECHO_NUMLICENCIAS"})
+        sumas << QStringLiteral("SUM(%1)").arg(QLatin1String(h));
     for (int m = 1; m <= 12; ++m) sumas << QStringLiteral("SUM(HECHO_MES%1)").arg(m, 2, 10, QLatin1Char('0'));
-    const QString agrupar = QStringLiteral(
-                                "SELECT TIEMPO_PERIODO_ANIO, TIEMPO_VTO_ANIO, CONCEPTO_NOMBRE, %1 FROM OLAP_CONTRATOS_CONCEPTOS "
-                                "WHERE (CONTRATO_IDEMPRESA = 1) "
-                                "GROUP BY TIEMPO_PERIODO_ANIO, TIEMPO_VTO_ANIO, CONCEPTO_NOMBRE")
-                                .arg(sumas.join(QStringLiteral(", ")));
+    const QString agrupar =
+        QStringLiteral(
+            "SELECT TIEMPO_PERIODO_ANIO, TIEMPO_VTO_ANIO, CONCEPTO_NOMBRE, %1 FROM OLAP_CONTRATOS_CONCEPTOS "
+            "WHERE (CONTRATO_IDEMPRESA = 1) "
+            "GROUP BY TIEMPO_PERIODO_ANIO, TIEMPO_VTO_ANIO, CONCEPTO_NOMBRE")
+            .arg(sumas.join(QStringLiteral(", ")));
     double groupBy = 1e300;
     long long paginasGroupBy = 0;
     int grupos = 0;
@@ -391,8 +399,8 @@ int main(int argc, char **argv) {
     });
     pivot::Field *provincia = grid.field(QStringLiteral("GEOGRAFIA_PROVINCIA"));
     medir(QStringLiteral("filtrar una provincia"), [&] {
-        provincia->setFilterExcluded(provincia->hasFilter() ? QSet<QString>()
-                                                            : QSet<QString>{pivot::valueKey(QStringLiteral("Provincia 7"))});
+        provincia->setFilterExcluded(
+            provincia->hasFilter() ? QSet<QString>() : QSet<QString>{pivot::valueKey(QStringLiteral("Provincia 7"))});
     });
     medir(QStringLiteral("plegar y desplegar las filas"), [&] {
         if (ida)
@@ -413,7 +421,8 @@ int main(int argc, char **argv) {
     double reagregacion = 0;
     for (const Medida &m : medidas) reagregacion = std::max(reagregacion, m.ms);
     std::printf("reinicio del modelo y repintado: %.1f ms\n", repintado);
-    std::printf("memoria de la carga: %.1f MB\n", std::max(memoriaCarga, double(store->memoryBytes()) / (1024.0 * 1024.0)));
+    std::printf("memoria de la carga: %.1f MB\n",
+                std::max(memoriaCarga, double(store->memoryBytes()) / (1024.0 * 1024.0)));
     std::printf("proporción (reagregación / GROUP BY): %.3f\n", reagregacion / groupBy);
     std::printf("reagregación: %.1f ms\n", reagregacion);
     std::printf("proporción (carga / lectura): %.3f\n", carga / lectura);

@@ -12,12 +12,12 @@
 namespace tarvo::test {
 
 struct TRecargaHechos {
-    bool Abierta = false;  // false: the session could not open the database
-    double Ms = 0;         // the reload and the load into the grid
-    long long Hechos = 0;  // the facts of the table afterwards
-    double HuecoMs = 0;    // the GUI thread's longest wait
-    std::size_t Filas = 0; // rows of the grid's result
-    QStringList Dialogos;  // the texts of the dialogs it showed
+    bool Abierta = false;   // false: the session could not open the database
+    double Ms = 0;          // the reload and the load into the grid
+    long long Hechos = 0;   // the facts of the table afterwards
+    double HuecoMs = 0;     // the GUI thread's longest wait
+    std::size_t Filas = 0;  // rows of the grid's result
+    QStringList Dialogos;   // the texts of the dialogs it showed
 };
 
 TRecargaHechos RecargarHechosComoElUsuario(const QString &Ruta);

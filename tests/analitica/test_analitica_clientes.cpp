@@ -51,7 +51,8 @@ TEST(SeleccionClientes, LaSentenciaLigaLosValoresYCompruebaAniosMesesYFechas) {
     QString sql = analitica::SqlAnaliticaClientes(inicial, 3, p);
     ASSERT_EQ(p.size(), 1);
     EXPECT_EQ(parametro(p, QStringLiteral("EMPRESA")).toInt(), 3);
-    EXPECT_TRUE(sql.contains(QStringLiteral("AND ( F.CANCELACION_EN_PERIODO = 0 OR F.CANCELACION_EN_PERIODO IS NULL )")));
+    EXPECT_TRUE(
+        sql.contains(QStringLiteral("AND ( F.CANCELACION_EN_PERIODO = 0 OR F.CANCELACION_EN_PERIODO IS NULL )")));
     EXPECT_TRUE(sql.endsWith(QStringLiteral(" ORDER BY C.CODIGO, CL.CODIGO ASC")));
 
     // A typed text never enters the statement.
@@ -86,7 +87,8 @@ TEST(SeleccionClientes, LaSentenciaLigaLosValoresYCompruebaAniosMesesYFechas) {
     s.Firma.MesDesde = 3;
     sql = analitica::SqlAnaliticaClientes(s, 1, p);
     EXPECT_EQ(sql.count(QStringLiteral("EXTRACT(YEAR FROM C.FECHAFIRMA)")), 1);
-    EXPECT_TRUE(sql.contains(QStringLiteral("AND (EXTRACT(YEAR FROM C.FECHAFIRMA) BETWEEN :FFIRMAANIODESDE AND :FFIRMAANIOHASTA)")));
+    EXPECT_TRUE(sql.contains(
+        QStringLiteral("AND (EXTRACT(YEAR FROM C.FECHAFIRMA) BETWEEN :FFIRMAANIODESDE AND :FFIRMAANIOHASTA)")));
     EXPECT_EQ(parametro(p, QStringLiteral("FFIRMAANIOHASTA")).toInt(), 2090);
     EXPECT_EQ(parametro(p, QStringLiteral("FFIRMAMESDESDE")).toInt(), 3);
     EXPECT_EQ(parametro(p, QStringLiteral("FFIRMAMESHASTA")).toInt(), 12);
@@ -107,7 +109,8 @@ TEST(SeleccionClientes, LaSentenciaLigaLosValoresYCompruebaAniosMesesYFechas) {
     s.Cancelacion.Desde = QDate(2024, 2, 1);
     s.Cancelacion.Hasta = QDate(2024, 2, 29);
     sql = analitica::SqlAnaliticaClientes(s, 1, p);
-    EXPECT_TRUE(sql.contains(QStringLiteral("AND (C.FECHACANCELACION >= :FCANCELACIONDESDE) AND (C.FECHACANCELACION < :FCANCELACIONHASTA)")));
+    EXPECT_TRUE(sql.contains(QStringLiteral(
+        "AND (C.FECHACANCELACION >= :FCANCELACIONDESDE) AND (C.FECHACANCELACION < :FCANCELACIONHASTA)")));
     EXPECT_EQ(parametro(p, QStringLiteral("FCANCELACIONDESDE")).toDate(), QDate(2024, 2, 1));
     EXPECT_EQ(parametro(p, QStringLiteral("FCANCELACIONHASTA")).toDate(), QDate(2024, 3, 1));
     s.Cancelacion.Hasta = QDate(2024, 1, 31);
@@ -142,7 +145,8 @@ protected:
     }
     static const QString &lineas() {
         static const QString t = QStringLiteral(
-            "SELECT COUNT(*) FROM CONTRATOSLINEASALBARAN L JOIN CONTRATOSFICHA F ON F.IDCONTRATOSFICHA = L.IDCONTRATOSFICHA "
+            "SELECT COUNT(*) FROM CONTRATOSLINEASALBARAN L JOIN CONTRATOSFICHA F ON F.IDCONTRATOSFICHA = "
+            "L.IDCONTRATOSFICHA "
             "JOIN CONTRATOSCABECERA C ON C.IDCONTRATOSCABECERA = F.IDCONTRATOSCABECERA "
             "JOIN CONTRATOSTIPOS T ON T.IDCONTRATOSTIPOS = C.IDCONTRATOSTIPOS "
             "JOIN ARTICULOS AP ON AP.IDARTICULOS = F.IDARTICULOPRINCIPAL "
@@ -159,9 +163,11 @@ TEST_F(AnaliticaClientesTest, LasFechasIncluyenElDiaEnteroYLosMesesVanPorAnios) 
     ASSERT_GT(todas, 0);
     EXPECT_EQ(leer(s), todas);
     // One contract's signature day as both bounds finds its lines.
-    const QDate firma = valor(QStringLiteral("SELECT FIRST 1 C.FECHAFIRMA FROM CONTRATOSCABECERA C JOIN CONTRATOSTIPOS T ON "
-                                             "T.IDCONTRATOSTIPOS = C.IDCONTRATOSTIPOS WHERE T.EMPRESA = 1 AND C.BORRADO = 0 "
-                                             "AND C.FECHAFIRMA IS NOT NULL ORDER BY C.FECHAFIRMA DESC")).toDate();
+    const QDate firma =
+        valor(QStringLiteral("SELECT FIRST 1 C.FECHAFIRMA FROM CONTRATOSCABECERA C JOIN CONTRATOSTIPOS T ON "
+                             "T.IDCONTRATOSTIPOS = C.IDCONTRATOSTIPOS WHERE T.EMPRESA = 1 AND C.BORRADO = 0 "
+                             "AND C.FECHAFIRMA IS NOT NULL ORDER BY C.FECHAFIRMA DESC"))
+            .toDate();
     ASSERT_TRUE(firma.isValid());
     const QString ese = lineas() + QStringLiteral(" AND C.FECHAFIRMA = '%1'").arg(firma.toString(Qt::ISODate));
     ASSERT_GT(contar(ese), 0);
@@ -202,11 +208,13 @@ TEST_F(AnaliticaClientesTest, LaVentanaCargaRotulaYNoDejaVaciaElAreaDeDatos) {
               QStringLiteral("La Cantidad Línea, Importe Línea filtrado por: Nombre Cliente, Periodo"));
     // The grand total of the amount is the lines'.
     const auto r = Control<analitica::TDBPivotGrid>(w, "DBPivotGrid")->result();
-    const double total = valor(QStringLiteral("SELECT SUM(L.IMPORTELINEA) FROM CONTRATOSLINEASALBARAN L JOIN CONTRATOSFICHA F ON "
-                                              "F.IDCONTRATOSFICHA = L.IDCONTRATOSFICHA JOIN CONTRATOSCABECERA C ON "
-                                              "C.IDCONTRATOSCABECERA = F.IDCONTRATOSCABECERA JOIN CONTRATOSTIPOS T ON "
-                                              "T.IDCONTRATOSTIPOS = C.IDCONTRATOSTIPOS JOIN ARTICULOS AP ON AP.IDARTICULOS = "
-                                              "F.IDARTICULOPRINCIPAL WHERE T.EMPRESA = 1 AND C.BORRADO = 0")).toDouble();
+    const double total =
+        valor(QStringLiteral("SELECT SUM(L.IMPORTELINEA) FROM CONTRATOSLINEASALBARAN L JOIN CONTRATOSFICHA F ON "
+                             "F.IDCONTRATOSFICHA = L.IDCONTRATOSFICHA JOIN CONTRATOSCABECERA C ON "
+                             "C.IDCONTRATOSCABECERA = F.IDCONTRATOSCABECERA JOIN CONTRATOSTIPOS T ON "
+                             "T.IDCONTRATOSTIPOS = C.IDCONTRATOSTIPOS JOIN ARTICULOS AP ON AP.IDARTICULOS = "
+                             "F.IDARTICULOPRINCIPAL WHERE T.EMPRESA = 1 AND C.BORRADO = 0"))
+            .toDouble();
     EXPECT_NEAR(r->value(int(r->rows().lines.size()) - 1, int(r->columns().lines.size()) - 1, 1), total, 0.005);
 
     // Moving the data fields out one by one: the last one comes back, and the label follows.
@@ -333,13 +341,14 @@ TEST_F(AnaliticaClientesTest, LosSubmenusDeVistasSeRehacenYTodasLasVistasTienenE
     int id = 900;
     for (const auto &[titulo, posicion, tipo] : {std::tuple{"2024 Ventas", 71, 6040}, std::tuple{"Ventas", 72, 6040},
                                                  std::tuple{"Ventas!", 73, 6040}, std::tuple{"Otra", 74, 6041}})
-        ejecutar(QStringLiteral("INSERT INTO ESTADISTICACLIENTEMESVISTAFAV (IDESTADCLIMES, NOMBREMENU, CAMPOFILTRO, AREA, "
-                                "AREAINDEX, VISIBLE, POSICION, LONGITUD, TIPOLISTADO) VALUES (%1, '%2', "
-                                "'DBPivotGridFieldPeriodo', 1, 0, 1, %3, 300, %4)")
-                     .arg(++id)
-                     .arg(QString::fromUtf8(titulo))
-                     .arg(posicion)
-                     .arg(tipo));
+        ejecutar(
+            QStringLiteral("INSERT INTO ESTADISTICACLIENTEMESVISTAFAV (IDESTADCLIMES, NOMBREMENU, CAMPOFILTRO, AREA, "
+                           "AREAINDEX, VISIBLE, POSICION, LONGITUD, TIPOLISTADO) VALUES (%1, '%2', "
+                           "'DBPivotGridFieldPeriodo', 1, 0, 1, %3, 300, %4)")
+                .arg(++id)
+                .arg(QString::fromUtf8(titulo))
+                .arg(posicion)
+                .arg(tipo));
     analitica::TFormAnaliticaContratosMtoClientes w(1, 6040, carpeta_.path());
     auto textos = [](QMenu *m) {
         QStringList t;
@@ -373,8 +382,9 @@ TEST_F(AnaliticaClientesTest, LosSubmenusDeVistasSeRehacenYTodasLasVistasTienenE
     ui::DialogService::instance().setScript({ui::Answer::OK, ui::Answer::OK});
     ui::DialogService::instance().clearRecord();
     Control<QMenu>(w, "ModificarTitulodeFavoritos1")->actions()[0]->trigger();
-    EXPECT_EQ(valor(QStringLiteral("SELECT NOMBREMENU FROM ESTADISTICACLIENTEMESVISTAFAV WHERE POSICION = 71")).toString(),
-              QStringLiteral("Ventas 2024"));
+    EXPECT_EQ(
+        valor(QStringLiteral("SELECT NOMBREMENU FROM ESTADISTICACLIENTEMESVISTAFAV WHERE POSICION = 71")).toString(),
+        QStringLiteral("Ventas 2024"));
     for (QMenu *m : {Control<QMenu>(w, "MisFavoritos1"), Control<QMenu>(w, "MisFavoritos2"),
                      Control<QMenu>(w, "EliminardeFavoritos1"), Control<QMenu>(w, "ModificarTitulodeFavoritos1")})
         EXPECT_EQ(textos(m).value(0), QStringLiteral("Ventas 2024"));

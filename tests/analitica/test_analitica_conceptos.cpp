@@ -111,7 +111,8 @@ TEST(SeleccionConceptos, LaSentenciaLlevaLosValoresComoParametros) {
     const QString malicioso = QStringLiteral("X') OR (1=1");
     sql = analitica::SqlAnaliticaConceptos(con(QStringLiteral("Marca"), malicioso, malicioso), 1, p);
     EXPECT_FALSE(sql.contains(malicioso));
-    EXPECT_TRUE(sql.contains(QStringLiteral("UPPER(CONCEPTO_MARCA_COD) BETWEEN UPPER(:MARCADESDE) AND UPPER(:MARCAHASTA)")));
+    EXPECT_TRUE(
+        sql.contains(QStringLiteral("UPPER(CONCEPTO_MARCA_COD) BETWEEN UPPER(:MARCADESDE) AND UPPER(:MARCAHASTA)")));
     EXPECT_EQ(parametro(p, QStringLiteral("MARCAHASTA")).toString(), malicioso);
     sql = analitica::SqlAnaliticaConceptos(con(QStringLiteral("Pais"), QStringLiteral("españa")), 1, p);
     EXPECT_FALSE(sql.contains(QStringLiteral("españa")));
@@ -121,21 +122,24 @@ TEST(SeleccionConceptos, LaSentenciaLlevaLosValoresComoParametros) {
     struct Caso {
         QString desde, hasta, desdeLigado, hastaLigado;
     };
-    for (const Caso &c : {Caso{QStringLiteral("28"), QStringLiteral("29"), QStringLiteral("28"), QStringLiteral("2999999999")},
-                          Caso{QStringLiteral("28001"), QStringLiteral("28001"), QStringLiteral("28001"), QStringLiteral("2800199999")},
-                          Caso{QStringLiteral("1234567890"), QStringLiteral("12345678901"), QStringLiteral("1234567890"),
-                               QStringLiteral("12345678901")}}) {
+    for (const Caso &c :
+         {Caso{QStringLiteral("28"), QStringLiteral("29"), QStringLiteral("28"), QStringLiteral("2999999999")},
+          Caso{QStringLiteral("28001"), QStringLiteral("28001"), QStringLiteral("28001"), QStringLiteral("2800199999")},
+          Caso{QStringLiteral("1234567890"), QStringLiteral("12345678901"), QStringLiteral("1234567890"),
+               QStringLiteral("12345678901")}}) {
         analitica::SqlAnaliticaConceptos(con(QStringLiteral("CodPostal"), c.desde, c.hasta), 1, p);
         EXPECT_EQ(parametro(p, QStringLiteral("CODPOSTALDESDE")).toString(), c.desdeLigado);
         EXPECT_EQ(parametro(p, QStringLiteral("CODPOSTALHASTA")).toString(), c.hastaLigado);
     }
 
     // Periods: whole years, bound as numbers; anything else is refused with a message.
-    sql = analitica::SqlAnaliticaConceptos(con(QStringLiteral("Periodo"), QStringLiteral("2019"), QStringLiteral("2021")), 1, p);
+    sql = analitica::SqlAnaliticaConceptos(
+        con(QStringLiteral("Periodo"), QStringLiteral("2019"), QStringLiteral("2021")), 1, p);
     EXPECT_EQ(parametro(p, QStringLiteral("PERIODOHASTA")).toInt(), 2021);
     for (const QString &malo : {QString(), QStringLiteral("20x9"), QStringLiteral("2019 OR 1=1")}) {
-        EXPECT_THROW(analitica::SqlAnaliticaConceptos(con(QStringLiteral("Periodo"), malo, QStringLiteral("2020")), 1, p),
-                     std::invalid_argument);
+        EXPECT_THROW(
+            analitica::SqlAnaliticaConceptos(con(QStringLiteral("Periodo"), malo, QStringLiteral("2020")), 1, p),
+            std::invalid_argument);
         int a = 0, b = 0;
         EXPECT_THROW(analitica::AniosRecarga(con(QStringLiteral("Periodo"), QStringLiteral("2020"), malo), a, b),
                      std::invalid_argument);
@@ -177,13 +181,15 @@ TEST_F(AnaliticaConceptosTest, LosHechosLlegamALaRejillaYElDetalleSumaLaCelda) {
     TSeleccionConceptos s = TSeleccionConceptos::Inicial();
     s.EstadoTodos = true;
     cargar(g, s);
-    const int todos = contar(QStringLiteral("SELECT COUNT(*) FROM OLAP_CONTRATOS_CONCEPTOS WHERE CONTRATO_IDEMPRESA = 1"));
+    const int todos =
+        contar(QStringLiteral("SELECT COUNT(*) FROM OLAP_CONTRATOS_CONCEPTOS WHERE CONTRATO_IDEMPRESA = 1"));
     ASSERT_GT(todos, 0);
     EXPECT_EQ(g.factCount(), todos);
     // The grand total of the concept amount is the table's.
     const auto r = g.result();
     const double total = valor(QStringLiteral("SELECT SUM(HECHO_IMPCONCEPTO) FROM OLAP_CONTRATOS_CONCEPTOS WHERE "
-                                              "CONTRATO_IDEMPRESA = 1")).toDouble();
+                                              "CONTRATO_IDEMPRESA = 1"))
+                             .toDouble();
     const int ultima = int(r->rows().lines.size()) - 1;
     EXPECT_NEAR(r->value(ultima, int(r->columns().lines.size()) - 1, 0), total, 0.005);
 
@@ -218,38 +224,47 @@ TEST_F(AnaliticaConceptosTest, LosHechosLlegamALaRejillaYElDetalleSumaLaCelda) {
 
     // A full postal code as both bounds finds its own rows.
     const QString cp = valor(QStringLiteral("SELECT FIRST 1 GEOGRAFIA_CODPOSTAL FROM OLAP_CONTRATOS_CONCEPTOS WHERE "
-                                            "CONTRATO_IDEMPRESA = 1 AND GEOGRAFIA_CODPOSTAL > ''")).toString().trimmed();
+                                            "CONTRATO_IDEMPRESA = 1 AND GEOGRAFIA_CODPOSTAL > ''"))
+                           .toString()
+                           .trimmed();
     ASSERT_FALSE(cp.isEmpty());
     TSeleccionConceptos c = con(QStringLiteral("CodPostal"), cp, cp);
     c.EstadoTodos = true;
     cargar(g, c);
     EXPECT_EQ(g.factCount(), contar(QStringLiteral("SELECT COUNT(*) FROM OLAP_CONTRATOS_CONCEPTOS WHERE "
-                                                   "CONTRATO_IDEMPRESA = 1 AND GEOGRAFIA_CODPOSTAL = '%1'").arg(cp)));
+                                                   "CONTRATO_IDEMPRESA = 1 AND GEOGRAFIA_CODPOSTAL = '%1'")
+                                        .arg(cp)));
     EXPECT_GT(g.factCount(), 0);
 }
 
 // "País" and "Provincia" find what they contain without regard to case or accents,
 // also on the host's text without a character set, where UPPER folds a to z only.
 TEST_F(AnaliticaConceptosTest, PaisYProvinciaNoDistinguenMayusculasNiAcentos) {
-    const int todos = contar(QStringLiteral("SELECT COUNT(*) FROM OLAP_CONTRATOS_CONCEPTOS WHERE CONTRATO_IDEMPRESA = 1"));
+    const int todos =
+        contar(QStringLiteral("SELECT COUNT(*) FROM OLAP_CONTRATOS_CONCEPTOS WHERE CONTRATO_IDEMPRESA = 1"));
     ASSERT_GT(todos, 1);
     // The first customer's rows are Spanish, the others' French.
-    const QString primero = QStringLiteral("CLIENTE_CODIGO = (SELECT MIN(CLIENTE_CODIGO) FROM OLAP_CONTRATOS_CONCEPTOS)");
-    const int espana = contar(QStringLiteral("SELECT COUNT(*) FROM OLAP_CONTRATOS_CONCEPTOS WHERE CONTRATO_IDEMPRESA = 1 "
-                                             "AND ") + primero);
+    const QString primero =
+        QStringLiteral("CLIENTE_CODIGO = (SELECT MIN(CLIENTE_CODIGO) FROM OLAP_CONTRATOS_CONCEPTOS)");
+    const int espana =
+        contar(QStringLiteral("SELECT COUNT(*) FROM OLAP_CONTRATOS_CONCEPTOS WHERE CONTRATO_IDEMPRESA = 1 "
+                              "AND ") +
+               primero);
     ASSERT_GT(espana, 0);
     ASSERT_LT(espana, todos);
-    ejecutar(QStringLiteral("UPDATE OLAP_CONTRATOS_CONCEPTOS SET GEOGRAFIA_PAIS = 'FRANCIA', GEOGRAFIA_PROVINCIA = "
-                            "'Gironde'"));
+    ejecutar(
+        QStringLiteral("UPDATE OLAP_CONTRATOS_CONCEPTOS SET GEOGRAFIA_PAIS = 'FRANCIA', GEOGRAFIA_PROVINCIA = "
+                       "'Gironde'"));
     ejecutar(QStringLiteral("UPDATE OLAP_CONTRATOS_CONCEPTOS SET GEOGRAFIA_PAIS = 'ESPAÑA', GEOGRAFIA_PROVINCIA = "
-                            "'Cádiz' WHERE ") + primero);
+                            "'Cádiz' WHERE ") +
+             primero);
     struct Caso {
         const char *filtro, *texto;
         int filas;
     } casos[] = {
-        {"Pais", "españa", espana},   {"Pais", "ESPAÑA", espana},     {"Pais", "Espana", espana},
-        {"Pais", "pañ", espana},      {"Pais", "ancia", todos - espana}, {"Provincia", "cadiz", espana},
-        {"Provincia", "CÁDIZ", espana}, {"Provincia", "cád", espana},  {"Provincia", "Gìronde", todos - espana},
+        {"Pais", "españa", espana},     {"Pais", "ESPAÑA", espana},        {"Pais", "Espana", espana},
+        {"Pais", "pañ", espana},        {"Pais", "ancia", todos - espana}, {"Provincia", "cadiz", espana},
+        {"Provincia", "CÁDIZ", espana}, {"Provincia", "cád", espana},      {"Provincia", "Gìronde", todos - espana},
         {"Pais", "portugal", 0},
     };
     analitica::TDBPivotGrid g;
@@ -276,7 +291,8 @@ TEST_F(AnaliticaConceptosTest, UnaVistaGuardadaDeLaRejillaVuelveExacta) {
     const int p = vistas.GuardarVistaActualEnFavoritos(QStringLiteral("Mía"));
     ASSERT_GT(p, 0);
     // Stable names: every stored row names a field of the grid by its column's name.
-    for (const auto &f : filas(QStringLiteral("SELECT CAMPOFILTRO FROM ESTADISTICACLIENTEMESVISTAFAV WHERE POSICION = %1").arg(p)))
+    for (const auto &f :
+         filas(QStringLiteral("SELECT CAMPOFILTRO FROM ESTADISTICACLIENTEMESVISTAFAV WHERE POSICION = %1").arg(p)))
         EXPECT_NE(g.field(f[0].toString().trimmed()), nullptr) << f[0].toString().toStdString();
 
     analitica::TDBPivotGrid otra;
@@ -386,7 +402,8 @@ TEST(SeleccionConceptos, LosControlesDeLaVentanaSeLeenComoLaEleccion) {
     EXPECT_EQ(pais.Hasta, nullptr);
     pais.Todos->setChecked(false);
     pais.Desde->setText(QStringLiteral("esp"));
-    TSeleccionConceptos esperada = con(QStringLiteral("Contrato"), QStringLiteral("DEMO-002"), QStringLiteral("DEMO-002"));
+    TSeleccionConceptos esperada =
+        con(QStringLiteral("Contrato"), QStringLiteral("DEMO-002"), QStringLiteral("DEMO-002"));
     esperada.Todos[indiceFiltro(QStringLiteral("Pais"))] = false;
     esperada.Textos[indiceTexto(QStringLiteral("Pais"))] = QStringLiteral("esp");
     EsperarMismaSeleccion(d.Seleccion(), esperada);

@@ -58,8 +58,9 @@ protected:
         return n;
     }
     QStringList parametros(const QString &ruta) const {
-        return {QStringLiteral("1"), QStringLiteral("1"), ruta, QStringLiteral("1"), QStringLiteral("SYSDBA"),
-                QLatin1String(tarvo::test::kPassword), QStringLiteral("6040")};
+        return {QStringLiteral("1"),   QStringLiteral("1"),      ruta,
+                QStringLiteral("1"),   QStringLiteral("SYSDBA"), QLatin1String(tarvo::test::kPassword),
+                QStringLiteral("6040")};
     }
 };
 
@@ -83,9 +84,9 @@ TEST_F(ArranqueAnaliticaTest, ConnectedItShowsItsCaptionWithItsOwnVersionInforma
     EXPECT_EQ(run(parametros(fresh().path())), 0);
     EXPECT_EQ(readAll(log()), QString());  // the next start finds the schema in place: no message
     const sys::VersionInfo &v = sys::versionInfo();
-    EXPECT_EQ(readAll(capture() + QStringLiteral(".txt")),
-              QStringLiteral("  Tarvo Estadisticas ") + nombre + QStringLiteral("    Usuario: SYSDBA    Versión: ") +
-                  v.fileVersion + QStringLiteral(" - ") + v.comments);
+    EXPECT_EQ(readAll(capture() + QStringLiteral(".txt")), QStringLiteral("  Tarvo Estadisticas ") + nombre +
+                                                               QStringLiteral("    Usuario: SYSDBA    Versión: ") +
+                                                               v.fileVersion + QStringLiteral(" - ") + v.comments);
     EXPECT_FALSE(QImage(capture()).isNull());
 }
 
@@ -100,4 +101,3 @@ TEST_F(ArranqueAnaliticaTest, AnUnreachableDatabaseIsToldOnceAndTheScriptAnswers
     EXPECT_TRUE(lines[0].endsWith(QStringLiteral("\tCancel"))) << lines[0].toStdString();
     EXPECT_TRUE(QFile::exists(capture()));
 }
-

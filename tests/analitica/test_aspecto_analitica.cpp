@@ -64,15 +64,16 @@ protected:
     // The program as TarvoModulo starts it on this analysis, at the screen's size.
     void Arrancar(int Codigo) {
         principal_ = std::make_unique<TFormPrincipalTarvoEstadisticas>();
-        ASSERT_TRUE(principal_->FormCreate({QStringLiteral("1"), QStringLiteral("1"), fresh().path(), QStringLiteral("1"),
-                                            QLatin1String(tarvo::test::kUser), QLatin1String(tarvo::test::kPassword),
-                                            QString::number(Codigo)}));
+        ASSERT_TRUE(principal_->FormCreate({QStringLiteral("1"), QStringLiteral("1"), fresh().path(),
+                                            QStringLiteral("1"), QLatin1String(tarvo::test::kUser),
+                                            QLatin1String(tarvo::test::kPassword), QString::number(Codigo)}));
     }
 
     // While mientras runs, the modal window that shows is checked as a window of
     // its own on the screen (its picture nombre), then actuar runs on it; without
     // actuar it is closed. Fails when none shows.
-    void EnModal(const QString &nombre, const std::function<void(QWidget *)> &actuar, const std::function<void()> &mientras) {
+    void EnModal(const QString &nombre, const std::function<void(QWidget *)> &actuar,
+                 const std::function<void()> &mientras) {
         bool vista = false;
         QTimer reloj;
         reloj.setInterval(50);
@@ -84,9 +85,12 @@ protected:
             QApplication::processEvents();
             SCOPED_TRACE(nombre.toStdString());
             RevisarVentana(m, GetParam(), capturas_, nombre);
-            if (actuar) actuar(m);
-            else if (auto *d = qobject_cast<QDialog *>(m)) d->reject();
-            else m->close();
+            if (actuar)
+                actuar(m);
+            else if (auto *d = qobject_cast<QDialog *>(m))
+                d->reject();
+            else
+                m->close();
         });
         reloj.start();
         mientras();
@@ -110,7 +114,8 @@ protected:
     }
     // Ticks the selection's "Todos" of the state, so that every contract counts, and confirms it.
     static void ConfirmarSeleccion(QWidget *dialogo) {
-        if (auto *todos = dialogo->findChild<QCheckBox *>(QStringLiteral("CheckBoxCanceladoTodos")); todos && !todos->isChecked())
+        if (auto *todos = dialogo->findChild<QCheckBox *>(QStringLiteral("CheckBoxCanceladoTodos"));
+            todos && !todos->isChecked())
             todos->click();
         auto *confirmar = dialogo->findChild<QWidget *>(QStringLiteral("BotonConfirmar"));
         ASSERT_NE(confirmar, nullptr);
@@ -149,8 +154,9 @@ protected:
             compartidos << s->label();
             const int fondo = qGray(s->brush().color().rgb());
             const int letra = qGray(s->labelColor().rgb());
-            EXPECT_GE(std::abs(fondo - letra), 110) << s->label().toStdString() << " en " << s->brush().color().name().toStdString()
-                                                    << " con " << s->labelColor().name().toStdString();
+            EXPECT_GE(std::abs(fondo - letra), 110)
+                << s->label().toStdString() << " en " << s->brush().color().name().toStdString() << " con "
+                << s->labelColor().name().toStdString();
         }
         EXPECT_FALSE(compartidos.isEmpty()) << "ningún sector dice su parte";
         // Every text of the chart (legend lines included) whole within it; the
@@ -172,8 +178,10 @@ protected:
             const QFontMetricsF fm(t->font());
             const QRectF letras(caja.center() - QPointF(fm.horizontalAdvance(t->toPlainText()) / 2, fm.ascent() / 2),
                                 QSizeF(fm.horizontalAdvance(t->toPlainText()), fm.ascent()));
-            for (const QPointF &esquina : {letras.topLeft(), letras.topRight(), letras.bottomLeft(), letras.bottomRight()})
-                EXPECT_LE(QLineF(esquina, area.center()).length(), radio + 1) << "fuera de la tarta: " << t->toPlainText().toStdString();
+            for (const QPointF &esquina :
+                 {letras.topLeft(), letras.topRight(), letras.bottomLeft(), letras.bottomRight()})
+                EXPECT_LE(QLineF(esquina, area.center()).length(), radio + 1)
+                    << "fuera de la tarta: " << t->toPlainText().toStdString();
             for (const QRectF &otra : partes)
                 EXPECT_FALSE(otra.intersects(letras)) << "una parte sobre otra: " << t->toPlainText().toStdString();
             partes << letras;

@@ -61,8 +61,9 @@ protected:
     }
     // A demo period with at least Minimo due dates.
     int periodoConVencimientos(int Minimo, int Distinto = 0) {
-        return valor(QStringLiteral("SELECT FIRST 1 IDCONTRATOSFICHA FROM CONTRATOSVENCIMIENTOS WHERE IDCONTRATOSFICHA <> %2 "
-                                    "GROUP BY IDCONTRATOSFICHA HAVING COUNT(*) >= %1 ORDER BY IDCONTRATOSFICHA")
+        return valor(QStringLiteral(
+                         "SELECT FIRST 1 IDCONTRATOSFICHA FROM CONTRATOSVENCIMIENTOS WHERE IDCONTRATOSFICHA <> %2 "
+                         "GROUP BY IDCONTRATOSFICHA HAVING COUNT(*) >= %1 ORDER BY IDCONTRATOSFICHA")
                          .arg(Minimo)
                          .arg(Distinto))
             .toInt();
@@ -99,13 +100,14 @@ TEST_F(CargaHechosTest, SumasPorClienteYPorConceptoDeLosContratosDemo) {
     compararTablas(porMes, esperadoMes);
 
     // Semesters, quarters and the concept total follow the months in every row.
-    EXPECT_EQ(contar(QStringLiteral(
-                  "SELECT COUNT(*) FROM OLAP_CONTRATOS_CONCEPTOS WHERE "
-                  "ABS(HECHO_SEMESTRE1 - (HECHO_MES01+HECHO_MES02+HECHO_MES03+HECHO_MES04+HECHO_MES05+HECHO_MES06)) > 0.001 "
-                  "OR ABS(HECHO_TRIMESTRE4 - (HECHO_MES10+HECHO_MES11+HECHO_MES12)) > 0.001 "
-                  "OR ABS(HECHO_IMPCONCEPTO - HECHO_SEMESTRE1 - HECHO_SEMESTRE2) > 0.001 "
-                  "OR ABS(HECHO_SEMESTRE2 - HECHO_TRIMESTRE3 - HECHO_TRIMESTRE4) > 0.001")),
-              0);
+    EXPECT_EQ(
+        contar(QStringLiteral(
+            "SELECT COUNT(*) FROM OLAP_CONTRATOS_CONCEPTOS WHERE "
+            "ABS(HECHO_SEMESTRE1 - (HECHO_MES01+HECHO_MES02+HECHO_MES03+HECHO_MES04+HECHO_MES05+HECHO_MES06)) > 0.001 "
+            "OR ABS(HECHO_TRIMESTRE4 - (HECHO_MES10+HECHO_MES11+HECHO_MES12)) > 0.001 "
+            "OR ABS(HECHO_IMPCONCEPTO - HECHO_SEMESTRE1 - HECHO_SEMESTRE2) > 0.001 "
+            "OR ABS(HECHO_SEMESTRE2 - HECHO_TRIMESTRE3 - HECHO_TRIMESTRE4) > 0.001")),
+        0);
     // Descriptive columns come from the contract, its customer and the community function.
     EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM OLAP_CONTRATOS_CONCEPTOS O WHERE O.CONTRATO_CANCELADO_TEXTO "
                                     "<> 'NO CANCELADO' OR O.CONTRATO_FORMA = '' OR O.CONTABLE_CUENTA IS NULL")),
@@ -121,14 +123,19 @@ TEST_F(CargaHechosTest, CasosDeVencimientos) {
     ASSERT_GT(devueltos, 0);
     ASSERT_GT(dosAnios, 0);
     // All due dates of one period returned: its lines give no facts.
-    ejecutar(QStringLiteral("UPDATE CONTRATOSVENCIMIENTOS SET DEVUELTO = 1 WHERE IDCONTRATOSFICHA = %1").arg(devueltos));
+    ejecutar(
+        QStringLiteral("UPDATE CONTRATOSVENCIMIENTOS SET DEVUELTO = 1 WHERE IDCONTRATOSFICHA = %1").arg(devueltos));
     // The last due date of another moves two years on, a year of its own; its period also bills by due dates.
     const int ultimo = valor(QStringLiteral("SELECT MAX(IDCONTRATOSVENCIMIENTOS) FROM CONTRATOSVENCIMIENTOS WHERE "
-                                            "IDCONTRATOSFICHA = %1").arg(dosAnios)).toInt();
-    ejecutar(QStringLiteral("UPDATE CONTRATOSVENCIMIENTOS SET FECHAVENCIMIENTO = '%1' WHERE IDCONTRATOSVENCIMIENTOS = %2")
-                 .arg(QDate(anio() + 2, 2, 10).toString(QStringLiteral("yyyy-MM-dd")))
-                 .arg(ultimo));
-    ejecutar(QStringLiteral("UPDATE CONTRATOSFICHA SET TOTALPORVENCIMIENTOSN = 1 WHERE IDCONTRATOSFICHA = %1").arg(dosAnios));
+                                            "IDCONTRATOSFICHA = %1")
+                                 .arg(dosAnios))
+                           .toInt();
+    ejecutar(
+        QStringLiteral("UPDATE CONTRATOSVENCIMIENTOS SET FECHAVENCIMIENTO = '%1' WHERE IDCONTRATOSVENCIMIENTOS = %2")
+            .arg(QDate(anio() + 2, 2, 10).toString(QStringLiteral("yyyy-MM-dd")))
+            .arg(ultimo));
+    ejecutar(QStringLiteral("UPDATE CONTRATOSFICHA SET TOTALPORVENCIMIENTOSN = 1 WHERE IDCONTRATOSFICHA = %1")
+                 .arg(dosAnios));
     cargar();
 
     const QString delPeriodo = QStringLiteral(
@@ -136,17 +143,25 @@ TEST_F(CargaHechosTest, CasosDeVencimientos) {
         "CONTRATOSFICHA F ON F.IDCONTRATOSCABECERA = C.IDCONTRATOSCABECERA WHERE F.IDCONTRATOSFICHA = %1)");
     EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*)") + delPeriodo.arg(devueltos)), 0);
 
-    const auto lineas = filas(QStringLiteral("SELECT A.CODIGO, L.IMPORTELINEA, L.CANTIDAD FROM CONTRATOSLINEASALBARAN L "
-                                             "JOIN ARTICULOS A ON A.IDARTICULOS = L.IDARTICULO WHERE L.IDCONTRATOSFICHA = %1")
-                                  .arg(dosAnios));
+    const auto lineas =
+        filas(QStringLiteral("SELECT A.CODIGO, L.IMPORTELINEA, L.CANTIDAD FROM CONTRATOSLINEASALBARAN L "
+                             "JOIN ARTICULOS A ON A.IDARTICULOS = L.IDARTICULO WHERE L.IDCONTRATOSFICHA = %1")
+                  .arg(dosAnios));
     ASSERT_FALSE(lineas.isEmpty());
-    const double total = valor(QStringLiteral("SELECT TOTALALBARAN FROM CONTRATOSFICHA WHERE IDCONTRATOSFICHA = %1").arg(dosAnios)).toDouble();
-    const double movido = valor(QStringLiteral("SELECT IMPORTE FROM CONTRATOSVENCIMIENTOS WHERE IDCONTRATOSVENCIMIENTOS = %1").arg(ultimo)).toDouble();
+    const double total =
+        valor(QStringLiteral("SELECT TOTALALBARAN FROM CONTRATOSFICHA WHERE IDCONTRATOSFICHA = %1").arg(dosAnios))
+            .toDouble();
+    const double movido =
+        valor(
+            QStringLiteral("SELECT IMPORTE FROM CONTRATOSVENCIMIENTOS WHERE IDCONTRATOSVENCIMIENTOS = %1").arg(ultimo))
+            .toDouble();
     const auto hechos = filas(QStringLiteral("SELECT O.CONCEPTO_CODIGO, O.TIEMPO_VTO_ANIO, O.HECHO_IMPCONCEPTO, "
-                                             "O.HECHO_NUMLICENCIAS, O.HECHO_MES02, O.TIEMPO_PERIODO_ANIO") + delPeriodo.arg(dosAnios));
+                                             "O.HECHO_NUMLICENCIAS, O.HECHO_MES02, O.TIEMPO_PERIODO_ANIO") +
+                              delPeriodo.arg(dosAnios));
     // One row per line and due-date year, each with its share of the quantity.
     const int anios = contar(QStringLiteral("SELECT COUNT(DISTINCT EXTRACT(YEAR FROM FECHAVENCIMIENTO)) FROM "
-                                            "CONTRATOSVENCIMIENTOS WHERE IDCONTRATOSFICHA = %1").arg(dosAnios));
+                                            "CONTRATOSVENCIMIENTOS WHERE IDCONTRATOSFICHA = %1")
+                                 .arg(dosAnios));
     ASSERT_GE(anios, 2);
     ASSERT_EQ(hechos.size(), anios * lineas.size());
     // By concept code (a code may stand on several lines of the period).
@@ -169,7 +184,8 @@ TEST_F(CargaHechosTest, CasosDeVencimientos) {
             EXPECT_EQ(h[5].toInt(), anio());
             bool cuadra = false;  // the quantity of one of the code's lines, over the years
             for (const auto &l : lineas)
-                if (l[0].toString() == codigo && std::abs(l[2].toDouble() - h[3].toDouble() * anios) < 1e-6) cuadra = true;
+                if (l[0].toString() == codigo && std::abs(l[2].toDouble() - h[3].toDouble() * anios) < 1e-6)
+                    cuadra = true;
             EXPECT_TRUE(cuadra);
             if (h[1].toInt() == anio() + 2) {
                 enSiguiente += h[2].toDouble();
@@ -194,8 +210,9 @@ TEST_F(CargaHechosTest, ContadorEnLaPrimeraLineaDeCadaPeriodo) {
         "SELECT CONTRATO_CODIGO, TIEMPO_PERIODO_ANIO, COUNT(DISTINCT CONCEPTO_CODIGO || '|' || HECHO_CONTADOR), "
         "SUM(HECHO_CONTADOR), COUNT(*) FROM OLAP_CONTRATOS_CONCEPTOS WHERE HECHO_CONTADOR = 1 "
         "GROUP BY CONTRATO_CODIGO, TIEMPO_PERIODO_ANIO"));
-    const int periodos = contar(QStringLiteral("SELECT COUNT(DISTINCT CONTRATO_CODIGO || '|' || TIEMPO_PERIODO_ANIO) "
-                                               "FROM OLAP_CONTRATOS_CONCEPTOS"));
+    const int periodos =
+        contar(QStringLiteral("SELECT COUNT(DISTINCT CONTRATO_CODIGO || '|' || TIEMPO_PERIODO_ANIO) "
+                              "FROM OLAP_CONTRATOS_CONCEPTOS"));
     ASSERT_GT(periodos, 0);
     EXPECT_EQ(grupos.size(), periodos);
     for (const auto &g : grupos) EXPECT_EQ(g[2].toInt(), 1) << g[0].toString().toStdString();
@@ -214,23 +231,26 @@ TEST_F(CargaHechosTest, ElContadorVaEnLaLineaDeMenorNumeroDeCadaPeriodo) {
     // On half of them the numbers run against the order the lines were stored in.
     for (int i = 0; i < periodos.size(); i += 2)
         ejecutar(QStringLiteral("UPDATE CONTRATOSLINEASALBARAN SET NUMEROLINEA = 1000 - IDCONTRATOSLINEASALBARAN "
-                                "WHERE IDCONTRATOSFICHA = %1").arg(periodos[i][0].toInt()));
+                                "WHERE IDCONTRATOSFICHA = %1")
+                     .arg(periodos[i][0].toInt()));
     cargar();
     for (const auto &p : periodos) {
         const int ficha = p[0].toInt();
-        const auto primera = filas(QStringLiteral(
-            "SELECT FIRST 1 A.CODIGO, C.CODIGO, F.ANIO, T.CODIGO FROM CONTRATOSLINEASALBARAN L "
-            "JOIN ARTICULOS A ON A.IDARTICULOS = L.IDARTICULO JOIN CONTRATOSFICHA F ON F.IDCONTRATOSFICHA = L.IDCONTRATOSFICHA "
-            "JOIN CONTRATOSCABECERA C ON C.IDCONTRATOSCABECERA = F.IDCONTRATOSCABECERA "
-            "JOIN CONTRATOSTIPOS T ON T.IDCONTRATOSTIPOS = C.IDCONTRATOSTIPOS "
-            "WHERE L.IDCONTRATOSFICHA = %1 ORDER BY L.NUMEROLINEA, L.IDCONTRATOSLINEASALBARAN").arg(ficha));
+        const auto primera =
+            filas(QStringLiteral("SELECT FIRST 1 A.CODIGO, C.CODIGO, F.ANIO, T.CODIGO FROM CONTRATOSLINEASALBARAN L "
+                                 "JOIN ARTICULOS A ON A.IDARTICULOS = L.IDARTICULO JOIN CONTRATOSFICHA F ON "
+                                 "F.IDCONTRATOSFICHA = L.IDCONTRATOSFICHA "
+                                 "JOIN CONTRATOSCABECERA C ON C.IDCONTRATOSCABECERA = F.IDCONTRATOSCABECERA "
+                                 "JOIN CONTRATOSTIPOS T ON T.IDCONTRATOSTIPOS = C.IDCONTRATOSTIPOS "
+                                 "WHERE L.IDCONTRATOSFICHA = %1 ORDER BY L.NUMEROLINEA, L.IDCONTRATOSLINEASALBARAN")
+                      .arg(ficha));
         ASSERT_EQ(primera.size(), 1);
         SCOPED_TRACE(primera[0][1].toString().toStdString());
-        const auto contados = filas(QStringLiteral(
-            "SELECT DISTINCT CONCEPTO_CODIGO FROM OLAP_CONTRATOS_CONCEPTOS WHERE HECHO_CONTADOR = 1 AND "
-            "CONTRATO_CODIGO = '%1' AND CONTRATO_TIPO_COD = '%2' AND TIEMPO_PERIODO_ANIO = %3")
-                                      .arg(primera[0][1].toString().trimmed(), primera[0][3].toString().trimmed())
-                                      .arg(primera[0][2].toInt()));
+        const auto contados = filas(
+            QStringLiteral("SELECT DISTINCT CONCEPTO_CODIGO FROM OLAP_CONTRATOS_CONCEPTOS WHERE HECHO_CONTADOR = 1 AND "
+                           "CONTRATO_CODIGO = '%1' AND CONTRATO_TIPO_COD = '%2' AND TIEMPO_PERIODO_ANIO = %3")
+                .arg(primera[0][1].toString().trimmed(), primera[0][3].toString().trimmed())
+                .arg(primera[0][2].toInt()));
         ASSERT_EQ(contados.size(), 1);
         EXPECT_EQ(contados[0][0].toString().trimmed(), primera[0][0].toString().trimmed());
     }
@@ -241,10 +261,13 @@ TEST_F(CargaHechosTest, ElContadorCuentaPeriodosAunqueDosContratosCompartanCodig
     const auto par = filas(QStringLiteral(
         "SELECT FIRST 1 C1.IDCONTRATOSCABECERA, C2.IDCONTRATOSCABECERA, C1.CODIGO, F1.ANIO FROM CONTRATOSCABECERA C1 "
         "JOIN CONTRATOSFICHA F1 ON F1.IDCONTRATOSCABECERA = C1.IDCONTRATOSCABECERA "
-        "JOIN CONTRATOSFICHA F2 ON F2.ANIO = F1.ANIO JOIN CONTRATOSCABECERA C2 ON C2.IDCONTRATOSCABECERA = F2.IDCONTRATOSCABECERA "
+        "JOIN CONTRATOSFICHA F2 ON F2.ANIO = F1.ANIO JOIN CONTRATOSCABECERA C2 ON C2.IDCONTRATOSCABECERA = "
+        "F2.IDCONTRATOSCABECERA "
         "WHERE C2.IDCONTRATOSCABECERA > C1.IDCONTRATOSCABECERA AND C2.IDCONTRATOSTIPOS <> C1.IDCONTRATOSTIPOS "
-        "AND EXISTS (SELECT 1 FROM CONTRATOSVENCIMIENTOS V WHERE V.IDCONTRATOSFICHA = F1.IDCONTRATOSFICHA AND V.DEVUELTO = 0) "
-        "AND EXISTS (SELECT 1 FROM CONTRATOSVENCIMIENTOS V WHERE V.IDCONTRATOSFICHA = F2.IDCONTRATOSFICHA AND V.DEVUELTO = 0) "
+        "AND EXISTS (SELECT 1 FROM CONTRATOSVENCIMIENTOS V WHERE V.IDCONTRATOSFICHA = F1.IDCONTRATOSFICHA AND "
+        "V.DEVUELTO = 0) "
+        "AND EXISTS (SELECT 1 FROM CONTRATOSVENCIMIENTOS V WHERE V.IDCONTRATOSFICHA = F2.IDCONTRATOSFICHA AND "
+        "V.DEVUELTO = 0) "
         "AND (SELECT COUNT(*) FROM CONTRATOSLINEASALBARAN L WHERE L.IDCONTRATOSFICHA = F1.IDCONTRATOSFICHA) > 0 "
         "AND (SELECT COUNT(*) FROM CONTRATOSLINEASALBARAN L WHERE L.IDCONTRATOSFICHA = F2.IDCONTRATOSFICHA) > 0"));
     ASSERT_EQ(par.size(), 1);
@@ -253,23 +276,33 @@ TEST_F(CargaHechosTest, ElContadorCuentaPeriodosAunqueDosContratosCompartanCodig
                  .arg(par[0][1].toInt()));
     cargar();
     const QString codigo = par[0][2].toString().trimmed();
-    const int periodos = contar(QStringLiteral(
-        "SELECT COUNT(*) FROM CONTRATOSFICHA F JOIN CONTRATOSCABECERA C ON C.IDCONTRATOSCABECERA = F.IDCONTRATOSCABECERA "
-        "WHERE C.CODIGO = '%1' AND F.ANIO = %2 AND EXISTS (SELECT 1 FROM CONTRATOSVENCIMIENTOS V WHERE "
-        "V.IDCONTRATOSFICHA = F.IDCONTRATOSFICHA AND V.DEVUELTO = 0) AND EXISTS (SELECT 1 FROM CONTRATOSLINEASALBARAN L "
-        "WHERE L.IDCONTRATOSFICHA = F.IDCONTRATOSFICHA)").arg(codigo).arg(par[0][3].toInt()));
+    const int periodos = contar(
+        QStringLiteral("SELECT COUNT(*) FROM CONTRATOSFICHA F JOIN CONTRATOSCABECERA C ON C.IDCONTRATOSCABECERA = "
+                       "F.IDCONTRATOSCABECERA "
+                       "WHERE C.CODIGO = '%1' AND F.ANIO = %2 AND EXISTS (SELECT 1 FROM CONTRATOSVENCIMIENTOS V WHERE "
+                       "V.IDCONTRATOSFICHA = F.IDCONTRATOSFICHA AND V.DEVUELTO = 0) AND EXISTS (SELECT 1 FROM "
+                       "CONTRATOSLINEASALBARAN L "
+                       "WHERE L.IDCONTRATOSFICHA = F.IDCONTRATOSFICHA)")
+            .arg(codigo)
+            .arg(par[0][3].toInt()));
     ASSERT_GE(periodos, 2);
     // Each period's first line counts once in every due-date year it gives, whatever the code.
-    const int anios = contar(QStringLiteral(
-        "SELECT COUNT(*) FROM (SELECT DISTINCT F.IDCONTRATOSFICHA, EXTRACT(YEAR FROM V.FECHAVENCIMIENTO) AS ANIOVTO FROM CONTRATOSFICHA F "
-        "JOIN CONTRATOSCABECERA C ON C.IDCONTRATOSCABECERA = F.IDCONTRATOSCABECERA JOIN CONTRATOSVENCIMIENTOS V ON "
-        "V.IDCONTRATOSFICHA = F.IDCONTRATOSFICHA AND V.DEVUELTO = 0 WHERE C.CODIGO = '%1' AND F.ANIO = %2 AND EXISTS "
-        "(SELECT 1 FROM CONTRATOSLINEASALBARAN L WHERE L.IDCONTRATOSFICHA = F.IDCONTRATOSFICHA))")
-                                 .arg(codigo)
-                                 .arg(par[0][3].toInt()));
-    EXPECT_EQ(contar(QStringLiteral("SELECT SUM(HECHO_CONTADOR) FROM OLAP_CONTRATOS_CONCEPTOS WHERE CONTRATO_CODIGO = '%1' "
-                                    "AND TIEMPO_PERIODO_ANIO = %2").arg(codigo).arg(par[0][3].toInt())),
-              anios);
+    const int anios = contar(
+        QStringLiteral(
+            "SELECT COUNT(*) FROM (SELECT DISTINCT F.IDCONTRATOSFICHA, EXTRACT(YEAR FROM V.FECHAVENCIMIENTO) AS "
+            "ANIOVTO FROM CONTRATOSFICHA F "
+            "JOIN CONTRATOSCABECERA C ON C.IDCONTRATOSCABECERA = F.IDCONTRATOSCABECERA JOIN CONTRATOSVENCIMIENTOS V ON "
+            "V.IDCONTRATOSFICHA = F.IDCONTRATOSFICHA AND V.DEVUELTO = 0 WHERE C.CODIGO = '%1' AND F.ANIO = %2 AND "
+            "EXISTS "
+            "(SELECT 1 FROM CONTRATOSLINEASALBARAN L WHERE L.IDCONTRATOSFICHA = F.IDCONTRATOSFICHA))")
+            .arg(codigo)
+            .arg(par[0][3].toInt()));
+    EXPECT_EQ(
+        contar(QStringLiteral("SELECT SUM(HECHO_CONTADOR) FROM OLAP_CONTRATOS_CONCEPTOS WHERE CONTRATO_CODIGO = '%1' "
+                              "AND TIEMPO_PERIODO_ANIO = %2")
+                   .arg(codigo)
+                   .arg(par[0][3].toInt())),
+        anios);
 }
 
 // Every fact row as text, sorted: amounts to six decimals.
@@ -278,9 +311,12 @@ QStringList FilasDeHechos(const QList<QVariantList> &Filas) {
     for (const auto &f : Filas) {
         QStringList c;
         for (const QVariant &v : f) {
-            if (v.isNull()) c << QStringLiteral("<nulo>");
-            else if (v.typeId() == QMetaType::Double) c << QString::number(std::round(v.toDouble() * 1e6) / 1e6 + 0.0, 'f', 6);
-            else c << v.toString().trimmed();
+            if (v.isNull())
+                c << QStringLiteral("<nulo>");
+            else if (v.typeId() == QMetaType::Double)
+                c << QString::number(std::round(v.toDouble() * 1e6) / 1e6 + 0.0, 'f', 6);
+            else
+                c << v.toString().trimmed();
         }
         r << c.join(QLatin1Char('|'));
     }
@@ -296,21 +332,30 @@ TEST_F(CargaHechosTest, LaCargaDejaLasMismasFilasQueLaCargaPorFilasYQueElInsertD
     ASSERT_GT(dosAnios, 0);
     ejecutar(QStringLiteral("UPDATE CONTRATOSFICHA SET TOTALALBARAN = 0 WHERE IDCONTRATOSFICHA = %1").arg(sinTotal));
     ejecutar(QStringLiteral("UPDATE CONTRATOSFICHA SET TOTALPORVENCIMIENTOSN = 1, DETALLARALBARANSN = 0 WHERE "
-                            "IDCONTRATOSFICHA = %1").arg(dosAnios));
-    ejecutar(QStringLiteral("UPDATE CONTRATOSVENCIMIENTOS SET FECHAVENCIMIENTO = '%1' WHERE IDCONTRATOSVENCIMIENTOS = "
-                            "(SELECT MAX(IDCONTRATOSVENCIMIENTOS) FROM CONTRATOSVENCIMIENTOS WHERE IDCONTRATOSFICHA = %2)")
-                 .arg(QDate(anio() + 2, 3, 1).toString(QStringLiteral("yyyy-MM-dd")))
+                            "IDCONTRATOSFICHA = %1")
                  .arg(dosAnios));
-    ejecutar(QStringLiteral("UPDATE CONTRATOSVENCIMIENTOS SET DEVUELTO = 1 WHERE IDCONTRATOSVENCIMIENTOS = "
-                            "(SELECT MIN(IDCONTRATOSVENCIMIENTOS) FROM CONTRATOSVENCIMIENTOS WHERE IDCONTRATOSFICHA <> %1 "
-                            "AND IDCONTRATOSFICHA <> %2)").arg(sinTotal).arg(dosAnios));
-    ejecutar(QStringLiteral("UPDATE CONTRATOSFICHA SET DETALLARALBARANSN = 2 WHERE IDCONTRATOSFICHA = (SELECT MAX(IDCONTRATOSFICHA) "
-                            "FROM CONTRATOSFICHA)"));
-    ejecutar(QStringLiteral("UPDATE CONTRATOSLINEASALBARAN SET DETALLARENFACTURASN = 0, NUMEROLINEA = 1000 - "
-                            "IDCONTRATOSLINEASALBARAN WHERE IDCONTRATOSFICHA = (SELECT MAX(IDCONTRATOSFICHA) FROM CONTRATOSFICHA)"));
-    ejecutar(QStringLiteral("UPDATE CLIENTES SET CTA_ESPECIFICA_VTAS_CUENTA = '7059999999' WHERE IDCLIENTES = (SELECT "
-                            "MIN(IDCLIENTES) FROM CLIENTES)"));
-    ejecutar(QStringLiteral("UPDATE CLIENTES SET PROVINCIA = NULL WHERE IDCLIENTES = (SELECT MAX(IDCLIENTES) FROM CLIENTES)"));
+    ejecutar(
+        QStringLiteral("UPDATE CONTRATOSVENCIMIENTOS SET FECHAVENCIMIENTO = '%1' WHERE IDCONTRATOSVENCIMIENTOS = "
+                       "(SELECT MAX(IDCONTRATOSVENCIMIENTOS) FROM CONTRATOSVENCIMIENTOS WHERE IDCONTRATOSFICHA = %2)")
+            .arg(QDate(anio() + 2, 3, 1).toString(QStringLiteral("yyyy-MM-dd")))
+            .arg(dosAnios));
+    ejecutar(
+        QStringLiteral("UPDATE CONTRATOSVENCIMIENTOS SET DEVUELTO = 1 WHERE IDCONTRATOSVENCIMIENTOS = "
+                       "(SELECT MIN(IDCONTRATOSVENCIMIENTOS) FROM CONTRATOSVENCIMIENTOS WHERE IDCONTRATOSFICHA <> %1 "
+                       "AND IDCONTRATOSFICHA <> %2)")
+            .arg(sinTotal)
+            .arg(dosAnios));
+    ejecutar(QStringLiteral(
+        "UPDATE CONTRATOSFICHA SET DETALLARALBARANSN = 2 WHERE IDCONTRATOSFICHA = (SELECT MAX(IDCONTRATOSFICHA) "
+        "FROM CONTRATOSFICHA)"));
+    ejecutar(QStringLiteral(
+        "UPDATE CONTRATOSLINEASALBARAN SET DETALLARENFACTURASN = 0, NUMEROLINEA = 1000 - "
+        "IDCONTRATOSLINEASALBARAN WHERE IDCONTRATOSFICHA = (SELECT MAX(IDCONTRATOSFICHA) FROM CONTRATOSFICHA)"));
+    ejecutar(
+        QStringLiteral("UPDATE CLIENTES SET CTA_ESPECIFICA_VTAS_CUENTA = '7059999999' WHERE IDCLIENTES = (SELECT "
+                       "MIN(IDCLIENTES) FROM CLIENTES)"));
+    ejecutar(QStringLiteral(
+        "UPDATE CLIENTES SET PROVINCIA = NULL WHERE IDCLIENTES = (SELECT MAX(IDCLIENTES) FROM CLIENTES)"));
 
     const QString todas = QStringLiteral("SELECT * FROM OLAP_CONTRATOS_CONCEPTOS");
     ejecutar(QLatin1String(prueba_analitica::kCargaPorFilas));
@@ -334,9 +379,10 @@ TEST_F(CargaHechosTest, CerrarElDialogoOElProgramaDuranteLaRecargaLaCancelaYDeja
     // The session's attachment holds the procedure it created, and with it the function: it lets go on reconnecting.
     ASSERT_TRUE(sesion_->AbrirBaseDeDatos(fresh().path(), QLatin1String(tarvo::test::kUser), false,
                                           QLatin1String(tarvo::test::kPassword)));
-    ejecutar(QStringLiteral("CREATE OR ALTER FUNCTION F_BUSCARCOMUNIDAD (PARPROVINCIA VARCHAR(128)) RETURNS VARCHAR(128) AS "
-                            "DECLARE I INTEGER = 0; BEGIN IF (GEN_ID(PRUEBA_LENTA, 0) > 0) THEN WHILE (I < 300000000) DO "
-                            "I = I + 1; RETURN 'C. ' || COALESCE(PARPROVINCIA, ''); END"));
+    ejecutar(
+        QStringLiteral("CREATE OR ALTER FUNCTION F_BUSCARCOMUNIDAD (PARPROVINCIA VARCHAR(128)) RETURNS VARCHAR(128) AS "
+                       "DECLARE I INTEGER = 0; BEGIN IF (GEN_ID(PRUEBA_LENTA, 0) > 0) THEN WHILE (I < 300000000) DO "
+                       "I = I + 1; RETURN 'C. ' || COALESCE(PARPROVINCIA, ''); END"));
     datos_->PrepararDatosTablaEstadistica(1980, 2050);
     const QString todas = QStringLiteral("SELECT * FROM OLAP_CONTRATOS_CONCEPTOS");
     const QStringList antes = FilasDeHechos(filas(todas));
@@ -417,10 +463,13 @@ TEST_F(CargaHechosTest, RecargaBorraSoloLosAniosPedidos) {
     ASSERT_GT(actuales, 0);
     for (int a : {2018, 2019})
         ejecutar(QStringLiteral("INSERT INTO OLAP_CONTRATOS_CONCEPTOS (TIEMPO_PERIODO_ANIO, CONTRATO_IDEMPRESA, "
-                                "CONTRATO_CODIGO) VALUES (%1, 99, 'VIEJO')").arg(a));
+                                "CONTRATO_CODIGO) VALUES (%1, 99, 'VIEJO')")
+                     .arg(a));
     datos_->PrepararDatosTablaEstadistica(2019, 2019);
-    EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM OLAP_CONTRATOS_CONCEPTOS WHERE TIEMPO_PERIODO_ANIO = 2019")), 0);
-    EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM OLAP_CONTRATOS_CONCEPTOS WHERE TIEMPO_PERIODO_ANIO = 2018")), 1);
+    EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM OLAP_CONTRATOS_CONCEPTOS WHERE TIEMPO_PERIODO_ANIO = 2019")),
+              0);
+    EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM OLAP_CONTRATOS_CONCEPTOS WHERE TIEMPO_PERIODO_ANIO = 2018")),
+              1);
     EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM OLAP_CONTRATOS_CONCEPTOS")), actuales + 1);
     // Reloading the current years again rebuilds them, without doubling.
     cargar();
@@ -440,20 +489,28 @@ QStringList HechosConSitio(const QList<QVariantList> &Filas) {
 
 TEST_F(CargaHechosTest, UnaRecargaSoloReescribeLosHechosQueCambianYDejaLosDeUnaCargaEntera) {
     cargar1980a2050();
-    const QString cambiado = valor(QStringLiteral("SELECT MIN(CONTRATO_CODIGO) FROM OLAP_CONTRATOS_CONCEPTOS")).toString();
-    const QString doblado = valor(QStringLiteral("SELECT MAX(CONTRATO_CODIGO) FROM OLAP_CONTRATOS_CONCEPTOS")).toString();
+    const QString cambiado =
+        valor(QStringLiteral("SELECT MIN(CONTRATO_CODIGO) FROM OLAP_CONTRATOS_CONCEPTOS")).toString();
+    const QString doblado =
+        valor(QStringLiteral("SELECT MAX(CONTRATO_CODIGO) FROM OLAP_CONTRATOS_CONCEPTOS")).toString();
     ASSERT_NE(cambiado, doblado);
     // One contract's lines change; another's first fact is there twice, as a duplicate left behind.
-    ejecutar(QStringLiteral("UPDATE CONTRATOSLINEASALBARAN SET IMPORTELINEA = IMPORTELINEA + 10 WHERE IDCONTRATOSFICHA IN "
-                            "(SELECT F.IDCONTRATOSFICHA FROM CONTRATOSFICHA F JOIN CONTRATOSCABECERA C ON "
-                            "C.IDCONTRATOSCABECERA = F.IDCONTRATOSCABECERA WHERE C.CODIGO = '%1')").arg(cambiado));
+    ejecutar(
+        QStringLiteral("UPDATE CONTRATOSLINEASALBARAN SET IMPORTELINEA = IMPORTELINEA + 10 WHERE IDCONTRATOSFICHA IN "
+                       "(SELECT F.IDCONTRATOSFICHA FROM CONTRATOSFICHA F JOIN CONTRATOSCABECERA C ON "
+                       "C.IDCONTRATOSCABECERA = F.IDCONTRATOSCABECERA WHERE C.CODIGO = '%1')")
+            .arg(cambiado));
     ejecutar(QStringLiteral("INSERT INTO OLAP_CONTRATOS_CONCEPTOS SELECT FIRST 1 * FROM OLAP_CONTRATOS_CONCEPTOS WHERE "
-                            "CONTRATO_CODIGO = '%1'").arg(doblado));
-    const QString otros = QStringLiteral("SELECT RDB$DB_KEY, O.* FROM OLAP_CONTRATOS_CONCEPTOS O WHERE CONTRATO_CODIGO "
-                                         "NOT IN ('%1', '%2')").arg(cambiado, doblado);
+                            "CONTRATO_CODIGO = '%1'")
+                 .arg(doblado));
+    const QString otros = QStringLiteral(
+                              "SELECT RDB$DB_KEY, O.* FROM OLAP_CONTRATOS_CONCEPTOS O WHERE CONTRATO_CODIGO "
+                              "NOT IN ('%1', '%2')")
+                              .arg(cambiado, doblado);
     const QStringList antes = HechosConSitio(filas(otros));
     ASSERT_GT(antes.size(), 10);
-    const QString delCambiado = QStringLiteral("SELECT * FROM OLAP_CONTRATOS_CONCEPTOS WHERE CONTRATO_CODIGO = '%1'").arg(cambiado);
+    const QString delCambiado =
+        QStringLiteral("SELECT * FROM OLAP_CONTRATOS_CONCEPTOS WHERE CONTRATO_CODIGO = '%1'").arg(cambiado);
     const QStringList cambiadoAntes = FilasDeHechos(filas(delCambiado));
 
     cargar1980a2050();
@@ -467,7 +524,8 @@ TEST_F(CargaHechosTest, UnaRecargaSoloReescribeLosHechosQueCambianYDejaLosDeUnaC
     cargar1980a2050();
     EXPECT_EQ(recargada, FilasDeHechos(filas(todas)));
     // Twice in a row: nothing moves.
-    const QStringList sitios = HechosConSitio(filas(QStringLiteral("SELECT RDB$DB_KEY, O.* FROM OLAP_CONTRATOS_CONCEPTOS O")));
+    const QStringList sitios =
+        HechosConSitio(filas(QStringLiteral("SELECT RDB$DB_KEY, O.* FROM OLAP_CONTRATOS_CONCEPTOS O")));
     cargar1980a2050();
     EXPECT_EQ(HechosConSitio(filas(QStringLiteral("SELECT RDB$DB_KEY, O.* FROM OLAP_CONTRATOS_CONCEPTOS O"))), sitios);
 }
@@ -489,9 +547,10 @@ TEST_F(CargaHechosTest, UnaLecturaDuranteLaRecargaDeOtroUsuarioVeLosHechosDeAnte
     ejecutar(QStringLiteral("UPDATE CONTRATOSLINEASALBARAN SET IMPORTELINEA = IMPORTELINEA * 2 + 1"));
     // The reload runs and commits on its own once the read has its first row.
     ejecutar(QStringLiteral("CREATE SEQUENCE PRUEBA_RECARGA"));
-    ejecutar(QStringLiteral("CREATE OR ALTER FUNCTION F_RECARGAR_UNA_VEZ RETURNS INTEGER AS BEGIN "
-                            "IF (GEN_ID(PRUEBA_RECARGA, 1) = 1) THEN IN AUTONOMOUS TRANSACTION DO "
-                            "EXECUTE PROCEDURE PR_CARGOLAP_CONTRATOS_CONCEPTOS(1980, 2050); RETURN 0; END"));
+    ejecutar(
+        QStringLiteral("CREATE OR ALTER FUNCTION F_RECARGAR_UNA_VEZ RETURNS INTEGER AS BEGIN "
+                       "IF (GEN_ID(PRUEBA_RECARGA, 1) = 1) THEN IN AUTONOMOUS TRANSACTION DO "
+                       "EXECUTE PROCEDURE PR_CARGOLAP_CONTRATOS_CONCEPTOS(1980, 2050); RETURN 0; END"));
     // The worker's read of the analysis, on another attachment as a second user's.
     auto leer = [this](const QString &ultima) {
         std::shared_ptr<pivot::ColumnStore> almacen;
@@ -517,8 +576,9 @@ TEST_F(CargaHechosTest, UnaSegundaRecargaALaVezFallaAlMomentoYNoDoblaHechos) {
     const QString todas = QStringLiteral("SELECT * FROM OLAP_CONTRATOS_CONCEPTOS");
     const QStringList completos = FilasDeHechos(filas(todas));
     // One fact missing: each reload alone would only insert it.
-    ejecutar(QStringLiteral("DELETE FROM OLAP_CONTRATOS_CONCEPTOS WHERE RDB$DB_KEY = (SELECT FIRST 1 RDB$DB_KEY FROM "
-                            "OLAP_CONTRATOS_CONCEPTOS)"));
+    ejecutar(
+        QStringLiteral("DELETE FROM OLAP_CONTRATOS_CONCEPTOS WHERE RDB$DB_KEY = (SELECT FIRST 1 RDB$DB_KEY FROM "
+                       "OLAP_CONTRATOS_CONCEPTOS)"));
     // Another user's reload, not yet committed.
     fb::Transaction otra(&db());
     otra.setParams(analitica::ParametrosLectura());
@@ -533,19 +593,25 @@ TEST_F(CargaHechosTest, UnaSegundaRecargaALaVezFallaAlMomentoYNoDoblaHechos) {
 }
 
 TEST_F(CargaHechosTest, CuentaDeVentasDelClienteYDeLaEmpresa) {
-    const QString cliente = valor(QStringLiteral("SELECT FIRST 1 CL.CODIGO FROM CLIENTES CL JOIN CONTRATOSCABECERA C ON "
-                                                 "C.IDCLIENTE = CL.IDCLIENTES ORDER BY CL.CODIGO")).toString();
-    ejecutar(QStringLiteral("UPDATE CLIENTES SET CTA_ESPECIFICA_VTAS_CUENTA = '7051234567' WHERE CODIGO = '%1'").arg(cliente));
+    const QString cliente =
+        valor(QStringLiteral("SELECT FIRST 1 CL.CODIGO FROM CLIENTES CL JOIN CONTRATOSCABECERA C ON "
+                             "C.IDCLIENTE = CL.IDCLIENTES ORDER BY CL.CODIGO"))
+            .toString();
+    ejecutar(QStringLiteral("UPDATE CLIENTES SET CTA_ESPECIFICA_VTAS_CUENTA = '7051234567' WHERE CODIGO = '%1'")
+                 .arg(cliente));
     cargar();
-    const auto cuentas = filas(QStringLiteral("SELECT DISTINCT CONTABLE_CUENTA, CONTABLE_CUENTAMAYOR3, CONTABLE_CUENTAMAYOR5 "
-                                              "FROM OLAP_CONTRATOS_CONCEPTOS WHERE CLIENTE_CODIGO = '%1'").arg(cliente));
+    const auto cuentas =
+        filas(QStringLiteral("SELECT DISTINCT CONTABLE_CUENTA, CONTABLE_CUENTAMAYOR3, CONTABLE_CUENTAMAYOR5 "
+                             "FROM OLAP_CONTRATOS_CONCEPTOS WHERE CLIENTE_CODIGO = '%1'")
+                  .arg(cliente));
     ASSERT_EQ(cuentas.size(), 1);
     EXPECT_EQ(cuentas[0][0].toString().trimmed(), QStringLiteral("7051234567"));
     EXPECT_EQ(cuentas[0][1].toString().trimmed(), QStringLiteral("705"));
     EXPECT_EQ(cuentas[0][2].toString().trimmed(), QStringLiteral("70512"));
     // The other customers do not inherit it.
     EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM OLAP_CONTRATOS_CONCEPTOS WHERE CLIENTE_CODIGO <> '%1' AND "
-                                    "CONTABLE_CUENTA = '7051234567'").arg(cliente)),
+                                    "CONTABLE_CUENTA = '7051234567'")
+                         .arg(cliente)),
               0);
 }
 
@@ -557,11 +623,14 @@ TEST_F(CargaHechosTest, ConsultasDelModuloDeDatos) {
     EXPECT_EQ(d.qAnaliticaContratos_Conceptos.recordCount(),
               contar(QStringLiteral("SELECT COUNT(*) FROM OLAP_CONTRATOS_CONCEPTOS WHERE CONTRATO_IDEMPRESA = 1")));
     EXPECT_EQ(d.qAnaliticaContratos_Conceptos.findField(QStringLiteral("CONTRATO_IDEMPRESA")), nullptr);
-    EXPECT_EQ(d.qAnaliticaContratos_Conceptos.fieldByName(QStringLiteral("HECHO_CONTADOR")).dataType(), db::FieldType::Integer);
+    EXPECT_EQ(d.qAnaliticaContratos_Conceptos.fieldByName(QStringLiteral("HECHO_CONTADOR")).dataType(),
+              db::FieldType::Integer);
     d.qAnaliticaContratos_Conceptos.close();
 
-    ejecutar(QStringLiteral("UPDATE CONTRATOSFICHA SET CANCELACION_EN_PERIODO = 1, FECHA_CANCELACION = '%1-03-15' WHERE "
-                            "IDCONTRATOSFICHA = (SELECT MIN(IDCONTRATOSFICHA) FROM CONTRATOSFICHA)").arg(anio()));
+    ejecutar(
+        QStringLiteral("UPDATE CONTRATOSFICHA SET CANCELACION_EN_PERIODO = 1, FECHA_CANCELACION = '%1-03-15' WHERE "
+                       "IDCONTRATOSFICHA = (SELECT MIN(IDCONTRATOSFICHA) FROM CONTRATOSFICHA)")
+            .arg(anio()));
     d.qAnaliticaContratos.paramByName(QStringLiteral("EMPRESA")).setAsInteger(1);
     d.qAnaliticaContratos.open();
     EXPECT_EQ(d.qAnaliticaContratos.recordCount(),
@@ -571,7 +640,8 @@ TEST_F(CargaHechosTest, ConsultasDelModuloDeDatos) {
                                     "T.IDCONTRATOSTIPOS = C.IDCONTRATOSTIPOS WHERE T.EMPRESA = 1 AND C.BORRADO = 0")));
     int cancelados = 0;
     for (d.qAnaliticaContratos.first(); !d.qAnaliticaContratos.eof(); d.qAnaliticaContratos.next()) {
-        const QString estado = d.qAnaliticaContratos.fieldByName(QStringLiteral("PERIODO_CANCELADO")).asString().trimmed();
+        const QString estado =
+            d.qAnaliticaContratos.fieldByName(QStringLiteral("PERIODO_CANCELADO")).asString().trimmed();
         const QString mes = d.qAnaliticaContratos.fieldByName(QStringLiteral("MESCANCELACION")).asString().trimmed();
         if (estado == QLatin1String("CANCELADO")) {
             ++cancelados;
@@ -599,31 +669,42 @@ namespace {
 class FormaContratoTest : public CargaHechosTest {};
 
 TEST_F(FormaContratoTest, TextoDeLaFormaYDeLaCancelacionPorPeriodo) {
-    struct Caso { int forma, horas, cancelacion; const char *texto, *cancelado; };
-    const Caso casos[] = {{0, 0, 0, "INTEGRAL", "NO CANCELADO"},   {1, 0, 0, "POR HORAS", "NO CANCELADO"},
+    struct Caso {
+        int forma, horas, cancelacion;
+        const char *texto, *cancelado;
+    };
+    const Caso casos[] = {{0, 0, 0, "INTEGRAL", "NO CANCELADO"},         {1, 0, 0, "POR HORAS", "NO CANCELADO"},
                           {1, 1, 1, "POR BONOS/PUNTOS", "SI CANCELADO"}, {2, 0, 0, "POR CASOS", "NO CANCELADO"},
-                          {3, 0, 1, "COBERTURA", "SI CANCELADO"},    {4, 0, 0, "MIXTO", "NO CANCELADO"}};
+                          {3, 0, 1, "COBERTURA", "SI CANCELADO"},        {4, 0, 0, "MIXTO", "NO CANCELADO"}};
     const int periodo = periodoConVencimientos(1);
     ASSERT_GT(periodo, 0);
-    const QString codigo = valor(QStringLiteral("SELECT C.CODIGO FROM CONTRATOSCABECERA C JOIN CONTRATOSFICHA F ON "
-                                                "F.IDCONTRATOSCABECERA = C.IDCONTRATOSCABECERA WHERE F.IDCONTRATOSFICHA = %1")
-                                     .arg(periodo)).toString();
+    const QString codigo =
+        valor(QStringLiteral("SELECT C.CODIGO FROM CONTRATOSCABECERA C JOIN CONTRATOSFICHA F ON "
+                             "F.IDCONTRATOSCABECERA = C.IDCONTRATOSCABECERA WHERE F.IDCONTRATOSFICHA = %1")
+                  .arg(periodo))
+            .toString();
     for (const Caso &c : casos) {
         SCOPED_TRACE(c.texto);
         ejecutar(QStringLiteral("UPDATE CONTRATOSFICHA SET FORMACONTRATO = %1, HORAS_TIPOCONTRATO = %2, "
                                 "CANCELACION_EN_PERIODO = %3 WHERE IDCONTRATOSFICHA = %4")
-                     .arg(c.forma).arg(c.horas).arg(c.cancelacion).arg(periodo));
+                     .arg(c.forma)
+                     .arg(c.horas)
+                     .arg(c.cancelacion)
+                     .arg(periodo));
         cargar();
-        const auto r = filas(QStringLiteral("SELECT DISTINCT CONTRATO_FORMA, CONTRATO_CANCELADO, CONTRATO_CANCELADO_TEXTO "
-                                            "FROM OLAP_CONTRATOS_CONCEPTOS WHERE CONTRATO_CODIGO = '%1'").arg(codigo));
+        const auto r =
+            filas(QStringLiteral("SELECT DISTINCT CONTRATO_FORMA, CONTRATO_CANCELADO, CONTRATO_CANCELADO_TEXTO "
+                                 "FROM OLAP_CONTRATOS_CONCEPTOS WHERE CONTRATO_CODIGO = '%1'")
+                      .arg(codigo));
         ASSERT_EQ(r.size(), 1);
         EXPECT_EQ(r[0][0].toString(), QLatin1String(c.texto));
         EXPECT_EQ(r[0][1].toInt(), c.cancelacion);
         EXPECT_EQ(r[0][2].toString(), QLatin1String(c.cancelado));
     }
     // The community comes from the customer's province through the host function.
-    const auto comunidades = filas(QStringLiteral(
-        "SELECT O.GEOGRAFIA_PROVINCIA, O.GEOGRAFIA_COMUNIDAD FROM OLAP_CONTRATOS_CONCEPTOS O WHERE O.GEOGRAFIA_PROVINCIA <> ''"));
+    const auto comunidades =
+        filas(QStringLiteral("SELECT O.GEOGRAFIA_PROVINCIA, O.GEOGRAFIA_COMUNIDAD FROM OLAP_CONTRATOS_CONCEPTOS O "
+                             "WHERE O.GEOGRAFIA_PROVINCIA <> ''"));
     ASSERT_FALSE(comunidades.isEmpty());
     for (const auto &f : comunidades)
         EXPECT_EQ(f[1].toString(), valor(QStringLiteral("SELECT F_BUSCARCOMUNIDAD('%1') FROM RDB$DATABASE")

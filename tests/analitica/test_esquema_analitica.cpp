@@ -27,7 +27,8 @@ protected:
         return t;
     }
     int marcas() {
-        return contar(QStringLiteral("SELECT COUNT(*) FROM BDKL WHERE NAME = '%1'").arg(QLatin1String(kMarcaEsquemaAnalitica)));
+        return contar(
+            QStringLiteral("SELECT COUNT(*) FROM BDKL WHERE NAME = '%1'").arg(QLatin1String(kMarcaEsquemaAnalitica)));
     }
     // The source of the load procedure the base holds now.
     QString fuenteCarga() {
@@ -38,10 +39,10 @@ protected:
     // The load procedure an earlier build left (the row-by-row one) in its place.
     void ponerCargaAnterior() {
         QString error;
-        sesion_->EjecutarSentenciaActualizacion(QString::fromUtf8(prueba_analitica::kCargaPorFilas)
-                                                    .replace(QStringLiteral("PR_CARGOLAP_POR_FILAS"),
-                                                             QStringLiteral("PR_CARGOLAP_CONTRATOS_CONCEPTOS")),
-                                                error);
+        sesion_->EjecutarSentenciaActualizacion(
+            QString::fromUtf8(prueba_analitica::kCargaPorFilas)
+                .replace(QStringLiteral("PR_CARGOLAP_POR_FILAS"), QStringLiteral("PR_CARGOLAP_CONTRATOS_CONCEPTOS")),
+            error);
         ASSERT_TRUE(error.isEmpty()) << error.toStdString();
     }
 };
@@ -54,9 +55,9 @@ TEST_F(EsquemaAnaliticaTest, CreaTablaProcedimientoYMarcaUnaSolaVez) {
     EXPECT_FALSE(QFile::exists(registro()));
 
     // The fact table's columns in creation order, each on its host domain.
-    const auto columnas = filas(QStringLiteral(
-        "SELECT TRIM(RF.RDB$FIELD_NAME), TRIM(RF.RDB$FIELD_SOURCE) FROM RDB$RELATION_FIELDS RF "
-        "WHERE RF.RDB$RELATION_NAME = 'OLAP_CONTRATOS_CONCEPTOS' ORDER BY RF.RDB$FIELD_POSITION"));
+    const auto columnas =
+        filas(QStringLiteral("SELECT TRIM(RF.RDB$FIELD_NAME), TRIM(RF.RDB$FIELD_SOURCE) FROM RDB$RELATION_FIELDS RF "
+                             "WHERE RF.RDB$RELATION_NAME = 'OLAP_CONTRATOS_CONCEPTOS' ORDER BY RF.RDB$FIELD_POSITION"));
     const auto &esperadas = analitica::ColumnasTablaHechos();
     ASSERT_EQ(columnas.size(), 75);
     ASSERT_EQ(esperadas.size(), 75u);
@@ -67,19 +68,21 @@ TEST_F(EsquemaAnaliticaTest, CreaTablaProcedimientoYMarcaUnaSolaVez) {
     EXPECT_EQ(columnas[16][0].toString(), QStringLiteral("CONTRATO_CANCELADO_TEXTO"));
     EXPECT_EQ(columnas[74][0].toString(), QStringLiteral("HECHO_CONTADOR"));
 
-    const auto parametros = filas(QStringLiteral(
-        "SELECT TRIM(RDB$PARAMETER_NAME), RDB$PARAMETER_TYPE FROM RDB$PROCEDURE_PARAMETERS "
-        "WHERE RDB$PROCEDURE_NAME = 'PR_CARGOLAP_CONTRATOS_CONCEPTOS' ORDER BY RDB$PARAMETER_TYPE, RDB$PARAMETER_NUMBER"));
+    const auto parametros =
+        filas(QStringLiteral("SELECT TRIM(RDB$PARAMETER_NAME), RDB$PARAMETER_TYPE FROM RDB$PROCEDURE_PARAMETERS "
+                             "WHERE RDB$PROCEDURE_NAME = 'PR_CARGOLAP_CONTRATOS_CONCEPTOS' ORDER BY "
+                             "RDB$PARAMETER_TYPE, RDB$PARAMETER_NUMBER"));
     ASSERT_EQ(parametros.size(), 2);
     EXPECT_EQ(parametros[0][0].toString(), QStringLiteral("ANIODESDE"));
     EXPECT_EQ(parametros[1][0].toString(), QStringLiteral("ANIOHASTA"));
     EXPECT_EQ(parametros[0][1].toInt() + parametros[1][1].toInt(), 0);  // both inputs
 
-    EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM RDB$USER_PRIVILEGES WHERE RDB$USER = 'PUBLIC' AND "
-                                    "RDB$RELATION_NAME IN ('OLAP_CONTRATOS_CONCEPTOS', 'PR_CARGOLAP_CONTRATOS_CONCEPTOS')")) > 1,
+    EXPECT_EQ(contar(QStringLiteral(
+                  "SELECT COUNT(*) FROM RDB$USER_PRIVILEGES WHERE RDB$USER = 'PUBLIC' AND "
+                  "RDB$RELATION_NAME IN ('OLAP_CONTRATOS_CONCEPTOS', 'PR_CARGOLAP_CONTRATOS_CONCEPTOS')")) > 1,
               true);
-    const auto marca = filas(QStringLiteral("SELECT OBJID, VERSION FROM BDKL WHERE NAME = '%1'")
-                                 .arg(QLatin1String(kMarcaEsquemaAnalitica)));
+    const auto marca = filas(
+        QStringLiteral("SELECT OBJID, VERSION FROM BDKL WHERE NAME = '%1'").arg(QLatin1String(kMarcaEsquemaAnalitica)));
     ASSERT_EQ(marca.size(), 1);
     EXPECT_GT(marca[0][0].toInt(), 0);
     EXPECT_EQ(marca[0][1].toInt(), analitica::kVersionEsquemaAnalitica);
@@ -143,8 +146,8 @@ TEST_F(EsquemaAnaliticaTest, UnaBaseConLaMarcaPeroSinLaTablaDeCargaLaRecibeConEl
     ponerCargaAnterior();
     if (HasFatalFailure()) return;
     QString error;
-    sesion_->EjecutarSentenciaActualizacion(QStringLiteral("DROP TABLE %1").arg(QLatin1String(analitica::kTablaCargaHechos)),
-                                            error);
+    sesion_->EjecutarSentenciaActualizacion(
+        QStringLiteral("DROP TABLE %1").arg(QLatin1String(analitica::kTablaCargaHechos)), error);
     ASSERT_TRUE(error.isEmpty()) << error.toStdString();
     ASSERT_EQ(contar(tablaCarga), 0);
     ui::DialogService::instance().clearRecord();
@@ -166,7 +169,8 @@ TEST_F(EsquemaAnaliticaTest, MarcaSinObjidRepiteLaActualizacionYSoloFallaLaTabla
     EXPECT_TRUE(sesion_->ActualizarBD());
     // The table exists already: that statement alone fails, and is logged with its text.
     ASSERT_EQ(sesion_->ErroresActualizacion().size(), 1);
-    EXPECT_TRUE(sesion_->ErroresActualizacion()[0].contains(QStringLiteral("\r\nCREATE TABLE OLAP_CONTRATOS_CONCEPTOS")));
+    EXPECT_TRUE(
+        sesion_->ErroresActualizacion()[0].contains(QStringLiteral("\r\nCREATE TABLE OLAP_CONTRATOS_CONCEPTOS")));
     QFile log(registro());
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
     const QByteArray contenido = log.readAll();
@@ -174,7 +178,8 @@ TEST_F(EsquemaAnaliticaTest, MarcaSinObjidRepiteLaActualizacionYSoloFallaLaTabla
     EXPECT_FALSE(contenido.contains("CREATE OR ALTER PROCEDURE"));
     // After errors the closing message says so and where the log is; the marker row is back.
     ASSERT_EQ(textosDialogos().size(), 1);
-    EXPECT_TRUE(textosDialogos()[0].startsWith(QStringLiteral("La actualización de la base de datos ha terminado con errores.")));
+    EXPECT_TRUE(textosDialogos()[0].startsWith(
+        QStringLiteral("La actualización de la base de datos ha terminado con errores.")));
     EXPECT_TRUE(textosDialogos()[0].contains(QDir::toNativeSeparators(QFileInfo(registro()).absoluteFilePath())));
     EXPECT_EQ(marcas(), 1);
     EXPECT_FALSE(sesion_->ActualizarBD());
@@ -190,9 +195,11 @@ TEST_F(EsquemaAnaliticaTest, SinMarcaPeroConOtraVersionDelAnfitrionTambienActual
 TEST_F(EsquemaAnaliticaTest, ConexionFallidaSoloAvisaSiSePide) {
     const QString ruta = fresh().folder() + QStringLiteral("/no_existe.fdb");
     analitica::TDatosSesion otra;
-    EXPECT_FALSE(otra.AbrirBaseDeDatos(ruta, QLatin1String(tarvo::test::kUser), false, QLatin1String(tarvo::test::kPassword)));
+    EXPECT_FALSE(
+        otra.AbrirBaseDeDatos(ruta, QLatin1String(tarvo::test::kUser), false, QLatin1String(tarvo::test::kPassword)));
     EXPECT_TRUE(textosDialogos().isEmpty());
-    EXPECT_FALSE(otra.AbrirBaseDeDatos(ruta, QLatin1String(tarvo::test::kUser), true, QLatin1String(tarvo::test::kPassword)));
+    EXPECT_FALSE(
+        otra.AbrirBaseDeDatos(ruta, QLatin1String(tarvo::test::kUser), true, QLatin1String(tarvo::test::kPassword)));
     EXPECT_EQ(textosDialogos(), QStringList{QStringLiteral("Error al Abrir la Base de Datos: ") + ruta});
     EXPECT_FALSE(otra.BaseDeDatos.isConnected());
     // Without a connection the schema statements run nothing and report nothing...

@@ -23,13 +23,14 @@ class GuionAnalitica : public tarvo::test::TarvoTest {
 protected:
     QString bd() const { return home() + QStringLiteral("/demo/KELVO.FDB"); }
 
-    int ejecutar(const QString &programa, const QStringList &args, const QStringList &guion, const QStringList &respuestas,
-                 QString *salida, QString *errores) {
+    int ejecutar(const QString &programa, const QStringList &args, const QStringList &guion,
+                 const QStringList &respuestas, QString *salida, QString *errores) {
         // A screen of an office desktop, as the windows are laid out for.
         {
             QFile pantalla(home() + "/pantalla.json");
             EXPECT_TRUE(pantalla.open(QIODevice::WriteOnly | QIODevice::Truncate));
-            pantalla.write(R"({"screens": [{"name": "pantalla", "x": 0, "y": 0, "width": 1280, "height": 1024, "dpi": 96,
+            pantalla.write(
+                R"({"screens": [{"name": "pantalla", "x": 0, "y": 0, "width": 1280, "height": 1024, "dpi": 96,
                 "dpr": 1}]})");
         }
         QProcessEnvironment env;
@@ -40,7 +41,8 @@ protected:
         if (errores) *errores = r.errores;
         return r.estado;
     }
-    int analitica(int codigo, const QStringList &guion, const QStringList &respuestas, QString *salida, QString *errores) {
+    int analitica(int codigo, const QStringList &guion, const QStringList &respuestas, QString *salida,
+                  QString *errores) {
         return ejecutar(QStringLiteral(TARVO_ANALITICA_BIN),
                         {"1", "1", bd(), "1", QLatin1String(tarvo::test::kUser), QLatin1String(tarvo::test::kPassword),
                          QString::number(codigo)},
@@ -58,7 +60,8 @@ protected:
 
 TEST_F(GuionAnalitica, ClientesVistaGuardadaRecargadaYExportadaYConceptos) {
     QString salida, errores;
-    ASSERT_EQ(ejecutar(QStringLiteral(KELVO_BIN), {"demo", bd()}, {}, {}, nullptr, &errores), 0) << errores.toStdString();
+    ASSERT_EQ(ejecutar(QStringLiteral(KELVO_BIN), {"demo", bd()}, {}, {}, nullptr, &errores), 0)
+        << errores.toStdString();
     const QString art = QStringLiteral(TARVO_ARTEFACTOS) + "/analitica";
     QDir().mkpath(art);
 
@@ -89,20 +92,25 @@ TEST_F(GuionAnalitica, ClientesVistaGuardadaRecargadaYExportadaYConceptos) {
     EXPECT_EQ(valorDe(salida, "LabelFiltradoPor", 0),
               QStringLiteral("La Cantidad Línea, Importe Línea filtrado por: Nombre Cliente, Periodo"));
     EXPECT_EQ(valorDe(salida, "ListaCamposOcultos"), QStringLiteral("Localidad Cliente"));
-    EXPECT_EQ(valorDe(salida, "LabelFiltradoPor", 1),
-              QStringLiteral("La Cantidad Línea, Importe Línea por Localidad Cliente filtrado por: Nombre Cliente, Periodo"));
+    EXPECT_EQ(
+        valorDe(salida, "LabelFiltradoPor", 1),
+        QStringLiteral("La Cantidad Línea, Importe Línea por Localidad Cliente filtrado por: Nombre Cliente, Periodo"));
     // The view's rows, one per field, and the default kept in the settings file at the click.
-    const int posicion =
-        valor("SELECT MAX(POSICION) FROM ESTADISTICACLIENTEMESVISTAFAV WHERE NOMBREMENU = 'Por localidad' AND TIPOLISTADO = 6040")
-            .toInt();
+    const int posicion = valor(
+                             "SELECT MAX(POSICION) FROM ESTADISTICACLIENTEMESVISTAFAV WHERE NOMBREMENU = 'Por "
+                             "localidad' AND TIPOLISTADO = 6040")
+                             .toInt();
     ASSERT_GT(posicion, 0);
-    EXPECT_EQ(valor(QStringLiteral("SELECT COUNT(*) FROM ESTADISTICACLIENTEMESVISTAFAV WHERE POSICION = %1").arg(posicion)).toInt(),
-              24);
-    EXPECT_EQ(valor(QStringLiteral("SELECT AREA FROM ESTADISTICACLIENTEMESVISTAFAV WHERE POSICION = %1 AND CAMPOFILTRO = "
-                                   "'DBPivotGridFieldLocalidadCliente'")
-                        .arg(posicion))
-                  .toInt(),
-              1);
+    EXPECT_EQ(
+        valor(QStringLiteral("SELECT COUNT(*) FROM ESTADISTICACLIENTEMESVISTAFAV WHERE POSICION = %1").arg(posicion))
+            .toInt(),
+        24);
+    EXPECT_EQ(
+        valor(QStringLiteral("SELECT AREA FROM ESTADISTICACLIENTEMESVISTAFAV WHERE POSICION = %1 AND CAMPOFILTRO = "
+                             "'DBPivotGridFieldLocalidadCliente'")
+                  .arg(posicion))
+            .toInt(),
+        1);
     EXPECT_EQ(sys::IniFile(home() + "/ConfigKelvo_Estadisticas.ini")
                   .readString(QStringLiteral("CONFIGURACION"), QStringLiteral("FAVORITOS")),
               QString::number(posicion));
@@ -124,7 +132,9 @@ TEST_F(GuionAnalitica, ClientesVistaGuardadaRecargadaYExportadaYConceptos) {
         "captura " + art + "/AnaliticaClientesVista.png",
         "salir",
     };
-    ASSERT_EQ(analitica(6040, guion2, {"text:" + home() + "/clientes", "text:" + home() + "/clientes97.xls"}, &salida, &errores), 0)
+    ASSERT_EQ(analitica(6040, guion2, {"text:" + home() + "/clientes", "text:" + home() + "/clientes97.xls"}, &salida,
+                        &errores),
+              0)
         << errores.toStdString();
     EXPECT_TRUE(xlsxtest::Libro(home() + "/clientes97.xlsx").valido());
     EXPECT_FALSE(QFile::exists(home() + "/clientes97.xls.xlsx"));
@@ -137,13 +147,16 @@ TEST_F(GuionAnalitica, ClientesVistaGuardadaRecargadaYExportadaYConceptos) {
     // The workbook: named .xlsx, the localities as column headers, a customer of the demo, the totals.
     const xlsxtest::Libro x(libro);
     ASSERT_TRUE(x.valido()) << libro.toStdString();
-    const QString localidad = valor("SELECT FIRST 1 CL.LOCALIDAD FROM CLIENTES CL JOIN CONTRATOSCABECERA C ON C.IDCLIENTE = "
-                                    "CL.IDCLIENTES WHERE C.BORRADO = 0 AND CL.LOCALIDAD > ''")
-                                  .toString()
-                                  .trimmed();
-    const QString cliente = valor("SELECT FIRST 1 CL.NOMBRE FROM CLIENTES CL JOIN CONTRATOSCABECERA C ON C.IDCLIENTE = "
-                                  "CL.IDCLIENTES JOIN CONTRATOSTIPOS T ON T.IDCONTRATOSTIPOS = C.IDCONTRATOSTIPOS WHERE "
-                                  "C.BORRADO = 0 AND T.EMPRESA = 1")
+    const QString localidad =
+        valor(
+            "SELECT FIRST 1 CL.LOCALIDAD FROM CLIENTES CL JOIN CONTRATOSCABECERA C ON C.IDCLIENTE = "
+            "CL.IDCLIENTES WHERE C.BORRADO = 0 AND CL.LOCALIDAD > ''")
+            .toString()
+            .trimmed();
+    const QString cliente = valor(
+                                "SELECT FIRST 1 CL.NOMBRE FROM CLIENTES CL JOIN CONTRATOSCABECERA C ON C.IDCLIENTE = "
+                                "CL.IDCLIENTES JOIN CONTRATOSTIPOS T ON T.IDCONTRATOSTIPOS = C.IDCONTRATOSTIPOS WHERE "
+                                "C.BORRADO = 0 AND T.EMPRESA = 1")
                                 .toString()
                                 .trimmed();
     ASSERT_FALSE(localidad.isEmpty());
@@ -187,7 +200,8 @@ TEST_F(GuionAnalitica, ClientesVistaGuardadaRecargadaYExportadaYConceptos) {
 
 TEST_F(GuionAnalitica, UnaDemoNuevaMuestraLosConceptosSinRecargarLosHechos) {
     QString salida, errores;
-    ASSERT_EQ(ejecutar(QStringLiteral(KELVO_BIN), {"demo", bd()}, {}, {}, &salida, &errores), 0) << errores.toStdString();
+    ASSERT_EQ(ejecutar(QStringLiteral(KELVO_BIN), {"demo", bd()}, {}, {}, &salida, &errores), 0)
+        << errores.toStdString();
     // The demo leaves the analytics schema in place, its marker and the facts of its contracts.
     const int hechos = valor("SELECT COUNT(*) FROM OLAP_CONTRATOS_CONCEPTOS WHERE CONTRATO_IDEMPRESA = 1").toInt();
     ASSERT_GT(hechos, 0);
@@ -235,7 +249,8 @@ TEST_F(GuionAnalitica, ElNombreDeUnaVistaNoAdmiteMasDeLoQueCabeEnSuColumna) {
 // notice names the character and no row of the view is stored.
 TEST_F(GuionAnalitica, UnaVistaConUnCaracterQueLaBaseNoAdmiteSeRechazaConSuNombre) {
     QString salida, errores;
-    ASSERT_EQ(ejecutar(QStringLiteral(KELVO_BIN), {"demo", bd()}, {}, {}, nullptr, &errores), 0) << errores.toStdString();
+    ASSERT_EQ(ejecutar(QStringLiteral(KELVO_BIN), {"demo", bd()}, {}, {}, nullptr, &errores), 0)
+        << errores.toStdString();
     // The dialogs of this run alone, not those of the demo's making.
     QFile::remove(home() + QStringLiteral("/dialogos.log"));
     const QStringList guion{
@@ -252,10 +267,12 @@ TEST_F(GuionAnalitica, UnaVistaConUnCaracterQueLaBaseNoAdmiteSeRechazaConSuNombr
     QFile log(home() + "/dialogos.log");
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
     const QString dialogos = QString::fromUtf8(log.readAll());
-    EXPECT_TRUE(dialogos.startsWith(QStringLiteral("notice\tAviso\tValor no admitido en el parámetro NOMBREMENU: el "
-                                                   "carácter «Ω» (U+03A9) no existe")))
+    EXPECT_TRUE(
+        dialogos.startsWith(QStringLiteral("notice\tAviso\tValor no admitido en el parámetro NOMBREMENU: el "
+                                           "carácter «Ω» (U+03A9) no existe")))
         << dialogos.toStdString();
-    EXPECT_EQ(valor("SELECT COUNT(*) FROM ESTADISTICACLIENTEMESVISTAFAV WHERE NOMBREMENU STARTING WITH 'Vista'").toInt(), 0);
+    EXPECT_EQ(
+        valor("SELECT COUNT(*) FROM ESTADISTICACLIENTEMESVISTAFAV WHERE NOMBREMENU STARTING WITH 'Vista'").toInt(), 0);
 }
 
 }  // namespace

@@ -77,9 +77,9 @@ protected:
 TEST_F(VistasFavoritosTest, GuardarEscribeUnaFilaPorCampoYLaPosicionCuentaAmbosAnalisis) {
     const int p1 = vistas_->GuardarVistaActualEnFavoritos(QStringLiteral("Por cliente"));
     ASSERT_GT(p1, 0);
-    const auto filasVista = filas(QStringLiteral(
-        "SELECT NOMBREMENU, CAMPOFILTRO, AREA, AREAINDEX, VISIBLE, POSICION, LONGITUD, TIPOLISTADO "
-        "FROM ESTADISTICACLIENTEMESVISTAFAV ORDER BY IDESTADCLIMES"));
+    const auto filasVista = filas(
+        QStringLiteral("SELECT NOMBREMENU, CAMPOFILTRO, AREA, AREAINDEX, VISIBLE, POSICION, LONGITUD, TIPOLISTADO "
+                       "FROM ESTADISTICACLIENTEMESVISTAFAV ORDER BY IDESTADCLIMES"));
     ASSERT_EQ(filasVista.size(), 5);
     const auto diseno = disenoInicial();
     for (int i = 0; i < 5; ++i) {
@@ -142,7 +142,8 @@ TEST_F(VistasFavoritosTest, GuardarEscribeUnaFilaPorCampoYLaPosicionCuentaAmbosA
     // A row that fails leaves none of the view behind.
     pivote_.campos[2].Nombre = QString(60, QLatin1Char('z'));
     EXPECT_ANY_THROW(vistas_->GuardarVistaActualEnFavoritos(QStringLiteral("Rota")));
-    EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM ESTADISTICACLIENTEMESVISTAFAV WHERE NOMBREMENU = 'Rota'")), 0);
+    EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM ESTADISTICACLIENTEMESVISTAFAV WHERE NOMBREMENU = 'Rota'")),
+              0);
     EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM ESTADISTICACLIENTEMESVISTAFAV")), 5 + 1 + 5);
     EXPECT_EQ(textos(mis1_).size(), 2);
 }
@@ -181,7 +182,8 @@ TEST_F(VistasFavoritosTest, UnTituloConUnCaracterQueLaBaseNoAdmiteSeRechaza) {
         }
         EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM ESTADISTICACLIENTEMESVISTAFAV")), 5);
         EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM ESTADISTICACLIENTEMESVISTAFAV WHERE NOMBREMENU = 'Buena' "
-                                        "AND POSICION = %1").arg(p)),
+                                        "AND POSICION = %1")
+                             .arg(p)),
                   5);
         EXPECT_EQ(textos(mis1_), QStringList{QStringLiteral("Buena")});
         EXPECT_EQ(vistas_->NombreListadoActual, QStringLiteral("Buena"));
@@ -201,7 +203,9 @@ TEST_F(VistasFavoritosTest, UnTituloEnWindows1252VaYVuelveComoEnTarvoModulo) {
                   .toByteArray(),
               sys::toWindows1252(titulo));
     // Renamed by another user of TarvoModulo's connection: a fresh menu shows it.
-    ejecutar(QStringLiteral("UPDATE ESTADISTICACLIENTEMESVISTAFAV SET NOMBREMENU = 'Hotel 5€ – Œste' WHERE POSICION = %1").arg(p));
+    ejecutar(
+        QStringLiteral("UPDATE ESTADISTICACLIENTEMESVISTAFAV SET NOMBREMENU = 'Hotel 5€ – Œste' WHERE POSICION = %1")
+            .arg(p));
     QMenu mis1, informe, mis2;
     analitica::TVistasFavoritos otras(*datos_, 6041, pivote_);
     otras.MisFavoritos1 = &mis1;
@@ -214,15 +218,17 @@ TEST_F(VistasFavoritosTest, UnTituloEnWindows1252VaYVuelveComoEnTarvoModulo) {
 }
 
 TEST_F(VistasFavoritosTest, CargarVistaRestauraLaDisposicion) {
-    pivote_.campos[3].Visible = false;   // the data field stored hidden
+    pivote_.campos[3].Visible = false;  // the data field stored hidden
     pivote_.campos[0].Area = analitica::AreaColumna;
     pivote_.ancho = 77;
     const int p = vistas_->GuardarVistaActualEnFavoritos(QStringLiteral("&Guardada"));
     ASSERT_GT(p, 0);
     // A row naming no field of the window is skipped.
-    ejecutar(QStringLiteral("INSERT INTO ESTADISTICACLIENTEMESVISTAFAV (IDESTADCLIMES, NOMBREMENU, CAMPOFILTRO, AREA, "
-                            "AREAINDEX, VISIBLE, POSICION, LONGITUD, TIPOLISTADO) VALUES (GEN_ID(GENIDESTADISCLIMESVF, 1), "
-                            "'&Guardada', 'pivQuitado', 4, 9, 1, %1, 77, 6041)").arg(p));
+    ejecutar(
+        QStringLiteral("INSERT INTO ESTADISTICACLIENTEMESVISTAFAV (IDESTADCLIMES, NOMBREMENU, CAMPOFILTRO, AREA, "
+                       "AREAINDEX, VISIBLE, POSICION, LONGITUD, TIPOLISTADO) VALUES (GEN_ID(GENIDESTADISCLIMESVF, 1), "
+                       "'&Guardada', 'pivQuitado', 4, 9, 1, %1, 77, 6041)")
+            .arg(p));
 
     pivote_.campos = disenoInicial();
     pivote_.ancho = 10;
@@ -298,7 +304,9 @@ TEST_F(VistasFavoritosTest, RenombrarYEliminar) {
     };
     // Without a view loaded no row and no entry changes.
     vistas_->ModificarTituloFavoritos();
-    EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM ESTADISTICACLIENTEMESVISTAFAV WHERE NOMBREMENU = 'Renombrada'")), 0);
+    EXPECT_EQ(
+        contar(QStringLiteral("SELECT COUNT(*) FROM ESTADISTICACLIENTEMESVISTAFAV WHERE NOMBREMENU = 'Renombrada'")),
+        0);
     EXPECT_EQ(textos(mis1_), (QStringList{QStringLiteral("Primera"), QStringLiteral("Segunda")}));
 
     // Deleting with no view loaded: the notice, and nothing deleted.
@@ -313,8 +321,11 @@ TEST_F(VistasFavoritosTest, RenombrarYEliminar) {
     mis1_.actions()[1]->trigger();
     vistas_->ModificarTituloFavoritos();
     EXPECT_EQ(preguntado, QStringLiteral("Segunda"));
-    EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM ESTADISTICACLIENTEMESVISTAFAV WHERE NOMBREMENU = 'Renombrada' "
-                                    "AND POSICION = %1").arg(segunda)), 5);
+    EXPECT_EQ(
+        contar(QStringLiteral("SELECT COUNT(*) FROM ESTADISTICACLIENTEMESVISTAFAV WHERE NOMBREMENU = 'Renombrada' "
+                              "AND POSICION = %1")
+                   .arg(segunda)),
+        5);
     EXPECT_EQ(textos(mis1_), (QStringList{QStringLiteral("Primera"), QStringLiteral("Renombrada")}));
     EXPECT_EQ(textos(mis2_), (QStringList{QStringLiteral("Primera"), QStringLiteral("Segunda")}));
     // The current view follows the rename, title label included, so a second rename finds its entry.
@@ -329,7 +340,9 @@ TEST_F(VistasFavoritosTest, RenombrarYEliminar) {
     vistas_->ModificarTituloFavoritos();
     EXPECT_EQ(preguntado, QStringLiteral("Renombrada"));
     EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM ESTADISTICACLIENTEMESVISTAFAV WHERE NOMBREMENU = 'Otra vez' "
-                                    "AND POSICION = %1").arg(segunda)), 5);
+                                    "AND POSICION = %1")
+                         .arg(segunda)),
+              5);
     EXPECT_EQ(textos(mis1_), (QStringList{QStringLiteral("Primera"), QStringLiteral("Otra vez")}));
     EXPECT_EQ(vistas_->NombreListadoActual, QStringLiteral("Otra vez"));
 
@@ -342,7 +355,9 @@ TEST_F(VistasFavoritosTest, RenombrarYEliminar) {
     vistas_->EliminarDeFavoritos();
     ASSERT_EQ(ui::DialogService::instance().record().size(), 2);
     EXPECT_EQ(ui::DialogService::instance().record()[1].text, QStringLiteral("¿ Eliminar Primera de Favoritos ?"));
-    EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM ESTADISTICACLIENTEMESVISTAFAV WHERE POSICION = %1").arg(primera)), 0);
+    EXPECT_EQ(
+        contar(QStringLiteral("SELECT COUNT(*) FROM ESTADISTICACLIENTEMESVISTAFAV WHERE POSICION = %1").arg(primera)),
+        0);
     EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM ESTADISTICACLIENTEMESVISTAFAV")), 5);
     EXPECT_EQ(textos(mis1_), QStringList{QStringLiteral("Otra vez")});
     EXPECT_EQ(mis2_.actions().size(), 2);
@@ -404,14 +419,17 @@ TEST_F(VistasFavoritosTest, UnaVistaEditadaNoPisaLoQueOtroUsuarioCambio) {
     std::unique_ptr<fb::Database> otro = fresh().attach();
     const QString fila = QStringLiteral(" FROM ESTADISTICACLIENTEMESVISTAFAV WHERE IDESTADCLIMES = %1").arg(id);
     // Another column: both changes stay.
-    otro->executeImmediate(QStringLiteral("UPDATE ESTADISTICACLIENTEMESVISTAFAV SET LONGITUD = 77 WHERE IDESTADCLIMES = %1").arg(id));
+    otro->executeImmediate(
+        QStringLiteral("UPDATE ESTADISTICACLIENTEMESVISTAFAV SET LONGITUD = 77 WHERE IDESTADCLIMES = %1").arg(id));
     t.edit();
     t.fieldByName(QStringLiteral("NOMBREMENU")).setValue(QStringLiteral("Nuestra"));
     t.post();
     EXPECT_EQ(valor(QStringLiteral("SELECT NOMBREMENU") + fila).toString(), QStringLiteral("Nuestra"));
     EXPECT_EQ(valor(QStringLiteral("SELECT LONGITUD") + fila).toInt(), 77);
     // The same column: refused, and the record under the edit is read again.
-    otro->executeImmediate(QStringLiteral("UPDATE ESTADISTICACLIENTEMESVISTAFAV SET NOMBREMENU = 'Suya' WHERE IDESTADCLIMES = %1").arg(id));
+    otro->executeImmediate(
+        QStringLiteral("UPDATE ESTADISTICACLIENTEMESVISTAFAV SET NOMBREMENU = 'Suya' WHERE IDESTADCLIMES = %1")
+            .arg(id));
     t.edit();
     t.fieldByName(QStringLiteral("NOMBREMENU")).setValue(QStringLiteral("Otra nuestra"));
     EXPECT_THROW(t.post(), db::RecordChangedError);

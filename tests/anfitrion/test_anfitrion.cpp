@@ -33,9 +33,10 @@ protected:
         QStringList marcas;
         {
             fb::Statement q(&db(), &tr);
-            q.prepare(QStringLiteral("SELECT TRIM(RDB$PARAMETER_NAME) FROM RDB$PROCEDURE_PARAMETERS WHERE "
-                                     "RDB$PROCEDURE_NAME = 'PRINSERTARALBARANVENTA' AND RDB$PARAMETER_TYPE = 0 "
-                                     "ORDER BY RDB$PARAMETER_NUMBER"));
+            q.prepare(
+                QStringLiteral("SELECT TRIM(RDB$PARAMETER_NAME) FROM RDB$PROCEDURE_PARAMETERS WHERE "
+                               "RDB$PROCEDURE_NAME = 'PRINSERTARALBARANVENTA' AND RDB$PARAMETER_TYPE = 0 "
+                               "ORDER BY RDB$PARAMETER_NUMBER"));
             q.open();
             while (q.fetch()) marcas << QLatin1Char(':') + q.value(0).toString();
         }
@@ -139,7 +140,8 @@ TEST_F(DemoTest, TheLaunchedModuleGetsThePasswordsOnItsCommandLineOnly) {
 }
 
 TEST_F(DemoTest, BdklNumbersRowsInsertedWithoutObjid) {
-    db().executeImmediate(QStringLiteral("INSERT INTO BDKL (VERSION, NAME, LASTUPDATE) VALUES (1, 'PRUEBA', CURRENT_TIMESTAMP)"));
+    db().executeImmediate(
+        QStringLiteral("INSERT INTO BDKL (VERSION, NAME, LASTUPDATE) VALUES (1, 'PRUEBA', CURRENT_TIMESTAMP)"));
     db().executeImmediate(QStringLiteral("INSERT INTO BDKL (OBJID, VERSION, NAME) VALUES (83, 1, 'FIJO')"));
     EXPECT_GT(scalar(db(), QStringLiteral("SELECT OBJID FROM BDKL WHERE NAME = 'PRUEBA'")).toInt(), 0);
     EXPECT_EQ(scalar(db(), QStringLiteral("SELECT OBJID FROM BDKL WHERE NAME = 'FIJO'")).toInt(), 83);
@@ -153,18 +155,16 @@ TEST_F(DemoTest, SalesNotesAreNumberedWithinTheirSeriesAndYear) {
         int numero;    // given, or 0
         int esperado;  // the number the note gets
     } pasos[] = {
-        {"2025-06-01", 50, 50},  // an earlier year's note with a high number
-        {"2026-03-01", 0, 1},    // this year starts again
-        {"2026-03-02", 0, 2},
-        {"2026-04-01", 9, 9},    // a number given by hand moves the series on
-        {"2026-04-02", 0, 10},
-        {"2025-12-30", 0, 51},   // the earlier year goes on from its own highest
+        {"2025-06-01", 50, 50},                         // an earlier year's note with a high number
+        {"2026-03-01", 0, 1},                           // this year starts again
+        {"2026-03-02", 0, 2},   {"2026-04-01", 9, 9},   // a number given by hand moves the series on
+        {"2026-04-02", 0, 10},  {"2025-12-30", 0, 51},  // the earlier year goes on from its own highest
         {"2026-04-03", 0, 11},
     };
     for (const auto &p : pasos) EXPECT_EQ(albaran(p.fecha, p.numero), p.esperado) << p.fecha << " " << p.numero;
-    EXPECT_EQ(scalar(db(), QStringLiteral("SELECT ULTIMONUMERO FROM SERIESDOCUMENTOS WHERE IDSERIESDOCUMENTOS = 2"))
-                  .toInt(),
-              11);
+    EXPECT_EQ(
+        scalar(db(), QStringLiteral("SELECT ULTIMONUMERO FROM SERIESDOCUMENTOS WHERE IDSERIESDOCUMENTOS = 2")).toInt(),
+        11);
 }
 
 TEST(Anfitrion, CreateRefusesAnExistingFile) {
@@ -172,6 +172,7 @@ TEST(Anfitrion, CreateRefusesAnExistingFile) {
     const QString ruta = dir.path() + QStringLiteral("/KELVO.FDB");
     anfitrion::crearBaseDatos(ruta, QLatin1String(tarvo::test::kUser), QLatin1String(tarvo::test::kPassword));
     EXPECT_TRUE(QFileInfo::exists(dir.path() + QStringLiteral("/CODIGOS_POSTALES.FDB")));
-    EXPECT_THROW(anfitrion::crearBaseDatos(ruta, QLatin1String(tarvo::test::kUser), QLatin1String(tarvo::test::kPassword)),
-                 fb::Error);
+    EXPECT_THROW(
+        anfitrion::crearBaseDatos(ruta, QLatin1String(tarvo::test::kUser), QLatin1String(tarvo::test::kPassword)),
+        fb::Error);
 }

@@ -27,8 +27,7 @@ class BusquedasTest : public tarvo::test::DatabaseTest {
 protected:
     bool withDemo() const override { return true; }
 
-    void SetUp() override
-    {
+    void SetUp() override {
         DatabaseTest::SetUp();
         qv::RestablecerServicios();
         qv::EstablecerPerfilPrograma(qv::PerfilPrograma::Modulo);
@@ -50,8 +49,7 @@ protected:
         edit_->Caption_Ventana = "Seleccione una Zona";
     }
 
-    void TearDown() override
-    {
+    void TearDown() override {
         InstalarEjecutorScan({});
         ventana_.reset();
         db::setDefaultTransaction(&db(), nullptr);
@@ -66,24 +64,24 @@ protected:
         DatabaseTest::TearDown();
     }
 
-    void mostrar()
-    {
+    void mostrar() {
         ventana_->show();
         QApplication::setActiveWindow(ventana_.get());
         ASSERT_TRUE(QTest::qWaitForWindowActive(ventana_.get()));
     }
 
     // Types into the edit with the focus in it, then moves the focus on.
-    void teclearYSalir(const QString &texto)
-    {
+    void teclearYSalir(const QString &texto) {
         // A search window that just closed may leave no active window offscreen.
         QApplication::setActiveWindow(ventana_.get());
         edit_->setFocus();
         QCoreApplication::processEvents();
         ASSERT_TRUE(edit_->hasFocus());
         edit_->selectAll();
-        if (texto.isEmpty()) QTest::keyClick(edit_, Qt::Key_Delete);
-        else QTest::keyClicks(edit_, texto);
+        if (texto.isEmpty())
+            QTest::keyClick(edit_, Qt::Key_Delete);
+        else
+            QTest::keyClicks(edit_, texto);
         otro_->setFocus();
         QCoreApplication::processEvents();
     }
@@ -91,8 +89,7 @@ protected:
     // The search window is driven by accion instead of a person; the result is
     // what the window ended with (Accepted when it closed with OK).
     int veces_ = 0;
-    void conVentana(std::function<void(TqvScan &)> accion)
-    {
+    void conVentana(std::function<void(TqvScan &)> accion) {
         InstalarEjecutorScan([this, accion](QDialog &d) {
             ++veces_;
             auto &scan = dynamic_cast<TqvScan &>(d);
@@ -106,8 +103,7 @@ protected:
         });
     }
 
-    static QStringList mensajes()
-    {
+    static QStringList mensajes() {
         QStringList r;
         for (const ui::ShownDialog &d : ui::DialogService::instance().record()) r << d.text;
         return r;
@@ -127,8 +123,7 @@ private:
 struct TablaEnlazada {
     TqvRxMemoryData tabla;
     db::DataSource fuente{&tabla};
-    explicit TablaEnlazada(const QString &valorInicial)
-    {
+    explicit TablaEnlazada(const QString &valorInicial) {
         tabla.addField("ZONA", db::FieldType::String, db::FieldKind::Data, 10);
         tabla.open();
         tabla.append();

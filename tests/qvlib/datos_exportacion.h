@@ -19,8 +19,7 @@ struct Lista {
     db::DataSource src{&ds};
     ui::DBGrid grid;
 
-    Lista()
-    {
+    Lista() {
         campo("CODIGO", db::FieldType::String, "Código", 10);
         campo("NOMBRE", db::FieldType::String, "Nombre", 30);
         campo("IMPORTE", db::FieldType::Float, "Importe");
@@ -40,16 +39,14 @@ struct Lista {
         grid.setDataSource(&src);
     }
 
-    db::Field *campo(const char *nombre, db::FieldType tipo, const QString &titulo, int tamano = 0)
-    {
+    db::Field *campo(const char *nombre, db::FieldType tipo, const QString &titulo, int tamano = 0) {
         db::Field *f = ds.addField(nombre, tipo, db::FieldKind::Data, tamano);
         f->setDisplayLabel(titulo);
         return f;
     }
 
     void fila(const QVariant &codigo, const QVariant &nombre, const QVariant &importe, const QVariant &unidades,
-              const QVariant &fecha, const QVariant &alta, const QVariant &notas, const QVariant &foto)
-    {
+              const QVariant &fecha, const QVariant &alta, const QVariant &notas, const QVariant &foto) {
         ds.append();
         ds.fieldByName("CODIGO").setValue(codigo);
         ds.fieldByName("NOMBRE").setValue(nombre);
@@ -65,8 +62,7 @@ struct Lista {
 };
 
 // Files of a folder, hidden ones included (leftovers of a failed write).
-inline QStringList ficheros(const QString &carpeta)
-{
+inline QStringList ficheros(const QString &carpeta) {
     return QDir(carpeta).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
 }
 

@@ -18,8 +18,7 @@ namespace qvtest {
 
 class QvTest : public tarvo::test::DatabaseTest {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         DatabaseTest::SetUp();
         qv::RestablecerServicios();
         qv::EstablecerPerfilPrograma(qv::PerfilPrograma::Modulo);
@@ -38,8 +37,7 @@ protected:
         tr_->start();
         db::setDefaultTransaction(&db(), tr_.get());
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         db::setDefaultTransaction(&db(), nullptr);
         try {
             if (tr_ && tr_->isActive()) tr_->rollback();
@@ -54,8 +52,7 @@ protected:
 
     fb::Transaction &tr() { return *tr_; }
 
-    void prepararArticulos(TqvIBDataSet &ds)
-    {
+    void prepararArticulos(TqvIBDataSet &ds) {
         ds.setName("Articulos");
         ds.setDatabase(&db());
         ds.selectSQL() = QStringList{
@@ -80,8 +77,7 @@ protected:
     // What another attachment sees committed: the first column of the first
     // row, null when there is none. The reader rolls back (a commit trigger of
     // a test must not refuse it).
-    QVariant confirmado(const QString &sql)
-    {
+    QVariant confirmado(const QString &sql) {
         auto otra = fresh().attach();
         QVariant v;
         {
@@ -97,8 +93,7 @@ protected:
         otra->detach();
         return v;
     }
-    QString nombreConfirmado(int id)
-    {
+    QString nombreConfirmado(int id) {
         return confirmado(QString("SELECT NOMBRE FROM QV_ARTICULOS WHERE ID = %1").arg(id)).toString();
     }
     int filasConfirmadas() { return confirmado("SELECT COUNT(*) FROM QV_ARTICULOS").toInt(); }

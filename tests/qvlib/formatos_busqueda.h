@@ -15,8 +15,7 @@ namespace busquedas {
 
 // What is wrong with the lookup's formats, one line each; none when nothing is.
 // PorDefecto: the database of a lookup that its window gives one only when used.
-inline QStringList FallosFormatos(TCustomQvDBEditLookup *Edit, fb::Database *PorDefecto = nullptr)
-{
+inline QStringList FallosFormatos(TCustomQvDBEditLookup *Edit, fb::Database *PorDefecto = nullptr) {
     if (Edit->FormatoCampos().isEmpty()) return {QStringLiteral("sin columnas")};
     fb::Database *base = Edit->DataBase() ? Edit->DataBase() : PorDefecto;
     if (!base || !base->isConnected()) return {QStringLiteral("sin base de datos")};
@@ -36,11 +35,16 @@ inline QStringList FallosFormatos(TCustomQvDBEditLookup *Edit, fb::Database *Por
     for (const QString &linea : Edit->FormatoCampos()) {
         const qvscan::FormatoColumna c = qvscan::LeerFormato(linea);
         QString por;
-        if (linea.count(QLatin1Char('@')) != 2) por = QStringLiteral("no es campo@ancho@título");
-        else if (c.Campo.isEmpty()) por = QStringLiteral("sin campo");
-        else if (!c.AnchoNumerico || c.Ancho <= 0) por = QStringLiteral("ancho no numérico");
-        else if (c.Titulo.trimmed().isEmpty()) por = QStringLiteral("sin título");
-        else if (!columnas.contains(c.Campo.toUpper())) por = QStringLiteral("el campo no está en la consulta");
+        if (linea.count(QLatin1Char('@')) != 2)
+            por = QStringLiteral("no es campo@ancho@título");
+        else if (c.Campo.isEmpty())
+            por = QStringLiteral("sin campo");
+        else if (!c.AnchoNumerico || c.Ancho <= 0)
+            por = QStringLiteral("ancho no numérico");
+        else if (c.Titulo.trimmed().isEmpty())
+            por = QStringLiteral("sin título");
+        else if (!columnas.contains(c.Campo.toUpper()))
+            por = QStringLiteral("el campo no está en la consulta");
         if (!por.isEmpty()) fallos << QStringLiteral("«%1» %2").arg(linea, por);
     }
     return fallos;

@@ -21,19 +21,16 @@ struct Celda {
 };
 
 // One part of the zip; empty when it is missing (unzip fails).
-inline QByteArray parte(const QString &fichero, const QString &nombre)
-{
+inline QByteArray parte(const QString &fichero, const QString &nombre) {
     QProcess p;
     p.start(QStringLiteral("unzip"), {QStringLiteral("-p"), fichero, nombre});
-    if (!p.waitForFinished(20000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
-        return {};
+    if (!p.waitForFinished(20000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) return {};
     return p.readAllStandardOutput();
 }
 
 class Libro {
 public:
-    explicit Libro(const QString &fichero)
-    {
+    explicit Libro(const QString &fichero) {
         hoja_ = parte(fichero, QStringLiteral("xl/worksheets/sheet1.xml"));
         valido_ = !hoja_.isEmpty();
         leerCadenas(parte(fichero, QStringLiteral("xl/sharedStrings.xml")));
@@ -52,11 +49,9 @@ public:
     Celda celda(const QString &ref) const { return celdas_.value(ref); }
     // The cell's text: the shared string itself, else the value as written (an
     // inline string's own text).
-    QString texto(const QString &ref) const
-    {
+    QString texto(const QString &ref) const {
         const Celda c = celdas_.value(ref);
-        if (c.tipo == QLatin1String("s"))
-            return cadenas_.value(c.valor.toInt());
+        if (c.tipo == QLatin1String("s")) return cadenas_.value(c.valor.toInt());
         return c.valor;
     }
     // A text cell, shared or written in line: the same cell to whoever reads it.
@@ -67,27 +62,18 @@ public:
     double numero(const QString &ref) const { return celdas_.value(ref).valor.toDouble(); }
     // Format code of the cell's style: custom codes as written, the built-in text
     // format as "@", the general one as "General".
-    QString formato(const QString &ref) const
-    {
-        if (!celdas_.contains(ref))
-            return {};
+    QString formato(const QString &ref) const {
+        if (!celdas_.contains(ref)) return {};
         const int xf = celdas_[ref].estilo;
         const int id = xf < formatosXf_.size() ? formatosXf_[xf] : 0;
-        if (codigos_.contains(id))
-            return codigos_[id];
-        if (id == 49)
-            return QStringLiteral("@");
+        if (codigos_.contains(id)) return codigos_[id];
+        if (id == 49) return QStringLiteral("@");
         // The built-in number formats that the library writes by their id alone.
-        static const QMap<int, QString> internos{{1, QStringLiteral("0")},
-                                                 {2, QStringLiteral("0.00")},
-                                                 {3, QStringLiteral("#,##0")},
-                                                 {4, QStringLiteral("#,##0.00")},
-                                                 {9, QStringLiteral("0%")},
-                                                 {10, QStringLiteral("0.00%")}};
-        if (internos.contains(id))
-            return internos[id];
-        if (id == 0)
-            return QStringLiteral("General");
+        static const QMap<int, QString> internos{{1, QStringLiteral("0")},     {2, QStringLiteral("0.00")},
+                                                 {3, QStringLiteral("#,##0")}, {4, QStringLiteral("#,##0.00")},
+                                                 {9, QStringLiteral("0%")},    {10, QStringLiteral("0.00%")}};
+        if (internos.contains(id)) return internos[id];
+        if (id == 0) return QStringLiteral("General");
         return QStringLiteral("#%1").arg(id);
     }
     // The references of row n ("A1", "B1", ...), in sheet order.
@@ -128,8 +114,7 @@ public:
 
 private:
     // Excel's reading of "_xHHHH_": the character of that code.
-    static QString decodificar(const QString &t)
-    {
+    static QString decodificar(const QString &t) {
         QString r;
         for (int i = 0; i < t.size();) {
             if (t[i] == u'_' && i + 6 < t.size() && t[i + 1] == u'x' && t[i + 6] == u'_') {
@@ -145,8 +130,7 @@ private:
         }
         return r;
     }
-    void leerCadenas(const QByteArray &xml)
-    {
+    void leerCadenas(const QByteArray &xml) {
         QXmlStreamReader r(xml);
         QString actual;
         bool dentro = false;
@@ -163,8 +147,7 @@ private:
             }
         }
     }
-    void leerNombreHoja(const QByteArray &xml)
-    {
+    void leerNombreHoja(const QByteArray &xml) {
         QXmlStreamReader r(xml);
         while (!r.atEnd()) {
             r.readNext();
@@ -174,8 +157,7 @@ private:
             }
         }
     }
-    void leerEstilos(const QByteArray &xml)
-    {
+    void leerEstilos(const QByteArray &xml) {
         QXmlStreamReader r(xml);
         bool enXfs = false;
         while (!r.atEnd()) {
@@ -191,19 +173,16 @@ private:
             }
         }
     }
-    void leerHoja()
-    {
+    void leerHoja() {
         QXmlStreamReader r(hoja_);
         QString ref;
         while (!r.atEnd()) {
             r.readNext();
-            if (!r.isStartElement())
-                continue;
+            if (!r.isStartElement()) continue;
             if (r.name() == QLatin1String("col")) {
                 const int desde = r.attributes().value("min").toInt();
                 const int hasta = r.attributes().value("max").toInt();
-                for (int c = desde; c <= hasta; ++c)
-                    anchos_[c] = r.attributes().value("width").toDouble();
+                for (int c = desde; c <= hasta; ++c) anchos_[c] = r.attributes().value("width").toDouble();
             } else if (r.name() == QLatin1String("c")) {
                 ref = r.attributes().value("r").toString();
                 Celda c;
@@ -211,8 +190,7 @@ private:
                 c.estilo = r.attributes().value("s").toInt();
                 celdas_[ref] = c;
                 int i = 0;
-                while (i < ref.size() && ref[i].isLetter())
-                    ++i;
+                while (i < ref.size() && ref[i].isLetter()) ++i;
                 filas_[ref.mid(i).toInt()] << ref;
             } else if (r.name() == QLatin1String("v") && !ref.isEmpty()) {
                 celdas_[ref].valor = r.readElementText();
@@ -235,8 +213,7 @@ private:
 };
 
 // Excel's day number of a date (the 1900 system).
-inline double diaExcel(int anio, int mes, int dia)
-{
+inline double diaExcel(int anio, int mes, int dia) {
     const qint64 d = QDate(1899, 12, 30).daysTo(QDate(anio, mes, dia));
     return static_cast<double>(d);
 }

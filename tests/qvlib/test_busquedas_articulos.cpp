@@ -20,19 +20,17 @@ using namespace busquedas;
 
 namespace {
 
-const QStringList kArticulos{
-    "SELECT A.CODIGO,",
-    "A.NOMBRE, A.FAMILIA_NOMBRE",
-    "FROM ARTICULOS A",
-    "LEFT JOIN FAMILIASARTICULOS FA ON FA.IDFAMILIASARTICULOS = A.FAMILIA",
-    "LEFT JOIN ACTIVIDADESARTICULOS AC ON AC.IDACTIVIDADESARTICULOS = FA.ACTIVIDAD",
-    "LEFT JOIN GRUPOSFAMILIAS GRF ON GRF.IDGRUPOSFAMILIAS = FA.GRUPOFAMILIA"};
+const QStringList kArticulos{"SELECT A.CODIGO,",
+                             "A.NOMBRE, A.FAMILIA_NOMBRE",
+                             "FROM ARTICULOS A",
+                             "LEFT JOIN FAMILIASARTICULOS FA ON FA.IDFAMILIASARTICULOS = A.FAMILIA",
+                             "LEFT JOIN ACTIVIDADESARTICULOS AC ON AC.IDACTIVIDADESARTICULOS = FA.ACTIVIDAD",
+                             "LEFT JOIN GRUPOSFAMILIAS GRF ON GRF.IDGRUPOSFAMILIAS = FA.GRUPOFAMILIA"};
 
 class ArticulosTest : public BusquedasTest {
 protected:
     void abrir(TqvScanArticulo &s, const QStringList &sql = kArticulos, int modo = 0, const QString &texto = {},
-               bool compras = false, bool ficha = false, const db::Params &params = {})
-    {
+               bool compras = false, bool ficha = false, const db::Params &params = {}) {
         QStringList t = sql;
         qvscan::Inicio i;
         i.Compras = compras;
@@ -49,8 +47,7 @@ protected:
     }
 
     // What the database says, as an independent count.
-    int contar(const QString &sql)
-    {
+    int contar(const QString &sql) {
         fb::Statement st(&db(), &tr());
         st.prepare(sql);
         st.open();
@@ -59,8 +56,7 @@ protected:
         return n;
     }
 
-    static QStringList codigos(TqvScanArticulo &s)
-    {
+    static QStringList codigos(TqvScanArticulo &s) {
         QStringList r;
         if (!s.qvQueryScan.active()) return r;
         for (s.qvQueryScan.first(); !s.qvQueryScan.eof(); s.qvQueryScan.next()) r << s.qvQueryScan.field(0)->asString();
@@ -71,8 +67,7 @@ protected:
 
 }  // namespace
 
-TEST_F(ArticulosTest, InicioPorPropositoYListaDeOtrasBusquedas)
-{
+TEST_F(ArticulosTest, InicioPorPropositoYListaDeOtrasBusquedas) {
     struct Caso {
         bool compras, ficha;
         const char *rejilla;
@@ -99,8 +94,7 @@ TEST_F(ArticulosTest, InicioPorPropositoYListaDeOtrasBusquedas)
 
 // The tree lists each activity (or group) with its families; a click on an
 // activity lists its articles, a click on a family the family's.
-TEST_F(ArticulosTest, ArbolDeActividadesYFamilias)
-{
+TEST_F(ArticulosTest, ArbolDeActividadesYFamilias) {
     TqvScanArticulo s;
     abrir(s);
     QTreeWidget *t = s.HTMLTreeListBalance;
@@ -135,8 +129,7 @@ TEST_F(ArticulosTest, ArbolDeActividadesYFamilias)
 }
 
 // The family combo: "Todas" lists every article and shows "Familias" again.
-TEST_F(ArticulosTest, ComboDeFamilias)
-{
+TEST_F(ArticulosTest, ComboDeFamilias) {
     TqvScanArticulo s;
     abrir(s);
     QComboBox *c = s.ComboBoxFamilia;
@@ -153,8 +146,7 @@ TEST_F(ArticulosTest, ComboDeFamilias)
 }
 
 // The code and name searches look for the text anywhere; "Todo" in every main column.
-TEST_F(ArticulosTest, ModosDeBusqueda)
-{
+TEST_F(ArticulosTest, ModosDeBusqueda) {
     struct Caso {
         int modo;
         const char *texto;
@@ -176,8 +168,7 @@ TEST_F(ArticulosTest, ModosDeBusqueda)
 }
 
 // Another column: "Familia" searches the family's name.
-TEST_F(ArticulosTest, OtraBusquedaPorFamilia)
-{
+TEST_F(ArticulosTest, OtraBusquedaPorFamilia) {
     TqvScanArticulo s;
     abrir(s);
     s.wwIncrementalSearchScan->setText("revistas");
@@ -189,8 +180,7 @@ TEST_F(ArticulosTest, OtraBusquedaPorFamilia)
 
 // A sort by a column is kept in the INI file when the window closes and used
 // from the second listing of the next window on.
-TEST_F(ArticulosTest, OrdenGuardadoParaLaProximaVez)
-{
+TEST_F(ArticulosTest, OrdenGuardadoParaLaProximaVez) {
     {
         TqvScanArticulo s;
         abrir(s);
@@ -210,8 +200,7 @@ TEST_F(ArticulosTest, OrdenGuardadoParaLaProximaVez)
 }
 
 // A stock list offers the warehouses and tariffs, and its choices reach the list.
-TEST_F(ArticulosTest, AlmacenesYTarifasDeUnaListaConStock)
-{
+TEST_F(ArticulosTest, AlmacenesYTarifasDeUnaListaConStock) {
     QStringList sql = kArticulos;
     sql.last() += " LEFT JOIN ARTICULOSALMACEN AA ON AA.ARTICULO = A.IDARTICULOS AND AA.ALMACEN = :ParAlmacen";
     sql.append("WHERE (CAST(:ParCodigoTarifa AS VARCHAR(10)) IS NOT NULL)");
@@ -239,8 +228,7 @@ TEST_F(ArticulosTest, AlmacenesYTarifasDeUnaListaConStock)
 
 // The lookup edit's article mode opens this window, sized from the INI file, and
 // keeps the size the user gave it.
-TEST_F(ArticulosTest, ModoArticulosDelEdit)
-{
+TEST_F(ArticulosTest, ModoArticulosDelEdit) {
     edit_->SetSQL(kArticulos);
     edit_->SetFormatoCampos({"CODIGO@15@Código", "NOMBRE@40@Nombre"});
     edit_->SuperBusqueda_Articulos = true;
@@ -268,8 +256,7 @@ TEST_F(ArticulosTest, ModoArticulosDelEdit)
     EXPECT_EQ(ini.readInteger("qvScanArticulos", "AnchoVenta"), 1000);
 }
 
-TEST(BusquedasPiezas, AyudaDeLaBusquedaAvanzada)
-{
+TEST(BusquedasPiezas, AyudaDeLaBusquedaAvanzada) {
     const QStringList t = TqvScanArticulo::TextoAyuda();
     EXPECT_EQ(t.value(0), "#Activar Almacenes y Tarifas");
     EXPECT_TRUE(t.contains("#Para BUSCAR"));
@@ -280,8 +267,7 @@ TEST(BusquedasPiezas, AyudaDeLaBusquedaAvanzada)
 
 // The column chooser ticks the grid's columns; Aceptar gives the grid the ticked
 // catalogue columns in catalogue order, Cancelar gives back the old ones.
-TEST_F(ArticulosTest, ElegirColumnas)
-{
+TEST_F(ArticulosTest, ElegirColumnas) {
     TqvScanArticulo s;
     abrir(s);
     struct Caso {
@@ -318,12 +304,12 @@ TEST_F(ArticulosTest, ElegirColumnas)
 
 // Preferences: all three purposes write twelve rows once and update them after;
 // one purpose writes its own four.
-TEST_F(ArticulosTest, GuardarPreferencias)
-{
+TEST_F(ArticulosTest, GuardarPreferencias) {
     TqvScanArticulo s;
     abrir(s);
-    const QString filas = "SELECT COUNT(*) FROM PREFERENCIASUSUARIOS WHERE USUARIO = 1 AND EMPRESA = 1 AND "
-                          "PREFERENCIAS BETWEEN %1 AND %2";
+    const QString filas =
+        "SELECT COUNT(*) FROM PREFERENCIASUSUARIOS WHERE USUARIO = 1 AND EMPRESA = 1 AND "
+        "PREFERENCIAS BETWEEN %1 AND %2";
     s.GuardarPreferencias(false, {"Código", "Nombre"});
     EXPECT_EQ(contar(filas.arg(74).arg(85)), 4);
     EXPECT_EQ(contar(filas.arg(78).arg(81)), 4);
@@ -332,8 +318,9 @@ TEST_F(ArticulosTest, GuardarPreferencias)
         EXPECT_EQ(contar(filas.arg(74).arg(85)), 12);
     }
     fb::Statement st(&db(), &tr());
-    st.prepare("SELECT PREFERENCIAS, VALOR, GRUPOEMPRESAS FROM PREFERENCIASUSUARIOS WHERE USUARIO = 1 AND EMPRESA = 1 "
-               "AND PREFERENCIAS IN (75, 76, 77, 82) ORDER BY PREFERENCIAS");
+    st.prepare(
+        "SELECT PREFERENCIAS, VALOR, GRUPOEMPRESAS FROM PREFERENCIASUSUARIOS WHERE USUARIO = 1 AND EMPRESA = 1 "
+        "AND PREFERENCIAS IN (75, 76, 77, 82) ORDER BY PREFERENCIAS");
     st.open();
     QStringList valores;
     while (st.fetch()) {
@@ -348,8 +335,7 @@ TEST_F(ArticulosTest, GuardarPreferencias)
 }
 
 // A stock list writes the rows of negative stock in red.
-TEST_F(ArticulosTest, StockNegativoEnRojo)
-{
+TEST_F(ArticulosTest, StockNegativoEnRojo) {
     db().executeImmediate("UPDATE ARTICULOSALMACEN SET STOCKACTUAL1 = -5 WHERE IDARTICULOSALMACEN = 2", tr());
     QStringList sql = kArticulos;
     sql[1] = "A.NOMBRE, A.FAMILIA_NOMBRE, AA.STOCKACTUAL1";
@@ -362,7 +348,9 @@ TEST_F(ArticulosTest, StockNegativoEnRojo)
     const int negativo = int(c.indexOf("FILTRO-AA"));
     ASSERT_GE(negativo, 0);
     auto color = [&](int fila) {
-        return s.qvDBGridScan->model()->data(s.qvDBGridScan->model()->index(fila, 1), Qt::ForegroundRole).value<QColor>();
+        return s.qvDBGridScan->model()
+            ->data(s.qvDBGridScan->model()->index(fila, 1), Qt::ForegroundRole)
+            .value<QColor>();
     };
     EXPECT_EQ(color(negativo), QColor(Qt::red));
     EXPECT_NE(color(negativo == 0 ? 1 : 0), QColor(Qt::red));
@@ -372,8 +360,7 @@ TEST_F(ArticulosTest, StockNegativoEnRojo)
 }
 
 // Enter in the search box is a new search by the chosen column, then the list.
-TEST_F(ArticulosTest, IntroEnLaCajaBuscaDeNuevo)
-{
+TEST_F(ArticulosTest, IntroEnLaCajaBuscaDeNuevo) {
     TqvScanArticulo s;
     abrir(s);
     EXPECT_EQ(s.qvQueryScan.recordCount(), 22);

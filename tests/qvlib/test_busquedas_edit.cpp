@@ -19,8 +19,7 @@ struct Evento {
     bool abierto = false;
 };
 
-void escuchar(TqvDBEditLookup *e, Evento &ev, const QString &campoId = "IDZONAS")
-{
+void escuchar(TqvDBEditLookup *e, Evento &ev, const QString &campoId = "IDZONAS") {
     e->OnConfirmarCambios = [e, &ev, campoId](QObject *sender) {
         EXPECT_EQ(sender, e);
         ++ev.veces;
@@ -37,8 +36,7 @@ void escuchar(TqvDBEditLookup *e, Evento &ev, const QString &campoId = "IDZONAS"
 // A typed code, in any case, is found when the focus leaves the edit: the text
 // and the field take the stored code, the event sees the whole row, and the
 // row is gone once the event is over.
-TEST_F(BusquedasTest, CodigoTecleadoSeLocalizaAlSalir)
-{
+TEST_F(BusquedasTest, CodigoTecleadoSeLocalizaAlSalir) {
     struct Caso {
         const char *tecleado;
         bool editando;  // the linked dataset is already being edited
@@ -70,8 +68,7 @@ TEST_F(BusquedasTest, CodigoTecleadoSeLocalizaAlSalir)
 
 // An unknown code fires nothing and shows nothing; it reaches the field only
 // when the field's dataset was already being edited.
-TEST_F(BusquedasTest, CodigoDesconocido)
-{
+TEST_F(BusquedasTest, CodigoDesconocido) {
     for (bool editando : {false, true}) {
         SCOPED_TRACE(editando);
         TablaEnlazada t("NOR");
@@ -93,8 +90,7 @@ TEST_F(BusquedasTest, CodigoDesconocido)
 }
 
 // Clearing the edit and leaving it never clears the field.
-TEST_F(BusquedasTest, VaciarElEditNoBorraElCampo)
-{
+TEST_F(BusquedasTest, VaciarElEditNoBorraElCampo) {
     TablaEnlazada t("MAD");
     edit_->SetDataSource(&t.fuente);
     edit_->SetDataField("ZONA");
@@ -113,8 +109,7 @@ TEST_F(BusquedasTest, VaciarElEditNoBorraElCampo)
 
 // Text typed by the user is a value, never SQL: quotes and comment marks find
 // nothing and break nothing.
-TEST_F(BusquedasTest, TextoConComillasNoCambiaLaConsulta)
-{
+TEST_F(BusquedasTest, TextoConComillasNoCambiaLaConsulta) {
     Evento ev;
     escuchar(edit_, ev);
     for (const char *texto : {"' OR 1=1 --", "VCEN' OR 'A'='A", "\" OR \"\"=\"", "%'; DELETE FROM ZONAS; --"}) {
@@ -136,8 +131,7 @@ TEST_F(BusquedasTest, TextoConComillasNoCambiaLaConsulta)
 // F2 opens the search window on the edit's text; the row chosen there becomes
 // the text, the field and the event's row, and leaving the edit afterwards does
 // not check the code a second time.
-TEST_F(BusquedasTest, F2AbreLaVentanaYLaFilaElegidaSeCopia)
-{
+TEST_F(BusquedasTest, F2AbreLaVentanaYLaFilaElegidaSeCopia) {
     TablaEnlazada t("NOR");
     edit_->SetDataSource(&t.fuente);
     edit_->SetDataField("ZONA");
@@ -176,8 +170,7 @@ TEST_F(BusquedasTest, F2AbreLaVentanaYLaFilaElegidaSeCopia)
 // A code typed after a pick in the window is the code checked: VC, a prefix of
 // the picked VCEN, finds VC and not the row the window returned before, though
 // the focus never left the edit after the pick.
-TEST_F(BusquedasTest, CodigoTecleadoTrasElegirEnLaVentana)
-{
+TEST_F(BusquedasTest, CodigoTecleadoTrasElegirEnLaVentana) {
     fb::Statement ins(&db(), &tr());
     ins.prepare("INSERT INTO ZONAS (IDZONAS, CODIGO, NOMBRE, GRUPOEMPRESAS) VALUES (8, 'VC', 'Valencia comarca', 1)");
     ins.execute();
@@ -211,8 +204,7 @@ TEST_F(BusquedasTest, CodigoTecleadoTrasElegirEnLaVentana)
 }
 
 // Cancel leaves what was typed, the field and the event alone.
-TEST_F(BusquedasTest, CancelarConservaLoTecleado)
-{
+TEST_F(BusquedasTest, CancelarConservaLoTecleado) {
     TablaEnlazada t("NOR");
     edit_->SetDataSource(&t.fuente);
     edit_->SetDataField("ZONA");
@@ -220,8 +212,10 @@ TEST_F(BusquedasTest, CancelarConservaLoTecleado)
     escuchar(edit_, ev);
     for (int tecla : {int(Qt::Key_Escape), -1}) {
         conVentana([&](TqvScan &s) {
-            if (tecla > 0) QTest::keyClick(s.qvDBGridScan, Qt::Key(tecla));
-            else s.BitBtnCancelar->click();
+            if (tecla > 0)
+                QTest::keyClick(s.qvDBGridScan, Qt::Key(tecla));
+            else
+                s.BitBtnCancelar->click();
         });
         edit_->setText("VS");
         edit_->AbrirScan(0);
@@ -235,8 +229,7 @@ TEST_F(BusquedasTest, CancelarConservaLoTecleado)
 
 // F4 and F5 open the window in their own modes, the double click and the button
 // search by code; without a database the keys do nothing.
-TEST_F(BusquedasTest, TeclasYBotonAbrenLaVentanaEnSuModo)
-{
+TEST_F(BusquedasTest, TeclasYBotonAbrenLaVentanaEnSuModo) {
     int modo = -1;
     conVentana([&](TqvScan &s) { modo = s.TipoOrdenacion(); });
     mostrar();
@@ -277,8 +270,7 @@ TEST_F(BusquedasTest, TeclasYBotonAbrenLaVentanaEnSuModo)
 
 // The company and company-group options restrict the window-less check to the
 // rows of that id.
-TEST_F(BusquedasTest, FiltrosDeEmpresaYGrupo)
-{
+TEST_F(BusquedasTest, FiltrosDeEmpresaYGrupo) {
     struct Caso {
         QStringList sql;
         TConjuntoOpciones opciones;
@@ -314,8 +306,7 @@ TEST_F(BusquedasTest, FiltrosDeEmpresaYGrupo)
 }
 
 // The window lists only the rows of the company, and counts them.
-TEST_F(BusquedasTest, LaVentanaFiltraPorEmpresa)
-{
+TEST_F(BusquedasTest, LaVentanaFiltraPorEmpresa) {
     edit_->SetSQL({"SELECT S.CODIGO,", "S.NOMBRE, S.IDSERIESDOCUMENTOS", "FROM SERIESDOCUMENTOS S"});
     edit_->SetOpcionesBusqueda({Filtrar_por_Empresa});
     for (auto [empresa, filas] : {std::pair{1, 5}, std::pair{2, 2}}) {
@@ -335,8 +326,7 @@ TEST_F(BusquedasTest, LaVentanaFiltraPorEmpresa)
 
 // ParamByName gives the designed parameters, which reach both the check and the
 // window; an unknown name shows its error text and gives nothing.
-TEST_F(BusquedasTest, ParamByName)
-{
+TEST_F(BusquedasTest, ParamByName) {
     edit_->SetSQL({"SELECT S.CODIGO,", "S.NOMBRE, S.IDSERIESDOCUMENTOS", "FROM SERIESDOCUMENTOS S",
                    "WHERE S.EMPRESA = :Empresa"});
     db::Param *p = edit_->ParamByName("Empresa");
@@ -364,8 +354,7 @@ TEST_F(BusquedasTest, ParamByName)
 
 // The window-less check keeps GROUP before ORDER whatever their designed order,
 // adds its condition before them and leaves the designed text as it was.
-TEST_F(BusquedasTest, ComprobacionSinVentanaRehaceLaConsulta)
-{
+TEST_F(BusquedasTest, ComprobacionSinVentanaRehaceLaConsulta) {
     const QStringList sql{"SELECT Z.CODIGO,", "Z.NOMBRE, COUNT(*) AS N", "FROM ZONAS Z", "ORDER BY Z.CODIGO",
                           "GROUP BY Z.CODIGO, Z.NOMBRE"};
     edit_->SetSQL(sql);
@@ -396,8 +385,7 @@ TEST_F(BusquedasTest, ComprobacionSinVentanaRehaceLaConsulta)
 }
 
 // First and last rows can be asked for instead of a text.
-TEST_F(BusquedasTest, PrimeroYUltimo)
-{
+TEST_F(BusquedasTest, PrimeroYUltimo) {
     struct Caso {
         bool primero, ultimo;
         const char *esperado;
@@ -412,8 +400,7 @@ TEST_F(BusquedasTest, PrimeroYUltimo)
 }
 
 // The option setter keeps a member of each pair only without the other one.
-TEST_F(BusquedasTest, OpcionesDeBusquedaPorParejas)
-{
+TEST_F(BusquedasTest, OpcionesDeBusquedaPorParejas) {
     struct Caso {
         TConjuntoOpciones dado, queda;
     };
@@ -432,8 +419,7 @@ TEST_F(BusquedasTest, OpcionesDeBusquedaPorParejas)
 
 // Each search option of the edit reaches the window it opens as its own setting,
 // and so do the edit's text, sizes, count and company group.
-TEST_F(BusquedasTest, CadaOpcionLlegaALaVentanaComoSuAjuste)
-{
+TEST_F(BusquedasTest, CadaOpcionLlegaALaVentanaComoSuAjuste) {
     struct Caso {
         TOpciones opcion;
         bool qvscan::Inicio::*ajuste;
@@ -478,8 +464,7 @@ TEST_F(BusquedasTest, CadaOpcionLlegaALaVentanaComoSuAjuste)
 }
 
 // A result column longer than 8190 characters is cut to 8190.
-TEST_F(BusquedasTest, ColumnaLargaSeCortaEn8190)
-{
+TEST_F(BusquedasTest, ColumnaLargaSeCortaEn8190) {
     db().executeImmediate("CREATE TABLE QV_LARGOS (CODIGO VARCHAR(10), TEXTO VARCHAR(9000))");
     db().executeImmediate(QString("INSERT INTO QV_LARGOS VALUES ('L1', '%1')").arg(QString(9000, 'x')));
     edit_->SetSQL({"SELECT L.CODIGO,", "L.TEXTO", "FROM QV_LARGOS L"});
@@ -492,8 +477,7 @@ TEST_F(BusquedasTest, ColumnaLargaSeCortaEn8190)
 }
 
 // The caption labels light up while the edit has the focus and get their look back.
-TEST_F(BusquedasTest, EtiquetasResaltadas)
-{
+TEST_F(BusquedasTest, EtiquetasResaltadas) {
     auto *l = new QLabel("Zona", ventana_.get());
     const QColor antes = l->palette().color(QPalette::WindowText);
     edit_->SetEtiqueta1(l);
@@ -512,8 +496,7 @@ TEST_F(BusquedasTest, EtiquetasResaltadas)
 }
 
 // Type-ahead completion fills in the rest of the first matching code, selected.
-TEST_F(BusquedasTest, AutoScanCompletaElCodigo)
-{
+TEST_F(BusquedasTest, AutoScanCompletaElCodigo) {
     edit_->AutoScan = true;
     mostrar();
     edit_->setFocus();
@@ -527,10 +510,9 @@ TEST_F(BusquedasTest, AutoScanCompletaElCodigo)
 }
 
 // The button's width accepts 1 to 74 only; hiding the button leaves one pixel.
-TEST_F(BusquedasTest, AnchoDelBoton)
-{
-    for (auto [dado, queda] : {std::pair{20, 20}, std::pair{0, 20}, std::pair{75, 20}, std::pair{74, 74},
-                               std::pair{1, 1}}) {
+TEST_F(BusquedasTest, AnchoDelBoton) {
+    for (auto [dado, queda] :
+         {std::pair{20, 20}, std::pair{0, 20}, std::pair{75, 20}, std::pair{74, 74}, std::pair{1, 1}}) {
         edit_->SetWidthButton(dado);
         EXPECT_EQ(edit_->WidthButton(), queda) << dado;
     }
@@ -542,8 +524,7 @@ TEST_F(BusquedasTest, AnchoDelBoton)
 
 // Enter moves the focus on as Tab does, and the code is checked on the way out;
 // the character never reaches the text.
-TEST_F(BusquedasTest, EnterPasaAlSiguienteControl)
-{
+TEST_F(BusquedasTest, EnterPasaAlSiguienteControl) {
     Evento ev;
     escuchar(edit_, ev);
     mostrar();
@@ -558,8 +539,7 @@ TEST_F(BusquedasTest, EnterPasaAlSiguienteControl)
 }
 
 // Disabling the edit disables its button and swaps its glyph.
-TEST_F(BusquedasTest, DeshabilitarApagaElBoton)
-{
+TEST_F(BusquedasTest, DeshabilitarApagaElBoton) {
     const QImage encendido = edit_->Boton()->icon().pixmap(12, 12).toImage();
     edit_->SetEnabled(false);
     EXPECT_FALSE(edit_->Boton()->isEnabled());
@@ -572,9 +552,9 @@ TEST_F(BusquedasTest, DeshabilitarApagaElBoton)
 
 // With Usar_Datos_Auxiliares the window shows the warehouse and both tariffs, is
 // at least 753 pixels wide, and the tariff chosen reaches the list's parameter.
-TEST_F(BusquedasTest, DatosAuxiliaresEnLaVentana)
-{
-    edit_->SetSQL({"SELECT Z.CODIGO,", "Z.NOMBRE", "FROM ZONAS Z", "WHERE (CAST(:ParCodigoTarifa AS VARCHAR(10)) <> 'NADA')"});
+TEST_F(BusquedasTest, DatosAuxiliaresEnLaVentana) {
+    edit_->SetSQL(
+        {"SELECT Z.CODIGO,", "Z.NOMBRE", "FROM ZONAS Z", "WHERE (CAST(:ParCodigoTarifa AS VARCHAR(10)) <> 'NADA')"});
     edit_->ParamByName("ParCodigoTarifa")->setValue("PVP");
     edit_->SetOpcionesBusqueda({Usar_Datos_Auxiliares});
     edit_->Datos_Auxiliares().SetCodigoTarifaVentas("PVP");
@@ -602,11 +582,12 @@ TEST_F(BusquedasTest, DatosAuxiliaresEnLaVentana)
 }
 
 // OnKeyPress sees each typed character first and may change or drop it.
-TEST_F(BusquedasTest, OnKeyPressCambiaOQuitaCaracteres)
-{
+TEST_F(BusquedasTest, OnKeyPressCambiaOQuitaCaracteres) {
     edit_->OnKeyPress = [](QObject *, QChar &c) {
-        if (c == QLatin1Char('x')) c = QChar();
-        else c = c.toUpper();
+        if (c == QLatin1Char('x'))
+            c = QChar();
+        else
+            c = c.toUpper();
     };
     mostrar();
     edit_->setFocus();

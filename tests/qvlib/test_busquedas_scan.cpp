@@ -31,8 +31,7 @@ struct Ventana {
     QString caption = QStringLiteral("Seleccione");
     db::Params params;
 
-    void abrir(fb::Database *base, TqvScan &s)
-    {
+    void abrir(fb::Database *base, TqvScan &s) {
         QStringList t = sql;
         qvscan::Inicio i;
         i.Clientes = clientes;
@@ -57,8 +56,7 @@ struct Ventana {
 const QStringList kZonas{"SELECT Z.CODIGO,", "Z.NOMBRE, Z.IDZONAS", "FROM ZONAS Z"};
 const QStringList kClientes{"SELECT C.CODIGO,", "C.NOMBRE, C.LOCALIDAD", "FROM CLIENTES C"};
 
-QStringList codigos(TqvScan &s)
-{
+QStringList codigos(TqvScan &s) {
     QStringList r;
     if (!s.qvQueryScan.active()) return r;
     s.qvQueryScan.first();
@@ -72,14 +70,14 @@ QStringList codigos(TqvScan &s)
 
 }  // namespace
 
-TEST(BusquedasPiezas, CamposDeLaConsultaDisenada)
-{
+TEST(BusquedasPiezas, CamposDeLaConsultaDisenada) {
     struct Caso {
         const char *linea;
         const char *codigo;
     };
-    for (const Caso &c : {Caso{"SELECT C.CODIGO, C.NOMBRE", "C.CODIGO"}, Caso{"select codigo AS COD,", "codigo"},
-                          Caso{"SELECT FIRST 50 A.CODIGO,", "A.CODIGO"}, Caso{"SELECT MAX(V.ANIO) AS A,", "MAX(V.ANIO)"}})
+    for (const Caso &c :
+         {Caso{"SELECT C.CODIGO, C.NOMBRE", "C.CODIGO"}, Caso{"select codigo AS COD,", "codigo"},
+          Caso{"SELECT FIRST 50 A.CODIGO,", "A.CODIGO"}, Caso{"SELECT MAX(V.ANIO) AS A,", "MAX(V.ANIO)"}})
         EXPECT_EQ(qvsql::ExtraerCampoCodigo(c.linea), c.codigo) << c.linea;
     // The edit itself does not skip FIRST.
     EXPECT_EQ(qvsql::ExtraerCampoCodigo("SELECT FIRST 50 A.CODIGO,", false), "FIRST 50 A.CODIGO");
@@ -105,8 +103,7 @@ TEST(BusquedasPiezas, CamposDeLaConsultaDisenada)
 
 // A format line is field, "@", width, "@" and title; a line in another form
 // (the grid's own, with tabs) names no title and adds no width.
-TEST(BusquedasPiezas, LineasDeFormatoDeLasColumnas)
-{
+TEST(BusquedasPiezas, LineasDeFormatoDeLasColumnas) {
     struct Caso {
         const char *linea;
         const char *campo, *titulo;
@@ -128,8 +125,7 @@ TEST(BusquedasPiezas, LineasDeFormatoDeLasColumnas)
     EXPECT_EQ(qvscan::LineaRejilla("NIF@12@N.I.F."), "NIF\t12\tN.I.F.");
 }
 
-TEST(BusquedasPiezas, AnchoDeLaVentanaPorColumnas)
-{
+TEST(BusquedasPiezas, AnchoDeLaVentanaPorColumnas) {
     struct Caso {
         int largo;
         bool tarifas;
@@ -142,8 +138,7 @@ TEST(BusquedasPiezas, AnchoDeLaVentanaPorColumnas)
 
 // The designer's formats become the grid's columns and titles, the other-search
 // choices, the F2 and F4 labels and the total width in characters.
-TEST_F(BusquedasTest, FormatoCamposDaLasColumnasDeLaVentana)
-{
+TEST_F(BusquedasTest, FormatoCamposDaLasColumnasDeLaVentana) {
     Ventana v;
     v.sql = kClientes;
     v.formatos = {"CODIGO@4@Código", "NOMBRE@40@Nombre", "LOCALIDAD@20@Localidad"};
@@ -180,8 +175,7 @@ TEST_F(BusquedasTest, FormatoCamposDaLasColumnasDeLaVentana)
 
 // The code column written in upper case makes the list distinct unless repeated
 // values are asked for; written in mixed case it does not.
-TEST_F(BusquedasTest, DistinctSegunComoSeEscribeElCodigo)
-{
+TEST_F(BusquedasTest, DistinctSegunComoSeEscribeElCodigo) {
     struct Caso {
         QStringList sql;
         bool repetidos;
@@ -198,15 +192,15 @@ TEST_F(BusquedasTest, DistinctSegunComoSeEscribeElCodigo)
         v.repetidos = c.repetidos;
         TqvScan s;
         v.abrir(&db(), s);
-        EXPECT_EQ(s.qvQueryScan.sql().at(0).contains("DISTINCT"), c.distinct) << s.qvQueryScan.sql().text().toStdString();
+        EXPECT_EQ(s.qvQueryScan.sql().at(0).contains("DISTINCT"), c.distinct)
+            << s.qvQueryScan.sql().text().toStdString();
         EXPECT_EQ(s.qvQueryScan.recordCount(), 7);
     }
 }
 
 // A designed ORDER BY wins over the mode's order; without one the name search
 // orders by the name column and the code search by the code column.
-TEST_F(BusquedasTest, OrdenDisenadoOPorModo)
-{
+TEST_F(BusquedasTest, OrdenDisenadoOPorModo) {
     struct Caso {
         QStringList sql;
         int modo;
@@ -234,8 +228,7 @@ TEST_F(BusquedasTest, OrdenDisenadoOPorModo)
 
 // The three modes search the code's beginning, the name's beginning and any part
 // of the name, in any case.
-TEST_F(BusquedasTest, ModosDeBusqueda)
-{
+TEST_F(BusquedasTest, ModosDeBusqueda) {
     struct Caso {
         int modo;
         const char *texto;
@@ -273,8 +266,7 @@ TEST_F(BusquedasTest, ModosDeBusqueda)
 // Searching while typing: the small window lists every row and positions on the
 // text; the large one, with the automatic search on, lists again after more
 // than four characters; F4 lists by name at once.
-TEST_F(BusquedasTest, BusquedaAlTeclear)
-{
+TEST_F(BusquedasTest, BusquedaAlTeclear) {
     {
         Ventana v;
         v.sql = kZonas;
@@ -338,8 +330,7 @@ TEST_F(BusquedasTest, BusquedaAlTeclear)
 }
 
 // Quotes in the searched text are values: no error, no other rows.
-TEST_F(BusquedasTest, TextoConComillasEnLaVentana)
-{
+TEST_F(BusquedasTest, TextoConComillasEnLaVentana) {
     for (const char *texto : {"' OR ''='", "x\" OR \"\"=\"", "'; DELETE FROM ZONAS; --"}) {
         for (int modo : {0, 1, 2}) {
             Ventana v;
@@ -357,8 +348,7 @@ TEST_F(BusquedasTest, TextoConComillasEnLaVentana)
 
 // Ignored leading code characters: the box shows that many "_" before the text,
 // with the text selected, and the code search matches any characters there.
-TEST_F(BusquedasTest, CaracteresIgnoradosDelCodigo)
-{
+TEST_F(BusquedasTest, CaracteresIgnoradosDelCodigo) {
     Ventana v;
     v.sql = kClientes;
     v.texto = "001";
@@ -374,8 +364,7 @@ TEST_F(BusquedasTest, CaracteresIgnoradosDelCodigo)
 
 // A large customer list opened without a text waits for a search; the count can
 // be switched off.
-TEST_F(BusquedasTest, ListaGrandeDeClientesEsperaUnaBusqueda)
-{
+TEST_F(BusquedasTest, ListaGrandeDeClientesEsperaUnaBusqueda) {
     struct Caso {
         bool clientes, contar;
         int filas;
@@ -396,8 +385,7 @@ TEST_F(BusquedasTest, ListaGrandeDeClientesEsperaUnaBusqueda)
 }
 
 // Sorting by a column title rewrites the list's ORDER line and keeps the search.
-TEST_F(BusquedasTest, OrdenarPorUnaColumna)
-{
+TEST_F(BusquedasTest, OrdenarPorUnaColumna) {
     Ventana v;
     v.sql = kZonas;
     v.modo = 0;
@@ -418,8 +406,7 @@ TEST_F(BusquedasTest, OrdenarPorUnaColumna)
 
 // Another column from the combo: the floating panel asks for the text, Esc
 // closes only the panel, its Aceptar searches that column.
-TEST_F(BusquedasTest, OtraColumnaConElPanelFlotante)
-{
+TEST_F(BusquedasTest, OtraColumnaConElPanelFlotante) {
     Ventana v;
     v.sql = kClientes;
     v.formatos = {"CODIGO@5@Código", "NOMBRE@40@Nombre", "LOCALIDAD@20@Localidad"};
@@ -444,8 +431,7 @@ TEST_F(BusquedasTest, OtraColumnaConElPanelFlotante)
 }
 
 // A SELECT the server refuses shows the error box and leaves the list closed.
-TEST_F(BusquedasTest, ErrorDeLaConsultaEnLaVentana)
-{
+TEST_F(BusquedasTest, ErrorDeLaConsultaEnLaVentana) {
     Ventana v;
     v.sql = {"SELECT Z.CODIGO,", "Z.NOMBRE, Z.NOEXISTE", "FROM ZONAS Z"};
     TqvScan s;
@@ -460,8 +446,7 @@ TEST_F(BusquedasTest, ErrorDeLaConsultaEnLaVentana)
 
 // The message of a refused search reads the reason in Spanish; the engine's own
 // words and the statement are in the program's log, not in the box.
-TEST_F(BusquedasTest, ElErrorDelScanDiceElMotivoEnCastellanoYAnotaElDelMotor)
-{
+TEST_F(BusquedasTest, ElErrorDelScanDiceElMotivoEnCastellanoYAnotaElDelMotor) {
     QFile::remove(sys::programLogPath());
     Ventana v;
     v.sql = {"SELECT Z.CODIGO,", "Z.NOMBRE, Z.NOEXISTE", "FROM ZONAS Z"};
@@ -488,14 +473,12 @@ TEST_F(BusquedasTest, ElErrorDelScanDiceElMotivoEnCastellanoYAnotaElDelMotor)
 // raises its box while the window is being shown (before the platform knows it
 // as modal): the box belongs to the search window, and stays on top with it,
 // instead of opening behind it where nobody can answer it.
-TEST_F(BusquedasTest, LaCajaDeErrorSeAbreSobreLaVentanaDeBusquedaModal)
-{
+TEST_F(BusquedasTest, LaCajaDeErrorSeAbreSobreLaVentanaDeBusquedaModal) {
     ui::DialogService &servicio = ui::DialogService::instance();
     servicio.clearScript();
     servicio.setInteractiveWithoutScreen(true);
     struct Fin {
-        ~Fin()
-        {
+        ~Fin() {
             ui::DialogService::instance().setInteractiveWithoutScreen(false);
             ui::DialogService::instance().setScript({});
         }
@@ -535,27 +518,37 @@ TEST_F(BusquedasTest, LaCajaDeErrorSeAbreSobreLaVentanaDeBusquedaModal)
 // The columns of a designed SELECT by the names the list gives them, each with
 // the expression it comes from: aliases, joined tables, functions, FIRST and
 // DISTINCT, text literals with commas.
-TEST(BusquedasPiezas, OrigenDeCadaColumnaListada)
-{
-    const QStringList contrato{"SELECT CL.CODIGO,",
-                               "CL.NOMBRE, CL.NIF, C.CODIGO AS CODIGOCONTRATO, C.NOMBRE AS NOMBRECONTRATO, CL.RAZONSOCIAL, "
-                               "CL.TELEFONO1, CL.DIRECCION, C.IDCONTRATOSCABECERA",
-                               "FROM CONTRATOSCABECERA C", "INNER JOIN CLIENTES CL ON CL.IDCLIENTES = C.IDCLIENTE",
-                               "WHERE T.EMPRESA = :EMPRESA AND C.BORRADO = 0", "ORDER BY CL.CODIGO"};
+TEST(BusquedasPiezas, OrigenDeCadaColumnaListada) {
+    const QStringList contrato{
+        "SELECT CL.CODIGO,",
+        "CL.NOMBRE, CL.NIF, C.CODIGO AS CODIGOCONTRATO, C.NOMBRE AS NOMBRECONTRATO, CL.RAZONSOCIAL, "
+        "CL.TELEFONO1, CL.DIRECCION, C.IDCONTRATOSCABECERA",
+        "FROM CONTRATOSCABECERA C",
+        "INNER JOIN CLIENTES CL ON CL.IDCLIENTES = C.IDCLIENTE",
+        "WHERE T.EMPRESA = :EMPRESA AND C.BORRADO = 0",
+        "ORDER BY CL.CODIGO"};
     const QHash<QString, QString> o = qvsql::OrigenesColumnas(contrato);
-    const QHash<QString, QString> esperado{
-        {"CODIGO", "CL.CODIGO"},       {"NOMBRE", "CL.NOMBRE"},           {"NIF", "CL.NIF"},
-        {"CODIGOCONTRATO", "C.CODIGO"}, {"NOMBRECONTRATO", "C.NOMBRE"},    {"RAZONSOCIAL", "CL.RAZONSOCIAL"},
-        {"TELEFONO1", "CL.TELEFONO1"}, {"DIRECCION", "CL.DIRECCION"},     {"IDCONTRATOSCABECERA", "C.IDCONTRATOSCABECERA"}};
+    const QHash<QString, QString> esperado{{"CODIGO", "CL.CODIGO"},
+                                           {"NOMBRE", "CL.NOMBRE"},
+                                           {"NIF", "CL.NIF"},
+                                           {"CODIGOCONTRATO", "C.CODIGO"},
+                                           {"NOMBRECONTRATO", "C.NOMBRE"},
+                                           {"RAZONSOCIAL", "CL.RAZONSOCIAL"},
+                                           {"TELEFONO1", "CL.TELEFONO1"},
+                                           {"DIRECCION", "CL.DIRECCION"},
+                                           {"IDCONTRATOSCABECERA", "C.IDCONTRATOSCABECERA"}};
     EXPECT_EQ(o, esperado);
     struct Caso {
         QStringList sql;
         const char *campo, *origen;
     } casos[] = {
         {{"SELECT FIRST 10 DISTINCT A.CODIGO,", "A.NOMBRE FROM ARTICULOS A"}, "CODIGO", "A.CODIGO"},
-        {{"SELECT A.CODIGO, COALESCE(A.NOMBRE, 'x, y') AS NOMBRE", "FROM ARTICULOS A"}, "NOMBRE", "COALESCE(A.NOMBRE, 'x, y')"},
+        {{"SELECT A.CODIGO, COALESCE(A.NOMBRE, 'x, y') AS NOMBRE", "FROM ARTICULOS A"},
+         "NOMBRE",
+         "COALESCE(A.NOMBRE, 'x, y')"},
         {{"SELECT A.CODIGO, A.NOMBRE NOMBREART", "FROM ARTICULOS A"}, "NOMBREART", "A.NOMBRE"},
-        {{"SELECT A.CODIGO, (SELECT MAX(F.NOMBRE) FROM FAMILIAS F) AS FAMILIA", "FROM ARTICULOS A"}, "FAMILIA",
+        {{"SELECT A.CODIGO, (SELECT MAX(F.NOMBRE) FROM FAMILIAS F) AS FAMILIA", "FROM ARTICULOS A"},
+         "FAMILIA",
          "(SELECT MAX(F.NOMBRE) FROM FAMILIAS F)"},
         {{"select codigo, nombre as \"Nombre\" from zonas"}, "NOMBRE", "nombre"},
         {{"SELECT CODIGO,", "NOMBRE", "FROM ZONAS"}, "NOMBRE", "NOMBRE"},
@@ -570,8 +563,7 @@ TEST(BusquedasPiezas, OrigenDeCadaColumnaListada)
 }
 
 // Enter and the double click take the current row; the F6 event gets its code.
-TEST_F(BusquedasTest, EnterDobleClicYF6)
-{
+TEST_F(BusquedasTest, EnterDobleClicYF6) {
     Ventana v;
     v.sql = kZonas;
     TqvScan s;
@@ -589,8 +581,7 @@ TEST_F(BusquedasTest, EnterDobleClicYF6)
 // TarvoAnalitica's build: a window at least 600 pixels wide, the other-column
 // search asks for its text in an input box, only Enter gives a result value,
 // and the lookup edit has no article mode.
-TEST_F(BusquedasTest, ProgramaDeAnaliticas)
-{
+TEST_F(BusquedasTest, ProgramaDeAnaliticas) {
     qv::EstablecerPerfilPrograma(qv::PerfilPrograma::Analitica);
     EXPECT_EQ(TqvScan::AnchoPorColumnas(60, false), 600);
     EXPECT_EQ(TqvScan::AnchoPorColumnas(150, false), 900);
@@ -625,8 +616,7 @@ TEST_F(BusquedasTest, ProgramaDeAnaliticas)
 }
 
 // TarvoModulo's button OK keeps the current row's code as the result value.
-TEST_F(BusquedasTest, AceptarGuardaElValorEnElModulo)
-{
+TEST_F(BusquedasTest, AceptarGuardaElValorEnElModulo) {
     Ventana v;
     v.sql = kZonas;
     TqvScan s;
@@ -637,8 +627,7 @@ TEST_F(BusquedasTest, AceptarGuardaElValorEnElModulo)
 }
 
 // Yes/no columns show as check boxes; numbers and dates take the list's formats.
-TEST_F(BusquedasTest, ColumnasSiNoYFormatos)
-{
+TEST_F(BusquedasTest, ColumnasSiNoYFormatos) {
     Ventana v;
     v.sql = {"SELECT S.CODIGO,", "S.NOMBRE, S.ALBARANVENTASN, S.IDSERIESDOCUMENTOS", "FROM SERIESDOCUMENTOS S"};
     v.formatos = {"CODIGO@4@Código", "NOMBRE@30@Nombre", "ALBARANVENTASN@3@Alb.", "IDSERIESDOCUMENTOS@6@Id"};
@@ -652,8 +641,7 @@ TEST_F(BusquedasTest, ColumnasSiNoYFormatos)
 }
 
 // Up or Esc in the edit hands the focus and the key to its parent.
-TEST_F(BusquedasTest, FlechaArribaDevuelveElFocoAlPadre)
-{
+TEST_F(BusquedasTest, FlechaArribaDevuelveElFocoAlPadre) {
     mostrar();
     for (int tecla : {int(Qt::Key_Up), int(Qt::Key_Escape)}) {
         edit_->setFocus();
@@ -670,8 +658,7 @@ TEST_F(BusquedasTest, FlechaArribaDevuelveElFocoAlPadre)
 class BusquedaListaLarga : public BusquedasTest {
 protected:
     static constexpr int kFilas = 6000;
-    void SetUp() override
-    {
+    void SetUp() override {
         BusquedasTest::SetUp();
         db().executeImmediate("CREATE TABLE LARGA (CODIGO VARCHAR(10) NOT NULL PRIMARY KEY, NOMBRE VARCHAR(40))");
         db().executeImmediate(QString("EXECUTE BLOCK AS DECLARE I INTEGER = 1; BEGIN WHILE (I <= %1) DO BEGIN "
@@ -689,15 +676,13 @@ protected:
         // Far from every row read: a search of a late code has work to do.
         ASSERT_LT(s_->qvQueryScan.cachedCount(), kFilas / 2);
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         // The window's list goes before the database it reads.
         s_.reset();
         BusquedasTest::TearDown();
     }
     QString codigoActual() { return s_->qvQueryScan.field(0)->asString(); }
-    void teclear(const QString &texto)
-    {
+    void teclear(const QString &texto) {
         s_->wwIncrementalSearchScan->setFocus();
         QTest::keyClicks(s_->wwIncrementalSearchScan, texto);
     }
@@ -706,8 +691,7 @@ protected:
     std::unique_ptr<TqvScan> s_;
 };
 
-TEST_F(BusquedaListaLarga, UnCodigoQueNoEstaNoLeeTodaLaListaDeUnaVezYNoMueve)
-{
+TEST_F(BusquedaListaLarga, UnCodigoQueNoEstaNoLeeTodaLaListaDeUnaVezYNoMueve) {
     teclear("X");
     // On return from the key the window is free again, the rest still to read.
     EXPECT_LT(s_->qvQueryScan.cachedCount(), kFilas);
@@ -716,8 +700,7 @@ TEST_F(BusquedaListaLarga, UnCodigoQueNoEstaNoLeeTodaLaListaDeUnaVezYNoMueve)
     EXPECT_EQ(codigoActual(), "C00001");
 }
 
-TEST_F(BusquedaListaLarga, LaBusquedaTerminaEnLaFilaDelCodigo)
-{
+TEST_F(BusquedaListaLarga, LaBusquedaTerminaEnLaFilaDelCodigo) {
     struct Caso {
         const char *tecleado;
         const char *esperado;
@@ -733,16 +716,14 @@ TEST_F(BusquedaListaLarga, LaBusquedaTerminaEnLaFilaDelCodigo)
     }
 }
 
-TEST_F(BusquedaListaLarga, EnterAlMomentoTomaLaFilaDelCodigoTecleado)
-{
+TEST_F(BusquedaListaLarga, EnterAlMomentoTomaLaFilaDelCodigoTecleado) {
     teclear("C05999");
     QTest::keyClick(s_->wwIncrementalSearchScan, Qt::Key_Return);
     EXPECT_EQ(s_->result(), QDialog::Accepted);
     EXPECT_EQ(s_->ValorResultado.toString(), "C05999");
 }
 
-TEST_F(BusquedaListaLarga, SiElUsuarioSeMueveMientrasBuscaLaBusquedaNoLoMueve)
-{
+TEST_F(BusquedaListaLarga, SiElUsuarioSeMueveMientrasBuscaLaBusquedaNoLoMueve) {
     teclear("C059");
     ASSERT_LT(s_->qvQueryScan.cachedCount(), kFilas);
     // The user goes down a row in the list before the search has read that far.

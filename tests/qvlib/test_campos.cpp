@@ -10,8 +10,7 @@ using qvtest::QvTest;
 
 using Campos = QvTest;
 
-TEST_F(Campos, RegistrosDesdeLaPrimeraAperturaYParaSiempre)
-{
+TEST_F(Campos, RegistrosDesdeLaPrimeraAperturaYParaSiempre) {
     TqvIBQuery q;
     q.setDatabase(&db());
     q.sql().setText("SELECT ID, PRECIO FROM QV_ARTICULOS ORDER BY ID");
@@ -48,8 +47,7 @@ TEST_F(Campos, RegistrosDesdeLaPrimeraAperturaYParaSiempre)
     EXPECT_EQ(q.GetqvCampo(precio), c);
 }
 
-TEST_F(Campos, CamposCreadosPorLaAperturaNoTienenRegistro)
-{
+TEST_F(Campos, CamposCreadosPorLaAperturaNoTienenRegistro) {
     TqvIBQuery q;
     q.setDatabase(&db());
     q.sql().setText("SELECT ID, PRECIO FROM QV_ARTICULOS");
@@ -61,17 +59,14 @@ TEST_F(Campos, CamposCreadosPorLaAperturaNoTienenRegistro)
     EXPECT_EQ(q.GetqvCampo(q.field(1)), nullptr);
 }
 
-TEST_F(Campos, LosRegistrosSiguenASuCampoPorNombreCuandoCambiaLaSentencia)
-{
+TEST_F(Campos, LosRegistrosSiguenASuCampoPorNombreCuandoCambiaLaSentencia) {
     TqvIBQuery q;
     q.setDatabase(&db());
     q.sql().setText("SELECT ID, NOMBRE, PRECIO FROM QV_ARTICULOS ORDER BY ID");
     q.addField("ID", db::FieldType::Integer);
     q.addField("NOMBRE", db::FieldType::String);
     db::Field *precio = q.addField("PRECIO", db::FieldType::Float);
-    q.beforeOpen = [&](db::DataSet &) {
-        q.SetqvCampo(precio, 1, -1, "*", 1, 2, true, "", " EUR", true);
-    };
+    q.beforeOpen = [&](db::DataSet &) { q.SetqvCampo(precio, 1, -1, "*", 1, 2, true, "", " EUR", true); };
     q.open();
     q.close();
     // The new text lacks ID and adds a column; PRECIO keeps its record.
@@ -95,9 +90,9 @@ TEST_F(Campos, LosRegistrosSiguenASuCampoPorNombreCuandoCambiaLaSentencia)
     EXPECT_EQ(q.ListaCampos()->Items(0)->Field(), nullptr);
 }
 
-TEST_F(Campos, DecimalesPorDefectoSegunElPrograma)
-{
-    for (auto [perfil, decimales] : {std::pair{qv::PerfilPrograma::Modulo, 0}, std::pair{qv::PerfilPrograma::Analitica, 2}}) {
+TEST_F(Campos, DecimalesPorDefectoSegunElPrograma) {
+    for (auto [perfil, decimales] :
+         {std::pair{qv::PerfilPrograma::Modulo, 0}, std::pair{qv::PerfilPrograma::Analitica, 2}}) {
         qv::EstablecerPerfilPrograma(perfil);
         TqvRxMemoryData m;
         db::Field *f = m.addField("IMPORTE", db::FieldType::Float);
@@ -134,8 +129,7 @@ class Mascaras : public QvTest, public ::testing::WithParamInterface<CasoMascara
 
 }  // namespace
 
-TEST_P(Mascaras, SetqvCampoConstruyeLaMascara)
-{
+TEST_P(Mascaras, SetqvCampoConstruyeLaMascara) {
     const CasoMascara &c = GetParam();
     qv::EstablecerPerfilPrograma(c.analitica ? qv::PerfilPrograma::Analitica : qv::PerfilPrograma::Modulo);
 
@@ -164,8 +158,7 @@ TEST_P(Mascaras, SetqvCampoConstruyeLaMascara)
 
 INSTANTIATE_TEST_SUITE_P(TqvCampo, Mascaras, ::testing::ValuesIn(kMascaras));
 
-TEST_F(Campos, SetqvCampoGuardaTodoYElNivelSoloSiNoEsMenosUno)
-{
+TEST_F(Campos, SetqvCampoGuardaTodoYElNivelSoloSiNoEsMenosUno) {
     TqvRxMemoryData m;
     db::Field *f = m.addField("IMPORTE", db::FieldType::Float);
     m.open();
@@ -185,8 +178,7 @@ TEST_F(Campos, SetqvCampoGuardaTodoYElNivelSoloSiNoEsMenosUno)
     EXPECT_EQ(c->AccesoVisualizacion(), 2);
 }
 
-TEST_F(Campos, ListaDeAccesosInstalada)
-{
+TEST_F(Campos, ListaDeAccesosInstalada) {
     TListaAccesoCampos accesos;
     accesos.Agregar("consultaprecio", 2);
     accesos.Agregar("CONSULTAPRECIO", 1);  // the first entry wins
@@ -208,8 +200,7 @@ TEST_F(Campos, ListaDeAccesosInstalada)
     EXPECT_EQ(accesos.Count(), 0);
 }
 
-TEST_F(Campos, LaPrimeraAperturaAbreLasTablasDeBusquedaCerradas)
-{
+TEST_F(Campos, LaPrimeraAperturaAbreLasTablasDeBusquedaCerradas) {
     TqvRxMemoryData nombres;
     nombres.addField("ID", db::FieldType::Integer);
     nombres.addField("NOMBRE", db::FieldType::String, db::FieldKind::Data, 20);

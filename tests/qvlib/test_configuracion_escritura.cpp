@@ -20,15 +20,16 @@ using namespace busquedas;
 
 namespace {
 
-const QStringList kArticulos{"SELECT A.CODIGO,", "A.NOMBRE, A.FAMILIA_NOMBRE", "FROM ARTICULOS A",
+const QStringList kArticulos{"SELECT A.CODIGO,",
+                             "A.NOMBRE, A.FAMILIA_NOMBRE",
+                             "FROM ARTICULOS A",
                              "LEFT JOIN FAMILIASARTICULOS FA ON FA.IDFAMILIASARTICULOS = A.FAMILIA",
                              "LEFT JOIN ACTIVIDADESARTICULOS AC ON AC.IDACTIVIDADESARTICULOS = FA.ACTIVIDAD",
                              "LEFT JOIN GRUPOSFAMILIAS GRF ON GRF.IDGRUPOSFAMILIAS = FA.GRUPOFAMILIA"};
 
 class ConfiguracionTest : public BusquedasTest {
 protected:
-    void abrirArticulos(TqvScanArticulo &s)
-    {
+    void abrirArticulos(TqvScanArticulo &s) {
         QStringList t = kArticulos;
         qvscan::Inicio i;
         i.FormatoCampos = {"CODIGO@15@Código", "NOMBRE@40@Nombre"};
@@ -42,8 +43,7 @@ protected:
 
 }  // namespace
 
-TEST_F(ConfiguracionTest, LaConfiguracionQueNoSePuedeEscribirSeAvisaYLaVentanaSigue)
-{
+TEST_F(ConfiguracionTest, LaConfiguracionQueNoSePuedeEscribirSeAvisaYLaVentanaSigue) {
     struct Caso {
         const char *nombre;
         const char *fichero;
@@ -84,8 +84,7 @@ TEST_F(ConfiguracionTest, LaConfiguracionQueNoSePuedeEscribirSeAvisaYLaVentanaSi
              f.BotonGuardarDefecto->click();
              EXPECT_EQ(f.FontNameComboDefecto->currentText(), QStringLiteral("Courier New"));
          }},
-        {"orden de la ventana de artículos", "KL_BUSQUEDAS_SCAN.ini",
-         "el tamaño y el orden de la ventana de artículos",
+        {"orden de la ventana de artículos", "KL_BUSQUEDAS_SCAN.ini", "el tamaño y el orden de la ventana de artículos",
          [this] {
              TqvScanArticulo s;
              abrirArticulos(s);
@@ -93,8 +92,7 @@ TEST_F(ConfiguracionTest, LaConfiguracionQueNoSePuedeEscribirSeAvisaYLaVentanaSi
              s.done(QDialog::Rejected);
              EXPECT_EQ(s.result(), QDialog::Rejected);
          }},
-        {"tamaño de la búsqueda de artículos del edit", "KL_BUSQUEDAS_SCAN.ini",
-         "el tamaño de la ventana de artículos",
+        {"tamaño de la búsqueda de artículos del edit", "KL_BUSQUEDAS_SCAN.ini", "el tamaño de la ventana de artículos",
          [this] {
              edit_->SetSQL(kArticulos);
              edit_->SetFormatoCampos({"CODIGO@15@Código", "NOMBRE@40@Nombre"});

@@ -9,8 +9,7 @@ using qvtest::QvTest;
 
 using Consulta = QvTest;
 
-TEST_F(Consulta, AbrirCualquierConsultaConfirmaLaTransaccionPorDefecto)
-{
+TEST_F(Consulta, AbrirCualquierConsultaConfirmaLaTransaccionPorDefecto) {
     // A window's plain statement and a dataset's post, both on the default transaction.
     db().executeImmediate("INSERT INTO QV_ARTICULOS (ID, NOMBRE) VALUES (50, 'Sentencia')", tr());
     TqvIBDataSet ds;
@@ -36,8 +35,7 @@ TEST_F(Consulta, AbrirCualquierConsultaConfirmaLaTransaccionPorDefecto)
     EXPECT_TRUE(ds.GetEstadoModificado());
 }
 
-TEST_F(Consulta, ConsultaSobreOtraTransaccionNoConfirmaLaPorDefecto)
-{
+TEST_F(Consulta, ConsultaSobreOtraTransaccionNoConfirmaLaPorDefecto) {
     db().executeImmediate("INSERT INTO QV_ARTICULOS (ID, NOMBRE) VALUES (50, 'Sentencia')", tr());
     fb::Transaction otra(&db());
     TqvIBQuery q;
@@ -52,8 +50,7 @@ TEST_F(Consulta, ConsultaSobreOtraTransaccionNoConfirmaLaPorDefecto)
     otra.rollback();
 }
 
-TEST_F(Consulta, PreparaAlAbrirYDespreparaAlCerrar)
-{
+TEST_F(Consulta, PreparaAlAbrirYDespreparaAlCerrar) {
     TqvIBQuery q;
     q.setDatabase(&db());
     q.sql() = QStringList{"SELECT ID, NOMBRE FROM QV_ARTICULOS", "WHERE ID >= :DESDE ORDER BY ID"};
@@ -74,8 +71,7 @@ TEST_F(Consulta, PreparaAlAbrirYDespreparaAlCerrar)
     EXPECT_EQ(q.fieldByName("ID").asInteger(), 2);
 }
 
-TEST_F(Consulta, SentenciaErroneaUnMensajeYElErrorAlLlamador)
-{
+TEST_F(Consulta, SentenciaErroneaUnMensajeYElErrorAlLlamador) {
     ui::DialogService::instance().setScript({ui::Answer::OK});
     TqvIBQuery q;
     q.setDatabase(&db());
@@ -101,8 +97,7 @@ TEST_F(Consulta, SentenciaErroneaUnMensajeYElErrorAlLlamador)
     EXPECT_FALSE(cursorDeEspera());
 }
 
-TEST_F(Consulta, CursorDeEsperaDuranteLaApertura)
-{
+TEST_F(Consulta, CursorDeEsperaDuranteLaApertura) {
     TqvIBQuery q;
     q.setDatabase(&db());
     q.sql().setText("SELECT ID FROM QV_ARTICULOS");
@@ -119,16 +114,17 @@ namespace {
 
 class Procedimientos : public QvTest {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         QvTest::SetUp();
         if (HasFatalFailure()) return;
         db().executeImmediate("CREATE EXCEPTION E_FALLO 'Fallo del procedimiento'");
         db().executeImmediate("CREATE PROCEDURE P_DOBLE (X INTEGER) RETURNS (Y INTEGER) AS BEGIN Y = :X * 2; END");
-        db().executeImmediate("CREATE PROCEDURE P_ALTA (ID INTEGER, NOMBRE VARCHAR(40)) AS BEGIN "
-                              "INSERT INTO QV_ARTICULOS (ID, NOMBRE) VALUES (:ID, :NOMBRE); END");
-        db().executeImmediate("CREATE PROCEDURE P_FALLA (ID INTEGER) AS BEGIN "
-                              "INSERT INTO QV_ARTICULOS (ID, NOMBRE) VALUES (:ID, 'Falla'); EXCEPTION E_FALLO; END");
+        db().executeImmediate(
+            "CREATE PROCEDURE P_ALTA (ID INTEGER, NOMBRE VARCHAR(40)) AS BEGIN "
+            "INSERT INTO QV_ARTICULOS (ID, NOMBRE) VALUES (:ID, :NOMBRE); END");
+        db().executeImmediate(
+            "CREATE PROCEDURE P_FALLA (ID INTEGER) AS BEGIN "
+            "INSERT INTO QV_ARTICULOS (ID, NOMBRE) VALUES (:ID, 'Falla'); EXCEPTION E_FALLO; END");
         // The transaction started before the procedures existed.
         tr().commit();
         tr().start();
@@ -137,8 +133,7 @@ protected:
 
 }  // namespace
 
-TEST_F(Procedimientos, ParametrosAntesDePrepararYSalidasDespues)
-{
+TEST_F(Procedimientos, ParametrosAntesDePrepararYSalidasDespues) {
     TqvIBStoredProc p;
     p.setDatabase(&db());
     p.setStoredProcName("P_DOBLE");
@@ -155,8 +150,7 @@ TEST_F(Procedimientos, ParametrosAntesDePrepararYSalidasDespues)
     EXPECT_THROW(p.paramByName("Z"), db::Error);
 }
 
-TEST_F(Procedimientos, PrepararYEjecutarConfirman)
-{
+TEST_F(Procedimientos, PrepararYEjecutarConfirman) {
     db().executeImmediate("INSERT INTO QV_ARTICULOS (ID, NOMBRE) VALUES (60, 'Pendiente')", tr());
     TqvIBStoredProc p;
     p.setDatabase(&db());
@@ -170,8 +164,7 @@ TEST_F(Procedimientos, PrepararYEjecutarConfirman)
     EXPECT_EQ(nombreConfirmado(61), "Procedimiento");
 }
 
-TEST_F(Procedimientos, EjecutarFallidoNoConfirmaNada)
-{
+TEST_F(Procedimientos, EjecutarFallidoNoConfirmaNada) {
     TqvIBStoredProc p;
     p.setDatabase(&db());
     p.setStoredProcName("P_FALLA");
@@ -192,8 +185,7 @@ TEST_F(Procedimientos, EjecutarFallidoNoConfirmaNada)
     EXPECT_TRUE(tr().isActive());
 }
 
-TEST_F(Procedimientos, NombreDeParametroInexistenteAlPreparar)
-{
+TEST_F(Procedimientos, NombreDeParametroInexistenteAlPreparar) {
     TqvIBStoredProc p;
     p.setDatabase(&db());
     p.setStoredProcName("P_DOBLE");

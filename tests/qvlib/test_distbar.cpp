@@ -13,8 +13,7 @@
 
 namespace {
 
-QString Encendidas(const TDBBarras &b)
-{
+QString Encendidas(const TDBBarras &b) {
     QStringList out;
     for (int i = 0; i < b.Count; ++i)
         if (b.Get(i)) out << QString::number(i);
@@ -22,8 +21,7 @@ QString Encendidas(const TDBBarras &b)
 }
 
 // The lit bars after each of the first steps of a pattern.
-QStringList Secuencia(TDBAnimProcessType p, int n, int pasos)
-{
+QStringList Secuencia(TDBAnimProcessType p, int n, int pasos) {
     TDBBarras b{n, 0};
     auto proceso = CrearProcesoAnimacion(p);
     proceso->InitProcess(b);
@@ -44,47 +42,47 @@ struct CasoPatron {
 
 class Patrones : public ::testing::TestWithParam<CasoPatron> {};
 
-TEST_P(Patrones, SiguenSuSecuencia)
-{
+TEST_P(Patrones, SiguenSuSecuencia) {
     const CasoPatron &c = GetParam();
     EXPECT_EQ(Secuencia(c.patron, c.barras, static_cast<int>(c.esperado.size())), c.esperado);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     DistBar, Patrones,
-    ::testing::Values(
-        CasoPatron{"ToLeft", apToLeft, 5, {"0", "1", "2", "3", "4", "0", "1"}},
-        CasoPatron{"ToRight", apToRight, 5, {"4", "3", "2", "1", "0", "4", "3"}},
-        CasoPatron{"Bounce", apBounce, 5, {"0", "1", "2", "3", "4", "3", "2", "1", "0", "1", "2"}},
-        CasoPatron{"BounceUnaBarra", apBounce, 1, {"0", "0", "0"}},
-        CasoPatron{"Double", apDouble, 5, {"0 4", "1 3", "2", "1 3", "0 4", "0 4", "1 3"}},
-        CasoPatron{"DoublePar", apDouble, 4, {"0 3", "1 2", "1 2", "0 3", "0 3"}},
-        CasoPatron{"FillLeft", apFillLeft, 3, {"0", "0 1", "0 1 2", "1 2", "2", "", "0", "0 1"}},
-        CasoPatron{"FillRight", apFillRight, 3, {"2", "1 2", "0 1 2", "0 1", "0", "", "2"}},
-        // Fills forwards, empties backwards, fills backwards, empties forwards.
-        CasoPatron{"FillBounce", apFillBounce, 3,
-                   {"0", "0 1", "0 1 2", "0 1", "0", "", "2", "1 2", "0 1 2", "1 2", "2", "", "0"}},
-        // Past the 32nd bar nothing can be lit; the pattern still walks through.
-        CasoPatron{"ToLeftMasAllaDe32", apToLeft, 34, {"0", "1", "2"}}),
+    ::testing::Values(CasoPatron{"ToLeft", apToLeft, 5, {"0", "1", "2", "3", "4", "0", "1"}},
+                      CasoPatron{"ToRight", apToRight, 5, {"4", "3", "2", "1", "0", "4", "3"}},
+                      CasoPatron{"Bounce", apBounce, 5, {"0", "1", "2", "3", "4", "3", "2", "1", "0", "1", "2"}},
+                      CasoPatron{"BounceUnaBarra", apBounce, 1, {"0", "0", "0"}},
+                      CasoPatron{"Double", apDouble, 5, {"0 4", "1 3", "2", "1 3", "0 4", "0 4", "1 3"}},
+                      CasoPatron{"DoublePar", apDouble, 4, {"0 3", "1 2", "1 2", "0 3", "0 3"}},
+                      CasoPatron{"FillLeft", apFillLeft, 3, {"0", "0 1", "0 1 2", "1 2", "2", "", "0", "0 1"}},
+                      CasoPatron{"FillRight", apFillRight, 3, {"2", "1 2", "0 1 2", "0 1", "0", "", "2"}},
+                      // Fills forwards, empties backwards, fills backwards, empties forwards.
+                      CasoPatron{"FillBounce",
+                                 apFillBounce,
+                                 3,
+                                 {"0", "0 1", "0 1 2", "0 1", "0", "", "2", "1 2", "0 1 2", "1 2", "2", "", "0"}},
+                      // Past the 32nd bar nothing can be lit; the pattern still walks through.
+                      CasoPatron{"ToLeftMasAllaDe32", apToLeft, 34, {"0", "1", "2"}}),
     [](const auto &info) { return std::string(info.param.nombre); });
 
-TEST(DistBarPatron, MasAllaDeLaBarra32NadaSeEnciende)
-{
+TEST(DistBarPatron, MasAllaDeLaBarra32NadaSeEnciende) {
     TDBBarras b{40, 0};
     auto p = CrearProcesoAnimacion(apToLeft);
     p->InitProcess(b);
     for (int k = 0; k < 40; ++k) {
         p->Process(b);
-        if (k < 32) EXPECT_EQ(b.Mask, std::uint32_t{1} << k) << k;
-        else EXPECT_EQ(b.Mask, 0u) << k;
+        if (k < 32)
+            EXPECT_EQ(b.Mask, std::uint32_t{1} << k) << k;
+        else
+            EXPECT_EQ(b.Mask, 0u) << k;
     }
     b.Set(35, true);
     EXPECT_EQ(b.Mask, 0u);
     EXPECT_FALSE(b.Get(35));
 }
 
-TEST(DistBarPatron, ElFinalApagaTodas)
-{
+TEST(DistBarPatron, ElFinalApagaTodas) {
     for (TDBAnimProcessType p : {apToLeft, apBounce, apDouble, apRandom, apFillLeft, apFillBounce}) {
         TDBBarras b{8, 0};
         auto proceso = CrearProcesoAnimacion(p);
@@ -97,8 +95,7 @@ TEST(DistBarPatron, ElFinalApagaTodas)
     EXPECT_EQ(CrearProcesoAnimacion(apNone), nullptr);
 }
 
-TEST(DistBarAleatorio, MascaraMaximaSinDesbordarse)
-{
+TEST(DistBarAleatorio, MascaraMaximaSinDesbordarse) {
     EXPECT_EQ(TDBAProcessRandom::MaximaMascara(1), 1u);
     EXPECT_EQ(TDBAProcessRandom::MaximaMascara(3), 7u);
     EXPECT_EQ(TDBAProcessRandom::MaximaMascara(31), 0x7FFFFFFFu);
@@ -108,8 +105,7 @@ TEST(DistBarAleatorio, MascaraMaximaSinDesbordarse)
     EXPECT_EQ(TDBAProcessRandom::MaximaMascara(200), 0xFFFFFFFFu);
 }
 
-TEST(DistBarAleatorio, PocasBarrasDanTodasLasMascarasYNingunaMas)
-{
+TEST(DistBarAleatorio, PocasBarrasDanTodasLasMascarasYNingunaMas) {
     TDBBarras b{3, 0};
     TDBAProcessRandom p(12345);
     p.InitProcess(b);
@@ -122,8 +118,7 @@ TEST(DistBarAleatorio, PocasBarrasDanTodasLasMascarasYNingunaMas)
     EXPECT_EQ(vistas.size(), 8);
 }
 
-TEST(DistBarAleatorio, DesdeTreintaYDosBarrasUsaLos32Bits)
-{
+TEST(DistBarAleatorio, DesdeTreintaYDosBarrasUsaLos32Bits) {
     for (int n : {32, 33, 40, 64, 100}) {
         TDBBarras b{n, 0};
         TDBAProcessRandom p(99);
@@ -141,8 +136,7 @@ TEST(DistBarAleatorio, DesdeTreintaYDosBarrasUsaLos32Bits)
     }
 }
 
-TEST(DistBarAleatorio, UnaSemillaRepiteLaSecuencia)
-{
+TEST(DistBarAleatorio, UnaSemillaRepiteLaSecuencia) {
     auto secuencia = [](std::uint64_t semilla) {
         TDBBarras b{20, 0};
         TDBAProcessRandom p(semilla);
@@ -161,8 +155,7 @@ TEST(DistBarAleatorio, UnaSemillaRepiteLaSecuencia)
 // ---------------------------------------------------------------- caption
 
 // What the bars show, '_' for a bar without character.
-QString Barras(const QString &caption, int s, int n)
-{
+QString Barras(const QString &caption, int s, int n) {
     QString out;
     for (int i = 0; i < n; ++i) {
         const QChar c = CaracterDeBarra(caption, i, s, n);
@@ -171,8 +164,7 @@ QString Barras(const QString &caption, int s, int n)
     return out;
 }
 
-QStringList PasosTexto(TDBTextAnimType anim, const QString &caption, int n, int pasos)
-{
+QStringList PasosTexto(TDBTextAnimType anim, const QString &caption, int n, int pasos) {
     int s = 0;
     bool adelante = true;
     QStringList out{Barras(caption, s, n)};
@@ -184,36 +176,33 @@ QStringList PasosTexto(TDBTextAnimType anim, const QString &caption, int n, int 
     return out;
 }
 
-TEST(DistBarTexto, HaciaLaIzquierdaRecorreYVuelveAEntrar)
-{
+TEST(DistBarTexto, HaciaLaIzquierdaRecorreYVuelveAEntrar) {
     EXPECT_EQ(PasosTexto(taToLeft, "abc", 5, 6),
               (QStringList{"abc__", "_abc_", "__abc", "c__ab", "bc__a", "abc__", "_abc_"}));
 }
 
-TEST(DistBarTexto, HaciaLaDerecha)
-{
+TEST(DistBarTexto, HaciaLaDerecha) {
     EXPECT_EQ(PasosTexto(taToRight, "abc", 5, 3), (QStringList{"abc__", "bc__a", "c__ab", "__abc"}));
 }
 
-TEST(DistBarTexto, RebotaSinSalirseDeLasBarras)
-{
+TEST(DistBarTexto, RebotaSinSalirseDeLasBarras) {
     EXPECT_EQ(PasosTexto(taBounce, "abc", 5, 8),
               (QStringList{"abc__", "_abc_", "__abc", "_abc_", "abc__", "_abc_", "__abc", "_abc_", "abc__"}));
     // A caption as long as the bar never goes below shift 0.
     PasosTexto(taBounce, "abcdef", 4, 10);
 }
 
-TEST(DistBarTexto, SinAnimacionElDesplazamientoNoCambia)
-{
+TEST(DistBarTexto, SinAnimacionElDesplazamientoNoCambia) {
     bool adelante = true;
     EXPECT_EQ(PasoTexto(taNone, 2, 5, 3, adelante), 2);
 }
 
 // ---------------------------------------------------------------- geometry and colours
 
-TEST(DistBarGeometria, BarrasIgualesCentradasConSuMargen)
-{
-    struct Caso { int i, n, largo, espacio, inicio, tamano; };
+TEST(DistBarGeometria, BarrasIgualesCentradasConSuMargen) {
+    struct Caso {
+        int i, n, largo, espacio, inicio, tamano;
+    };
     for (const Caso &c : {Caso{0, 10, 150, 3, 1, 12}, Caso{9, 10, 150, 3, 136, 12}, Caso{0, 1, 150, 3, 0, 150},
                           Caso{2, 4, 20, 0, 10, 5}, Caso{1, 3, 20, 2, 7, 5}, Caso{2, 4, 25, 1, 13, 5}}) {
         const TDBTramo t = TramoDeBarra(c.i, c.n, c.largo, c.espacio);
@@ -222,8 +211,7 @@ TEST(DistBarGeometria, BarrasIgualesCentradasConSuMargen)
     }
 }
 
-TEST(DistBarGeometria, MezclaDeColoresTruncada)
-{
+TEST(DistBarGeometria, MezclaDeColoresTruncada) {
     EXPECT_EQ(MezclarColor(QColor(0, 0, 0), QColor(255, 100, 11), 0.5), QColor(127, 50, 5));
     EXPECT_EQ(MezclarColor(QColor(200, 10, 0), QColor(100, 10, 0), 0.5), QColor(150, 10, 0));
     EXPECT_EQ(MezclarColor(QColor(1, 2, 3), QColor(200, 100, 50), 0.0), QColor(1, 2, 3));
@@ -232,8 +220,7 @@ TEST(DistBarGeometria, MezclaDeColoresTruncada)
 
 // ---------------------------------------------------------------- the control
 
-TEST(DistBarControl, ValoresInvalidosSeRechazanYConservanElAnterior)
-{
+TEST(DistBarControl, ValoresInvalidosSeRechazanYConservanElAnterior) {
     TDistractBar bar;
     bar.SetBarCount(7);
     bar.SetBarSpacing(2);
@@ -266,8 +253,7 @@ TEST(DistBarControl, ValoresInvalidosSeRechazanYConservanElAnterior)
     }
 }
 
-TEST(DistBarControl, LosSaltosEspacianLosPasos)
-{
+TEST(DistBarControl, LosSaltosEspacianLosPasos) {
     TDistractBar bar;
     bar.SetBarCount(5);
     bar.SetProcess(apToLeft);
@@ -293,8 +279,7 @@ TEST(DistBarControl, LosSaltosEspacianLosPasos)
     bar.SetAnimated(false);
 }
 
-TEST(DistBarControl, ApagarLaAnimacionDejaTodoOscuro)
-{
+TEST(DistBarControl, ApagarLaAnimacionDejaTodoOscuro) {
     TDistractBar bar;
     bar.SetProcess(apFillLeft);
     bar.SetAnimated(true);
@@ -307,8 +292,7 @@ TEST(DistBarControl, ApagarLaAnimacionDejaTodoOscuro)
     EXPECT_EQ(bar.EnableMask(), 0u);
 }
 
-TEST(DistBarControl, CambiarElNumeroDeBarrasReiniciaElPatron)
-{
+TEST(DistBarControl, CambiarElNumeroDeBarrasReiniciaElPatron) {
     TDistractBar bar;
     bar.SetProcess(apToRight);
     bar.SetAnimated(true);
@@ -323,8 +307,7 @@ TEST(DistBarControl, CambiarElNumeroDeBarrasReiniciaElPatron)
     bar.SetAnimated(false);
 }
 
-TEST(DistBarControl, CambiarLaAnimacionDelTextoLaDevuelveAlPrincipio)
-{
+TEST(DistBarControl, CambiarLaAnimacionDelTextoLaDevuelveAlPrincipio) {
     TDistractBar bar;
     bar.SetTextSkip(3);
     bar.SetTextAnim(taBounce);
@@ -335,15 +318,13 @@ TEST(DistBarControl, CambiarLaAnimacionDelTextoLaDevuelveAlPrincipio)
 class ContadorPintadas : public QObject {
 public:
     int pintadas = 0;
-    bool eventFilter(QObject *, QEvent *e) override
-    {
+    bool eventFilter(QObject *, QEvent *e) override {
         if (e->type() == QEvent::Paint) ++pintadas;
         return false;
     }
 };
 
-TEST(DistBarControl, SeMueveDuranteUnTrabajoLargoQueBombeaEventos)
-{
+TEST(DistBarControl, SeMueveDuranteUnTrabajoLargoQueBombeaEventos) {
     TDistractBar bar;
     bar.SetInterval(20);
     bar.SetProcess(apBounce);
@@ -364,7 +345,8 @@ TEST(DistBarControl, SeMueveDuranteUnTrabajoLargoQueBombeaEventos)
     // paints behind the GUI thread's back).
     QElapsedTimer t;
     t.start();
-    while (t.elapsed() < 150) {}
+    while (t.elapsed() < 150) {
+    }
     EXPECT_EQ(ticks, 0);
 
     // A run that calls the hook as it goes.
@@ -377,8 +359,7 @@ TEST(DistBarControl, SeMueveDuranteUnTrabajoLargoQueBombeaEventos)
     bar.removeEventFilter(&contador);
 }
 
-TEST(DistBarControl, PintaLasBarrasEncendidasYApagadas)
-{
+TEST(DistBarControl, PintaLasBarrasEncendidasYApagadas) {
     TDistractBar bar;
     bar.resize(220, 24);
     bar.SetBarCount(8);
@@ -411,16 +392,14 @@ TEST(DistBarControl, PintaLasBarrasEncendidasYApagadas)
     const TDBTramo ultima = TramoDeBarra(5, 6, 160, 3);
     EXPECT_EQ(v.pixelColor(10, ultima.inicio + 3), QColor(255, 0, 0));  // lit, at its end colour
     const TDBTramo primera = TramoDeBarra(0, 6, 160, 3);
-    EXPECT_EQ(v.pixelColor(10, primera.inicio + 3),
-              MezclarColor(QColor(0, 128, 0), QColor(0, 0, 128), 1.0 / 6));
+    EXPECT_EQ(v.pixelColor(10, primera.inicio + 3), MezclarColor(QColor(0, 128, 0), QColor(0, 0, 128), 1.0 / 6));
     // The 3-D shadow runs down the right side.
     EXPECT_EQ(v.pixelColor(29, primera.inicio + 5), QColor(Qt::black));
 }
 
 }  // namespace
 
-TEST(DistBarControl, PonerOtraVezElMismoValorNoReiniciaNada)
-{
+TEST(DistBarControl, PonerOtraVezElMismoValorNoReiniciaNada) {
     TDistractBar bar;
     bar.SetProcess(apFillLeft);
     TDistractBar referencia;

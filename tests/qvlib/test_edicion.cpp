@@ -46,8 +46,7 @@ class Politica : public QvTest, public ::testing::WithParamInterface<CasoPolitic
 
 }  // namespace
 
-TEST_P(Politica, LoQueVeOtraConexion)
-{
+TEST_P(Politica, LoQueVeOtraConexion) {
     const CasoPolitica &c = GetParam();
     TqvIBDataSet ds;
     prepararArticulos(ds);
@@ -65,41 +64,41 @@ TEST_P(Politica, LoQueVeOtraConexion)
     };
     bool visto = false;
     switch (c.operacion) {
-    case Operacion::PostInsert:
-        ds.append();
-        ds.fieldByName("NOMBRE").setValue("Nuevo");
-        ds.post();
-        ASSERT_EQ(ds.fieldByName("ID").asInteger(), 101);
-        visto = nombreConfirmado(101) == "Nuevo";
-        break;
-    case Operacion::PostEdit:
-        editarPrimero();
-        visto = nombreConfirmado(1) == "Cambiado";
-        break;
-    case Operacion::Delete:
-        ds.remove();
-        visto = filasConfirmadas() == 2;
-        EXPECT_EQ(ds.recordCount(), 2);
-        break;
-    case Operacion::PendienteYDelete:
-        editarPrimero();
-        ds.next();
-        ds.remove();  // row 2, never committed without CommitOnDelete
-        visto = nombreConfirmado(1) == "Cambiado";
-        EXPECT_EQ(filasConfirmadas(), c.onDelete ? 2 : 3);
-        break;
-    case Operacion::Scroll:
-        editarPrimero();
-        EXPECT_NE(nombreConfirmado(1), "Cambiado");
-        ds.next();
-        visto = nombreConfirmado(1) == "Cambiado";
-        break;
-    case Operacion::Close:
-        editarPrimero();
-        EXPECT_NE(nombreConfirmado(1), "Cambiado");
-        ds.close();
-        visto = nombreConfirmado(1) == "Cambiado";
-        break;
+        case Operacion::PostInsert:
+            ds.append();
+            ds.fieldByName("NOMBRE").setValue("Nuevo");
+            ds.post();
+            ASSERT_EQ(ds.fieldByName("ID").asInteger(), 101);
+            visto = nombreConfirmado(101) == "Nuevo";
+            break;
+        case Operacion::PostEdit:
+            editarPrimero();
+            visto = nombreConfirmado(1) == "Cambiado";
+            break;
+        case Operacion::Delete:
+            ds.remove();
+            visto = filasConfirmadas() == 2;
+            EXPECT_EQ(ds.recordCount(), 2);
+            break;
+        case Operacion::PendienteYDelete:
+            editarPrimero();
+            ds.next();
+            ds.remove();  // row 2, never committed without CommitOnDelete
+            visto = nombreConfirmado(1) == "Cambiado";
+            EXPECT_EQ(filasConfirmadas(), c.onDelete ? 2 : 3);
+            break;
+        case Operacion::Scroll:
+            editarPrimero();
+            EXPECT_NE(nombreConfirmado(1), "Cambiado");
+            ds.next();
+            visto = nombreConfirmado(1) == "Cambiado";
+            break;
+        case Operacion::Close:
+            editarPrimero();
+            EXPECT_NE(nombreConfirmado(1), "Cambiado");
+            ds.close();
+            visto = nombreConfirmado(1) == "Cambiado";
+            break;
     }
     EXPECT_EQ(visto, c.confirmadoEsperado);
     // The dataset's own transaction sees its work either way.
@@ -111,8 +110,7 @@ INSTANTIATE_TEST_SUITE_P(TqvIBDataSet, Politica, ::testing::ValuesIn(kPolitica),
 
 using Edicion = QvTest;
 
-TEST_F(Edicion, CommitYRollbackSinControlNoTocanLaTransaccion)
-{
+TEST_F(Edicion, CommitYRollbackSinControlNoTocanLaTransaccion) {
     TqvIBDataSet ds;
     prepararArticulos(ds);
     ds.open();
@@ -126,8 +124,7 @@ TEST_F(Edicion, CommitYRollbackSinControlNoTocanLaTransaccion)
     EXPECT_EQ(ds.fieldByName("NOMBRE").asString(), "Cambiado");
 }
 
-TEST_F(Edicion, RechazarTrasInsertarQuitaLaFila)
-{
+TEST_F(Edicion, RechazarTrasInsertarQuitaLaFila) {
     TqvIBDataSet ds;
     prepararArticulos(ds);
     ds.ControlTransacciones = true;
@@ -156,8 +153,7 @@ TEST_F(Edicion, RechazarTrasInsertarQuitaLaFila)
     EXPECT_FALSE(ds.GetEstadoModificado());
 }
 
-TEST_F(Edicion, RechazarTrasEditarVuelveALeerElRegistro)
-{
+TEST_F(Edicion, RechazarTrasEditarVuelveALeerElRegistro) {
     TqvIBDataSet ds;
     prepararArticulos(ds);
     ds.ControlTransacciones = true;
@@ -176,8 +172,7 @@ TEST_F(Edicion, RechazarTrasEditarVuelveALeerElRegistro)
     EXPECT_EQ(nombreConfirmado(2), "Dos");
 }
 
-TEST_F(Edicion, AceptarConfirmaYSinTextoNoPregunta)
-{
+TEST_F(Edicion, AceptarConfirmaYSinTextoNoPregunta) {
     struct Caso {
         QString texto;
         QList<ui::ScriptedAnswer> respuestas;
@@ -205,8 +200,7 @@ TEST_F(Edicion, AceptarConfirmaYSinTextoNoPregunta)
     }
 }
 
-TEST_F(Edicion, OrdenDeEventosDeInsertarGuardarYBorrar)
-{
+TEST_F(Edicion, OrdenDeEventosDeInsertarGuardarYBorrar) {
     TqvIBDataSet ds;
     prepararArticulos(ds);
     ds.ControlTransacciones = true;
@@ -250,8 +244,7 @@ TEST_F(Edicion, OrdenDeEventosDeInsertarGuardarYBorrar)
     EXPECT_TRUE(confirmado("SELECT ID FROM QV_ARTICULOS WHERE ID = 101").isNull());
 }
 
-TEST_F(Edicion, ValoresDelNuevoRegistroDespuesDelEvento)
-{
+TEST_F(Edicion, ValoresDelNuevoRegistroDespuesDelEvento) {
     TqvIBDataSet ds;
     prepararArticulos(ds);
     ds.onNewRecord = [](db::DataSet &d) { d.fieldByName("PRECIO").setValue(5.0); };
@@ -262,8 +255,7 @@ TEST_F(Edicion, ValoresDelNuevoRegistroDespuesDelEvento)
     ds.cancel();
 }
 
-TEST_F(Edicion, SellosDeAuditoria)
-{
+TEST_F(Edicion, SellosDeAuditoria) {
     TqvIBDataSet ds;
     prepararArticulos(ds);
     ds.ControlAuditoria = true;
@@ -294,8 +286,7 @@ TEST_F(Edicion, SellosDeAuditoria)
     EXPECT_TRUE(ds.fieldByName("USUARIOMODIFICACION").isNull());
 }
 
-TEST_F(Edicion, AuditoriaIncompletaHaceFallarElPost)
-{
+TEST_F(Edicion, AuditoriaIncompletaHaceFallarElPost) {
     db().executeImmediate("CREATE TABLE QV_MEDIA (ID INTEGER NOT NULL PRIMARY KEY, USUARIOALTA INTEGER)");
     TqvIBDataSet ds;
     ds.setDatabase(&db());
@@ -311,8 +302,7 @@ TEST_F(Edicion, AuditoriaIncompletaHaceFallarElPost)
     ds.cancel();
 }
 
-TEST_F(Edicion, ConflictoDeBloqueoAlGuardarSinEspera)
-{
+TEST_F(Edicion, ConflictoDeBloqueoAlGuardarSinEspera) {
     auto otra = fresh().attach();
     fb::Transaction bloquea(otra.get());
     bloquea.start();
@@ -337,10 +327,10 @@ TEST_F(Edicion, ConflictoDeBloqueoAlGuardarSinEspera)
     otra->detach();
 }
 
-TEST_F(Edicion, BorradoFallidoNoApagaElCommitAlMoverse)
-{
-    db().executeImmediate("CREATE TABLE QV_HIJOS (ID INTEGER NOT NULL PRIMARY KEY, ARTICULO INTEGER NOT NULL "
-                          "REFERENCES QV_ARTICULOS (ID))");
+TEST_F(Edicion, BorradoFallidoNoApagaElCommitAlMoverse) {
+    db().executeImmediate(
+        "CREATE TABLE QV_HIJOS (ID INTEGER NOT NULL PRIMARY KEY, ARTICULO INTEGER NOT NULL "
+        "REFERENCES QV_ARTICULOS (ID))");
     db().executeImmediate("INSERT INTO QV_HIJOS VALUES (1, 1)");
     TqvIBDataSet ds;
     prepararArticulos(ds);
@@ -359,15 +349,14 @@ namespace {
 
 // A commit trigger that refuses every commit of an attachment that has set
 // its session variable RECHAZAR_COMMIT.
-void instalarRechazoDeCommit(fb::Database &db)
-{
+void instalarRechazoDeCommit(fb::Database &db) {
     db.executeImmediate("CREATE EXCEPTION E_COMMIT 'Commit rechazado'");
-    db.executeImmediate("CREATE TRIGGER T_COMMIT ACTIVE ON TRANSACTION COMMIT AS BEGIN "
-                        "IF (RDB$GET_CONTEXT('USER_SESSION', 'RECHAZAR_COMMIT') = '1') THEN EXCEPTION E_COMMIT; END");
+    db.executeImmediate(
+        "CREATE TRIGGER T_COMMIT ACTIVE ON TRANSACTION COMMIT AS BEGIN "
+        "IF (RDB$GET_CONTEXT('USER_SESSION', 'RECHAZAR_COMMIT') = '1') THEN EXCEPTION E_COMMIT; END");
 }
 
-void rechazarCommits(fb::Database &db, fb::Transaction &tr, bool rechazar)
-{
+void rechazarCommits(fb::Database &db, fb::Transaction &tr, bool rechazar) {
     db.executeImmediate(QString("EXECUTE BLOCK AS DECLARE V INTEGER; BEGIN "
                                 "V = RDB$SET_CONTEXT('USER_SESSION', 'RECHAZAR_COMMIT', %1); END")
                             .arg(rechazar ? "'1'" : "NULL"),
@@ -376,8 +365,7 @@ void rechazarCommits(fb::Database &db, fb::Transaction &tr, bool rechazar)
 
 }  // namespace
 
-TEST_F(Edicion, CommitAutomaticoFallidoSeInformaYSeReintenta)
-{
+TEST_F(Edicion, CommitAutomaticoFallidoSeInformaYSeReintenta) {
     TqvIBDataSet ds;
     prepararArticulos(ds);
     ds.ControlTransacciones = true;
@@ -414,8 +402,7 @@ TEST_F(Edicion, CommitAutomaticoFallidoSeInformaYSeReintenta)
     EXPECT_FALSE(ds.GetEstadoModificado());
 }
 
-TEST_F(Edicion, ErrorDeBaseDeDatosPorElServicioInstalado)
-{
+TEST_F(Edicion, ErrorDeBaseDeDatosPorElServicioInstalado) {
     QStringList informados;
     qv::Servicios s;
     s.informarErrorBaseDatos = [&](std::exception_ptr e) { informados << qv::TextoError(e); };
@@ -436,8 +423,7 @@ TEST_F(Edicion, ErrorDeBaseDeDatosPorElServicioInstalado)
     EXPECT_TRUE(ui::DialogService::instance().record().isEmpty());
 }
 
-TEST_F(Edicion, AperturaFallidaDevuelveElCursor)
-{
+TEST_F(Edicion, AperturaFallidaDevuelveElCursor) {
     struct Caso {
         const char *nombre;
         QString select;
@@ -463,8 +449,7 @@ TEST_F(Edicion, AperturaFallidaDevuelveElCursor)
     EXPECT_FALSE(cursorDeEspera());
 }
 
-TEST_F(Edicion, TextoVacioSegunElPrograma)
-{
+TEST_F(Edicion, TextoVacioSegunElPrograma) {
     for (const auto perfil : {qv::PerfilPrograma::Modulo, qv::PerfilPrograma::Analitica}) {
         qv::EstablecerPerfilPrograma(perfil);
         TqvIBDataSet ds;
@@ -484,8 +469,7 @@ TEST_F(Edicion, TextoVacioSegunElPrograma)
     }
 }
 
-TEST_F(Edicion, RollbackConPregunta)
-{
+TEST_F(Edicion, RollbackConPregunta) {
     TqvIBDataSet ds;
     prepararArticulos(ds);
     ds.ControlTransacciones = true;

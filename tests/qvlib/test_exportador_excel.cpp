@@ -23,8 +23,8 @@
 #include <gtest/gtest.h>
 
 using exportaciontest::Lista;
-using xlsxtest::Libro;
 using xlsxtest::diaExcel;
+using xlsxtest::Libro;
 
 namespace {
 
@@ -33,8 +33,7 @@ protected:
     QString ruta(const QString &nombre) const { return carpeta_.filePath(nombre); }
     QString carpeta() const { return carpeta_.path(); }
 
-    bool exportar(Lista &l, const QStringList &columnas, TReglasCeldasExcel reglas, const QString &fichero)
-    {
+    bool exportar(Lista &l, const QStringList &columnas, TReglasCeldasExcel reglas, const QString &fichero) {
         exportador_.Grid = &l.grid;
         exportador_.Reglas = reglas;
         exportador_.FileName = fichero;
@@ -49,10 +48,10 @@ private:
     QTemporaryDir carpeta_;
 };
 
-TEST_F(ExportadorExcel, ModuloEscribeLosTextosConFormatoDeTextoYLoDemasPorSuValor)
-{
+TEST_F(ExportadorExcel, ModuloEscribeLosTextosConFormatoDeTextoYLoDemasPorSuValor) {
     Lista l;
-    ASSERT_TRUE(exportar(l, todas_, TReglasCeldasExcel::Modulo, ruta("lista.xlsx"))) << exportador_.UltimoError().toStdString();
+    ASSERT_TRUE(exportar(l, todas_, TReglasCeldasExcel::Modulo, ruta("lista.xlsx")))
+        << exportador_.UltimoError().toStdString();
     const Libro x(ruta("lista.xlsx"));
     ASSERT_TRUE(x.valido());
 
@@ -69,8 +68,7 @@ TEST_F(ExportadorExcel, ModuloEscribeLosTextosConFormatoDeTextoYLoDemasPorSuValo
     EXPECT_TRUE(x.esCadena("B2"));
     EXPECT_EQ(x.texto("B2"), "00123");
     EXPECT_EQ(x.texto("B3"), "1/2");
-    for (const char *ref : {"A2", "B2", "B3", "B4"})
-        EXPECT_EQ(x.formato(ref), "@") << ref;
+    for (const char *ref : {"A2", "B2", "B3", "B4"}) EXPECT_EQ(x.formato(ref), "@") << ref;
     // An empty or null text still gets the text format, without a value.
     EXPECT_TRUE(x.existe("A3"));
     EXPECT_FALSE(x.tieneValor("A3"));
@@ -93,8 +91,7 @@ TEST_F(ExportadorExcel, ModuloEscribeLosTextosConFormatoDeTextoYLoDemasPorSuValo
 
     // The BLOB column keeps its title and leaves its cells empty.
     EXPECT_EQ(x.texto("E1"), "Foto");
-    for (const char *ref : {"E2", "E3", "E4"})
-        EXPECT_FALSE(x.existe(ref)) << ref;
+    for (const char *ref : {"E2", "E3", "E4"}) EXPECT_FALSE(x.existe(ref)) << ref;
     // Widths are fitted to the texts.
     EXPECT_GT(x.ancho(2), 5.0);
 }
@@ -123,8 +120,7 @@ TEST_F(ExportadorExcel, UnValorQueLaRejillaMuestraComoPalabraSeEscribeComoSeMues
 // The sheet takes the query's name as Excel accepts it; a number keeps the format
 // its column shows; a day without time of day, or in a column that shows no time,
 // is written as a date; one with its time as a date and time.
-TEST_F(ExportadorExcel, LaHojaSeLlamaComoLaConsultaYCadaColumnaLlevaElFormatoQueMuestra)
-{
+TEST_F(ExportadorExcel, LaHojaSeLlamaComoLaConsultaYCadaColumnaLlevaElFormatoQueMuestra) {
     Lista l;
     l.ds.fieldByName("IMPORTE").setDisplayFormat("#,##0.00");
     l.ds.fieldByName("UNIDADES").setDisplayFormat("#,##0 'uds.'");
@@ -158,7 +154,8 @@ TEST_F(ExportadorExcel, LaHojaSeLlamaComoLaConsultaYCadaColumnaLlevaElFormatoQue
     for (const auto &c : casos) {
         SCOPED_TRACE(c.consulta.toStdString());
         exportador_.Hoja = c.consulta;
-        ASSERT_TRUE(exportar(l, {"Importe", "Unidades", "Alta", "Firma"}, TReglasCeldasExcel::Modulo, ruta("hoja.xlsx")))
+        ASSERT_TRUE(
+            exportar(l, {"Importe", "Unidades", "Alta", "Firma"}, TReglasCeldasExcel::Modulo, ruta("hoja.xlsx")))
             << exportador_.UltimoError().toStdString();
         const Libro x(ruta("hoja.xlsx"));
         ASSERT_TRUE(x.valido());
@@ -179,8 +176,7 @@ TEST_F(ExportadorExcel, LaHojaSeLlamaComoLaConsultaYCadaColumnaLlevaElFormatoQue
     exportador_.Hoja.clear();
 }
 
-TEST_F(ExportadorExcel, AnaliticaEscribeValoresYDejaVaciasLasFechasAnterioresA1950)
-{
+TEST_F(ExportadorExcel, AnaliticaEscribeValoresYDejaVaciasLasFechasAnterioresA1950) {
     Lista l;
     ASSERT_TRUE(exportar(l, todas_, TReglasCeldasExcel::Analitica, ruta("analisis.xlsx")));
     const Libro x(ruta("analisis.xlsx"));
@@ -199,16 +195,15 @@ TEST_F(ExportadorExcel, AnaliticaEscribeValoresYDejaVaciasLasFechasAnterioresA19
 struct CasoColumnas {
     const char *nombre;
     QStringList listadas;
-    QStringList titulos;   // row 1
-    QStringList fila2;     // row 2, as text
+    QStringList titulos;  // row 1
+    QStringList fila2;    // row 2, as text
 };
 
 void PrintTo(const CasoColumnas &c, std::ostream *os) { *os << c.nombre; }
 
 class ColumnasExportadas : public ExportadorExcel, public ::testing::WithParamInterface<CasoColumnas> {};
 
-TEST_P(ColumnasExportadas, SiguenLaListaPorTitulo)
-{
+TEST_P(ColumnasExportadas, SiguenLaListaPorTitulo) {
     const CasoColumnas &c = GetParam();
     Lista l;
     // Two grid columns share a title: the later one is the one exported.
@@ -221,27 +216,28 @@ TEST_P(ColumnasExportadas, SiguenLaListaPorTitulo)
     const Libro x(ruta("c.xlsx"));
     ASSERT_TRUE(x.valido());
     QStringList titulos, fila2;
-    for (const QString &ref : x.fila(1))
-        titulos << x.texto(ref);
-    for (int i = 0; i < c.titulos.size(); ++i)
-        fila2 << x.texto(QString(QChar(u'A' + i)) + "2");
+    for (const QString &ref : x.fila(1)) titulos << x.texto(ref);
+    for (int i = 0; i < c.titulos.size(); ++i) fila2 << x.texto(QString(QChar(u'A' + i)) + "2");
     EXPECT_EQ(titulos, c.titulos);
     EXPECT_EQ(fila2, c.fila2);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Casos, ColumnasExportadas,
-    ::testing::Values(
-        CasoColumnas{"EnElOrdenDeLaLista", {"Unidades", "Importe", "Doble"}, {"Unidades", "Importe", "Doble"},
-                     {"3", "1234.5", "Ana"}},
-        CasoColumnas{"TituloRepetidoTomaLaUltimaColumnaCadaVez", {"Doble", "Unidades", "Doble"},
-                     {"Doble", "Unidades", "Doble"}, {"Ana", "3", "Ana"}},
-        CasoColumnas{"TituloSinColumnaNoDaColumna", {"Nada", "Importe", "importe"}, {"Importe"}, {"1234.5"}},
-        CasoColumnas{"TituloOcultoNoEsColumna", {"Oculto", "Unidades"}, {"Unidades"}, {"3"}}),
+    ::testing::Values(CasoColumnas{"EnElOrdenDeLaLista",
+                                   {"Unidades", "Importe", "Doble"},
+                                   {"Unidades", "Importe", "Doble"},
+                                   {"3", "1234.5", "Ana"}},
+                      CasoColumnas{"TituloRepetidoTomaLaUltimaColumnaCadaVez",
+                                   {"Doble", "Unidades", "Doble"},
+                                   {"Doble", "Unidades", "Doble"},
+                                   {"Ana", "3", "Ana"}},
+                      CasoColumnas{
+                          "TituloSinColumnaNoDaColumna", {"Nada", "Importe", "importe"}, {"Importe"}, {"1234.5"}},
+                      CasoColumnas{"TituloOcultoNoEsColumna", {"Oculto", "Unidades"}, {"Unidades"}, {"3"}}),
     [](const ::testing::TestParamInfo<CasoColumnas> &i) { return std::string(i.param.nombre); });
 
-TEST_F(ExportadorExcel, TreintaColumnasLleganHastaAD)
-{
+TEST_F(ExportadorExcel, TreintaColumnasLleganHastaAD) {
     db::MemoryDataSet ds;
     QStringList titulos;
     for (int i = 1; i <= 30; ++i) {
@@ -250,8 +246,7 @@ TEST_F(ExportadorExcel, TreintaColumnasLleganHastaAD)
     }
     ds.open();
     ds.append();
-    for (int i = 1; i <= 30; ++i)
-        ds.fieldByName(QString("C%1").arg(i)).setAsInteger(i);
+    for (int i = 1; i <= 30; ++i) ds.fieldByName(QString("C%1").arg(i)).setAsInteger(i);
     ds.post();
     db::DataSource src(&ds);
     ui::DBGrid grid;
@@ -270,8 +265,7 @@ TEST_F(ExportadorExcel, TreintaColumnasLleganHastaAD)
     EXPECT_DOUBLE_EQ(x.numero("Z2"), 26);
 }
 
-TEST_F(ExportadorExcel, LosTextosSeLeenEnExcelTalCualSeEscribieron)
-{
+TEST_F(ExportadorExcel, LosTextosSeLeenEnExcelTalCualSeEscribieron) {
     const QStringList textos{"_x0041_", "a\x01b", "tab\tdentro", "<&>\"'", "_x00_", "€ñ"};
     db::MemoryDataSet ds;
     ds.addField("T", db::FieldType::String, db::FieldKind::Data, 20)->setDisplayLabel("_x0042_");
@@ -293,13 +287,11 @@ TEST_F(ExportadorExcel, LosTextosSeLeenEnExcelTalCualSeEscribieron)
         const Libro x(ruta("textos.xlsx"));
         ASSERT_TRUE(x.valido());
         EXPECT_EQ(x.texto("A1"), "_x0042_");
-        for (int i = 0; i < textos.size(); ++i)
-            EXPECT_EQ(x.texto(QString("A%1").arg(i + 2)), textos[i]) << i;
+        for (int i = 0; i < textos.size(); ++i) EXPECT_EQ(x.texto(QString("A%1").arg(i + 2)), textos[i]) << i;
     }
 }
 
-TEST_F(ExportadorExcel, ListaVaciaOListaSinColumnasDanUnLibroIgualmente)
-{
+TEST_F(ExportadorExcel, ListaVaciaOListaSinColumnasDanUnLibroIgualmente) {
     Lista l;
     ASSERT_TRUE(exportar(l, {}, TReglasCeldasExcel::Modulo, ruta("sin_columnas.xlsx")));
     const Libro sin(ruta("sin_columnas.xlsx"));
@@ -314,8 +306,7 @@ TEST_F(ExportadorExcel, ListaVaciaOListaSinColumnasDanUnLibroIgualmente)
     EXPECT_EQ(vacio.texto("B1"), "Importe");
 }
 
-TEST_F(ExportadorExcel, VuelveAlRegistroDeAntesConLosControlesActivosYAvisaDelProgreso)
-{
+TEST_F(ExportadorExcel, VuelveAlRegistroDeAntesConLosControlesActivosYAvisaDelProgreso) {
     Lista l;
     l.ds.first();
     l.ds.next();
@@ -373,21 +364,25 @@ TEST_F(ExportadorExcel, UnaListaLargaSeEscribeSinGuardarLaHojaEnMemoria) {
     EXPECT_TRUE(x.esCadena("A60004"));
 }
 
-TEST(NombreFicheroExcel, SiempreTerminaEnXlsx)
-{
-    const struct { const char *dado, *escrito; } casos[] = {
-        {"/t/lista.xls", "/t/lista.xlsx"},   {"/t/lista.XLS", "/t/lista.xlsx"},
-        {"/t/lista.xlsx", "/t/lista.xlsx"},  {"/t/lista.XLSX", "/t/lista.XLSX"},
-        {"/t/lista", "/t/lista.xlsx"},       {"/t/datos.csv", "/t/datos.csv.xlsx"},
-        {"/t/v1.2/lista", "/t/v1.2/lista.xlsx"}, {" /t/lista.xls ", "/t/lista.xlsx"},
+TEST(NombreFicheroExcel, SiempreTerminaEnXlsx) {
+    const struct {
+        const char *dado, *escrito;
+    } casos[] = {
+        {"/t/lista.xls", "/t/lista.xlsx"},
+        {"/t/lista.XLS", "/t/lista.xlsx"},
+        {"/t/lista.xlsx", "/t/lista.xlsx"},
+        {"/t/lista.XLSX", "/t/lista.XLSX"},
+        {"/t/lista", "/t/lista.xlsx"},
+        {"/t/datos.csv", "/t/datos.csv.xlsx"},
+        {"/t/v1.2/lista", "/t/v1.2/lista.xlsx"},
+        {" /t/lista.xls ", "/t/lista.xlsx"},
         {"", ""},
     };
     for (const auto &c : casos)
         EXPECT_EQ(NombreFicheroExcel(QString::fromUtf8(c.dado)), QString::fromUtf8(c.escrito)) << c.dado;
 }
 
-TEST_F(ExportadorExcel, UnNombreXlsSeEscribeComoXlsx)
-{
+TEST_F(ExportadorExcel, UnNombreXlsSeEscribeComoXlsx) {
     // Whatever the picker's entry said ("Excel 97-2003"), the content is the current format.
     Lista l;
     ASSERT_TRUE(exportar(l, {"Código"}, TReglasCeldasExcel::Modulo, ruta("antiguo.xls")));
@@ -396,8 +391,7 @@ TEST_F(ExportadorExcel, UnNombreXlsSeEscribeComoXlsx)
     EXPECT_TRUE(Libro(ruta("antiguo.xlsx")).valido());
 }
 
-TEST_F(ExportadorExcel, UnInstanteAlFinalDelDiaSeQuedaEnSuDia)
-{
+TEST_F(ExportadorExcel, UnInstanteAlFinalDelDiaSeQuedaEnSuDia) {
     for (TReglasCeldasExcel reglas : {TReglasCeldasExcel::Modulo, TReglasCeldasExcel::Analitica}) {
         Lista l;
         l.ds.first();
@@ -413,8 +407,7 @@ TEST_F(ExportadorExcel, UnInstanteAlFinalDelDiaSeQuedaEnSuDia)
     }
 }
 
-TEST_F(ExportadorExcel, SinRejillaOSinDatosNoExporta)
-{
+TEST_F(ExportadorExcel, SinRejillaOSinDatosNoExporta) {
     exportador_.FileName = ruta("x.xlsx");
     exportador_.SetColumnasVisualizar({"Código"});
     EXPECT_FALSE(exportador_.Exportar());
@@ -429,13 +422,11 @@ TEST_F(ExportadorExcel, SinRejillaOSinDatosNoExporta)
 
 // A workbook that does not fit the disk says so in words a clerk understands,
 // and the workbook that was there stays whole.
-TEST_F(ExportadorExcel, UnDiscoLlenoSeDiceYElLibroAnteriorQueda)
-{
+TEST_F(ExportadorExcel, UnDiscoLlenoSeDiceYElLibroAnteriorQueda) {
     const QString c = ruta("disco");
     ASSERT_TRUE(QDir().mkpath(c));
     tarvo::test::DiscoPequeno disco(c);
-    if (!disco.mounted())
-        GTEST_SKIP() << "no se puede montar un disco pequeño (hace falta ser root)";
+    if (!disco.mounted()) GTEST_SKIP() << "no se puede montar un disco pequeño (hace falta ser root)";
     const QString destino = c + "/lista.xlsx";
     const QByteArray anterior("libro anterior, que debe quedar entero");
     {
@@ -447,8 +438,9 @@ TEST_F(ExportadorExcel, UnDiscoLlenoSeDiceYElLibroAnteriorQueda)
 
     Lista l;
     EXPECT_FALSE(exportar(l, todas_, TReglasCeldasExcel::Modulo, destino));
-    EXPECT_EQ(exportador_.UltimoError().toStdString(),
-              QStringLiteral("No se puede escribir el fichero %1: no queda espacio en el disco").arg(destino).toStdString());
+    EXPECT_EQ(
+        exportador_.UltimoError().toStdString(),
+        QStringLiteral("No se puede escribir el fichero %1: no queda espacio en el disco").arg(destino).toStdString());
     QFile f(destino);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), anterior);
@@ -464,8 +456,7 @@ void PrintTo(const CasoRuta &c, std::ostream *os) { *os << c.nombre; }
 
 class RutaNoEscribible : public ExportadorExcel, public ::testing::WithParamInterface<CasoRuta> {};
 
-TEST_P(RutaNoEscribible, FallaSinDejarNada)
-{
+TEST_P(RutaNoEscribible, FallaSinDejarNada) {
     QFile obstaculo(ruta("fichero"));
     ASSERT_TRUE(obstaculo.open(QIODevice::WriteOnly));
     obstaculo.close();
@@ -489,8 +480,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // A text longer than a cell can hold: the analytics build counts it and fails,
 // keeping the file that was there; the billing build leaves the cell empty.
-TEST_F(ExportadorExcel, UnaCeldaQueNoCabeSeCuentaSoloEnAnalitica)
-{
+TEST_F(ExportadorExcel, UnaCeldaQueNoCabeSeCuentaSoloEnAnalitica) {
     Lista l;
     l.ds.first();
     l.ds.edit();
@@ -529,8 +519,7 @@ struct ListaVariada {
     ui::DBGrid grid;
     static constexpr int kFilas = 2345;
 
-    explicit ListaVariada(bool conFallos)
-    {
+    explicit ListaVariada(bool conFallos) {
         auto campo = [this](const char *nombre, db::FieldType tipo, const QString &titulo, int tamano = 0) {
             db::Field *f = ds.addField(nombre, tipo, db::FieldKind::Data, tamano);
             f->setDisplayLabel(titulo);
@@ -551,14 +540,16 @@ struct ListaVariada {
         for (int i = 0; i < kFilas; ++i) {
             ds.append();
             auto valor = [this](const char *nombre, const QVariant &v) { ds.fieldByName(nombre).setValue(v); };
-            valor("CODIGO", i % 7 == 0 ? QVariant() : i % 11 == 0 ? QVariant(QString()) : QVariant(QString("%1").arg(i, 5, 10, QChar(u'0'))));
+            valor("CODIGO", i % 7 == 0    ? QVariant()
+                            : i % 11 == 0 ? QVariant(QString())
+                                          : QVariant(QString("%1").arg(i, 5, 10, QChar(u'0'))));
             if (i % 13 == 0)
                 valor("NOTAS", QStringLiteral("_x0041_ tal cual %1").arg(i));
             else if (i % 17 == 0)
                 valor("NOTAS", QStringLiteral("línea %1\nñandú").arg(i));
             else if (conFallos && i == 1500)
                 valor("NOTAS", QString(40000, u'x'));
-            valor("IMPORTE", i % 19 == 0 ? QVariant()
+            valor("IMPORTE", i % 19 == 0              ? QVariant()
                              : conFallos && i == 1001 ? QVariant(std::numeric_limits<double>::quiet_NaN())
                                                       : QVariant(i * 1.25 - 100));
             valor("UNIDADES", i % 5 == 0 ? QVariant() : QVariant(i * 3));
@@ -569,8 +560,7 @@ struct ListaVariada {
             valor("FIRMA", QDateTime(dia, QTime(10, 30)));
             valor("HORA", QTime(i % 24, (i * 7) % 60, (i * 13) % 60));
             valor("ACTIVO", i % 2 == 0);
-            if (i % 9 == 0)
-                valor("FOTO", QByteArray("\x01\x02", 2));
+            if (i % 9 == 0) valor("FOTO", QByteArray("\x01\x02", 2));
             ds.post();
         }
         ds.first();
@@ -594,8 +584,7 @@ void PrintTo(const CasoLibroFijo &c, std::ostream *os) { *os << c.nombre; }
 
 class LibroFijo : public ExportadorExcel, public ::testing::WithParamInterface<CasoLibroFijo> {};
 
-std::string huella(const QString &fichero, const QString &parte)
-{
+std::string huella(const QString &fichero, const QString &parte) {
     return QCryptographicHash::hash(xlsxtest::parte(fichero, parte), QCryptographicHash::Sha256).toHex().toStdString();
 }
 
@@ -604,8 +593,7 @@ std::string huella(const QString &fichero, const QString &parte)
 // held until the file closed): the digests of its cells as read, its styles and
 // its workbook part were taken from them. How the sheet keeps its texts (shared
 // then, in line now that it is written row by row) is no reader's business.
-TEST_P(LibroFijo, EsElDeSiempreParaLasMismasFilas)
-{
+TEST_P(LibroFijo, EsElDeSiempreParaLasMismasFilas) {
     const CasoLibroFijo &c = GetParam();
     ListaVariada l(c.conFallos);
     l.ds.moveBy(17);
@@ -613,8 +601,8 @@ TEST_P(LibroFijo, EsElDeSiempreParaLasMismasFilas)
     exportador_.Reglas = c.reglas;
     exportador_.Hoja = QStringLiteral("Consulta Variada");
     exportador_.FileName = ruta("variada.xlsx");
-    exportador_.SetColumnasVisualizar(
-        {"Fecha", "Código", "Notas", "Importe", "Unidades", "Precio", "Alta", "Firma", "Hora", "Activo", "Foto", "Nada"});
+    exportador_.SetColumnasVisualizar({"Fecha", "Código", "Notas", "Importe", "Unidades", "Precio", "Alta", "Firma",
+                                       "Hora", "Activo", "Foto", "Nada"});
     EXPECT_EQ(exportador_.Exportar(), c.correcto) << exportador_.UltimoError().toStdString();
     EXPECT_EQ(exportador_.CeldasFallidas(), c.fallidas);
     EXPECT_EQ(exportador_.UltimoError().toStdString(), c.error);
@@ -650,8 +638,7 @@ INSTANTIATE_TEST_SUITE_P(
                                     "No se puede escribir la celda de la fila 1003, columna Importe", "", "", ""}),
     [](const auto &i) { return std::string(i.param.nombre); });
 
-TEST_F(ExportadorExcel, LasReglasSonLasDelPerfilDelPrograma)
-{
+TEST_F(ExportadorExcel, LasReglasSonLasDelPerfilDelPrograma) {
     qv::EstablecerPerfilPrograma(qv::PerfilPrograma::Analitica);
     const TqvExportadorExcel analitica;
     qv::EstablecerPerfilPrograma(qv::PerfilPrograma::Modulo);

@@ -28,7 +28,9 @@ protected:
         const struct {
             const char *codigo, *cliente;
             double importe;
-        } filas[] = {{"A1", "Talleres Pérez", 120}, {"A2", "Ferretería Sol", 80}, {"B1", "Talleres Luna", 300},
+        } filas[] = {{"A1", "Talleres Pérez", 120},
+                     {"A2", "Ferretería Sol", 80},
+                     {"B1", "Talleres Luna", 300},
                      {"B2", "talleres norte", 95}};
         for (const auto &f : filas) {
             tabla_.append();
@@ -83,12 +85,18 @@ TEST(FiltroCampo, EachMatchTypeAndItsOptions) {
         const char *valor, *minimo, *maximo;
         bool mayusculas, contrario, pasa;
     } casos[] = {
-        {0, "talle", "", "", false, false, true},   {0, "talle", "", "", true, false, false},
-        {0, "Pérez", "", "", false, false, false},  {1, "lleres", "", "", false, false, true},
-        {2, "talleres pérez", "", "", false, false, true}, {2, "Talleres", "", "", false, false, false},
-        {3, "PÉREZ", "", "", false, false, true},   {3, "PÉREZ", "", "", false, true, false},
-        {4, "", "S", "U", false, false, true},      {4, "", "U", "", false, false, false},
-        {5, "luna pérez", "", "", false, false, true}, {5, "luna sol", "", "", false, false, false},
+        {0, "talle", "", "", false, false, true},
+        {0, "talle", "", "", true, false, false},
+        {0, "Pérez", "", "", false, false, false},
+        {1, "lleres", "", "", false, false, true},
+        {2, "talleres pérez", "", "", false, false, true},
+        {2, "Talleres", "", "", false, false, false},
+        {3, "PÉREZ", "", "", false, false, true},
+        {3, "PÉREZ", "", "", false, true, false},
+        {4, "", "S", "U", false, false, true},
+        {4, "", "U", "", false, false, false},
+        {5, "luna pérez", "", "", false, false, true},
+        {5, "luna sol", "", "", false, false, false},
         {6, "nada", "", "", false, false, true},
     };
     for (const Caso &c : casos) {

@@ -15,8 +15,7 @@ using Memoria = QvTest;
 
 namespace {
 
-void definir(TqvRxMemoryData &m)
-{
+void definir(TqvRxMemoryData &m) {
     m.addField("PRECIO", db::FieldType::Float);
     m.addField("UNIDADES", db::FieldType::SmallInt);
     m.addField("IMPORTE", db::FieldType::Currency);
@@ -27,8 +26,7 @@ void definir(TqvRxMemoryData &m)
 
 }  // namespace
 
-TEST_F(Memoria, CerosDespuesDelEventoDeNuevoRegistro)
-{
+TEST_F(Memoria, CerosDespuesDelEventoDeNuevoRegistro) {
     for (const auto perfil : {qv::PerfilPrograma::Modulo, qv::PerfilPrograma::Analitica}) {
         qv::EstablecerPerfilPrograma(perfil);
         const bool analitica = perfil == qv::PerfilPrograma::Analitica;
@@ -64,8 +62,7 @@ TEST_F(Memoria, CerosDespuesDelEventoDeNuevoRegistro)
     }
 }
 
-TEST_F(Memoria, ElEditableCeroAntesYLaMemoriaDespues)
-{
+TEST_F(Memoria, ElEditableCeroAntesYLaMemoriaDespues) {
     // The same form event on both kinds of dataset.
     auto evento = [](db::DataSet &d) { d.fieldByName("PRECIO").setValue(5.0); };
     TqvIBDataSet ds;
@@ -84,8 +81,7 @@ TEST_F(Memoria, ElEditableCeroAntesYLaMemoriaDespues)
     m.cancel();
 }
 
-TEST_F(Memoria, BorrarEnTablaVaciaNoDisparaElEvento)
-{
+TEST_F(Memoria, BorrarEnTablaVaciaNoDisparaElEvento) {
     TqvRxMemoryData m;
     definir(m);
     int antesDeBorrar = 0;
@@ -104,8 +100,7 @@ TEST_F(Memoria, BorrarEnTablaVaciaNoDisparaElEvento)
     EXPECT_TRUE(m.isEmpty());
 }
 
-TEST_F(Memoria, ErrorAntesDeAbrirSeMuestraYLaTablaAbre)
-{
+TEST_F(Memoria, ErrorAntesDeAbrirSeMuestraYLaTablaAbre) {
     ui::DialogService::instance().setScript({ui::Answer::OK});
     TqvRxMemoryData m;
     definir(m);
@@ -118,8 +113,7 @@ TEST_F(Memoria, ErrorAntesDeAbrirSeMuestraYLaTablaAbre)
     EXPECT_FALSE(cursorDeEspera());
 }
 
-TEST_F(Memoria, CerrarVaciaYGetqvCampoSinAbrir)
-{
+TEST_F(Memoria, CerrarVaciaYGetqvCampoSinAbrir) {
     TqvRxMemoryData m;
     definir(m);
     EXPECT_EQ(m.GetqvCampo(m.field(0)), nullptr);
@@ -134,8 +128,7 @@ TEST_F(Memoria, CerrarVaciaYGetqvCampoSinAbrir)
 
 namespace {
 
-QString leerUtf16(const QString &fichero)
-{
+QString leerUtf16(const QString &fichero) {
     QFile f(fichero);
     EXPECT_TRUE(f.open(QIODevice::ReadOnly));
     const QByteArray b = f.readAll();
@@ -146,8 +139,7 @@ QString leerUtf16(const QString &fichero)
 
 }  // namespace
 
-TEST_F(Memoria, PaqueteXML)
-{
+TEST_F(Memoria, PaqueteXML) {
     QTemporaryDir dir;
     TqvRxMemoryData m;
     m.addField("NOMBRE", db::FieldType::String, db::FieldKind::Data, 30)->setRequired(true);
@@ -158,7 +150,8 @@ TEST_F(Memoria, PaqueteXML)
     m.GuardarXML(vacio);
     EXPECT_EQ(leerUtf16(vacio),
               "<?xml version=\"1.0\" standalone=\"yes\"?><DATAPACKET Version=\"2.0\"><METADATA><FIELDS>"
-              "<FIELD attrname=\"NOMBRE\" fieldtype=\"string\" WIDTH=\"30\" required=\"true\"><PARAM Name=\"ORIGIN\" Value=\"\" "
+              "<FIELD attrname=\"NOMBRE\" fieldtype=\"string\" WIDTH=\"30\" required=\"true\"><PARAM Name=\"ORIGIN\" "
+              "Value=\"\" "
               "Roundtrip=\"True\"/></FIELD>"
               "<FIELD attrname=\"MOMENTO\" fieldtype=\"datetime\"><PARAM Name=\"ORIGIN\" Value=\"\" "
               "Roundtrip=\"True\"/></FIELD>"

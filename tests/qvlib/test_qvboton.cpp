@@ -27,20 +27,14 @@ struct CasoPosicion {
     QPoint glyph, texto;
 };
 
-TEST(QvBotonPosiciones, SegunDisposicionYAlineacion)
-{
+TEST(QvBotonPosiciones, SegunDisposicionYAlineacion) {
     // A button of 100 x 23, a text of 30 x 13 and a glyph of 16 x 16.
     const QList<CasoPosicion> casos{
-        {blGlyphLeft, taLeftJustify, 0, {4, 3}, {20, 5}},
-        {blGlyphLeft, taRightJustify, 0, {50, 3}, {66, 5}},
-        {blGlyphLeft, taCenter, 0, {27, 3}, {43, 5}},
-        {blGlyphLeft, taLeftJustify, 1, {5, 4}, {21, 6}},
-        {blGlyphRight, taLeftJustify, 0, {34, 3}, {4, 5}},
-        {blGlyphRight, taRightJustify, 0, {80, 3}, {50, 5}},
-        {blGlyphRight, taCenter, 1, {58, 4}, {28, 6}},
-        {blGlyphTop, taLeftJustify, 0, {4, -3}, {4, 13}},
-        {blGlyphTop, taRightJustify, 0, {80, -3}, {66, 13}},
-        {blGlyphTop, taCenter, 0, {42, -3}, {35, 13}},
+        {blGlyphLeft, taLeftJustify, 0, {4, 3}, {20, 5}},    {blGlyphLeft, taRightJustify, 0, {50, 3}, {66, 5}},
+        {blGlyphLeft, taCenter, 0, {27, 3}, {43, 5}},        {blGlyphLeft, taLeftJustify, 1, {5, 4}, {21, 6}},
+        {blGlyphRight, taLeftJustify, 0, {34, 3}, {4, 5}},   {blGlyphRight, taRightJustify, 0, {80, 3}, {50, 5}},
+        {blGlyphRight, taCenter, 1, {58, 4}, {28, 6}},       {blGlyphTop, taLeftJustify, 0, {4, -3}, {4, 13}},
+        {blGlyphTop, taRightJustify, 0, {80, -3}, {66, 13}}, {blGlyphTop, taCenter, 0, {42, -3}, {35, 13}},
         {blGlyphBottom, taCenter, 1, {43, 11}, {36, -2}},
     };
     for (const CasoPosicion &c : casos) {
@@ -60,8 +54,7 @@ protected:
     TqvBoton *otroGrupo = new TqvBoton(&panel);
     TqvBoton *suelto = new TqvBoton(&panel);
 
-    void SetUp() override
-    {
+    void SetUp() override {
         panel.resize(420, 40);
         a->move(0, 0);
         b->move(100, 0);
@@ -76,8 +69,7 @@ protected:
     static void Pulsar(TqvBoton *x) { QTest::mouseClick(x, Qt::LeftButton, {}, QPoint(10, 10)); }
 };
 
-TEST_F(QvBotonGrupos, UnoSoloAbajoPorGrupo)
-{
+TEST_F(QvBotonGrupos, UnoSoloAbajoPorGrupo) {
     otroGrupo->SetDown(true);
     Pulsar(a);
     EXPECT_TRUE(a->Down());
@@ -93,8 +85,7 @@ TEST_F(QvBotonGrupos, UnoSoloAbajoPorGrupo)
     EXPECT_FALSE(b->Down());
 }
 
-TEST_F(QvBotonGrupos, ConAllowAllUpSeSuelta)
-{
+TEST_F(QvBotonGrupos, ConAllowAllUpSeSuelta) {
     a->SetAllowAllUp(true);
     Pulsar(a);
     EXPECT_TRUE(a->Down());
@@ -103,8 +94,7 @@ TEST_F(QvBotonGrupos, ConAllowAllUpSeSuelta)
     EXPECT_FALSE(b->Down());
 }
 
-TEST_F(QvBotonGrupos, SinGrupoSoloAbajoMientrasSePulsa)
-{
+TEST_F(QvBotonGrupos, SinGrupoSoloAbajoMientrasSePulsa) {
     int clics = 0;
     QObject::connect(suelto, &TqvBoton::clicked, [&] { ++clics; });
     QTest::mousePress(suelto, Qt::LeftButton, {}, QPoint(10, 10));
@@ -127,25 +117,21 @@ public:
     EditRegistro(QStringList *log, QWidget *parent) : QLineEdit(parent), log_(log) {}
 
 protected:
-    void keyPressEvent(QKeyEvent *e) override
-    {
+    void keyPressEvent(QKeyEvent *e) override {
         log_->append(objectName() + ':' + Nombre(e));
         QLineEdit::keyPressEvent(e);
     }
-    bool event(QEvent *e) override
-    {
+    bool event(QEvent *e) override {
         // Tab and Backtab never reach keyPressEvent: the widget moves the focus.
         if (e->type() == QEvent::KeyPress) {
             auto *k = static_cast<QKeyEvent *>(e);
-            if (k->key() == Qt::Key_Tab || k->key() == Qt::Key_Backtab)
-                log_->append(objectName() + ':' + Nombre(k));
+            if (k->key() == Qt::Key_Tab || k->key() == Qt::Key_Backtab) log_->append(objectName() + ':' + Nombre(k));
         }
         return QLineEdit::event(e);
     }
 
 private:
-    static QString Nombre(const QKeyEvent *e)
-    {
+    static QString Nombre(const QKeyEvent *e) {
         return QKeySequence(QKeyCombination(e->modifiers(), Qt::Key(e->key()))).toString();
     }
     QStringList *log_;
@@ -162,8 +148,7 @@ protected:
     QList<QWidget *> focos;  // every widget that had the focus
     QMetaObject::Connection conexion;
 
-    void SetUp() override
-    {
+    void SetUp() override {
         primero->setObjectName("primero");
         enlazado->setObjectName("enlazado");
         siguiente->setObjectName("siguiente");
@@ -174,8 +159,8 @@ protected:
         l->addWidget(boton);
         boton->setMinimumSize(100, 23);
         QObject::connect(boton, &TqvBoton::clicked, [this] { log.append("click"); });
-        conexion = QObject::connect(qApp, &QApplication::focusChanged,
-                                    [this](QWidget *, QWidget *now) { focos << now; });
+        conexion =
+            QObject::connect(qApp, &QApplication::focusChanged, [this](QWidget *, QWidget *now) { focos << now; });
         ventana.show();
         QApplication::setActiveWindow(&ventana);
         ASSERT_TRUE(QTest::qWaitForWindowActive(&ventana));
@@ -188,8 +173,7 @@ protected:
     void Pulsar() { QTest::mouseClick(boton, Qt::LeftButton, {}, QPoint(10, 10)); }
 };
 
-TEST_F(QvBotonTeclas, LaSecuenciaLlegaAlControlAntesQueElClic)
-{
+TEST_F(QvBotonTeclas, LaSecuenciaLlegaAlControlAntesQueElClic) {
     boton->SetParametros("F2 Búsqueda por Código", true, "{F2}", enlazado);
     Pulsar();
     EXPECT_EQ(log, (QStringList{"enlazado:F2", "click"}));
@@ -197,8 +181,7 @@ TEST_F(QvBotonTeclas, LaSecuenciaLlegaAlControlAntesQueElClic)
     EXPECT_FALSE(focos.contains(boton));
 }
 
-TEST_F(QvBotonTeclas, TablaDeSecuencias)
-{
+TEST_F(QvBotonTeclas, TablaDeSecuencias) {
     struct Caso {
         QString teclas;
         QStringList recibidas;
@@ -227,8 +210,7 @@ TEST_F(QvBotonTeclas, TablaDeSecuencias)
     EXPECT_FALSE(focos.contains(boton));
 }
 
-TEST_F(QvBotonTeclas, SinControlNoTecleaNadaPeroAvisaDelClic)
-{
+TEST_F(QvBotonTeclas, SinControlNoTecleaNadaPeroAvisaDelClic) {
     boton->SetCaption("Sin control");
     boton->setEnabled(true);
     boton->SetTeclas("{F2}");
@@ -239,8 +221,7 @@ TEST_F(QvBotonTeclas, SinControlNoTecleaNadaPeroAvisaDelClic)
     EXPECT_TRUE(focos.isEmpty());
 }
 
-TEST_F(QvBotonTeclas, UnControlOcultoRecibeLasTeclasSinFoco)
-{
+TEST_F(QvBotonTeclas, UnControlOcultoRecibeLasTeclasSinFoco) {
     // A hidden lookup edit that serves only for its search.
     enlazado->hide();
     boton->SetParametros("Buscar", true, "{F2}", enlazado);
@@ -249,8 +230,7 @@ TEST_F(QvBotonTeclas, UnControlOcultoRecibeLasTeclasSinFoco)
     EXPECT_EQ(QApplication::focusWidget(), primero);
 }
 
-TEST_F(QvBotonTeclas, UnaSecuenciaMalEscritaSeAvisaYNoHaceClic)
-{
+TEST_F(QvBotonTeclas, UnaSecuenciaMalEscritaSeAvisaYNoHaceClic) {
     ui::DialogService::instance().setScript({});
     ui::DialogService::instance().clearRecord();
     boton->SetParametros("Mal", true, "{NOEXISTE}", enlazado);
@@ -260,8 +240,7 @@ TEST_F(QvBotonTeclas, UnaSecuenciaMalEscritaSeAvisaYNoHaceClic)
     EXPECT_EQ(ui::DialogService::instance().record().first().kind, ui::DialogKind::Error);
 }
 
-TEST(QvBoton, SetParametrosYClear)
-{
+TEST(QvBoton, SetParametrosYClear) {
     QWidget panel;
     QLineEdit edit(&panel);
     TqvBoton b(&panel);
@@ -288,8 +267,7 @@ TEST(QvBoton, SetParametrosYClear)
     EXPECT_EQ(b.focusPolicy(), Qt::NoFocus);
 }
 
-TEST(QvBoton, ElControlDestruidoNoQuedaEnlazado)
-{
+TEST(QvBoton, ElControlDestruidoNoQuedaEnlazado) {
     TqvBoton b;
     auto *edit = new QLineEdit;
     b.SetParametros("x", true, "{F2}", edit);
@@ -303,8 +281,7 @@ TEST(QvBoton, ElControlDestruidoNoQuedaEnlazado)
 
 // ---------------------------------------------------------------- looks
 
-QImage Tira(QColor habilitado, QColor deshabilitado)
-{
+QImage Tira(QColor habilitado, QColor deshabilitado) {
     QImage img(32, 16, QImage::Format_RGB32);
     img.fill(QColor(255, 0, 255));  // the transparent colour (bottom-left pixel)
     QPainter p(&img);
@@ -313,16 +290,14 @@ QImage Tira(QColor habilitado, QColor deshabilitado)
     return img;
 }
 
-bool Contiene(const QImage &img, const QColor &c)
-{
+bool Contiene(const QImage &img, const QColor &c) {
     for (int y = 0; y < img.height(); ++y)
         for (int x = 0; x < img.width(); ++x)
             if (img.pixelColor(x, y) == c) return true;
     return false;
 }
 
-TEST(QvBotonAspecto, LaTiraMuestraSuMitadSegunElEstado)
-{
+TEST(QvBotonAspecto, LaTiraMuestraSuMitadSegunElEstado) {
     TqvBoton b;
     b.SetCaption("Glifo");
     b.SetGlyph(Tira(Qt::red, Qt::blue));
@@ -340,8 +315,7 @@ TEST(QvBotonAspecto, LaTiraMuestraSuMitadSegunElEstado)
     EXPECT_EQ(b.NumGlyphs(), 0);
 }
 
-TEST(QvBotonAspecto, ElPlanoSoloTieneMarcoConElRatonEncima)
-{
+TEST(QvBotonAspecto, ElPlanoSoloTieneMarcoConElRatonEncima) {
     TqvBoton b;
     b.SetFlat(true);
     b.SetColor(QColor(200, 200, 200));
@@ -362,8 +336,7 @@ TEST(QvBotonAspecto, ElPlanoSoloTieneMarcoConElRatonEncima)
     EXPECT_EQ(salidas, 1);
 }
 
-TEST(QvBotonAspecto, AbajoSeInvierteElRelieveYUsaSuColor)
-{
+TEST(QvBotonAspecto, AbajoSeInvierteElRelieveYUsaSuColor) {
     TqvBoton b;
     b.SetColorWhenDown(QColor(255, 255, 0));
     b.SetDown(true);
@@ -378,8 +351,7 @@ protected:
     int ProfundidadPantalla() const override { return 8; }
 };
 
-TEST(QvBotonAspecto, EstiloModerno)
-{
+TEST(QvBotonAspecto, EstiloModerno) {
     TqvBoton b;
     b.SetStyle(bsModern);
     EXPECT_EQ(b.Style(), bsModern);
@@ -400,8 +372,7 @@ TEST(QvBotonAspecto, EstiloModerno)
     EXPECT_EQ(pobre.Alignment(), taLeftJustify);
 }
 
-TEST(QvBotonAspecto, AutoSizeConservaElBordeDerechoAlineadoALaDerecha)
-{
+TEST(QvBotonAspecto, AutoSizeConservaElBordeDerechoAlineadoALaDerecha) {
     QWidget panel;
     TqvBoton b(&panel);
     b.move(200, 10);
@@ -412,8 +383,7 @@ TEST(QvBotonAspecto, AutoSizeConservaElBordeDerechoAlineadoALaDerecha)
     EXPECT_EQ(b.x() + b.width(), 300);
 }
 
-TEST(QvBotonAspecto, ConAutoSizeElLayoutLeDaElAnchoDeSuTexto)
-{
+TEST(QvBotonAspecto, ConAutoSizeElLayoutLeDaElAnchoDeSuTexto) {
     // In a layout the size taken for the caption is the one the layout gives, also after the caption grows.
     QWidget panel;
     auto *capa = new QHBoxLayout(&panel);
@@ -441,8 +411,7 @@ TEST(QvBotonAspecto, ConAutoSizeElLayoutLeDaElAnchoDeSuTexto)
     EXPECT_EQ(b->sizeHint().width(), b->width());
 }
 
-TEST(QvBotonAccion, SigueALaAccion)
-{
+TEST(QvBotonAccion, SigueALaAccion) {
     QWidget panel;
     TqvBoton b(&panel);
     QAction accion("Ver &Todo");
@@ -480,8 +449,7 @@ TEST(QvBotonAccion, SigueALaAccion)
     EXPECT_EQ(disparos, 1);
 }
 
-TEST(QvBotonAccion, SinGrupoNiAllowAllUpLaMarcaNoLoBaja)
-{
+TEST(QvBotonAccion, SinGrupoNiAllowAllUpLaMarcaNoLoBaja) {
     TqvBoton b;
     QAction accion("x");
     accion.setCheckable(true);
@@ -490,8 +458,7 @@ TEST(QvBotonAccion, SinGrupoNiAllowAllUpLaMarcaNoLoBaja)
     EXPECT_FALSE(b.Down());
 }
 
-TEST(QvBotonAspecto, UnoDeCadaEstilo)
-{
+TEST(QvBotonAspecto, UnoDeCadaEstilo) {
     QWidget hoja;
     hoja.resize(360, 130);
     hoja.setAutoFillBackground(true);
@@ -499,11 +466,16 @@ TEST(QvBotonAspecto, UnoDeCadaEstilo)
     pal.setColor(QPalette::Window, QColor(230, 230, 230));
     hoja.setPalette(pal);
     const QImage glifo = Tira(QColor(0, 120, 0), QColor(150, 150, 150));
-    struct Caso { TqvBotonStyle estilo; const char *texto; bool abajo; TqvBotonLayout layout; };
+    struct Caso {
+        TqvBotonStyle estilo;
+        const char *texto;
+        bool abajo;
+        TqvBotonLayout layout;
+    };
     const QList<Caso> casos{
-        {bsNormal, "Normal", false, blGlyphLeft}, {bsNormal, "Normal abajo", true, blGlyphRight},
+        {bsNormal, "Normal", false, blGlyphLeft},   {bsNormal, "Normal abajo", true, blGlyphRight},
         {bsEncarta, "Encarta", false, blGlyphLeft}, {bsEncarta, "Encarta abajo", true, blGlyphLeft},
-        {bsModern, "Moderno", false, blGlyphLeft}, {bsModern, "Moderno abajo", true, blGlyphLeft},
+        {bsModern, "Moderno", false, blGlyphLeft},  {bsModern, "Moderno abajo", true, blGlyphLeft},
     };
     int k = 0;
     for (const Caso &c : casos) {

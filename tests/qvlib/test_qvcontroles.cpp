@@ -41,8 +41,7 @@ namespace {
 struct Tabla {
     db::MemoryDataSet ds;
     db::DataSource src{&ds};
-    explicit Tabla(int filas = 3)
-    {
+    explicit Tabla(int filas = 3) {
         ds.addField("A", db::FieldType::Integer);
         ds.addField("B", db::FieldType::String, db::FieldKind::Data, 20);
         ds.addField("C", db::FieldType::Float);
@@ -70,8 +69,7 @@ struct Formulario {
     QLineEdit *otro = nullptr;  // the control before the grid, to leave the grid for
     explicit Formulario(const QString &nombre = QStringLiteral("FormPrueba")) { w.setObjectName(nombre); }
     // A grid of that name over the table with those columns, after a plain edit.
-    TqvDBGrid *rejilla(const char *nombre, Tabla &t, const QStringList &columnas)
-    {
+    TqvDBGrid *rejilla(const char *nombre, Tabla &t, const QStringList &columnas) {
         otro = new QLineEdit;
         auto *g = new TqvDBGrid;
         g->setObjectName(nombre);
@@ -81,8 +79,7 @@ struct Formulario {
         g->setSelected(columnas);
         return g;
     }
-    void mostrar()
-    {
+    void mostrar() {
         w.resize(600, 400);
         w.show();
         QApplication::setActiveWindow(&w);
@@ -92,8 +89,7 @@ struct Formulario {
 
 class Controles : public tarvo::test::TarvoTest {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         TarvoTest::SetUp();
         qv::EstablecerPerfilPrograma(qv::PerfilPrograma::Modulo);
     }
@@ -101,8 +97,7 @@ protected:
 
 }  // namespace
 
-TEST_F(Controles, TablaDeTeclasDeLaRejilla)
-{
+TEST_F(Controles, TablaDeTeclasDeLaRejilla) {
     struct Caso {
         bool enterToTab, moveByRow;
         int fila, columna;
@@ -172,8 +167,7 @@ TEST_F(Controles, TablaDeTeclasDeLaRejilla)
     }
 }
 
-TEST_F(Controles, TablaDeTeclasDecimalesDelEdit)
-{
+TEST_F(Controles, TablaDeTeclasDecimalesDelEdit) {
     struct Caso {
         const char *campo;
         const char *antes;
@@ -182,10 +176,10 @@ TEST_F(Controles, TablaDeTeclasDecimalesDelEdit)
         const char *despues;
     };
     const Caso casos[] = {
-        {"C", "", '.', false, ","},       {"C", "1", '.', false, "1,"},    {"C", "1", ',', false, "1,"},
-        {"C", "1,5", ',', false, "1,5"},  {"C", "1,5", '.', false, "1,5"}, {"C", "1", 'x', false, "1,"},
-        {"C", "1,5", 'x', false, "1,5"},  {"C", "1", '7', false, "17"},    {"C", "1", 'x', true, "1"},
-        {"C", "1", '.', true, "1,"},      {"A", "1", '.', false, "1"},     {"A", "1", 'x', false, "1"},
+        {"C", "", '.', false, ","},      {"C", "1", '.', false, "1,"},    {"C", "1", ',', false, "1,"},
+        {"C", "1,5", ',', false, "1,5"}, {"C", "1,5", '.', false, "1,5"}, {"C", "1", 'x', false, "1,"},
+        {"C", "1,5", 'x', false, "1,5"}, {"C", "1", '7', false, "17"},    {"C", "1", 'x', true, "1"},
+        {"C", "1", '.', true, "1,"},     {"A", "1", '.', false, "1"},     {"A", "1", 'x', false, "1"},
         {"B", "ab", '.', false, "ab."},
     };
     for (const Caso &c : casos) {
@@ -206,8 +200,7 @@ TEST_F(Controles, TablaDeTeclasDecimalesDelEdit)
     }
 }
 
-TEST_F(Controles, RejillasIniPrimeraVezColumnaNuevaYRestauracion)
-{
+TEST_F(Controles, RejillasIniPrimeraVezColumnaNuevaYRestauracion) {
     const QString fichero = TqvDBGrid::FicheroRejillas();
     ASSERT_TRUE(fichero.startsWith(home()));
     ASSERT_FALSE(QFile::exists(fichero));
@@ -246,8 +239,8 @@ TEST_F(Controles, RejillasIniPrimeraVezColumnaNuevaYRestauracion)
         f.mostrar();
         otro->setFocus();
         g->setFocus();
-        EXPECT_EQ(g->selected(), (QStringList{"C\t8\tImporte\tF\tDatos", "A\t4\tCódigo\tT",
-                                              "B\t30\tNombre~Cliente\tF\tDatos"}));
+        EXPECT_EQ(g->selected(),
+                  (QStringList{"C\t8\tImporte\tF\tDatos", "A\t4\tCódigo\tT", "B\t30\tNombre~Cliente\tF\tDatos"}));
         EXPECT_EQ(g->horizontalHeader()->sectionSize(g->columnOf("B")), g->charsToPixels(30));
         EXPECT_TRUE(g->columns().at(g->columnOf("A")).checkBox);  // the check box stays with its field
     }
@@ -285,8 +278,7 @@ TEST_F(Controles, RejillasIniPrimeraVezColumnaNuevaYRestauracion)
     }
 }
 
-TEST_F(Controles, CambioVisorParteSiempreDeLaListaInicial)
-{
+TEST_F(Controles, CambioVisorParteSiempreDeLaListaInicial) {
     Tabla t;
     TqvDBGrid g;
     g.GuardarColumnas = false;
@@ -305,8 +297,7 @@ TEST_F(Controles, CambioVisorParteSiempreDeLaListaInicial)
     EXPECT_EQ(g.model()->data(g.model()->index(0, 0)).toString(), "Fila 1");
 }
 
-TEST_F(Controles, LaFlechaAbajoPulsaElBotonYEnterNo)
-{
+TEST_F(Controles, LaFlechaAbajoPulsaElBotonYEnterNo) {
     Formulario f;
     auto *antes = new QLineEdit;
     auto *boton = new TqvButton("Aceptar");
@@ -337,8 +328,7 @@ TEST_F(Controles, LaFlechaAbajoPulsaElBotonYEnterNo)
     EXPECT_EQ(pulsado, 2);
 }
 
-TEST_F(Controles, ElEditMueveElFocoYResaltaSusEtiquetas)
-{
+TEST_F(Controles, ElEditMueveElFocoYResaltaSusEtiquetas) {
     Tabla t;
     Formulario f;
     auto *etiqueta = new QLabel("Nombre:");
@@ -376,8 +366,7 @@ TEST_F(Controles, ElEditMueveElFocoYResaltaSusEtiquetas)
     EXPECT_EQ(e1->Etiqueta1(), nullptr);
 }
 
-TEST_F(Controles, InsertarImagenCargaElFicheroSinTocarElPortapapeles)
-{
+TEST_F(Controles, InsertarImagenCargaElFicheroSinTocarElPortapapeles) {
     Tabla t;
     t.ds.close();
     t.ds.addField("FOTO", db::FieldType::Blob);
@@ -397,8 +386,8 @@ TEST_F(Controles, InsertarImagenCargaElFicheroSinTocarElPortapapeles)
     imagen.setDataField("FOTO");
     QStringList textos;
     for (QAction *a : imagen.Menu()->actions()) textos.append(a->isSeparator() ? "-" : a->text());
-    EXPECT_EQ(textos, (QStringList{"Insertar Imagen", "Borrar Imagen", "-", "Cortar Imagen", "Copiar Imagen",
-                                   "Pegar Imagen"}));
+    EXPECT_EQ(textos,
+              (QStringList{"Insertar Imagen", "Borrar Imagen", "-", "Cortar Imagen", "Copiar Imagen", "Pegar Imagen"}));
     EXPECT_EQ(imagen.Dialogo()->windowTitle(), "Seleccione una Imagen");
     imagen.ElegirFichero = [&] { return fichero; };
     imagen.InsertarImagen();
@@ -424,8 +413,7 @@ TEST_F(Controles, InsertarImagenCargaElFicheroSinTocarElPortapapeles)
     EXPECT_TRUE(t.ds.fieldByName("FOTO").isNull());
 }
 
-TEST_F(Controles, TablaEnMemoriaCerosYBorradoSeguro)
-{
+TEST_F(Controles, TablaEnMemoriaCerosYBorradoSeguro) {
     TqvMemoryTable m;
     m.addField("PRECIO", db::FieldType::Float);
     m.addField("UNIDADES", db::FieldType::SmallInt);
@@ -461,8 +449,7 @@ TEST_F(Controles, TablaEnMemoriaCerosYBorradoSeguro)
     EXPECT_EQ(m.GetqvCampo(m.findField("PRECIO")), antes);  // built once
 }
 
-TEST_F(Controles, ElBotonDaSuResultadoAlDialogoAntesDeSuClic)
-{
+TEST_F(Controles, ElBotonDaSuResultadoAlDialogoAntesDeSuClic) {
     QDialog dlg;
     auto *lay = new QVBoxLayout(&dlg);
     auto *aceptar = new TqvButton("&Aceptar");
@@ -496,16 +483,15 @@ TEST_F(Controles, ElBotonDaSuResultadoAlDialogoAntesDeSuClic)
     EXPECT_EQ(dlg.result(), QDialog::Accepted);
 }
 
-TEST_F(Controles, ElAnioDeDosCifrasTomaSuSigloDeEpoch)
-{
+TEST_F(Controles, ElAnioDeDosCifrasTomaSuSigloDeEpoch) {
     struct Caso {
         int epoch;
         const char *tecleado;
         int anio;
     };
-    const Caso casos[] = {{2015, "26", 2026}, {2015, "17", 2017}, {2015, "99", 2099}, {2150, "49", 2249},
-                          {2150, "50", 2150}, {1950, "49", 2049}, {1950, "50", 1950}, {2015, "2031", 2031},
-                          {2015, "1999", 1999}};
+    const Caso casos[] = {{2015, "26", 2026}, {2015, "17", 2017},   {2015, "99", 2099},
+                          {2150, "49", 2249}, {2150, "50", 2150},   {1950, "49", 2049},
+                          {1950, "50", 1950}, {2015, "2031", 2031}, {2015, "1999", 1999}};
     for (const Caso &c : casos) {
         SCOPED_TRACE(testing::Message() << "Epoch " << c.epoch << " '" << c.tecleado << "'");
         Formulario f;
@@ -528,15 +514,16 @@ TEST_F(Controles, ElAnioDeDosCifrasTomaSuSigloDeEpoch)
 
 // A whole date typed from the start of the picker takes its century by Epoch
 // too, and Enter moves on from it as from any other date.
-TEST_F(Controles, LaFechaTecleadaEnteraTomaSuSigloDeEpoch)
-{
+TEST_F(Controles, LaFechaTecleadaEnteraTomaSuSigloDeEpoch) {
     struct Caso {
         int epoch;
         const char *tecleado;
         QDate fecha;
     };
-    const Caso casos[] = {{2015, "01012027", QDate(2027, 1, 1)}, {2015, "1/1/27", QDate(2027, 1, 1)},
-                          {2015, "1/1/14", QDate(2114, 1, 1)},   {1950, "010149", QDate(2049, 1, 1)},
+    const Caso casos[] = {{2015, "01012027", QDate(2027, 1, 1)},
+                          {2015, "1/1/27", QDate(2027, 1, 1)},
+                          {2015, "1/1/14", QDate(2114, 1, 1)},
+                          {1950, "010149", QDate(2049, 1, 1)},
                           {1950, "1-1-50", QDate(1950, 1, 1)}};
     for (const Caso &c : casos) {
         SCOPED_TRACE(testing::Message() << "Epoch " << c.epoch << " '" << c.tecleado << "'");
@@ -560,8 +547,7 @@ TEST_F(Controles, LaFechaTecleadaEnteraTomaSuSigloDeEpoch)
     }
 }
 
-TEST_F(Controles, MarcoRedondeadoConYSinTitulo)
-{
+TEST_F(Controles, MarcoRedondeadoConYSinTitulo) {
     enum class Clase { Grupo, Opciones, OpcionesDatos };
     struct Caso {
         Clase clase;
@@ -577,26 +563,26 @@ TEST_F(Controles, MarcoRedondeadoConYSinTitulo)
                                         << c.derechaAIzquierda);
         std::unique_ptr<QWidget> w;
         switch (c.clase) {
-        case Clase::Grupo: {
-            auto *g = new TqvGroupBox(c.titulo);
-            EXPECT_EQ(g->Tag, 9999);
-            g->SetBorderColor(borde);
-            w.reset(g);
-            break;
-        }
-        case Clase::Opciones: {
-            auto *g = new TqvRadioGroup(c.titulo);
-            EXPECT_EQ(g->Tag, 9999);
-            g->SetBorderColor(borde);
-            w.reset(g);
-            break;
-        }
-        case Clase::OpcionesDatos: {
-            auto *g = new TqvDBRadioGroup(c.titulo);
-            g->SetBorderColor(borde);
-            w.reset(g);
-            break;
-        }
+            case Clase::Grupo: {
+                auto *g = new TqvGroupBox(c.titulo);
+                EXPECT_EQ(g->Tag, 9999);
+                g->SetBorderColor(borde);
+                w.reset(g);
+                break;
+            }
+            case Clase::Opciones: {
+                auto *g = new TqvRadioGroup(c.titulo);
+                EXPECT_EQ(g->Tag, 9999);
+                g->SetBorderColor(borde);
+                w.reset(g);
+                break;
+            }
+            case Clase::OpcionesDatos: {
+                auto *g = new TqvDBRadioGroup(c.titulo);
+                g->SetBorderColor(borde);
+                w.reset(g);
+                break;
+            }
         }
         QPalette p = w->palette();
         p.setColor(QPalette::Window, Qt::white);
@@ -624,8 +610,7 @@ TEST_F(Controles, MarcoRedondeadoConYSinTitulo)
     }
 }
 
-TEST_F(Controles, CortarYPegarImagenEditanAntes)
-{
+TEST_F(Controles, CortarYPegarImagenEditanAntes) {
     struct Caso {
         const char *accion;
         bool autoEdit;
@@ -720,8 +705,7 @@ TEST_F(Controles, UnDisenoSinCambiosNoSeEscribeOtraVez) {
 // A layout that cannot be saved is told: TarvoModulo under the usual notice,
 // once while the file stays unwritable (each focus change saves), TarvoAnalitica
 // by the error that reaches the handler.
-TEST_F(Controles, UnDisenoQueNoSePuedeGuardarSeAvisa)
-{
+TEST_F(Controles, UnDisenoQueNoSePuedeGuardarSeAvisa) {
     // "Rejillas.ini" taken by a folder: every save of the layout fails.
     ASSERT_TRUE(QDir().mkpath(TqvDBGrid::FicheroRejillas()));
     for (const auto perfil : {qv::PerfilPrograma::Modulo, qv::PerfilPrograma::Analitica}) {
@@ -745,7 +729,8 @@ TEST_F(Controles, UnDisenoQueNoSePuedeGuardarSeAvisa)
         if (analitica) {
             ASSERT_FALSE(mostrados.isEmpty());
             EXPECT_EQ(mostrados.last().kind, ui::DialogKind::Error);
-            EXPECT_TRUE(mostrados.last().text.contains(TqvDBGrid::FicheroRejillas())) << mostrados.last().text.toStdString();
+            EXPECT_TRUE(mostrados.last().text.contains(TqvDBGrid::FicheroRejillas()))
+                << mostrados.last().text.toStdString();
             EXPECT_ANY_THROW(g->GuardarListaColumnas());
         } else {
             ASSERT_EQ(mostrados.size(), 1);
@@ -766,8 +751,7 @@ TEST_F(Controles, UnDisenoQueNoSePuedeGuardarSeAvisa)
     ui::DialogService::instance().clearScript();
 }
 
-TEST_F(Controles, CambiarDisplayLabelRenombraYGuarda)
-{
+TEST_F(Controles, CambiarDisplayLabelRenombraYGuarda) {
     qv::EstablecerPerfilPrograma(qv::PerfilPrograma::Analitica);
     Tabla t;
     TqvDBGrid g;
@@ -791,8 +775,7 @@ TEST_F(Controles, CambiarDisplayLabelRenombraYGuarda)
     qv::EstablecerPerfilPrograma(qv::PerfilPrograma::Modulo);
 }
 
-TEST_F(Controles, SalirDeLaRejillaDesdeSuEditorGuardaElDiseno)
-{
+TEST_F(Controles, SalirDeLaRejillaDesdeSuEditorGuardaElDiseno) {
     const QString seccion = "FormPruebaqvDBGridEditor";
     Tabla t;
     Formulario f;
@@ -819,8 +802,7 @@ TEST_F(Controles, SalirDeLaRejillaDesdeSuEditorGuardaElDiseno)
     EXPECT_EQ(g->selected().at(0), "A\t12\tCódigo\tF");
 }
 
-TEST_F(Controles, LaRejillaQvNoEditaCamposCalculados)
-{
+TEST_F(Controles, LaRejillaQvNoEditaCamposCalculados) {
     for (const bool qvGrid : {true, false}) {
         SCOPED_TRACE(qvGrid ? "TqvDBGrid" : "rejilla base");
         Tabla t;
@@ -864,8 +846,7 @@ TEST_F(Controles, LaRejillaQvNoEditaCamposCalculados)
     }
 }
 
-TEST_F(Controles, ElBotonDelAnioDelCalendarioAbreLaListaDeAnios)
-{
+TEST_F(Controles, ElBotonDelAnioDelCalendarioAbreLaListaDeAnios) {
     Formulario f;
     auto *fecha = new TqvDBDateTimePicker;
     f.lay->addWidget(fecha);
@@ -906,12 +887,11 @@ TEST_F(Controles, ElBotonDelAnioDelCalendarioAbreLaListaDeAnios)
 namespace {
 class EtiquetaContada : public QLabel {
 public:
-    int enlaces() const { return receivers(SIGNAL(destroyed(QObject*))); }
+    int enlaces() const { return receivers(SIGNAL(destroyed(QObject *))); }
 };
 }  // namespace
 
-TEST(QvEtiquetas, UnaEtiquetaQueSobreviveASuEditNoLlamaAlEditDestruido)
-{
+TEST(QvEtiquetas, UnaEtiquetaQueSobreviveASuEditNoLlamaAlEditDestruido) {
     EtiquetaContada etiqueta;
     const int antes = etiqueta.enlaces();
     {

@@ -36,8 +36,7 @@ struct Ventana {
     QWidget w;
     QVBoxLayout *lay = new QVBoxLayout(&w);
     Ventana() { w.setObjectName(QStringLiteral("FormPruebaDatos")); }
-    void mostrar()
-    {
+    void mostrar() {
         w.resize(640, 420);
         w.show();
         QApplication::setActiveWindow(&w);
@@ -47,8 +46,7 @@ struct Ventana {
 
 class ControlesDatos : public QvTest {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         QvTest::SetUp();
         db().executeImmediate(
             "CREATE TABLE QV_PEDIDOS (ID INTEGER NOT NULL PRIMARY KEY, ARTICULO INTEGER, ESTADO SMALLINT, "
@@ -57,19 +55,17 @@ protected:
         db().executeImmediate("INSERT INTO QV_PEDIDOS (ID, ARTICULO, ESTADO, NOTA) VALUES (2, 2, 1, 'Segundo')");
     }
 
-    void prepararPedidos(TqvIBDataSet &ds)
-    {
+    void prepararPedidos(TqvIBDataSet &ds) {
         ds.setName("Pedidos");
         ds.setDatabase(&db());
         ds.selectSQL() = QStringList{"SELECT ID, ARTICULO, ESTADO, FECHA, NOTA FROM QV_PEDIDOS ORDER BY ID"};
-        ds.modifySQL() = QStringList{
-            "UPDATE QV_PEDIDOS SET ARTICULO = :ARTICULO, ESTADO = :ESTADO, FECHA = :FECHA, NOTA = :NOTA",
-            "WHERE ID = :OLD_ID"};
+        ds.modifySQL() =
+            QStringList{"UPDATE QV_PEDIDOS SET ARTICULO = :ARTICULO, ESTADO = :ESTADO, FECHA = :FECHA, NOTA = :NOTA",
+                        "WHERE ID = :OLD_ID"};
         ds.refreshSQL() = QStringList{"SELECT ID, ARTICULO, ESTADO, FECHA, NOTA FROM QV_PEDIDOS WHERE ID = :ID"};
     }
 
-    void prepararLookup(TqvIBQuery &q)
-    {
+    void prepararLookup(TqvIBQuery &q) {
         q.setDatabase(&db());
         q.sql().setText("SELECT ID, NOMBRE FROM QV_ARTICULOS ORDER BY ID");
     }
@@ -77,8 +73,7 @@ protected:
     // A lookup combo over the articles in the window, keyed by that column of
     // theirs, and bound to the orders' article when a data source is given.
     static TqvDBLookupCombo *comboArticulos(Ventana &v, TqvIBQuery &articulos, const char *clave,
-                                            db::DataSource *pedidos)
-    {
+                                            db::DataSource *pedidos) {
         auto *combo = new TqvDBLookupCombo;
         v.lay->addWidget(combo);
         combo->setLookupDataSet(&articulos);
@@ -92,8 +87,7 @@ protected:
     }
 
     // A grid over the articles in the window that keeps no layout file.
-    static TqvDBGrid *rejillaArticulos(Ventana &v, db::DataSource &articulos)
-    {
+    static TqvDBGrid *rejillaArticulos(Ventana &v, db::DataSource &articulos) {
         auto *g = new TqvDBGrid;
         g->GuardarColumnas = false;
         v.lay->addWidget(g);
@@ -102,16 +96,14 @@ protected:
         return g;
     }
 
-    static QStringList textos(const QComboBox &c)
-    {
+    static QStringList textos(const QComboBox &c) {
         QStringList out;
         for (int i = 0; i < c.count(); ++i) out.append(c.itemText(i));
         return out;
     }
 
     // Picks the item of that text in the open list with the keyboard, as a user does.
-    static void elegirEnLaLista(QComboBox &c, const QString &texto)
-    {
+    static void elegirEnLaLista(QComboBox &c, const QString &texto) {
         QAbstractItemView *v = c.view();
         ASSERT_TRUE(v->isVisible());
         const int i = c.findText(texto);
@@ -126,11 +118,10 @@ protected:
 
 // ---------------------------------------------------------------- radio groups
 
-TEST_F(ControlesDatos, IntroEnLosGruposDeOpciones)
-{
+TEST_F(ControlesDatos, IntroEnLosGruposDeOpciones) {
     struct Caso {
         const char *nombre;
-        bool datos;        // TqvDBRadioGroup (else TqvRadioGroup)
+        bool datos;  // TqvDBRadioGroup (else TqvRadioGroup)
         bool enterToTab;
         bool pasaAlSiguiente;
     };
@@ -189,8 +180,7 @@ TEST_F(ControlesDatos, IntroEnLosGruposDeOpciones)
     }
 }
 
-TEST_F(ControlesDatos, ElEventoDeTeclaDelGrupoPuedeQuedarseConElIntro)
-{
+TEST_F(ControlesDatos, ElEventoDeTeclaDelGrupoPuedeQuedarseConElIntro) {
     Ventana v;
     auto *grupo = new TqvDBRadioGroup("Estado");
     grupo->setItems({"Uno", "Dos"});
@@ -210,8 +200,7 @@ TEST_F(ControlesDatos, ElEventoDeTeclaDelGrupoPuedeQuedarseConElIntro)
 
 // ---------------------------------------------------------------- lookup combo
 
-TEST_F(ControlesDatos, LaListaDelComboDeBusquedaEscribeElCodigoYSituaLaTabla)
-{
+TEST_F(ControlesDatos, LaListaDelComboDeBusquedaEscribeElCodigoYSituaLaTabla) {
     TqvIBDataSet pedidos;
     prepararPedidos(pedidos);
     pedidos.open();
@@ -279,8 +268,7 @@ TEST_F(ControlesDatos, LaListaDelComboDeBusquedaEscribeElCodigoYSituaLaTabla)
     EXPECT_EQ(sucesos, QStringList{"cambia Dos"});
 }
 
-TEST_F(ControlesDatos, SinEdicionLaListaNoSeAbreNiEscribe)
-{
+TEST_F(ControlesDatos, SinEdicionLaListaNoSeAbreNiEscribe) {
     TqvIBDataSet pedidos;
     prepararPedidos(pedidos);
     pedidos.open();
@@ -304,8 +292,7 @@ TEST_F(ControlesDatos, SinEdicionLaListaNoSeAbreNiEscribe)
     EXPECT_EQ(pedidos.fieldByName("ARTICULO").asInteger(), 1);
 }
 
-TEST_F(ControlesDatos, ElComboDeBusquedaSinCampoEligeYSituaLaTabla)
-{
+TEST_F(ControlesDatos, ElComboDeBusquedaSinCampoEligeYSituaLaTabla) {
     // As the print dialogs use it: no data source, the lookup field is the name.
     TqvIBQuery articulos;
     prepararLookup(articulos);
@@ -327,8 +314,7 @@ TEST_F(ControlesDatos, ElComboDeBusquedaSinCampoEligeYSituaLaTabla)
     EXPECT_EQ(cambios, (QStringList{"Dos/2", "Uno/1"}));
 }
 
-TEST_F(ControlesDatos, ElCierreDeLaListaDelComboLlegaTrasEscribirElCodigo)
-{
+TEST_F(ControlesDatos, ElCierreDeLaListaDelComboLlegaTrasEscribirElCodigo) {
     TqvIBDataSet pedidos;
     prepararPedidos(pedidos);
     pedidos.open();
@@ -370,39 +356,199 @@ struct CasoTecla {
     Qt::KeyboardModifiers mods;
     bool allowDelete, confirmDelete, soloLectura, insertarAntes;
     QList<ui::ScriptedAnswer> respuestas;
-    int filasFinales;         // rows of the dataset afterwards
+    int filasFinales;  // rows of the dataset afterwards
     db::State estadoFinal;
-    int preguntas;            // confirmations shown
-    int idActual;             // key of the current row afterwards (0: a new row, not checked)
+    int preguntas;  // confirmations shown
+    int idActual;   // key of the current row afterwards (0: a new row, not checked)
     bool allowInsert = true;
-    bool consulta = false;    // over a read-only query instead of the editable dataset
+    bool consulta = false;  // over a read-only query instead of the editable dataset
 };
 
 }  // namespace
 
-TEST_F(ControlesDatos, InsertarYBorrarConLaRejilla)
-{
+TEST_F(ControlesDatos, InsertarYBorrarConLaRejilla) {
     const Qt::KeyboardModifiers N;
     const auto C = Qt::ControlModifier;
     using ui::Answer;
     const CasoTecla casos[] = {
         // The qv grid adds rows and never deletes them.
-        {"Insert en la rejilla qv", Rejilla::Qv, Qt::Key_Insert, N, false, true, false, false, {}, 4, db::State::Insert, 0, 0},
-        {"Ctrl+Supr en la rejilla qv", Rejilla::Qv, Qt::Key_Delete, C, false, true, false, false, {Answer::Yes}, 3, db::State::Browse, 0, 2},
-        {"Insert en rejilla de solo lectura", Rejilla::Qv, Qt::Key_Insert, N, false, true, true, false, {}, 3, db::State::Browse, 0, 2},
+        {"Insert en la rejilla qv",
+         Rejilla::Qv,
+         Qt::Key_Insert,
+         N,
+         false,
+         true,
+         false,
+         false,
+         {},
+         4,
+         db::State::Insert,
+         0,
+         0},
+        {"Ctrl+Supr en la rejilla qv",
+         Rejilla::Qv,
+         Qt::Key_Delete,
+         C,
+         false,
+         true,
+         false,
+         false,
+         {Answer::Yes},
+         3,
+         db::State::Browse,
+         0,
+         2},
+        {"Insert en rejilla de solo lectura",
+         Rejilla::Qv,
+         Qt::Key_Insert,
+         N,
+         false,
+         true,
+         true,
+         false,
+         {},
+         3,
+         db::State::Browse,
+         0,
+         2},
         // The base grid, allowed to delete: a question first.
-        {"Ctrl+Supr respondido No", Rejilla::Base, Qt::Key_Delete, C, true, true, false, false, {Answer::No}, 3, db::State::Browse, 1, 2},
-        {"Ctrl+Supr sin respuesta", Rejilla::Base, Qt::Key_Delete, C, true, true, false, false, {}, 3, db::State::Browse, 1, 2},
-        {"Ctrl+Supr respondido Si", Rejilla::Base, Qt::Key_Delete, C, true, true, false, false, {Answer::Yes}, 2, db::State::Browse, 1, 3},
-        {"Ctrl+Supr sin confirmacion", Rejilla::Base, Qt::Key_Delete, C, true, false, false, false, {}, 2, db::State::Browse, 0, 3},
-        {"Supr sin Ctrl no borra", Rejilla::Base, Qt::Key_Delete, N, true, false, false, false, {}, 3, db::State::Browse, 0, 2},
-        {"Ctrl+Supr en solo lectura", Rejilla::Base, Qt::Key_Delete, C, true, true, true, false, {Answer::Yes}, 3, db::State::Browse, 0, 2},
+        {"Ctrl+Supr respondido No",
+         Rejilla::Base,
+         Qt::Key_Delete,
+         C,
+         true,
+         true,
+         false,
+         false,
+         {Answer::No},
+         3,
+         db::State::Browse,
+         1,
+         2},
+        {"Ctrl+Supr sin respuesta",
+         Rejilla::Base,
+         Qt::Key_Delete,
+         C,
+         true,
+         true,
+         false,
+         false,
+         {},
+         3,
+         db::State::Browse,
+         1,
+         2},
+        {"Ctrl+Supr respondido Si",
+         Rejilla::Base,
+         Qt::Key_Delete,
+         C,
+         true,
+         true,
+         false,
+         false,
+         {Answer::Yes},
+         2,
+         db::State::Browse,
+         1,
+         3},
+        {"Ctrl+Supr sin confirmacion",
+         Rejilla::Base,
+         Qt::Key_Delete,
+         C,
+         true,
+         false,
+         false,
+         false,
+         {},
+         2,
+         db::State::Browse,
+         0,
+         3},
+        {"Supr sin Ctrl no borra",
+         Rejilla::Base,
+         Qt::Key_Delete,
+         N,
+         true,
+         false,
+         false,
+         false,
+         {},
+         3,
+         db::State::Browse,
+         0,
+         2},
+        {"Ctrl+Supr en solo lectura",
+         Rejilla::Base,
+         Qt::Key_Delete,
+         C,
+         true,
+         true,
+         true,
+         false,
+         {Answer::Yes},
+         3,
+         db::State::Browse,
+         0,
+         2},
         // On a row being inserted, the delete drops the new row.
-        {"Ctrl+Supr sobre la fila nueva", Rejilla::Base, Qt::Key_Delete, C, true, true, false, true, {Answer::Yes}, 3, db::State::Browse, 1, 2},
+        {"Ctrl+Supr sobre la fila nueva",
+         Rejilla::Base,
+         Qt::Key_Delete,
+         C,
+         true,
+         true,
+         false,
+         true,
+         {Answer::Yes},
+         3,
+         db::State::Browse,
+         1,
+         2},
         // Refused: no inserting allowed, or a dataset that cannot be changed.
-        {"Insert sin permiso de insertar", Rejilla::Base, Qt::Key_Insert, N, true, true, false, false, {}, 3, db::State::Browse, 0, 2, false},
-        {"Insert sobre una consulta", Rejilla::Qv, Qt::Key_Insert, N, false, true, false, false, {}, 3, db::State::Browse, 0, 2, true, true},
-        {"Ctrl+Supr sobre una consulta", Rejilla::Base, Qt::Key_Delete, C, true, true, false, false, {Answer::Yes}, 3, db::State::Browse, 0, 2, true, true},
+        {"Insert sin permiso de insertar",
+         Rejilla::Base,
+         Qt::Key_Insert,
+         N,
+         true,
+         true,
+         false,
+         false,
+         {},
+         3,
+         db::State::Browse,
+         0,
+         2,
+         false},
+        {"Insert sobre una consulta",
+         Rejilla::Qv,
+         Qt::Key_Insert,
+         N,
+         false,
+         true,
+         false,
+         false,
+         {},
+         3,
+         db::State::Browse,
+         0,
+         2,
+         true,
+         true},
+        {"Ctrl+Supr sobre una consulta",
+         Rejilla::Base,
+         Qt::Key_Delete,
+         C,
+         true,
+         true,
+         false,
+         false,
+         {Answer::Yes},
+         3,
+         db::State::Browse,
+         0,
+         2,
+         true,
+         true},
     };
     for (const CasoTecla &c : casos) {
         SCOPED_TRACE(c.nombre);
@@ -477,8 +623,7 @@ TEST_F(ControlesDatos, InsertarYBorrarConLaRejilla)
     ui::DialogService::instance().setScript({});
 }
 
-TEST_F(ControlesDatos, LaFilaInsertadaConLaRejillaSeEscribeYSeGuarda)
-{
+TEST_F(ControlesDatos, LaFilaInsertadaConLaRejillaSeEscribeYSeGuarda) {
     TqvIBDataSet articulos;
     prepararArticulos(articulos);
     articulos.open();
@@ -511,8 +656,7 @@ TEST_F(ControlesDatos, LaFilaInsertadaConLaRejillaSeEscribeYSeGuarda)
 
 // ---------------------------------------------------------------- multi-selection
 
-TEST_F(ControlesDatos, SeleccionDeVariasFilasDeLaRejilla)
-{
+TEST_F(ControlesDatos, SeleccionDeVariasFilasDeLaRejilla) {
     TqvIBDataSet articulos;
     prepararArticulos(articulos);
     articulos.open();
@@ -540,7 +684,7 @@ TEST_F(ControlesDatos, SeleccionDeVariasFilasDeLaRejilla)
     clic(2);
     EXPECT_EQ(g->selectedRows(), (QList<int>{0, 2}));
     EXPECT_EQ(articulos.fieldByName("ID").asInteger(), 3);  // the cursor follows the last click
-    clic(0);  // a second click takes the row out again
+    clic(0);                                                // a second click takes the row out again
     EXPECT_EQ(g->selectedRows(), QList<int>{2});
     EXPECT_EQ(articulos.fieldByName("ID").asInteger(), 1);
     // Moving with the keys does not change the selection.
@@ -551,8 +695,7 @@ TEST_F(ControlesDatos, SeleccionDeVariasFilasDeLaRejilla)
 
 // ---------------------------------------------------------------- browse state
 
-TEST_F(ControlesDatos, SinAutoEditLosControlesNoAceptanEntradaEnConsulta)
-{
+TEST_F(ControlesDatos, SinAutoEditLosControlesNoAceptanEntradaEnConsulta) {
     struct Caso {
         const char *nombre;
         bool autoEdit;
@@ -580,8 +723,8 @@ TEST_F(ControlesDatos, SinAutoEditLosControlesNoAceptanEntradaEnConsulta)
         rejilla->GuardarColumnas = false;
         rejilla->setDataSource(&src);
         rejilla->setSelected({"ID\t4\tId\tT", "NOTA\t20\tNota\tF"});
-        for (QWidget *w : {static_cast<QWidget *>(edit), static_cast<QWidget *>(combo),
-                           static_cast<QWidget *>(grupo), static_cast<QWidget *>(rejilla)})
+        for (QWidget *w : {static_cast<QWidget *>(edit), static_cast<QWidget *>(combo), static_cast<QWidget *>(grupo),
+                           static_cast<QWidget *>(rejilla)})
             v.lay->addWidget(w);
         v.mostrar();
 
@@ -592,12 +735,29 @@ TEST_F(ControlesDatos, SinAutoEditLosControlesNoAceptanEntradaEnConsulta)
             QString sinCambio, cambiado;
         };
         const Paso pasos[] = {
-            {"edit", [&] { edit->setFocus(); edit->selectAll(); QTest::keyClicks(edit, "Otra"); combo->setFocus(); },
+            {"edit",
+             [&] {
+                 edit->setFocus();
+                 edit->selectAll();
+                 QTest::keyClicks(edit, "Otra");
+                 combo->setFocus();
+             },
              "NOTA", "Primero", "Otra"},
-            {"combo", [&] { combo->setFocus(); QTest::keyClick(combo, Qt::Key_Down); }, "ESTADO", "0", "1"},
+            {"combo",
+             [&] {
+                 combo->setFocus();
+                 QTest::keyClick(combo, Qt::Key_Down);
+             },
+             "ESTADO", "0", "1"},
             {"grupo", [&] { grupo->button(2)->click(); }, "ESTADO", "0", "2"},
-            {"rejilla", [&] { rejilla->setFocus(); rejilla->setCurrentColumn(1); QTest::keyClicks(rejilla, "X");
-                              edit->setFocus(); }, "NOTA", "Primero", "X"},
+            {"rejilla",
+             [&] {
+                 rejilla->setFocus();
+                 rejilla->setCurrentColumn(1);
+                 QTest::keyClicks(rejilla, "X");
+                 edit->setFocus();
+             },
+             "NOTA", "Primero", "X"},
         };
         for (const Paso &p : pasos) {
             SCOPED_TRACE(p.control);
@@ -620,8 +780,7 @@ TEST_F(ControlesDatos, SinAutoEditLosControlesNoAceptanEntradaEnConsulta)
 
 // ---------------------------------------------------------------- grid events
 
-TEST_F(ControlesDatos, EventosDeCeldasTitulosYBotonesDeLaRejilla)
-{
+TEST_F(ControlesDatos, EventosDeCeldasTitulosYBotonesDeLaRejilla) {
     TqvIBDataSet articulos;
     prepararArticulos(articulos);
     articulos.open();

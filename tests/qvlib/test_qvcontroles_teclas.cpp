@@ -24,15 +24,20 @@ namespace {
 
 enum class Tipo { Edit, Combo, Lookup, Fecha, Imagen, Boton };
 
-const char *nombre(Tipo t)
-{
+const char *nombre(Tipo t) {
     switch (t) {
-    case Tipo::Edit: return "TqvDBEdit";
-    case Tipo::Combo: return "TqvDBComboBox";
-    case Tipo::Lookup: return "TqvDBLookupCombo";
-    case Tipo::Fecha: return "TqvDBDateTimePicker";
-    case Tipo::Imagen: return "TqvDBImage";
-    case Tipo::Boton: return "TqvButton";
+        case Tipo::Edit:
+            return "TqvDBEdit";
+        case Tipo::Combo:
+            return "TqvDBComboBox";
+        case Tipo::Lookup:
+            return "TqvDBLookupCombo";
+        case Tipo::Fecha:
+            return "TqvDBDateTimePicker";
+        case Tipo::Imagen:
+            return "TqvDBImage";
+        case Tipo::Boton:
+            return "TqvButton";
     }
     return "";
 }
@@ -49,44 +54,43 @@ struct Banco {
     QList<int> teclas;
     int pulsaciones = 0;
 
-    explicit Banco(Tipo t, bool enterToTab)
-    {
+    explicit Banco(Tipo t, bool enterToTab) {
         switch (t) {
-        case Tipo::Edit:
-            preparar(new TqvDBEdit, enterToTab);
-            break;
-        case Tipo::Combo: {
-            auto *c = new TqvDBComboBox;
-            c->addItems({"Uno", "Dos", "Tres"});
-            preparar(c, enterToTab);
-            break;
-        }
-        case Tipo::Lookup: {
-            auto *c = new TqvDBLookupCombo;
-            c->addItem("Uno", 1);
-            c->addItem("Dos", 2);
-            c->addItem("Tres", 3);
-            preparar(c, enterToTab);
-            break;
-        }
-        case Tipo::Fecha: {
-            auto *c = new TqvDBDateTimePicker;
-            c->setValue(QDateTime(QDate(2024, 3, 5), QTime(19, 2, 13)));
-            preparar(c, enterToTab);
-            break;
-        }
-        case Tipo::Imagen: {
-            auto *c = new TqvDBImage;
-            c->setMinimumSize(40, 30);
-            preparar(c, enterToTab);
-            break;
-        }
-        case Tipo::Boton: {
-            auto *c = new TqvButton("Aceptar");
-            preparar(c, enterToTab);
-            QObject::connect(c, &QPushButton::clicked, [this] { ++pulsaciones; });
-            break;
-        }
+            case Tipo::Edit:
+                preparar(new TqvDBEdit, enterToTab);
+                break;
+            case Tipo::Combo: {
+                auto *c = new TqvDBComboBox;
+                c->addItems({"Uno", "Dos", "Tres"});
+                preparar(c, enterToTab);
+                break;
+            }
+            case Tipo::Lookup: {
+                auto *c = new TqvDBLookupCombo;
+                c->addItem("Uno", 1);
+                c->addItem("Dos", 2);
+                c->addItem("Tres", 3);
+                preparar(c, enterToTab);
+                break;
+            }
+            case Tipo::Fecha: {
+                auto *c = new TqvDBDateTimePicker;
+                c->setValue(QDateTime(QDate(2024, 3, 5), QTime(19, 2, 13)));
+                preparar(c, enterToTab);
+                break;
+            }
+            case Tipo::Imagen: {
+                auto *c = new TqvDBImage;
+                c->setMinimumSize(40, 30);
+                preparar(c, enterToTab);
+                break;
+            }
+            case Tipo::Boton: {
+                auto *c = new TqvButton("Aceptar");
+                preparar(c, enterToTab);
+                QObject::connect(c, &QPushButton::clicked, [this] { ++pulsaciones; });
+                break;
+            }
         }
         QPalette p = etiqueta->palette();
         p.setColor(QPalette::WindowText, QColor(0, 0, 160));
@@ -103,26 +107,23 @@ struct Banco {
     // The members every kind shares: the Enter-as-Tab switch, the key event that
     // records the keys, and the caption labels for those that have them.
     template <class C>
-    void preparar(C *c, bool enterToTab)
-    {
+    void preparar(C *c, bool enterToTab) {
         c->EnterToTab = enterToTab;
         c->OnKeyDown = [this](QWidget &, int &k, Qt::KeyboardModifiers) { teclas.append(k); };
-        if constexpr (requires(C *x, QLabel *l) { x->SetEtiqueta1(l); }) {
+        if constexpr (requires(C * x, QLabel * l) { x->SetEtiqueta1(l); }) {
             c->SetEtiqueta1(etiqueta);
             c->SetEtiqueta2(etiqueta2);
             c->SetEtiqueta(true);
         }
         control = c;
     }
-    bool mostrar()
-    {
+    bool mostrar() {
         w.resize(300, 300);
         w.show();
         QApplication::setActiveWindow(&w);
         return QTest::qWaitForWindowActive(&w);
     }
-    int indice() const
-    {
+    int indice() const {
         if (auto *c = qobject_cast<QComboBox *>(control)) return c->currentIndex();
         return -1;
     }
@@ -130,8 +131,7 @@ struct Banco {
 
 class QvTeclas : public tarvo::test::TarvoTest {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         TarvoTest::SetUp();
         qv::EstablecerPerfilPrograma(qv::PerfilPrograma::Modulo);
     }
@@ -141,8 +141,7 @@ enum class Foco { Sigue, Siguiente, Anterior };
 
 }  // namespace
 
-TEST_F(QvTeclas, IntroYFlechasSegunElControl)
-{
+TEST_F(QvTeclas, IntroYFlechasSegunElControl) {
     struct Caso {
         Tipo tipo;
         bool enterToTab;
@@ -199,19 +198,16 @@ TEST_F(QvTeclas, IntroYFlechasSegunElControl)
     }
 }
 
-TEST_F(QvTeclas, EtiquetasAlEntrarYAlSalir)
-{
+TEST_F(QvTeclas, EtiquetasAlEntrarYAlSalir) {
     struct Caso {
         Tipo tipo;
-        bool rojaDentro;          // red while focused (else colour kept)
-        bool negritaFueraSegunda; // the second label, bold before, is bold again after
+        bool rojaDentro;           // red while focused (else colour kept)
+        bool negritaFueraSegunda;  // the second label, bold before, is bold again after
     };
     const Caso casos[] = {
-        {Tipo::Edit, true, true},
-        {Tipo::Combo, true, true},
-        {Tipo::Lookup, true, true},
-        {Tipo::Fecha, true, false},   // the date picker removes the bold on leaving
-        {Tipo::Imagen, false, false}, // the image only adds and removes bold
+        {Tipo::Edit, true, true},     {Tipo::Combo, true, true},
+        {Tipo::Lookup, true, true},   {Tipo::Fecha, true, false},  // the date picker removes the bold on leaving
+        {Tipo::Imagen, false, false},                              // the image only adds and removes bold
     };
     const QColor azul(0, 0, 160);
     for (const Caso &c : casos) {

@@ -18,8 +18,7 @@ namespace {
 // A child window with two edits, designed at 300 x 200.
 class Ventana : public QWidget {
 public:
-    explicit Ventana(const QString &nombre)
-    {
+    explicit Ventana(const QString &nombre) {
         setObjectName(nombre);
         setWindowTitle(nombre);
         auto *l = new QVBoxLayout(this);
@@ -38,8 +37,7 @@ protected:
     TqvFormContainer *contenedor = new TqvFormContainer(&principal);
     QLineEdit *fuera = new QLineEdit(&principal);  // a control of the main window
 
-    void SetUp() override
-    {
+    void SetUp() override {
         principal.resize(840, 640);
         contenedor->setGeometry(20, 20, 800, 600);
         fuera->setGeometry(0, 0, 20, 20);
@@ -48,8 +46,7 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowActive(&principal));
     }
     Ventana *Nueva(const QString &nombre) { return contenedor->CreateForm<Ventana>(nombre); }
-    QStringList Orden() const
-    {
+    QStringList Orden() const {
         QStringList out;
         for (QWidget *w : contenedor->FormsOrder()) out << w->objectName();
         return out;
@@ -59,8 +56,7 @@ protected:
 // A window that another one hid comes back exactly where and as large as it
 // was, whatever placement it is shown again with; once the container has
 // changed size meanwhile, it is placed anew.
-TEST_F(QvFormContainer, UnaVentanaOcultaPorOtraVuelveComoEstaba)
-{
+TEST_F(QvFormContainer, UnaVentanaOcultaPorOtraVuelveComoEstaba) {
     Ventana *a = Nueva("A");
     Ventana *b = Nueva("B");
     contenedor->ShowFormEx(a, false, nullptr, nullptr, afCliente);
@@ -75,8 +71,7 @@ TEST_F(QvFormContainer, UnaVentanaOcultaPorOtraVuelveComoEstaba)
     EXPECT_EQ(a->geometry(), QRect(200, 150, 300, 200));
 }
 
-TEST_F(QvFormContainer, MostrarAByALaDejaUltima)
-{
+TEST_F(QvFormContainer, MostrarAByALaDejaUltima) {
     Ventana *a = Nueva("A");
     Ventana *b = Nueva("B");
     EXPECT_EQ(contenedor->LastForm(), nullptr);
@@ -93,8 +88,7 @@ TEST_F(QvFormContainer, MostrarAByALaDejaUltima)
     EXPECT_FALSE(a->isWindow());
 }
 
-TEST_F(QvFormContainer, DestroyFormDevuelveLaAnterior)
-{
+TEST_F(QvFormContainer, DestroyFormDevuelveLaAnterior) {
     Ventana *a = Nueva("A");
     Ventana *b = Nueva("B");
     contenedor->ShowFormEx(a);
@@ -113,8 +107,7 @@ TEST_F(QvFormContainer, DestroyFormDevuelveLaAnterior)
     EXPECT_EQ(contenedor->FormCount(), 0);
 }
 
-TEST_F(QvFormContainer, UnaVentanaNuncaMostradaSoloSeDestruye)
-{
+TEST_F(QvFormContainer, UnaVentanaNuncaMostradaSoloSeDestruye) {
     Ventana *a = Nueva("A");
     Ventana *oculta = Nueva("Oculta");
     contenedor->ShowFormEx(a);
@@ -125,8 +118,7 @@ TEST_F(QvFormContainer, UnaVentanaNuncaMostradaSoloSeDestruye)
     EXPECT_EQ(contenedor->FormCount(), 1);
 }
 
-TEST_F(QvFormContainer, DestruidaPorOtroCaminoNoDejaEntrada)
-{
+TEST_F(QvFormContainer, DestruidaPorOtroCaminoNoDejaEntrada) {
     Ventana *a = Nueva("A");
     Ventana *b = Nueva("B");
     Ventana *c = Nueva("C");
@@ -160,8 +152,7 @@ TEST_F(QvFormContainer, DestruidaPorOtroCaminoNoDejaEntrada)
     EXPECT_EQ(Orden(), QStringList{"D"});
 }
 
-TEST_F(QvFormContainer, DestruirLaActualAlMostrarLaSacaDelOrden)
-{
+TEST_F(QvFormContainer, DestruirLaActualAlMostrarLaSacaDelOrden) {
     Ventana *a = Nueva("A");
     Ventana *b = Nueva("B");
     contenedor->ShowFormEx(a);
@@ -171,8 +162,7 @@ TEST_F(QvFormContainer, DestruirLaActualAlMostrarLaSacaDelOrden)
     EXPECT_EQ(Orden(), QStringList{"B"});
 }
 
-TEST_F(QvFormContainer, CerrarTodasEmpiezaPorLaMasReciente)
-{
+TEST_F(QvFormContainer, CerrarTodasEmpiezaPorLaMasReciente) {
     Ventana *a = Nueva("A");
     Ventana *b = Nueva("B");
     Ventana *c = Nueva("C");
@@ -190,8 +180,7 @@ TEST_F(QvFormContainer, CerrarTodasEmpiezaPorLaMasReciente)
     EXPECT_EQ(contenedor->FormCount(), 0);
 }
 
-TEST_F(QvFormContainer, IndexOfYVentanasRetenidas)
-{
+TEST_F(QvFormContainer, IndexOfYVentanasRetenidas) {
     Ventana *a = Nueva("A");
     Ventana *b = Nueva("B");
     EXPECT_EQ(contenedor->IndexOf(a), 0);
@@ -205,14 +194,16 @@ TEST_F(QvFormContainer, IndexOfYVentanasRetenidas)
     EXPECT_EQ(suelta->parentWidget(), contenedor);
 }
 
-TEST(QvFormContainerAlineacion, CodigosDeAlineacion)
-{
+TEST(QvFormContainerAlineacion, CodigosDeAlineacion) {
     const QSize area(800, 600);
     const QRect propia(0, 0, 300, 200);
-    struct Caso { int codigo; QRect esperada; };
-    for (const Caso &c : {Caso{0, QRect(0, 0, 300, 200)}, Caso{1, QRect(0, 0, 300, 200)},
-                          Caso{2, QRect(250, 200, 300, 200)}, Caso{3, QRect(0, 0, 800, 600)},
-                          Caso{9, QRect(0, 0, 300, 200)}}) {
+    struct Caso {
+        int codigo;
+        QRect esperada;
+    };
+    for (const Caso &c :
+         {Caso{0, QRect(0, 0, 300, 200)}, Caso{1, QRect(0, 0, 300, 200)}, Caso{2, QRect(250, 200, 300, 200)},
+          Caso{3, QRect(0, 0, 800, 600)}, Caso{9, QRect(0, 0, 300, 200)}}) {
         EXPECT_EQ(GeometriaEmbebida(AlineacionDeCodigo(c.codigo), area, propia), c.esperada) << c.codigo;
     }
     // Centred in a smaller container, it takes the container's size on the side
@@ -221,8 +212,7 @@ TEST(QvFormContainerAlineacion, CodigosDeAlineacion)
     EXPECT_EQ(GeometriaEmbebida(afCentro, QSize(200, 600), propia), QRect(0, 200, 200, 200));
 }
 
-TEST_F(QvFormContainer, LaAlineacionSeAplicaYSigueAlContenedor)
-{
+TEST_F(QvFormContainer, LaAlineacionSeAplicaYSigueAlContenedor) {
     Ventana *a = Nueva("A");
     contenedor->ShowFormEx(a, false, nullptr, nullptr, 2);
     EXPECT_EQ(a->geometry(), QRect(250, 200, 300, 200));
@@ -237,8 +227,7 @@ TEST_F(QvFormContainer, LaAlineacionSeAplicaYSigueAlContenedor)
     EXPECT_EQ(a->geometry(), QRect(200, 150, 300, 200));
 }
 
-TEST_F(QvFormContainer, ElFocoVaALaVentanaMostrada)
-{
+TEST_F(QvFormContainer, ElFocoVaALaVentanaMostrada) {
     Ventana *a = Nueva("A");
     Ventana *b = Nueva("B");
     fuera->setFocus();
@@ -260,8 +249,7 @@ TEST_F(QvFormContainer, ElFocoVaALaVentanaMostrada)
     EXPECT_EQ(contenedor->LastForm(), b);
 }
 
-TEST_F(QvFormContainer, FondoYVentanaEmbebida)
-{
+TEST_F(QvFormContainer, FondoYVentanaEmbebida) {
     QPixmap fondo(40, 30);
     fondo.fill(QColor(44, 150, 200));
     contenedor->SetBackground(fondo);

@@ -38,7 +38,8 @@ protected:
         for (const auto &c : claves) ini.writeString(seccion, c.first, c.second);
     }
     static QString leer(const QString &fichero, const QString &clave) {
-        return sys::IniFile(sys::installFile(fichero)).readString(QStringLiteral("ConfiguracionRTF"), clave, QStringLiteral("?"));
+        return sys::IniFile(sys::installFile(fichero))
+            .readString(QStringLiteral("ConfiguracionRTF"), clave, QStringLiteral("?"));
     }
 };
 
@@ -149,7 +150,9 @@ TEST_F(RichEditTest, ColoursAreWrittenByNameOrNumber) {
     struct Caso {
         QColor color;
         const char *texto;
-    } casos[] = {{Qt::black, "clBlack"}, {QColor(255, 0, 0), "clRed"}, {QColor(0, 0, 128), "clNavy"},
+    } casos[] = {{Qt::black, "clBlack"},
+                 {QColor(255, 0, 0), "clRed"},
+                 {QColor(0, 0, 128), "clNavy"},
                  {QColor(0x12, 0x34, 0x56), "$00563412"}};
     for (const Caso &c : casos) {
         EXPECT_EQ(ColorATexto(c.color), QLatin1String(c.texto));
@@ -174,9 +177,11 @@ TEST_F(RichEditTest, HelpTextDependsOnTheProgramAndTheButtonsCloseAsTheySay) {
         const auto &r = ui::DialogService::instance().record();
         ASSERT_EQ(r.size(), 1);
         if (perfil == qv::PerfilPrograma::Analitica)
-            EXPECT_TRUE(r[0].text.startsWith(QStringLiteral("\r\n  Guardar Letra por Defecto \r\n"))) << r[0].text.toStdString();
+            EXPECT_TRUE(r[0].text.startsWith(QStringLiteral("\r\n  Guardar Letra por Defecto \r\n")))
+                << r[0].text.toStdString();
         else
-            EXPECT_TRUE(r[0].text.startsWith(QStringLiteral("\r\n  DESCRIPCIÓN del ARTÍCULO \r\n"))) << r[0].text.toStdString();
+            EXPECT_TRUE(r[0].text.startsWith(QStringLiteral("\r\n  DESCRIPCIÓN del ARTÍCULO \r\n")))
+                << r[0].text.toStdString();
         EXPECT_TRUE(r[0].text.endsWith(QStringLiteral("se guarda en EscritorioKLSQLUSUARIO.ini")));
     }
     qv::EstablecerPerfilPrograma(qv::PerfilPrograma::Modulo);

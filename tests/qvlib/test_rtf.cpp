@@ -25,8 +25,13 @@ QList<QList<Trozo>> Contenido(const QTextDocument &doc) {
         QList<Trozo> p;
         for (auto it = b.begin(); !it.atEnd(); ++it) {
             const QTextCharFormat f = it.fragment().charFormat();
-            p << Trozo{it.fragment().text(), f.fontFamilies().toStringList().value(0), f.fontPointSize(),
-                       f.foreground().color(), f.fontWeight() >= QFont::Bold, f.fontItalic(), f.fontUnderline()};
+            p << Trozo{it.fragment().text(),
+                       f.fontFamilies().toStringList().value(0),
+                       f.fontPointSize(),
+                       f.foreground().color(),
+                       f.fontWeight() >= QFont::Bold,
+                       f.fontItalic(),
+                       f.fontUnderline()};
         }
         parrafos << p;
     }
@@ -38,8 +43,13 @@ std::string Describir(const QList<QList<Trozo>> &c) {
     for (const auto &p : c) {
         QStringList t;
         for (const Trozo &x : p)
-            t << QStringLiteral("[%1|%2|%3|%4|%5%6%7]").arg(x.texto, x.fuente).arg(x.puntos).arg(x.color.name())
-                     .arg(x.negrita).arg(x.cursiva).arg(x.subrayado);
+            t << QStringLiteral("[%1|%2|%3|%4|%5%6%7]")
+                     .arg(x.texto, x.fuente)
+                     .arg(x.puntos)
+                     .arg(x.color.name())
+                     .arg(x.negrita)
+                     .arg(x.cursiva)
+                     .arg(x.subrayado);
         r << t.join(QString());
     }
     return r.join(QStringLiteral(" / ")).toStdString();
@@ -58,7 +68,8 @@ TEST(Rtf, WhatIsWrittenReadsBackWithItsFormattingAndCharacters) {
         f.setFontUnderline(u);
         c.insertText(texto, f);
     };
-    poner(QStringLiteral("Revisión técnica {año} \\ 50 €"), QStringLiteral("Tahoma"), 9, Qt::black, false, false, false);
+    poner(QStringLiteral("Revisión técnica {año} \\ 50 €"), QStringLiteral("Tahoma"), 9, Qt::black, false, false,
+          false);
     poner(QStringLiteral(" urgente"), QStringLiteral("Tahoma"), 12, QColor(200, 10, 30), true, false, false);
     c.insertBlock();
     poner(QStringLiteral("Segunda línea"), QStringLiteral("Courier New"), 10.5, QColor(0, 0, 255), false, true, true);
@@ -89,11 +100,12 @@ TEST(Rtf, ForeignRtfReadsItsSubsetAndSkipsTheRest) {
     EXPECT_EQ(doc.toPlainText(), QStringLiteral("Hola negrita y roja.\nMañana verde €"));
     ASSERT_EQ(c.size(), 2);
     const QColor negro(Qt::black);
-    const QList<Trozo> primero{{QStringLiteral("Hola "), QStringLiteral("Arial"), 10, negro, false, false, false},
-                               {QStringLiteral("negrita"), QStringLiteral("Arial"), 10, negro, true, false, false},
-                               {QStringLiteral(" y "), QStringLiteral("Arial"), 10, negro, false, false, false},
-                               {QStringLiteral("roja"), QStringLiteral("Arial"), 10, QColor(255, 0, 0), false, true, false},
-                               {QStringLiteral("."), QStringLiteral("Arial"), 10, negro, false, false, false}};
+    const QList<Trozo> primero{
+        {QStringLiteral("Hola "), QStringLiteral("Arial"), 10, negro, false, false, false},
+        {QStringLiteral("negrita"), QStringLiteral("Arial"), 10, negro, true, false, false},
+        {QStringLiteral(" y "), QStringLiteral("Arial"), 10, negro, false, false, false},
+        {QStringLiteral("roja"), QStringLiteral("Arial"), 10, QColor(255, 0, 0), false, true, false},
+        {QStringLiteral("."), QStringLiteral("Arial"), 10, negro, false, false, false}};
     EXPECT_EQ(Describir({c[0]}), Describir({primero}));
     const QString tnr = QStringLiteral("Times New Roman");
     const QList<Trozo> segundo{{QStringLiteral("Mañana"), tnr, 14, negro, false, false, true},
@@ -106,9 +118,9 @@ TEST(Rtf, ForeignRtfReadsItsSubsetAndSkipsTheRest) {
 struct CasoLectura {
     const char *nombre;
     QByteArray rtf;
-    QString texto;        // the document's plain text
-    QString fuente;       // of the first fragment ("" to leave it unchecked)
-    double puntos;        // of the first fragment (0 to leave it unchecked)
+    QString texto;   // the document's plain text
+    QString fuente;  // of the first fragment ("" to leave it unchecked)
+    double puntos;   // of the first fragment (0 to leave it unchecked)
 };
 
 class LecturaRtf : public ::testing::TestWithParam<CasoLectura> {};
@@ -130,8 +142,9 @@ TEST_P(LecturaRtf, LeeLoQueEsDelDocumentoYNadaMas) {
     }
 }
 
-const QByteArray kFuentes = "{\\rtf1{\\fonttbl{\\f0\\froman{\\*\\panose 02020603050405020304}Liberation Serif"
-                            "{\\*\\falt Times New Roman};}}";
+const QByteArray kFuentes =
+    "{\\rtf1{\\fonttbl{\\f0\\froman{\\*\\panose 02020603050405020304}Liberation Serif"
+    "{\\*\\falt Times New Roman};}}";
 
 INSTANTIATE_TEST_SUITE_P(
     Casos, LecturaRtf,
@@ -140,7 +153,11 @@ INSTANTIATE_TEST_SUITE_P(
         CasoLectura{"falt_y_panose", kFuentes + "\\f0 Hola}", "Hola", "Liberation Serif", 0},
         CasoLectura{"falt_sin_asterisco", "{\\rtf1{\\fonttbl{\\f0 Arial{\\falt Helvetica};}}\\f0 x}", "x", "Arial", 0},
         // Binary data is skipped by its count, braces and backslashes included.
-        CasoLectura{"bin", QByteArray("{\\rtf1 a{\\*\\blipuid x}\\bin5 {}\\\x01\x00" "b\\par c}", 41), "ab\nc", "", 0},
+        CasoLectura{"bin",
+                    QByteArray("{\\rtf1 a{\\*\\blipuid x}\\bin5 {}\\\x01\x00"
+                               "b\\par c}",
+                               41),
+                    "ab\nc", "", 0},
         CasoLectura{"bin_que_pasa_del_final", "{\\rtf1 a\\bin99 xyz}", "a", "", 0},
         CasoLectura{"bin_tras_u", "{\\rtf1\\uc1 \\u8364\\bin2 ??b}", "€b", "", 0},
         // \u out of range names no character: its stand-in stays; NUL adds nothing.
@@ -150,7 +167,11 @@ INSTANTIATE_TEST_SUITE_P(
         CasoLectura{"u_negativo", "{\\rtf1 \\u-3913?}", QString(QChar(0xF0B7)), "", 0},
         CasoLectura{"par_de_suplentes", "{\\rtf1 \\u-10179?\\u-8704?!}", QStringLiteral("😀!"), "", 0},
         CasoLectura{"suplente_solo", "{\\rtf1 a\\u-10179?b}", QStringLiteral("a\uFFFDb"), "", 0},
-        CasoLectura{"nul", QByteArray("{\\rtf1 a\x00" "b\\'00c}", 16), "abc", "", 0},
+        CasoLectura{"nul",
+                    QByteArray("{\\rtf1 a\x00"
+                               "b\\'00c}",
+                               16),
+                    "abc", "", 0},
         // Sizes: none, zero or negative is the default; a huge one is held at 1638 points.
         CasoLectura{"fs_normal", "{\\rtf1\\fs21 a}", "a", "", 10.5},
         CasoLectura{"fs_cero", "{\\rtf1\\fs0 a}", "a", "", 12},

@@ -36,28 +36,24 @@ namespace {
 class VentanaControles : public tarvo::test::DatabaseTest {
 protected:
     bool withDemo() const override { return true; }
-    void SetUp() override
-    {
+    void SetUp() override {
         DatabaseTest::SetUp();
         qv::EstablecerPerfilPrograma(qv::PerfilPrograma::Modulo);
         tr_ = std::make_unique<fb::Transaction>(&db());
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         if (tr_ && tr_->isActive()) tr_->rollback();
         tr_.reset();
         DatabaseTest::TearDown();
     }
-    void preparar(db::SqlDataSet &q)
-    {
+    void preparar(db::SqlDataSet &q) {
         q.setDatabase(&db());
         q.setTransaction(tr_.get());
     }
     std::unique_ptr<fb::Transaction> tr_;
 };
 
-QByteArray logotipo()
-{
+QByteArray logotipo() {
     QImage img(160, 90, QImage::Format_RGB32);
     QPainter p(&img);
     QLinearGradient grad(0, 0, 160, 90);
@@ -80,8 +76,7 @@ QByteArray logotipo()
 
 }  // namespace
 
-TEST_F(VentanaControles, CadaControlMuestraSuCampoYLaVentanaSeDibuja)
-{
+TEST_F(VentanaControles, CadaControlMuestraSuCampoYLaVentanaSeDibuja) {
     {
         db::Query u;
         preparar(u);
@@ -91,9 +86,10 @@ TEST_F(VentanaControles, CadaControlMuestraSuCampoYLaVentanaSeDibuja)
         u.execSQL();
         db::Query f;
         preparar(f);
-        f.sql().setText("UPDATE CLIENTES SET FECHAALTA = '2024-03-05 19:02:13', BLOQUEADO = 1, "
-                        "OBSERVACIONES = 'Revisión anual en marzo.' || ASCII_CHAR(10) || 'Llamar antes de ir.' "
-                        "WHERE IDCLIENTES = 1");
+        f.sql().setText(
+            "UPDATE CLIENTES SET FECHAALTA = '2024-03-05 19:02:13', BLOQUEADO = 1, "
+            "OBSERVACIONES = 'Revisión anual en marzo.' || ASCII_CHAR(10) || 'Llamar antes de ir.' "
+            "WHERE IDCLIENTES = 1");
         f.execSQL();
     }
     db::Query clientes;
@@ -221,8 +217,9 @@ TEST_F(VentanaControles, CadaControlMuestraSuCampoYLaVentanaSeDibuja)
     auto *rejilla = new TqvDBGrid;
     rejilla->setObjectName("qvDBGridLista");
     rejilla->setDataSource(&dsClientes);
-    rejilla->setSelected({"CODIGO\t6\tCódigo\tT", "NOMBRE\t28\tNombre\tF\tCliente", "LOCALIDAD\t14\tLocalidad\tF\tCliente",
-                          "BLOQUEADO\t8\tBloq.\tF", "RIESGOCONCEDIDO\t11\tRiesgo~Concedido\tT"});
+    rejilla->setSelected({"CODIGO\t6\tCódigo\tT", "NOMBRE\t28\tNombre\tF\tCliente",
+                          "LOCALIDAD\t14\tLocalidad\tF\tCliente", "BLOQUEADO\t8\tBloq.\tF",
+                          "RIESGOCONCEDIDO\t11\tRiesgo~Concedido\tT"});
     rejilla->setControlType({"BLOQUEADO;CheckBox;1;0"});
     rejilla->setAlternateColor(QColor(253, 239, 223));
     rejilla->setShowFooter(true);
@@ -231,7 +228,8 @@ TEST_F(VentanaControles, CadaControlMuestraSuCampoYLaVentanaSeDibuja)
     rejilla->onUpdateFooter = [&](ui::DBGrid &g) {
         double total = 0;
         const int n = clientes.recordCount();
-        for (int i = 0; i < n; ++i) clientes.readRow(i, [&] { total += clientes.fieldByName("RIESGOCONCEDIDO").asFloat(); });
+        for (int i = 0; i < n; ++i)
+            clientes.readRow(i, [&] { total += clientes.fieldByName("RIESGOCONCEDIDO").asFloat(); });
         g.setFooterText("RIESGOCONCEDIDO", sys::formatFloat("#,##0.00", total));
     };
     rejilla->onCalcCellColors = [](ui::DBGrid &, db::Field *f, int, bool, ui::CellStyle &st) {

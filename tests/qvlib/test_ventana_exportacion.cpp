@@ -44,14 +44,12 @@ const QStringList kVisibles{"Código", "Nombre", "Importe", "Unidades", "Fecha",
 
 class VentanaExportacion : public tarvo::test::TarvoTest {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         TarvoTest::SetUp();
         DialogService::instance().setScript({});
         DialogService::instance().clearRecord();
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         ventana_.reset();
         DialogService::instance().setScript({});
         DialogService::instance().clearRecord();
@@ -59,8 +57,7 @@ protected:
     }
 
     // A window over the list, shown, as ExportarExcel leaves it.
-    TFormExportacionExcell &abrir(const QString &prefijo = QString())
-    {
+    TFormExportacionExcell &abrir(const QString &prefijo = QString()) {
         ventana_ = std::make_unique<TFormExportacionExcell>();
         ventana_->AbrirYEsperar = [this](const QString &f) { abiertos_ << f; };
         if (prefijo.isEmpty()) {
@@ -73,11 +70,9 @@ protected:
         return *ventana_;
     }
 
-    static QList<DialogKind> tipos()
-    {
+    static QList<DialogKind> tipos() {
         QList<DialogKind> k;
-        for (const ui::ShownDialog &d : DialogService::instance().record())
-            k << d.kind;
+        for (const ui::ShownDialog &d : DialogService::instance().record()) k << d.kind;
         return k;
     }
 
@@ -89,8 +84,7 @@ protected:
     QTemporaryDir salida_;
 };
 
-TEST_F(VentanaExportacion, AlMostrarseOfreceLosTitulosDeLasColumnasVisibles)
-{
+TEST_F(VentanaExportacion, AlMostrarseOfreceLosTitulosDeLasColumnasVisibles) {
     TFormExportacionExcell &v = abrir();
     EXPECT_EQ(v.windowTitle(), "   Selección de Columnas");
     EXPECT_EQ(v.lblTitulo->text(), "Seleccionar Columnas a Exportar");
@@ -106,22 +100,26 @@ TEST_F(VentanaExportacion, AlMostrarseOfreceLosTitulosDeLasColumnasVisibles)
     EXPECT_TRUE(v.isVisible());
 }
 
-TEST_F(VentanaExportacion, SinPrefijoSeOcultanLosConjuntosYElFichero)
-{
+TEST_F(VentanaExportacion, SinPrefijoSeOcultanLosConjuntosYElFichero) {
     for (const QString &prefijo : {QString(), QStringLiteral("Exp_")}) {
         TFormExportacionExcell &v = abrir(prefijo);
         const bool visibles = !prefijo.isEmpty();
-        const QList<QWidget *> controles{v.btnGuardar, v.btnCargar, v.cbbFicherosINI, v.edtFicheroExcel,
-                                         v.lblFicherosINI, v.lblFicheroExportacion, v.JvFileNameEdtFicheroExcel};
+        const QList<QWidget *> controles{v.btnGuardar,
+                                         v.btnCargar,
+                                         v.cbbFicherosINI,
+                                         v.edtFicheroExcel,
+                                         v.lblFicherosINI,
+                                         v.lblFicheroExportacion,
+                                         v.JvFileNameEdtFicheroExcel};
         for (QWidget *w : controles)
-            EXPECT_EQ(w->isVisible(), visibles) << w->objectName().toStdString() << " prefijo " << prefijo.toStdString();
+            EXPECT_EQ(w->isVisible(), visibles)
+                << w->objectName().toStdString() << " prefijo " << prefijo.toStdString();
         EXPECT_TRUE(v.btnAceptar->isVisible());
         EXPECT_EQ(v.TitulosDisponibles(), kVisibles);
     }
 }
 
-TEST_F(VentanaExportacion, LosBotonesMuevenYOrdenanLosTitulos)
-{
+TEST_F(VentanaExportacion, LosBotonesMuevenYOrdenanLosTitulos) {
     TFormExportacionExcell &v = abrir();
     v.ButtonPasaraVisualizar->click();  // Código; the same place stays selected
     EXPECT_EQ(v.TitulosSeleccionados(), QStringList{"Código"});
@@ -174,8 +172,7 @@ TEST_F(VentanaExportacion, LosBotonesMuevenYOrdenanLosTitulos)
     EXPECT_EQ(v.TitulosDisponibles().size(), kVisibles.size());
 }
 
-TEST_F(VentanaExportacion, AceptarPideElFicheroExportaYOfreceAbrirlo)
-{
+TEST_F(VentanaExportacion, AceptarPideElFicheroExportaYOfreceAbrirlo) {
     TFormExportacionExcell &v = abrir();
     v.ListBoxTotal->setCurrentRow(2);  // Importe
     v.ButtonPasaraVisualizar->click();
@@ -206,8 +203,7 @@ TEST_F(VentanaExportacion, AceptarPideElFicheroExportaYOfreceAbrirlo)
     EXPECT_EQ(x.formato("B3"), "@");
 }
 
-TEST_F(VentanaExportacion, UnNombreSinExtensionTomaLaDelSelectorYNoAbrirNoAbre)
-{
+TEST_F(VentanaExportacion, UnNombreSinExtensionTomaLaDelSelectorYNoAbrirNoAbre) {
     TFormExportacionExcell &v = abrir();
     v.ButtonPasaraVisualizarTodas->click();
     const QString sinExtension = QDir(salida_.path()).filePath("lista");
@@ -218,8 +214,7 @@ TEST_F(VentanaExportacion, UnNombreSinExtensionTomaLaDelSelectorYNoAbrirNoAbre)
     EXPECT_TRUE(abiertos_.isEmpty());
 }
 
-TEST_F(VentanaExportacion, SinFicheroElegidoNoSeExportaYLaVentanaSeCierra)
-{
+TEST_F(VentanaExportacion, SinFicheroElegidoNoSeExportaYLaVentanaSeCierra) {
     TFormExportacionExcell &v = abrir();
     v.ButtonPasaraVisualizarTodas->click();
     DialogService::instance().setScript({Answer::Cancel});
@@ -232,8 +227,7 @@ TEST_F(VentanaExportacion, SinFicheroElegidoNoSeExportaYLaVentanaSeCierra)
     EXPECT_TRUE(abiertos_.isEmpty());
 }
 
-TEST_F(VentanaExportacion, UnFicheroQueNoSePuedeEscribirSeDiceYNoSePreguntaNada)
-{
+TEST_F(VentanaExportacion, UnFicheroQueNoSePuedeEscribirSeDiceYNoSePreguntaNada) {
     TFormExportacionExcell &v = abrir();
     v.ButtonPasaraVisualizarTodas->click();
     const QString imposible = QDir(salida_.path()).filePath("no/existe/lista.xls");
@@ -249,8 +243,7 @@ TEST_F(VentanaExportacion, UnFicheroQueNoSePuedeEscribirSeDiceYNoSePreguntaNada)
     EXPECT_FALSE(QFile::exists(imposible));
 }
 
-TEST_F(VentanaExportacion, ElProgresoSeVeMientrasSeExportaYSeQuitaAlAcabar)
-{
+TEST_F(VentanaExportacion, ElProgresoSeVeMientrasSeExportaYSeQuitaAlAcabar) {
     TFormExportacionExcell &v = abrir();
     v.ButtonPasaraVisualizarTodas->click();
     QList<int> valores;
@@ -277,14 +270,12 @@ TEST_F(VentanaExportacion, ElProgresoSeVeMientrasSeExportaYSeQuitaAlAcabar)
 // Clicks, keys and a close that reach the window while its rows are being
 // written change nothing: no second export, no titles moved, the window open
 // until the export ends, every row and column in the workbook.
-TEST_F(VentanaExportacion, MientrasSeExportaNiPulsarNiCerrarCambianNada)
-{
+TEST_F(VentanaExportacion, MientrasSeExportaNiPulsarNiCerrarCambianNada) {
     TFormExportacionExcell &v = abrir();
     QTest::mouseClick(v.ButtonPasaraVisualizarTodas, Qt::LeftButton);
     bool intentado = false, abiertaAlAcabar = false;
     lista_.ds.afterScroll = [&](db::DataSet &) {
-        if (intentado)
-            return;
+        if (intentado) return;
         intentado = true;
         QTest::mouseClick(v.btnAceptar, Qt::LeftButton);
         QTest::mouseClick(v.ButtonPasaraDefectoTodas, Qt::LeftButton);
@@ -313,8 +304,7 @@ TEST_F(VentanaExportacion, MientrasSeExportaNiPulsarNiCerrarCambianNada)
     EXPECT_EQ(x.fila(1).size(), kVisibles.size());
 }
 
-TEST_F(VentanaExportacion, ElSelectorAbreElDialogoDeGuardarConSuFiltroYSuExtension)
-{
+TEST_F(VentanaExportacion, ElSelectorAbreElDialogoDeGuardarConSuFiltroYSuExtension) {
     TqvSelectorFichero selector;
     DialogService::instance().clearScript();
     DialogService::instance().setInteractiveWithoutScreen(true);
@@ -324,8 +314,7 @@ TEST_F(VentanaExportacion, ElSelectorAbreElDialogoDeGuardarConSuFiltroYSuExtensi
     sondeo.setInterval(10);
     QObject::connect(&sondeo, &QTimer::timeout, [&] {
         auto *d = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
-        if (!d || visto)
-            return;
+        if (!d || visto) return;
         visto = true;
         filtros = d->nameFilters().join("|");
         d->selectFile(QDir(salida_.path()).filePath("elegido"));
@@ -347,8 +336,7 @@ TEST_F(VentanaExportacion, ElSelectorAbreElDialogoDeGuardarConSuFiltroYSuExtensi
 
 // ---------------------------------------------------------------- column sets
 
-TEST_F(VentanaExportacion, UnConjuntoGuardadoSeVuelveACargarEnOtraVentana)
-{
+TEST_F(VentanaExportacion, UnConjuntoGuardadoSeVuelveACargarEnOtraVentana) {
     TFormExportacionExcell &v = abrir("Exp_");
     v.ListBoxTotal->setCurrentRow(4);  // Fecha
     v.ButtonPasaraVisualizar->click();
@@ -362,7 +350,8 @@ TEST_F(VentanaExportacion, UnConjuntoGuardadoSeVuelveACargarEnOtraVentana)
     const auto &r = DialogService::instance().record();
     ASSERT_EQ(r.size(), 1);
     EXPECT_EQ(r[0].title, "Guardar columnas para exportación Excel");
-    EXPECT_EQ(r[0].text, "Escriba una descripción para el fichero ini donde se guardarán las columnas a exportar en excel");
+    EXPECT_EQ(r[0].text,
+              "Escriba una descripción para el fichero ini donde se guardarán las columnas a exportar en excel");
     const QString ini = enCasa("Exp_Ventas.ini");
     ASSERT_TRUE(QFile::exists(ini));
     {
@@ -404,8 +393,7 @@ TEST_F(VentanaExportacion, UnConjuntoGuardadoSeVuelveACargarEnOtraVentana)
     EXPECT_EQ(f.readString("ListBoxSeleccionados", "0"), "Código");
 }
 
-TEST_F(VentanaExportacion, UnConjuntoSeGuardaEnteroYSeLeenSoloSusPrimeros1001Titulos)
-{
+TEST_F(VentanaExportacion, UnConjuntoSeGuardaEnteroYSeLeenSoloSusPrimeros1001Titulos) {
     {
         sys::IniFile f(enCasa("Exp_Grande.ini"), sys::IniFile::Mode::Buffered);
         for (int i = 0; i < 1200; ++i) {
@@ -434,16 +422,14 @@ TEST_F(VentanaExportacion, UnConjuntoSeGuardaEnteroYSeLeenSoloSusPrimeros1001Tit
     EXPECT_EQ(exportaciontest::ficheros(home()).filter("Exp_").size(), 1);
 }
 
-TEST_F(VentanaExportacion, LaListaDeConjuntosSonLosIniDelPrefijo)
-{
+TEST_F(VentanaExportacion, LaListaDeConjuntosSonLosIniDelPrefijo) {
     for (const char *n : {"Exp_Uno.ini", "Exp_Dos.INI", "Otro_Tres.ini", "Exp_Cuatro.txt", "Exp_.ini.1.tmp"}) {
         QFile f(enCasa(n));
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     }
     TFormExportacionExcell &v = abrir("Exp_");
     QStringList nombres;
-    for (int i = 0; i < v.cbbFicherosINI->count(); ++i)
-        nombres << v.cbbFicherosINI->itemText(i);
+    for (int i = 0; i < v.cbbFicherosINI->count(); ++i) nombres << v.cbbFicherosINI->itemText(i);
     EXPECT_EQ(nombres, (QStringList{"Dos", "Uno"}));
     // Nothing picked: nothing loaded.
     v.cbbFicherosINI->setCurrentIndex(-1);
@@ -452,8 +438,7 @@ TEST_F(VentanaExportacion, LaListaDeConjuntosSonLosIniDelPrefijo)
     EXPECT_EQ(v.TitulosDisponibles(), kVisibles);
 }
 
-TEST_F(VentanaExportacion, SinDescripcionONombreQueNoEsUnFicheroNoSeGuardaNada)
-{
+TEST_F(VentanaExportacion, SinDescripcionONombreQueNoEsUnFicheroNoSeGuardaNada) {
     QTemporaryDir fuera;
     TFormExportacionExcell &v = abrir("Exp_");
     const QStringList antes = exportaciontest::ficheros(home());
@@ -461,14 +446,11 @@ TEST_F(VentanaExportacion, SinDescripcionONombreQueNoEsUnFicheroNoSeGuardaNada)
         ScriptedAnswer respuesta;
         bool aviso;
     };
-    const QList<Caso> casos{{ScriptedAnswer::typed(""), false},
-                            {Answer::Cancel, false},
-                            {ScriptedAnswer::typed("../Fuera"), true},
-                            {ScriptedAnswer::typed("a/b"), true},
-                            {ScriptedAnswer::typed("a\\b"), true},
-                            {ScriptedAnswer::typed("c:x"), true},
-                            {ScriptedAnswer::typed(".."), true},
-                            {ScriptedAnswer::typed(fuera.path() + "/x"), true}};
+    const QList<Caso> casos{
+        {ScriptedAnswer::typed(""), false},        {Answer::Cancel, false},
+        {ScriptedAnswer::typed("../Fuera"), true}, {ScriptedAnswer::typed("a/b"), true},
+        {ScriptedAnswer::typed("a\\b"), true},     {ScriptedAnswer::typed("c:x"), true},
+        {ScriptedAnswer::typed(".."), true},       {ScriptedAnswer::typed(fuera.path() + "/x"), true}};
     for (const Caso &c : casos) {
         DialogService::instance().clearRecord();
         DialogService::instance().setScript({c.respuesta, Answer::OK});
@@ -481,8 +463,7 @@ TEST_F(VentanaExportacion, SinDescripcionONombreQueNoEsUnFicheroNoSeGuardaNada)
     EXPECT_EQ(v.cbbFicherosINI->count(), 0);
 }
 
-TEST_F(VentanaExportacion, ExportarConNombreUsaLasColumnasDadas)
-{
+TEST_F(VentanaExportacion, ExportarConNombreUsaLasColumnasDadas) {
     ventana_ = std::make_unique<TFormExportacionExcell>();
     const QString fichero = QDir(salida_.path()).filePath("directo.xlsx");
     ventana_->Exportar.SetColumnasVisualizar({"Nombre", "Unidades"});
@@ -502,21 +483,18 @@ TEST_F(VentanaExportacion, ExportarConNombreUsaLasColumnasDadas)
 // reads the rest under the progress box, counts it for the box and writes every row.
 class VentanaExportacionConsulta : public tarvo::test::DatabaseTest {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         DatabaseTest::SetUp();
         DialogService::instance().setScript({});
         DialogService::instance().clearRecord();
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         DialogService::instance().setScript({});
         DatabaseTest::TearDown();
     }
 };
 
-TEST_F(VentanaExportacionConsulta, AbrirNoLeeLaListaYAceptarLaExportaEntera)
-{
+TEST_F(VentanaExportacionConsulta, AbrirNoLeeLaListaYAceptarLaExportaEntera) {
     constexpr int kFilas = 2500;
     fb::Transaction tr(&db());
     db::Query q;

@@ -25,22 +25,30 @@ namespace {
 
 enum class Final { Aceptar, Escape, Intro, Cancelar, Aspa };
 
-void terminar(QWidget *w, Final f, QPushButton *aceptar, QPushButton *cancelar)
-{
+void terminar(QWidget *w, Final f, QPushButton *aceptar, QPushButton *cancelar) {
     switch (f) {
-    case Final::Aceptar: QTest::mouseClick(aceptar, Qt::LeftButton); break;
-    case Final::Escape: QTest::keyClick(w, Qt::Key_Escape); break;
-    case Final::Intro: QTest::keyClick(w->focusWidget() ? w->focusWidget() : w, Qt::Key_Return); break;
-    case Final::Cancelar: QTest::mouseClick(cancelar, Qt::LeftButton); break;
-    case Final::Aspa: w->close(); break;
+        case Final::Aceptar:
+            QTest::mouseClick(aceptar, Qt::LeftButton);
+            break;
+        case Final::Escape:
+            QTest::keyClick(w, Qt::Key_Escape);
+            break;
+        case Final::Intro:
+            QTest::keyClick(w->focusWidget() ? w->focusWidget() : w, Qt::Key_Return);
+            break;
+        case Final::Cancelar:
+            QTest::mouseClick(cancelar, Qt::LeftButton);
+            break;
+        case Final::Aspa:
+            w->close();
+            break;
     }
 }
 
 class DialogosTest : public ::testing::Test {
 protected:
     void SetUp() override { ui::DialogService::instance().clearRecord(); }
-    void TearDown() override
-    {
+    void TearDown() override {
         ui::DialogService::instance().clearScript();
         ui::DialogService::instance().clearRecord();
     }
@@ -48,8 +56,7 @@ protected:
 };
 
 // Icono x Botones -> picture, Cancel shown, where OK sits; and every way out.
-TEST_F(DialogosTest, MatrizDelDialogoDeAviso)
-{
+TEST_F(DialogosTest, MatrizDelDialogoDeAviso) {
     struct Caso {
         int icono, botones, imagen;
         bool cancelar;
@@ -57,11 +64,11 @@ TEST_F(DialogosTest, MatrizDelDialogoDeAviso)
         bool resultado;
     };
     const QList<Caso> casos{
-        {1, 1, 4, false, Final::Escape, false},  {1, 2, 4, true, Final::Aceptar, true},
-        {2, 1, 2, false, Final::Intro, true},    {2, 2, 2, true, Final::Cancelar, false},
-        {3, 1, 1, false, Final::Aceptar, true},  {3, 2, 1, true, Final::Escape, false},
-        {4, 4, 2, false, Final::Escape, false},  {4, 2, 2, true, Final::Intro, true},
-        {0, 2, 0, true, Final::Aspa, false},     {7, 3, 0, false, Final::Aceptar, true},
+        {1, 1, 4, false, Final::Escape, false}, {1, 2, 4, true, Final::Aceptar, true},
+        {2, 1, 2, false, Final::Intro, true},   {2, 2, 2, true, Final::Cancelar, false},
+        {3, 1, 1, false, Final::Aceptar, true}, {3, 2, 1, true, Final::Escape, false},
+        {4, 4, 2, false, Final::Escape, false}, {4, 2, 2, true, Final::Intro, true},
+        {0, 2, 0, true, Final::Aspa, false},    {7, 3, 0, false, Final::Aceptar, true},
     };
     const QList<QPixmap> &imagenes = TFormDialogoAviso().ImageList1;
     ASSERT_EQ(imagenes.size(), 6);
@@ -100,8 +107,7 @@ TEST_F(DialogosTest, MatrizDelDialogoDeAviso)
     EXPECT_EQ(record()[8].result.answer, ui::Answer::Close);
 }
 
-TEST_F(DialogosTest, BotonesConTextoPropioYMensajeSimple)
-{
+TEST_F(DialogosTest, BotonesConTextoPropioYMensajeSimple) {
     VentanaModal modal([](QWidget *w) {
         auto *f = qobject_cast<TFormDialogoAviso *>(w);
         ASSERT_NE(f, nullptr);
@@ -124,8 +130,7 @@ TEST_F(DialogosTest, BotonesConTextoPropioYMensajeSimple)
     EXPECT_TRUE(MostrarAviso("Filtro guardado"));
 }
 
-TEST_F(DialogosTest, DialogoDeErrorAbreExpandidoYPliegaLosDetalles)
-{
+TEST_F(DialogosTest, DialogoDeErrorAbreExpandidoYPliegaLosDetalles) {
     for (bool aceptar : {true, false}) {
         VentanaModal modal([aceptar](QWidget *w) {
             auto *f = qobject_cast<TFormDialogoAvisoError *>(w);
@@ -158,8 +163,7 @@ TEST_F(DialogosTest, DialogoDeErrorAbreExpandidoYPliegaLosDetalles)
     }
 }
 
-TEST_F(DialogosTest, ConfirmacionConBotonesPropiosYBotonOculto)
-{
+TEST_F(DialogosTest, ConfirmacionConBotonesPropiosYBotonOculto) {
     VentanaModal modal([](QWidget *w) {
         auto *f = qobject_cast<TFormConfirmarProceso *>(w);
         ASSERT_NE(f, nullptr);
@@ -174,9 +178,9 @@ TEST_F(DialogosTest, ConfirmacionConBotonesPropiosYBotonOculto)
         EXPECT_EQ(Control<QPushButton>(f, "BotonAceptar")->width(), 160);
         QTest::keyClick(f->focusWidget() ? f->focusWidget() : f, Qt::Key_Return);
     });
-    EXPECT_TRUE(ConfirmarProcesoBotones(
-        "Eliminar Zona norte", "\n\r\n\r¿Seguro que desea eliminar la categoría estadística seleccionada?",
-        "Eliminar", "Cancelar", 0));
+    EXPECT_TRUE(ConfirmarProcesoBotones("Eliminar Zona norte",
+                                        "\n\r\n\r¿Seguro que desea eliminar la categoría estadística seleccionada?",
+                                        "Eliminar", "Cancelar", 0));
 
     VentanaModal oculto([](QWidget *w) {
         auto *f = qobject_cast<TFormConfirmarProceso *>(w);
@@ -197,8 +201,7 @@ TEST_F(DialogosTest, ConfirmacionConBotonesPropiosYBotonOculto)
     EXPECT_FALSE(ConfirmarProceso("Facturar", "¿Desea facturar?"));
 }
 
-TEST_F(DialogosTest, PedirTextoCanceladoDevuelveVacio)
-{
+TEST_F(DialogosTest, PedirTextoCanceladoDevuelveVacio) {
     for (bool aceptar : {false, true}) {
         VentanaModal modal([aceptar](QWidget *w) {
             auto *f = qobject_cast<TFormDialogoPeticionDatos *>(w);
@@ -218,8 +221,7 @@ TEST_F(DialogosTest, PedirTextoCanceladoDevuelveVacio)
     }
 }
 
-TEST_F(DialogosTest, EntradaDeClaveOcultaLoTecleadoYNoLoAnota)
-{
+TEST_F(DialogosTest, EntradaDeClaveOcultaLoTecleadoYNoLoAnota) {
     QTemporaryDir dir;
     const QString log = dir.filePath("dialogos.log");
     ui::DialogService::instance().setLogFile(log);
@@ -228,7 +230,8 @@ TEST_F(DialogosTest, EntradaDeClaveOcultaLoTecleadoYNoLoAnota)
         int alto;
         bool aviso;
     };
-    for (const Caso &c : {Caso{1, TFormEntradaDatos::kAltoConAviso, true}, Caso{0, TFormEntradaDatos::kAltoSinAviso, false}}) {
+    for (const Caso &c :
+         {Caso{1, TFormEntradaDatos::kAltoConAviso, true}, Caso{0, TFormEntradaDatos::kAltoSinAviso, false}}) {
         VentanaModal modal([c](QWidget *w) {
             auto *f = qobject_cast<TFormEntradaDatos *>(w);
             ASSERT_NE(f, nullptr);
@@ -258,8 +261,7 @@ TEST_F(DialogosTest, EntradaDeClaveOcultaLoTecleadoYNoLoAnota)
     EXPECT_FALSE(contenido.contains("clave-secreta"));
 }
 
-TEST_F(DialogosTest, RutinasGuionizadasNoAbrenVentanas)
-{
+TEST_F(DialogosTest, RutinasGuionizadasNoAbrenVentanas) {
     auto &s = ui::DialogService::instance();
     s.setScript({ui::Answer::OK, ui::Answer::Cancel, ui::ScriptedAnswer::typed("Mis columnas"), ui::Answer::Yes});
     EXPECT_TRUE(MostrarMensaje("Error en Ir atrás", "sin ventana anterior"));
@@ -278,12 +280,10 @@ TEST_F(DialogosTest, RutinasGuionizadasNoAbrenVentanas)
     EXPECT_EQ(record()[1].text, "¿Seguir?");
     EXPECT_EQ(record()[2].kind, ui::DialogKind::TextRequest);
     EXPECT_EQ(record()[3].kind, ui::DialogKind::Confirmation);
-    for (QWidget *w : QApplication::topLevelWidgets())
-        EXPECT_FALSE(w->isVisible()) << qPrintable(w->objectName());
+    for (QWidget *w : QApplication::topLevelWidgets()) EXPECT_FALSE(w->isVisible()) << qPrintable(w->objectName());
 }
 
-TEST_F(DialogosTest, ElUltimoRecursoMuestraElDialogoDeError)
-{
+TEST_F(DialogosTest, ElUltimoRecursoMuestraElDialogoDeError) {
     InstalarDialogos();
     VentanaModal modal([](QWidget *w) {
         auto *f = qobject_cast<TFormDialogoAvisoError *>(w);
@@ -302,12 +302,10 @@ TEST_F(DialogosTest, ElUltimoRecursoMuestraElDialogoDeError)
 namespace {
 
 // The wheel over the dialog, or over the memo, moves the memo one line.
-TEST(DialogoAviso, LaRuedaDesplazaElMemoUnaLinea)
-{
+TEST(DialogoAviso, LaRuedaDesplazaElMemoUnaLinea) {
     TFormDialogoAviso f;
     QStringList lineas;
-    for (int i = 0; i < 60; ++i)
-        lineas << QStringLiteral("línea %1").arg(i);
+    for (int i = 0; i < 60; ++i) lineas << QStringLiteral("línea %1").arg(i);
     f.SetTexto(lineas.join("\r\n"));
     f.show();
     QScrollBar *barra = Control<QTextEdit>(f, "MemoMensaje")->verticalScrollBar();
@@ -320,8 +318,8 @@ TEST(DialogoAviso, LaRuedaDesplazaElMemoUnaLinea)
     };
     for (const Caso &c : {Caso{&f, -120, paso}, Caso{Control<QTextEdit>(f, "MemoMensaje")->viewport(), -120, 2 * paso},
                           Caso{&f, 120, paso}}) {
-        QWheelEvent e(QPointF(5, 5), c.destino->mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, c.angulo),
-                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QWheelEvent e(QPointF(5, 5), c.destino->mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, c.angulo), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
         QCoreApplication::sendEvent(c.destino, &e);
         EXPECT_EQ(barra->value(), c.esperado);
     }

@@ -30,13 +30,11 @@ using ui::Answer;
 
 class AnaliticaTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         qv::EstablecerPerfilPrograma(PerfilPrograma::Analitica);
         ui::DialogService::instance().clearRecord();
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         qv::EstablecerPerfilPrograma(PerfilPrograma::Modulo);
         qv::RestablecerServicios();
         ui::DialogService::instance().resetPresenter();
@@ -48,20 +46,26 @@ protected:
 
 enum class Final { Aceptar, Escape, Intro, Cancelar };
 
-void terminar(QWidget *w, Final f, QPushButton *aceptar, QPushButton *cancelar)
-{
+void terminar(QWidget *w, Final f, QPushButton *aceptar, QPushButton *cancelar) {
     switch (f) {
-    case Final::Aceptar: QTest::mouseClick(aceptar, Qt::LeftButton); break;
-    case Final::Escape: QTest::keyClick(w, Qt::Key_Escape); break;
-    case Final::Intro: QTest::keyClick(w->focusWidget() ? w->focusWidget() : w, Qt::Key_Return); break;
-    case Final::Cancelar: QTest::mouseClick(cancelar, Qt::LeftButton); break;
+        case Final::Aceptar:
+            QTest::mouseClick(aceptar, Qt::LeftButton);
+            break;
+        case Final::Escape:
+            QTest::keyClick(w, Qt::Key_Escape);
+            break;
+        case Final::Intro:
+            QTest::keyClick(w->focusWidget() ? w->focusWidget() : w, Qt::Key_Return);
+            break;
+        case Final::Cancelar:
+            QTest::mouseClick(cancelar, Qt::LeftButton);
+            break;
     }
 }
 
 // Whatever Icono and Botones say: the design picture, OK and Cancel in their own
 // places, the text after an empty line; Escape and Cancel answer false.
-TEST_F(AnaliticaTest, DialogoDeAvisoSiempreConAceptarYCancelarYSinEleccionDeImagen)
-{
+TEST_F(AnaliticaTest, DialogoDeAvisoSiempreConAceptarYCancelarYSinEleccionDeImagen) {
     struct Caso {
         int icono, botones;
         Final final;
@@ -85,8 +89,7 @@ TEST_F(AnaliticaTest, DialogoDeAvisoSiempreConAceptarYCancelarYSinEleccionDeImag
             EXPECT_EQ(Control<QTextEdit>(f, "MemoMensaje")->toPlainText(), "\nNo hay datos\nen el año");
             terminar(f, c.final, Control<QPushButton>(f, "BotonAceptar"), Control<QPushButton>(f, "BotonCancelar"));
         });
-        EXPECT_EQ(MostrarDialogo("Análisis por Cliente", "No hay datos\r\nen el año", c.icono, c.botones),
-                  c.resultado);
+        EXPECT_EQ(MostrarDialogo("Análisis por Cliente", "No hay datos\r\nen el año", c.icono, c.botones), c.resultado);
         EXPECT_TRUE(modal.inspeccionado());
     }
     ASSERT_EQ(record().size(), std::size(casos));
@@ -96,8 +99,7 @@ TEST_F(AnaliticaTest, DialogoDeAvisoSiempreConAceptarYCancelarYSinEleccionDeImag
 
 // The same call in the two builds: TarvoModulo picks the error picture and shows
 // OK alone at the right, TarvoAnalitica neither.
-TEST_F(AnaliticaTest, LaMismaLlamadaEnLosDosProgramas)
-{
+TEST_F(AnaliticaTest, LaMismaLlamadaEnLosDosProgramas) {
     struct Visto {
         int indice = -1;
         bool cancelar = false;
@@ -136,11 +138,9 @@ TEST_F(AnaliticaTest, LaMismaLlamadaEnLosDosProgramas)
 
 // No wheel or focus handling of its own: the wheel over the dialog leaves the memo
 // where it was, and the memo can take the focus.
-TEST_F(AnaliticaTest, SinRuedaNiFocoPropios)
-{
+TEST_F(AnaliticaTest, SinRuedaNiFocoPropios) {
     QStringList lineas;
-    for (int i = 0; i < 60; ++i)
-        lineas << QStringLiteral("línea %1").arg(i);
+    for (int i = 0; i < 60; ++i) lineas << QStringLiteral("línea %1").arg(i);
     for (PerfilPrograma perfil : {PerfilPrograma::Modulo, PerfilPrograma::Analitica}) {
         const bool analitica = perfil == PerfilPrograma::Analitica;
         SCOPED_TRACE(analitica ? "TarvoAnalitica" : "TarvoModulo");
@@ -159,8 +159,7 @@ TEST_F(AnaliticaTest, SinRuedaNiFocoPropios)
 
 // The error dialog: expanded at first with the memo at its design height, folded to
 // 140, a Cancel button, Escape ignored, and no owner.
-TEST_F(AnaliticaTest, DialogoDeErrorConCancelarSinEscapeNiPropietario)
-{
+TEST_F(AnaliticaTest, DialogoDeErrorConCancelarSinEscapeNiPropietario) {
     QWidget ventana;
     ventana.show();
     ventana.activateWindow();
@@ -213,8 +212,7 @@ TEST_F(AnaliticaTest, DialogoDeErrorConCancelarSinEscapeNiPropietario)
 }
 
 // The text request is the same in both programs: typed text on OK, nothing on Cancel.
-TEST_F(AnaliticaTest, PedirTextoIgualQueEnTarvoModulo)
-{
+TEST_F(AnaliticaTest, PedirTextoIgualQueEnTarvoModulo) {
     for (bool aceptar : {true, false}) {
         SCOPED_TRACE(aceptar ? "Aceptar" : "Cancelar");
         VentanaModal modal([aceptar](QWidget *w) {
@@ -236,8 +234,7 @@ TEST_F(AnaliticaTest, PedirTextoIgualQueEnTarvoModulo)
 
 // Scripted answers and the log drive TarvoAnalitica's dialogs as they drive
 // TarvoModulo's, and nothing is opened on screen.
-TEST_F(AnaliticaTest, ElGuionYElRegistroGobiernanSusDialogos)
-{
+TEST_F(AnaliticaTest, ElGuionYElRegistroGobiernanSusDialogos) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString log = dir.filePath("dialogos.log");

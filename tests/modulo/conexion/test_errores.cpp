@@ -19,8 +19,7 @@ namespace {
 
 const QString CR = QStringLiteral("\r");
 
-QString textoBloqueo(const QString &mensaje)
-{
+QString textoBloqueo(const QString &mensaje) {
     return "Coincidencia en el uso del registro." + CR + "Otro usuario lo tiene en uso." + CR +
            "Inténtelo de nuevo.    -No es un error-" + CR + "---------------------------------------" + CR +
            "Error InterBase: (" + mensaje + ")";
@@ -37,20 +36,17 @@ struct Caso {
 
 class ErroresTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         ui::DialogService::instance().setScript({});
         ui::DialogService::instance().clearRecord();
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         ui::DialogService::instance().clearScript();
         ui::DialogService::instance().clearRecord();
     }
     const QList<ui::ShownDialog> &record() { return ui::DialogService::instance().record(); }
 
-    static QList<Caso> casos()
-    {
+    static QList<Caso> casos() {
         const QString bloqueo = "lock conflict on no wait transaction";
         const QString enUso =
             "Otro usuario está cambiando o ha cambiado el mismo registro: no se ha guardado. "
@@ -93,8 +89,7 @@ protected:
 };
 
 // Each kind of error: one report, exactly one silent abort, nothing after it.
-TEST_F(ErroresTest, ClasificacionYUnSoloAbortoSilencioso)
-{
+TEST_F(ErroresTest, ClasificacionYUnSoloAbortoSilencioso) {
     using Rutina = void (*)(std::exception_ptr);
     for (Rutina rutina : {static_cast<Rutina>(&TratarErrorBaseDatos), static_cast<Rutina>(&TratarExcepcion)}) {
         for (const Caso &c : casos()) {
@@ -126,8 +121,7 @@ TEST_F(ErroresTest, ClasificacionYUnSoloAbortoSilencioso)
 }
 
 // The form callers write most: catch the database error by its type.
-TEST_F(ErroresTest, PorReferenciaConservaElTipo)
-{
+TEST_F(ErroresTest, PorReferenciaConservaElTipo) {
     int abortos = 0;
     try {
         try {
@@ -156,8 +150,7 @@ TEST_F(ErroresTest, PorReferenciaConservaElTipo)
     EXPECT_EQ(record()[1].text, "Error de sistema");
 }
 
-TEST_F(ErroresTest, ElAbortoSilenciosoNoSeInforma)
-{
+TEST_F(ErroresTest, ElAbortoSilenciosoNoSeInforma) {
     int abortos = 0;
     try {
         try {
@@ -172,15 +165,13 @@ TEST_F(ErroresTest, ElAbortoSilenciosoNoSeInforma)
     EXPECT_TRUE(record().isEmpty());
 }
 
-TEST_F(ErroresTest, UnInformeQueFallaTerminaIgualEnElAbortoSilencioso)
-{
+TEST_F(ErroresTest, UnInformeQueFallaTerminaIgualEnElAbortoSilencioso) {
     ui::DialogService::instance().setScript({ui::ScriptedAnswer::failure("sin ventanas")});
     EXPECT_THROW(TratarExcepcion(std::make_exception_ptr(std::runtime_error("x"))), ui::SilentAbort);
 }
 
 // A confirmation that cannot be asked is no consent: refused and reported.
-TEST_F(ErroresTest, ConfirmacionQueNoSePuedeMostrarEsUnaNegativa)
-{
+TEST_F(ErroresTest, ConfirmacionQueNoSePuedeMostrarEsUnaNegativa) {
     struct Intento {
         const char *nombre;
         std::function<bool()> pedir;
@@ -207,8 +198,7 @@ TEST_F(ErroresTest, ConfirmacionQueNoSePuedeMostrarEsUnaNegativa)
     }
 }
 
-TEST_F(ErroresTest, ErrorGeneralLiberaElObjeto)
-{
+TEST_F(ErroresTest, ErrorGeneralLiberaElObjeto) {
     ui::DialogService::instance().setScript({ui::Answer::OK});
     QPointer<QObject> objeto = new QObject;
     EXPECT_TRUE(MostrarErrorGeneral(std::runtime_error("No se pudo crear la ventana"), objeto.data()));
@@ -223,8 +213,7 @@ TEST_F(ErroresTest, ErrorGeneralLiberaElObjeto)
 
 // Once the dialogs are installed, the qv datasets' database errors go through the
 // shared routine, and its silent abort stays inside the hook.
-TEST_F(ErroresTest, LosConjuntosQvInformanPorLaRutinaCompartida)
-{
+TEST_F(ErroresTest, LosConjuntosQvInformanPorLaRutinaCompartida) {
     InstalarDialogos();
     EXPECT_NO_THROW(qv::InformarErrorBaseDatos(
         std::make_exception_ptr(fb::Error("lock conflict on no wait transaction", {}, {fb::kLockConflict}))));

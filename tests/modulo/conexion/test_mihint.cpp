@@ -11,15 +11,14 @@
 
 namespace {
 
-TEST(MiHint, SeQuedaEnteraEnElEscritorio)
-{
+TEST(MiHint, SeQuedaEnteraEnElEscritorio) {
     TMiHintWindow h;
     const QRect escritorio = QGuiApplication::primaryScreen()->virtualGeometry();
     struct Caso {
         QPoint origen;
     };
-    for (const QPoint origen : {escritorio.bottomRight() - QPoint(10, 5), QPoint(escritorio.left() - 40, 100),
-                                QPoint(100, 100)}) {
+    for (const QPoint origen :
+         {escritorio.bottomRight() - QPoint(10, 5), QPoint(escritorio.left() - 40, 100), QPoint(100, 100)}) {
         h.ActivateHint(QRect(origen, QSize(120, 30)), QStringLiteral("Código del contrato"));
         EXPECT_EQ(h.size(), QSize(120 + 28, 30 + 14));
         EXPECT_TRUE(escritorio.contains(h.geometry())) << origen.x() << "," << origen.y();
@@ -28,8 +27,7 @@ TEST(MiHint, SeQuedaEnteraEnElEscritorio)
     EXPECT_EQ(h.pos(), QPoint(100, 100));  // nothing moves when it fits
 }
 
-TEST(MiHint, TextoLargoSeCortaYNoPisaLaBanda)
-{
+TEST(MiHint, TextoLargoSeCortaYNoPisaLaBanda) {
     TMiHintWindow h;
     const QString largo = QStringLiteral(
         "Pulse F2 para buscar el cliente por su código, su nombre comercial o su razón social; "
@@ -41,15 +39,14 @@ TEST(MiHint, TextoLargoSeCortaYNoPisaLaBanda)
     EXPECT_GE(h.RectTexto().left(), h.RectBanda().right() + 1);
     EXPECT_EQ(h.RectBanda().width(), 18);
     // The wrapped text fits in the text area.
-    const QRect necesario = h.fontMetrics().boundingRect(QRect(QPoint(0, 0), h.RectTexto().size()),
-                                                         Qt::TextWordWrap, largo);
+    const QRect necesario =
+        h.fontMetrics().boundingRect(QRect(QPoint(0, 0), h.RectTexto().size()), Qt::TextWordWrap, largo);
     EXPECT_LE(necesario.width(), h.RectTexto().width());
     EXPECT_LE(necesario.height(), h.RectTexto().height());
     EXPECT_FALSE(h.grab().isNull());
 }
 
-TEST(MiHint, InstaladaMuestraLasSugerenciasDeLaAplicacion)
-{
+TEST(MiHint, InstaladaMuestraLasSugerenciasDeLaAplicacion) {
     InstalarMiHint(qobject_cast<QApplication *>(QCoreApplication::instance()));
     EXPECT_EQ(QToolTip::palette().color(QPalette::ToolTipBase), QColor(168, 226, 255));
     QLabel etiqueta(QStringLiteral("Cliente"));

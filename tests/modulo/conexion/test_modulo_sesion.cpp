@@ -30,8 +30,7 @@ namespace {
 
 const QString kClave = QStringLiteral("Cl@ve-Admin");
 
-QVariant unValor(fb::Database &db, const QString &sql)
-{
+QVariant unValor(fb::Database &db, const QString &sql) {
     fb::Transaction t(&db);
     t.start();
     QVariant v;
@@ -39,8 +38,7 @@ QVariant unValor(fb::Database &db, const QString &sql)
         fb::Statement s(&db, &t);
         s.prepare(sql);
         s.open();
-        if (s.fetch())
-            v = s.value(0);
+        if (s.fetch()) v = s.value(0);
         s.close();
     }
     t.commit();
@@ -49,19 +47,15 @@ QVariant unValor(fb::Database &db, const QString &sql)
 
 int contar(fb::Database &db, const QString &sql) { return unValor(db, sql).toInt(); }
 
-int dialogos(DialogKind k)
-{
+int dialogos(DialogKind k) {
     int n = 0;
-    for (const auto &d : ui::DialogService::instance().record())
-        n += d.kind == k ? 1 : 0;
+    for (const auto &d : ui::DialogService::instance().record()) n += d.kind == k ? 1 : 0;
     return n;
 }
 
-QList<ScriptedAnswer> claves(int n, const QString &clave = kClave)
-{
+QList<ScriptedAnswer> claves(int n, const QString &clave = kClave) {
     QList<ScriptedAnswer> r;
-    for (int i = 0; i < n; ++i)
-        r << ScriptedAnswer::typed(clave);
+    for (int i = 0; i < n; ++i) r << ScriptedAnswer::typed(clave);
     return r;
 }
 
@@ -69,8 +63,7 @@ QList<ScriptedAnswer> claves(int n, const QString &clave = kClave)
 // folder of the test and the end of the program observed instead of done.
 class SesionTest : public tarvo::test::DatabaseTest {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         tarvo::test::DatabaseTest::SetUp();
         ReiniciarContexto();
         PasswordSYSDBA = kClave;
@@ -82,8 +75,7 @@ protected:
         sesion_->TerminarPrograma = [this] { ++terminado_; };
         DatosSesion = sesion_.get();
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         DatosSesion = nullptr;
         sesion_.reset();
         ui::DialogService::instance().clearScript();
@@ -92,8 +84,7 @@ protected:
     }
     TDatosSesion &sesion() { return *sesion_; }
     // Destroys the session (as the program's exit does) and makes a new one.
-    void nuevaSesion()
-    {
+    void nuevaSesion() {
         DatosSesion = nullptr;
         sesion_.reset();
         sesion_ = std::make_unique<TDatosSesion>();
@@ -105,16 +96,14 @@ protected:
     QStringList registros() const { return QDir(registros_->path()).entryList(QDir::Files); }
 
     // A host database without the module (as the host ERP leaves it).
-    QString baseSinModulo()
-    {
+    QString baseSinModulo() {
         sinModulo_ = std::make_unique<QTemporaryDir>();
         const QString ruta = sinModulo_->path() + QStringLiteral("/kelvo.fdb");
         anfitrion::crearBaseDatos(ruta, QLatin1String(kUser), QLatin1String(kPassword));
         return ruta;
     }
 
-    std::unique_ptr<fb::Database> adjuntar(const QString &ruta)
-    {
+    std::unique_ptr<fb::Database> adjuntar(const QString &ruta) {
         auto d = std::make_unique<fb::Database>();
         d->setPath(ruta);
         d->attach(QLatin1String(kUser), QLatin1String(kPassword));
@@ -136,8 +125,7 @@ protected:
 
 // ---------------------------------------------------------------- postal-codes path
 
-TEST(RutaCodigosPostales, FolderPartOfEveryKindOfPath)
-{
+TEST(RutaCodigosPostales, FolderPartOfEveryKindOfPath) {
     struct Caso {
         const char *ruta;
         const char *esperada;
@@ -158,8 +146,7 @@ TEST(RutaCodigosPostales, FolderPartOfEveryKindOfPath)
 
 // ---------------------------------------------------------------- connection
 
-TEST_F(SesionDemoTest, ConnectsHostAndPostalCodesWithoutAnyPromptOnAnUpgradedDatabase)
-{
+TEST_F(SesionDemoTest, ConnectsHostAndPostalCodesWithoutAnyPromptOnAnUpgradedDatabase) {
     sesion().AbrirBaseDeDatos(fresh().path(), QLatin1String(kUser), QLatin1String(kPassword));
     EXPECT_TRUE(sesion().BaseDatosKelvo.isConnected());
     EXPECT_TRUE(sesion().IBTransaccion.isActive());
@@ -180,9 +167,9 @@ TEST_F(SesionDemoTest, ConnectsHostAndPostalCodesWithoutAnyPromptOnAnUpgradedDat
 
     // The transactions keep what the work needs: no waits on the session's ones,
     // explicit starts on the billing ones.
-    for (fb::Transaction *t : {&sesion().IBTransaccion, &sesion().IBTransCabecera, &sesion().IBTransLinea,
-                               &sesion().IBTransCalculo, &sesion().IBTransEnlace, &sesion().IBTransBorrarAlbaran,
-                               &sesion().IBTransaccionCodigosPostales}) {
+    for (fb::Transaction *t :
+         {&sesion().IBTransaccion, &sesion().IBTransCabecera, &sesion().IBTransLinea, &sesion().IBTransCalculo,
+          &sesion().IBTransEnlace, &sesion().IBTransBorrarAlbaran, &sesion().IBTransaccionCodigosPostales}) {
         EXPECT_EQ(t->params().isolation, fb::Isolation::ReadCommitted);
         EXPECT_TRUE(t->params().recVersion);
         EXPECT_FALSE(t->params().wait);
@@ -194,8 +181,7 @@ TEST_F(SesionDemoTest, ConnectsHostAndPostalCodesWithoutAnyPromptOnAnUpgradedDat
     EXPECT_EQ(sesion().IBTransaccion.autoStopAction(), fb::EndAction::CommitRetaining);
 }
 
-TEST_F(SesionTest, ABareFileNameLooksForThePostalCodesInTheCurrentFolder)
-{
+TEST_F(SesionTest, ABareFileNameLooksForThePostalCodesInTheCurrentFolder) {
     const QString antes = QDir::currentPath();
     ASSERT_TRUE(QDir::setCurrent(fresh().folder()));
     try {
@@ -209,11 +195,11 @@ TEST_F(SesionTest, ABareFileNameLooksForThePostalCodesInTheCurrentFolder)
     EXPECT_TRUE(sesion().BaseDatosCodigosPostales.isConnected());
 }
 
-TEST_F(SesionTest, ConnectingTwiceClosesTheFirstConnection)
-{
+TEST_F(SesionTest, ConnectingTwiceClosesTheFirstConnection) {
     auto otraFresca = std::make_unique<tarvo::test::FreshDatabase>();
-    const QString ajenas = QStringLiteral("SELECT COUNT(*) FROM MON$ATTACHMENTS "
-                                          "WHERE MON$ATTACHMENT_ID <> CURRENT_CONNECTION AND MON$SYSTEM_FLAG = 0");
+    const QString ajenas = QStringLiteral(
+        "SELECT COUNT(*) FROM MON$ATTACHMENTS "
+        "WHERE MON$ATTACHMENT_ID <> CURRENT_CONNECTION AND MON$SYSTEM_FLAG = 0");
     auto vigia = adjuntar(fresh().path());
     const int antes = contar(*vigia, ajenas);
 
@@ -228,10 +214,9 @@ TEST_F(SesionTest, ConnectingTwiceClosesTheFirstConnection)
     vigia->detach();
 }
 
-TEST_F(SesionTest, WrongCredentialsOrPathReachTheCaller)
-{
-    EXPECT_THROW(sesion().AbrirBaseDeDatos(fresh().folder() + QStringLiteral("/no-existe.fdb"),
-                                           QLatin1String(kUser), QLatin1String(kPassword)),
+TEST_F(SesionTest, WrongCredentialsOrPathReachTheCaller) {
+    EXPECT_THROW(sesion().AbrirBaseDeDatos(fresh().folder() + QStringLiteral("/no-existe.fdb"), QLatin1String(kUser),
+                                           QLatin1String(kPassword)),
                  fb::Error);
     EXPECT_FALSE(sesion().BaseDatosKelvo.isConnected());
     EXPECT_TRUE(ui::DialogService::instance().record().isEmpty());
@@ -239,8 +224,7 @@ TEST_F(SesionTest, WrongCredentialsOrPathReachTheCaller)
 
 // ---------------------------------------------------------------- shared commit
 
-TEST_F(SesionTest, ConfirmarCambiosCommitsRetainingOnlyAnActiveTransaction)
-{
+TEST_F(SesionTest, ConfirmarCambiosCommitsRetainingOnlyAnActiveTransaction) {
     EXPECT_FALSE(sesion().ConfirmarCambios(false));  // never connected
     EXPECT_TRUE(ui::DialogService::instance().record().isEmpty());
 
@@ -274,8 +258,7 @@ TEST_F(SesionTest, ConfirmarCambiosCommitsRetainingOnlyAnActiveTransaction)
     EXPECT_FALSE(sesion().ConfirmarCambios(false));
 }
 
-TEST_F(SesionTest, AFailedCommitIsReportedReturnsFalseAndDoesNotRaise)
-{
+TEST_F(SesionTest, AFailedCommitIsReportedReturnsFalseAndDoesNotRaise) {
     sesion().AbrirBaseDeDatos(fresh().path(), QLatin1String(kUser), QLatin1String(kPassword));
     {
         fb::Statement s(&sesion().BaseDatosKelvo, &sesion().IBTransaccion);
@@ -287,8 +270,9 @@ TEST_F(SesionTest, AFailedCommitIsReportedReturnsFalseAndDoesNotRaise)
         fb::Transaction t(&db());
         t.start();
         fb::Statement s(&db(), &t);
-        s.prepare(QStringLiteral("DELETE FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID <> CURRENT_CONNECTION "
-                                 "AND MON$SYSTEM_FLAG = 0"));
+        s.prepare(
+            QStringLiteral("DELETE FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID <> CURRENT_CONNECTION "
+                           "AND MON$SYSTEM_FLAG = 0"));
         s.execute();
         t.commit();
     }
@@ -300,8 +284,7 @@ TEST_F(SesionTest, AFailedCommitIsReportedReturnsFalseAndDoesNotRaise)
     EXPECT_EQ(contar(db(), QStringLiteral("SELECT COUNT(*) FROM BDKL WHERE NAME = 'perdida'")), 0);
 }
 
-TEST_F(SesionTest, DestroyCommitsTheDefaultTransactionAndClosesTheConnection)
-{
+TEST_F(SesionTest, DestroyCommitsTheDefaultTransactionAndClosesTheConnection) {
     {
         TDatosSesion nunca;  // never connected: nothing to do, nothing raised
     }
@@ -318,8 +301,7 @@ TEST_F(SesionTest, DestroyCommitsTheDefaultTransactionAndClosesTheConnection)
 
 // ---------------------------------------------------------------- schema upgrade
 
-TEST_F(SesionTest, AFreshDatabaseRunsTheFiveBatchesAndLogsOnlyTheExpectedFailure)
-{
+TEST_F(SesionTest, AFreshDatabaseRunsTheFiveBatchesAndLogsOnlyTheExpectedFailure) {
     const QString ruta = baseSinModulo();
     ui::DialogService::instance().setScript(claves(5));
     sesion().AbrirBaseDeDatos(ruta, QLatin1String(kUser), QLatin1String(kPassword));
@@ -360,8 +342,7 @@ TEST_F(SesionTest, AFreshDatabaseRunsTheFiveBatchesAndLogsOnlyTheExpectedFailure
     EXPECT_FALSE(sesion().ResultadoActualizacion().at(0).Incompleto);
 }
 
-TEST_F(SesionTest, ABatchWithAnUnexpectedFailureIsMarkedAndTheUserIsToldWhereTheLogIs)
-{
+TEST_F(SesionTest, ABatchWithAnUnexpectedFailureIsMarkedAndTheUserIsToldWhereTheLogIs) {
     // The 2012 batch again over a database that has it: its column additions fail.
     db().executeImmediate(QStringLiteral("DELETE FROM BDKL WHERE NAME = 'Tarvo 2012'"));
     ui::DialogService::instance().setScript({ScriptedAnswer::typed(kClave), Answer::OK});
@@ -375,13 +356,13 @@ TEST_F(SesionTest, ABatchWithAnUnexpectedFailureIsMarkedAndTheUserIsToldWhereThe
     EXPECT_TRUE(aviso.details.contains(QDir::toNativeSeparators(log))) << qPrintable(aviso.details);
     EXPECT_TRUE(aviso.details.contains(QStringLiteral("Tarvo 2012")));
     // The marker is written all the same, as stored databases expect.
-    EXPECT_EQ(contar(db(), QStringLiteral("SELECT COUNT(*) FROM BDKL WHERE NAME = 'Tarvo 2012' AND OBJID IS NOT NULL")), 1);
+    EXPECT_EQ(contar(db(), QStringLiteral("SELECT COUNT(*) FROM BDKL WHERE NAME = 'Tarvo 2012' AND OBJID IS NOT NULL")),
+              1);
 }
 
 // The program's log is its own file: the folder it was started in (where a person
 // may keep a file of that name) is left untouched.
-TEST_F(SesionTest, WithoutAFolderOfItsOwnTheUpgradeLogGoesToTheInstallationFolder)
-{
+TEST_F(SesionTest, WithoutAFolderOfItsOwnTheUpgradeLogGoesToTheInstallationFolder) {
     const QString ruta = baseSinModulo();
     QTemporaryDir actual;
     const QString ajeno = actual.filePath(QStringLiteral("Actualizacion_TarvoModulo_2009.log"));
@@ -407,8 +388,7 @@ TEST_F(SesionTest, WithoutAFolderOfItsOwnTheUpgradeLogGoesToTheInstallationFolde
               QStringList{QStringLiteral("Actualizacion_TarvoModulo_2009.log")});
 }
 
-TEST_F(SesionTest, ALogThatCannotBeWrittenInTheCurrentFolderGoesToTheInstallationFolder)
-{
+TEST_F(SesionTest, ALogThatCannotBeWrittenInTheCurrentFolderGoesToTheInstallationFolder) {
     db().executeImmediate(QStringLiteral("DELETE FROM BDKL WHERE NAME = 'Tarvo 2012'"));
     sesion().CarpetaRegistros = fresh().folder() + QStringLiteral("/no/existe");
     ui::DialogService::instance().setScript({ScriptedAnswer::typed(kClave), Answer::OK});
@@ -418,8 +398,7 @@ TEST_F(SesionTest, ALogThatCannotBeWrittenInTheCurrentFolderGoesToTheInstallatio
     EXPECT_EQ(sesion().ResultadoActualizacion().at(1).FicheroLog, QDir::toNativeSeparators(enInstalacion));
 }
 
-TEST_F(SesionTest, AMissingPostalCodesDatabaseIsReportedOnItsOwnAndTheUpgradeStillRuns)
-{
+TEST_F(SesionTest, AMissingPostalCodesDatabaseIsReportedOnItsOwnAndTheUpgradeStillRuns) {
     const QString ruta = baseSinModulo();
     ASSERT_TRUE(QFile::remove(RutaBaseCodigosPostales(ruta)));
     QList<ScriptedAnswer> guion = claves(5);
@@ -435,8 +414,7 @@ TEST_F(SesionTest, AMissingPostalCodesDatabaseIsReportedOnItsOwnAndTheUpgradeSti
     otra->detach();
 }
 
-TEST_F(SesionTest, NecesitaActualizacionCountsOnlyMarkersWithAnObjid)
-{
+TEST_F(SesionTest, NecesitaActualizacionCountsOnlyMarkersWithAnObjid) {
     sesion().AbrirBaseDeDatos(fresh().path(), QLatin1String(kUser), QLatin1String(kPassword));
     for (const auto &lote : LotesActualizacion()) {
         // A marker row whose OBJID the host left empty does not count.
@@ -448,8 +426,7 @@ TEST_F(SesionTest, NecesitaActualizacionCountsOnlyMarkersWithAnObjid)
     EXPECT_FALSE(sesion().qConsultaActualizacionBD.active());
 }
 
-TEST_F(SesionTest, StatementsRunOneByOneEachCommittedAndFailuresDoNotUndoEarlierOnes)
-{
+TEST_F(SesionTest, StatementsRunOneByOneEachCommittedAndFailuresDoNotUndoEarlierOnes) {
     sesion().AbrirBaseDeDatos(fresh().path(), QLatin1String(kUser), QLatin1String(kPassword));
     QString e1, e2, e3;
     sesion().EjecutarSentenciaActualizacion(QStringLiteral("CREATE TABLE PRUEBA_LOTE (ID INTEGER)"), e1);
@@ -464,8 +441,7 @@ TEST_F(SesionTest, StatementsRunOneByOneEachCommittedAndFailuresDoNotUndoEarlier
     EXPECT_EQ(contar(db(), QStringLiteral("SELECT COUNT(*) FROM PRUEBA_LOTE WHERE ID = 7")), 1);
 }
 
-TEST_F(SesionTest, AProcedureBodyWithColonsRunsUnchanged)
-{
+TEST_F(SesionTest, AProcedureBodyWithColonsRunsUnchanged) {
     sesion().AbrirBaseDeDatos(fresh().path(), QLatin1String(kUser), QLatin1String(kPassword));
     const QString cuerpo = QStringLiteral(
         "CREATE OR ALTER PROCEDURE PRPRUEBADOSPUNTOS (PARA INTEGER)\n"
@@ -496,8 +472,7 @@ struct CasoPuerta {
 
 class PuertaTest : public SesionTest, public ::testing::WithParamInterface<CasoPuerta> {};
 
-TEST_P(PuertaTest, AsksUpToThreeTimes)
-{
+TEST_P(PuertaTest, AsksUpToThreeTimes) {
     const CasoPuerta &c = GetParam();
     sesion().AbrirBaseDeDatos(fresh().path(), QLatin1String(kUser), QLatin1String(kPassword));
     ui::DialogService::instance().setScript(c.respuestas);
@@ -510,12 +485,12 @@ TEST_P(PuertaTest, AsksUpToThreeTimes)
     EXPECT_EQ(terminado_, c.termina ? 1 : 0);
     EXPECT_EQ(sesion().BaseDatosKelvo.isConnected(), !c.termina);
     for (const auto &d : ui::DialogService::instance().record()) {
-        if (d.kind != DialogKind::Error)
-            continue;
+        if (d.kind != DialogKind::Error) continue;
         EXPECT_EQ(d.title, QStringLiteral("Aviso"));
         EXPECT_EQ(d.text, QStringLiteral("LA CLAVE INTRODUCIDA ES INCORRECTA."));
-        EXPECT_EQ(d.details,
-                  QStringLiteral("\t\n¡¡ PERMISO DENEGADO !!\t\n\t\nPONERSE EN CONTACTO CON EL SUPERVISOR DEL PROGRAMA."));
+        EXPECT_EQ(
+            d.details,
+            QStringLiteral("\t\n¡¡ PERMISO DENEGADO !!\t\n\t\nPONERSE EN CONTACTO CON EL SUPERVISOR DEL PROGRAMA."));
     }
 }
 
@@ -523,36 +498,48 @@ INSTANTIATE_TEST_SUITE_P(
     Casos, PuertaTest,
     ::testing::Values(
         CasoPuerta{"correcta", {ScriptedAnswer::typed(kClave)}, 1, 0, false},
-        CasoPuerta{"mal_y_bien", {ScriptedAnswer::typed(QStringLiteral("x")), Answer::OK, ScriptedAnswer::typed(kClave)}, 2, 1, false},
+        CasoPuerta{"mal_y_bien",
+                   {ScriptedAnswer::typed(QStringLiteral("x")), Answer::OK, ScriptedAnswer::typed(kClave)},
+                   2,
+                   1,
+                   false},
         CasoPuerta{"mayusculas_cuentan",
                    {ScriptedAnswer::typed(kClave.toUpper()), Answer::OK, Answer::Cancel, Answer::OK,
                     ScriptedAnswer::typed(kClave)},
-                   3, 2, false},
+                   3,
+                   2,
+                   false},
         CasoPuerta{"tres_malas",
                    {ScriptedAnswer::typed(QStringLiteral("a")), Answer::OK, ScriptedAnswer::typed(QStringLiteral("b")),
                     Answer::OK, ScriptedAnswer::typed(QStringLiteral("c")), Answer::OK, ScriptedAnswer::typed(kClave)},
-                   3, 3, true},
-        CasoPuerta{"tres_cancelaciones", {Answer::Cancel, Answer::OK, Answer::Cancel, Answer::OK, Answer::Cancel, Answer::OK},
-                   3, 3, true}),
+                   3,
+                   3,
+                   true},
+        CasoPuerta{"tres_cancelaciones",
+                   {Answer::Cancel, Answer::OK, Answer::Cancel, Answer::OK, Answer::Cancel, Answer::OK},
+                   3,
+                   3,
+                   true}),
     [](const ::testing::TestParamInfo<CasoPuerta> &i) { return std::string(i.param.nombre); });
 
-TEST_F(SesionTest, ThreeCancelsBeforeTheFirstBatchEndTheProgramAndRunNothing)
-{
+TEST_F(SesionTest, ThreeCancelsBeforeTheFirstBatchEndTheProgramAndRunNothing) {
     const QString ruta = baseSinModulo();
-    ui::DialogService::instance().setScript({Answer::Cancel, Answer::OK, Answer::Cancel, Answer::OK, Answer::Cancel, Answer::OK});
+    ui::DialogService::instance().setScript(
+        {Answer::Cancel, Answer::OK, Answer::Cancel, Answer::OK, Answer::Cancel, Answer::OK});
     EXPECT_THROW(sesion().AbrirBaseDeDatos(ruta, QLatin1String(kUser), QLatin1String(kPassword)), ui::SilentAbort);
     EXPECT_EQ(terminado_, 1);
     EXPECT_FALSE(sesion().BaseDatosKelvo.isConnected());
     EXPECT_FALSE(sesion().BaseDatosCodigosPostales.isConnected());
     EXPECT_TRUE(registros().isEmpty());
     auto otra = adjuntar(ruta);
-    EXPECT_EQ(contar(*otra, QStringLiteral("SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME STARTING 'CONTRATOS'")), 0);
+    EXPECT_EQ(contar(*otra,
+                     QStringLiteral("SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME STARTING 'CONTRATOS'")),
+              0);
     EXPECT_EQ(contar(*otra, QStringLiteral("SELECT COUNT(*) FROM BDKL WHERE NAME STARTING 'Tarvo'")), 0);
     otra->detach();
 }
 
-TEST_F(SesionTest, WithoutTheNinthParameterTheInstallationSettingIsCompared)
-{
+TEST_F(SesionTest, WithoutTheNinthParameterTheInstallationSettingIsCompared) {
     PasswordSYSDBA.clear();
     EXPECT_FALSE(HayClaveAdministrador());
     EXPECT_FALSE(ClaveAdministradorCorrecta(QString()));  // nothing built in
@@ -592,8 +579,7 @@ TEST_F(SesionTest, WithoutTheNinthParameterTheInstallationSettingIsCompared)
     EXPECT_FALSE(ClaveAdministradorCorrecta(QStringLiteral("Secreta 2026")));
 }
 
-TEST_F(SesionTest, TheCommandLineOptionReadsThePasswordFromStandardInput)
-{
+TEST_F(SesionTest, TheCommandLineOptionReadsThePasswordFromStandardInput) {
     EXPECT_EQ(ProcesarOpcionClaveAdministrador({QStringLiteral("1"), QStringLiteral("2")}), -1);
 
     char entrada[] = "Desde la entrada\r\n";
@@ -618,9 +604,9 @@ TEST_F(SesionTest, TheCommandLineOptionReadsThePasswordFromStandardInput)
 
 // ---------------------------------------------------------------- working context
 
-TEST_F(SesionDemoTest, DecimalsAndCurrencyAreLoadedEvenWithoutADefaultWarehouse)
-{
-    db().executeImmediate(QStringLiteral("INSERT INTO GRUPOEMPRESAS (IDGRUPOEMPRESAS, CODIGO, NOMBRE) VALUES (9, 'G09', 'Sin almacenes')"));
+TEST_F(SesionDemoTest, DecimalsAndCurrencyAreLoadedEvenWithoutADefaultWarehouse) {
+    db().executeImmediate(QStringLiteral(
+        "INSERT INTO GRUPOEMPRESAS (IDGRUPOEMPRESAS, CODIGO, NOMBRE) VALUES (9, 'G09', 'Sin almacenes')"));
     db().executeImmediate(QStringLiteral(
         "INSERT INTO EMPRESAS (IDEMPRESAS, CODIGO, NOMBRE, DECIMALESCANTIDAD, DECIMALESPRECIO, DECIMALESPORCENTAJE, "
         "MONEDABASE, GRUPOEMPRESAS) VALUES (9, 'E09', 'Empresa sin almacenes', 1, 4, 3, 1, 9)"));
@@ -656,13 +642,13 @@ TEST_F(SesionDemoTest, DecimalsAndCurrencyAreLoadedEvenWithoutADefaultWarehouse)
     }
 }
 
-TEST_F(SesionDemoTest, CompanyParametersAreFilledOnlyWhenTheStatementHasThem)
-{
+TEST_F(SesionDemoTest, CompanyParametersAreFilledOnlyWhenTheStatementHasThem) {
     EmpresaActiva = 2;
     GrupoEmpresasActivo = 1;
     db::Query ambos, ninguno;
-    ambos.sql().setLines({QStringLiteral("SELECT * FROM SERIESDOCUMENTOS S JOIN EMPRESAS E ON E.IDEMPRESAS = S.EMPRESA"),
-                          QStringLiteral("WHERE S.EMPRESA = :EMPRESA AND E.GRUPOEMPRESAS = :grupoempresas")});
+    ambos.sql().setLines(
+        {QStringLiteral("SELECT * FROM SERIESDOCUMENTOS S JOIN EMPRESAS E ON E.IDEMPRESAS = S.EMPRESA"),
+         QStringLiteral("WHERE S.EMPRESA = :EMPRESA AND E.GRUPOEMPRESAS = :grupoempresas")});
     ninguno.sql().setLines({QStringLiteral("SELECT * FROM EMPRESAS")});
     AsignarParametrosEmpresa(&ambos);
     AsignarParametrosEmpresa(&ninguno);

@@ -11,30 +11,27 @@ namespace {
 
 class PrepararBusquedasTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         ReiniciarContexto();
         EmpresaActiva = 3;
         GrupoEmpresasActivo = 40;
         ui::DialogService::instance().setScript({});
         ui::DialogService::instance().clearRecord();
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         ui::DialogService::instance().clearScript();
         ReiniciarContexto();
     }
 };
 
-TEST_F(PrepararBusquedasTest, EtiquetaSetentaYSieteYOpcionesDeFiltro)
-{
+TEST_F(PrepararBusquedasTest, EtiquetaSetentaYSieteYOpcionesDeFiltro) {
     struct Caso {
         const char *nombre;
         int tag;
         TConjuntoOpciones opciones;
         bool conParametro;
-        int valorGrupo;     // ValorGrupoEmpresas afterwards
-        QVariant empresa;   // the search's "Empresa" parameter afterwards
+        int valorGrupo;    // ValorGrupoEmpresas afterwards
+        QVariant empresa;  // the search's "Empresa" parameter afterwards
     };
     const QList<Caso> casos{
         {"por grupo", 0, {Filtrar_por_Grupo_de_Empresas}, true, 40, {}},
@@ -76,8 +73,7 @@ TEST_F(PrepararBusquedasTest, EtiquetaSetentaYSieteYOpcionesDeFiltro)
 }
 
 // A tag 77 edit whose search has no "Empresa": its own error message, nothing more.
-TEST_F(PrepararBusquedasTest, SinParametroEmpresaSoloAvisaLaBusqueda)
-{
+TEST_F(PrepararBusquedasTest, SinParametroEmpresaSoloAvisaLaBusqueda) {
     QWidget ventana;
     auto *e = new TqvDBEditLookup(&ventana);
     e->Tag = 77;

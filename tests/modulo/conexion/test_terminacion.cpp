@@ -21,8 +21,7 @@ namespace {
 
 class TerminacionTest : public tarvo::test::DatabaseTest {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         tarvo::test::DatabaseTest::SetUp();
         ReiniciarContexto();
         PasswordSYSDBA = QStringLiteral("la buena");
@@ -40,8 +39,7 @@ protected:
         cierres_ = 0;
         idOtra_ = RegistrarLimpiezaTerminacion([this] { ++cierres_; });
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         QuitarLimpiezaTerminacion(idOtra_);
         DatosSesion = nullptr;
         sesion_.reset();
@@ -51,8 +49,7 @@ protected:
         tarvo::test::DatabaseTest::TearDown();
     }
 
-    int filasGuardadas()
-    {
+    int filasGuardadas() {
         auto otra = fresh().attach();
         fb::Transaction t(otra.get());
         t.start();
@@ -61,8 +58,7 @@ protected:
             fb::Statement s(otra.get(), &t);
             s.prepare(QStringLiteral("SELECT COUNT(*) FROM PRUEBA_FIN"));
             s.open();
-            if (s.fetch())
-                n = s.value(0).toInt();
+            if (s.fetch()) n = s.value(0).toInt();
             s.close();
         }
         t.commit();
@@ -76,14 +72,12 @@ protected:
     int idOtra_ = 0;
 };
 
-void tresClavesMalas()
-{
+void tresClavesMalas() {
     ui::DialogService::instance().setScript({ScriptedAnswer::typed("a"), ui::Answer::OK, ScriptedAnswer::typed("b"),
                                              ui::Answer::OK, ScriptedAnswer::typed("c"), ui::Answer::OK});
 }
 
-TEST_F(TerminacionTest, LaTerceraClaveMalaDeshaceCierraUnaVezYSaleConTres)
-{
+TEST_F(TerminacionTest, LaTerceraClaveMalaDeshaceCierraUnaVezYSaleConTres) {
     tresClavesMalas();
     EXPECT_THROW(sesion_->PedirClaveAdministrador(), ui::SilentAbort);
     EXPECT_EQ(salidas_, QList<int>{CodigoSalidaTerminarProceso});
@@ -100,8 +94,7 @@ TEST_F(TerminacionTest, LaTerceraClaveMalaDeshaceCierraUnaVezYSaleConTres)
     EXPECT_EQ(filasGuardadas(), 0);
 }
 
-TEST_F(TerminacionTest, TerminarProcesoTomaElMismoCamino)
-{
+TEST_F(TerminacionTest, TerminarProcesoTomaElMismoCamino) {
     EXPECT_TRUE(TerminarProceso(QCoreApplication::applicationFilePath()));
     EXPECT_EQ(salidas_, QList<int>{CodigoSalidaTerminarProceso});
     EXPECT_EQ(cierres_, 1);
@@ -113,8 +106,7 @@ TEST_F(TerminacionTest, TerminarProcesoTomaElMismoCamino)
 
 // A replaced exit (as the tests and the host's tools do) still finds the databases
 // closed and the work undone; the cleanups do not depend on it.
-TEST_F(TerminacionTest, UnaSalidaSustituidaNoSaltaLaLimpieza)
-{
+TEST_F(TerminacionTest, UnaSalidaSustituidaNoSaltaLaLimpieza) {
     int propias = 0;
     sesion_->TerminarPrograma = [&] { ++propias; };
     tresClavesMalas();
@@ -129,8 +121,7 @@ TEST_F(TerminacionTest, UnaSalidaSustituidaNoSaltaLaLimpieza)
 }
 
 // Without a forced end, the normal destroy commits the default transaction.
-TEST_F(TerminacionTest, SinTerminacionForzadaElCierreNormalConfirma)
-{
+TEST_F(TerminacionTest, SinTerminacionForzadaElCierreNormalConfirma) {
     sesion_.reset();
     DatosSesion = nullptr;
     EXPECT_EQ(cierres_, 0);

@@ -17,8 +17,7 @@ namespace {
 
 class TextoCampoEnControles : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         InstalarDialogos();
         importe = ds.addField("IMPORTE", db::FieldType::Float);
         fecha = ds.addField("FECHA", db::FieldType::DateTime);
@@ -32,14 +31,12 @@ protected:
         nombre->setAsString("Giralda");
         ds.post();
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         qv::InstalarTextoCampo({});
         qv::RestablecerServicios();
     }
 
-    QString celda(TqvDBGrid &g, const char *campo, int rol = Qt::DisplayRole)
-    {
+    QString celda(TqvDBGrid &g, const char *campo, int rol = Qt::DisplayRole) {
         QAbstractItemModel *m = g.model();
         return m->data(m->index(0, g.columnOf(campo)), rol).toString();
     }
@@ -51,8 +48,7 @@ protected:
     db::Field *nombre = nullptr;
 };
 
-TEST_F(TextoCampoEnControles, EditYCeldaMuestranElTextoDelRegistro)
-{
+TEST_F(TextoCampoEnControles, EditYCeldaMuestranElTextoDelRegistro) {
     struct Caso {
         const char *campo;
         const char *texto;
@@ -72,8 +68,7 @@ TEST_F(TextoCampoEnControles, EditYCeldaMuestranElTextoDelRegistro)
     }
 }
 
-TEST_F(TextoCampoEnControles, ElRegistroCambiadoSeVeYSinRutinaQuedaElTextoPropio)
-{
+TEST_F(TextoCampoEnControles, ElRegistroCambiadoSeVeYSinRutinaQuedaElTextoPropio) {
     TqvDBEdit e;
     e.setDataSource(&src);
     e.setDataField("IMPORTE");
@@ -92,8 +87,7 @@ TEST_F(TextoCampoEnControles, ElRegistroCambiadoSeVeYSinRutinaQuedaElTextoPropio
     EXPECT_EQ(e.text(), importe->defaultText(true));
 }
 
-TEST_F(TextoCampoEnControles, AlEditarElImporteSeEscribeDeVueltaSinPerderElValor)
-{
+TEST_F(TextoCampoEnControles, AlEditarElImporteSeEscribeDeVueltaSinPerderElValor) {
     TqvDBEdit e;
     e.setDataSource(&src);
     e.setDataField("IMPORTE");

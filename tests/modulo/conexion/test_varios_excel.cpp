@@ -33,8 +33,7 @@ namespace {
 
 class VariosExcel : public tarvo::test::TarvoTest {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         TarvoTest::SetUp();
         ds_.addField("CODIGO", db::FieldType::String, db::FieldKind::Data, 10)->setDisplayLabel("Código");
         ds_.addField("IMPORTE", db::FieldType::Float)->setDisplayLabel("Importe");
@@ -47,19 +46,16 @@ protected:
         }
         DialogService::instance().clearRecord();
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         DialogService::instance().setScript({});
         DialogService::instance().clearRecord();
         TarvoTest::TearDown();
     }
 
-    static int ventanasAbiertas()
-    {
+    static int ventanasAbiertas() {
         int n = 0;
         for (QWidget *w : QApplication::topLevelWidgets())
-            if (qobject_cast<TFormExportacionExcell *>(w))
-                ++n;
+            if (qobject_cast<TFormExportacionExcell *>(w)) ++n;
         return n;
     }
 
@@ -68,8 +64,7 @@ protected:
     QTemporaryDir salida_;
 };
 
-TEST_F(VariosExcel, SobreUnaFuenteExportaLasColumnasElegidasYAbreElLibroEsperando)
-{
+TEST_F(VariosExcel, SobreUnaFuenteExportaLasColumnasElegidasYAbreElLibroEsperando) {
     // The program the installation sets for .xlsx files: it notes what it opened.
     const QString nota = QDir(home()).filePath("abierto.txt");
     const QString programa = QDir(home()).filePath("abrir.sh");
@@ -123,8 +118,7 @@ TEST_F(VariosExcel, SobreUnaFuenteExportaLasColumnasElegidasYAbreElLibroEsperand
 
 // Over a grid, the columns are offered by the titles the grid shows, not by the
 // field names of a query (a field with a caption of its own keeps it).
-TEST_F(VariosExcel, SobreUnaRejillaOfreceLosTitulosDeSusColumnas)
-{
+TEST_F(VariosExcel, SobreUnaRejillaOfreceLosTitulosDeSusColumnas) {
     db::MemoryDataSet consulta;
     consulta.addField("NOMBRECLIENTE", db::FieldType::String, db::FieldKind::Data, 40);
     consulta.addField("BORRADO", db::FieldType::Integer);
@@ -153,8 +147,7 @@ TEST_F(VariosExcel, SobreUnaRejillaOfreceLosTitulosDeSusColumnas)
 
 // Over a query's grid only the columns the grid shows are offered (the query's
 // ids stay out), and the workbook's sheet is named after the query.
-TEST_F(VariosExcel, SobreUnaRejillaNoOfreceLosCamposQueNoMuestraYLaHojaSeLlamaComoLaConsulta)
-{
+TEST_F(VariosExcel, SobreUnaRejillaNoOfreceLosCamposQueNoMuestraYLaHojaSeLlamaComoLaConsulta) {
     db::MemoryDataSet consulta;
     consulta.addField("IDCONTRATOSCABECERA", db::FieldType::Integer);
     consulta.addField("CODIGO", db::FieldType::String, db::FieldKind::Data, 10);
@@ -201,8 +194,7 @@ TEST_F(VariosExcel, SobreUnaRejillaNoOfreceLosCamposQueNoMuestraYLaHojaSeLlamaCo
     EXPECT_EQ(x.formato("B2"), "#,##0.00");
 }
 
-TEST_F(VariosExcel, SobreUnConjuntoConPrefijoGuardaLasColumnasConLaPeticionDeTexto)
-{
+TEST_F(VariosExcel, SobreUnConjuntoConPrefijoGuardaLasColumnasConLaPeticionDeTexto) {
     bool conjuntosVisibles = false;
     VentanaModal modal([&](QWidget *w) {
         auto *v = qobject_cast<TFormExportacionExcell *>(w);

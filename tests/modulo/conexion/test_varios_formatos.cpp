@@ -18,24 +18,14 @@ struct CasoRedondeo {
     double esperado;
 };
 
-TEST(Redondear, RedondeaEnDosPasosLejosDelCero)
-{
+TEST(Redondear, RedondeaEnDosPasosLejosDelCero) {
     const CasoRedondeo casos[] = {
-        {2, 2.675, 2.68},        // held as 2.67499999...: 2.675 first, then 2.68
-        {2, -2.675, -2.68},
-        {0, 0.5, 1},
-        {0, -0.5, -1},
-        {0, 2.5, 3},
-        {2, 1.005, 1.01},
-        {2, 2.6749, 2.68},       // the first stage makes it 2.675
-        {2, 2.6744, 2.67},
-        {2, -2.6744, -2.67},
-        {3, 1234.56789, 1234.568},
-        {1, 0.05, 0.1},
-        {2, 0.0, 0.0},
-        {2, 1234567.125, 1234567.13},
-        {-1, 1234.0, 1230.0},
-        {-1, 1235.0, 1240.0},
+        {2, 2.675, 2.68},  // held as 2.67499999...: 2.675 first, then 2.68
+        {2, -2.675, -2.68},   {0, 0.5, 1},          {0, -0.5, -1},
+        {0, 2.5, 3},          {2, 1.005, 1.01},     {2, 2.6749, 2.68},  // the first stage makes it 2.675
+        {2, 2.6744, 2.67},    {2, -2.6744, -2.67},  {3, 1234.56789, 1234.568},
+        {1, 0.05, 0.1},       {2, 0.0, 0.0},        {2, 1234567.125, 1234567.13},
+        {-1, 1234.0, 1230.0}, {-1, 1235.0, 1240.0},
     };
     for (const CasoRedondeo &c : casos)
         EXPECT_DOUBLE_EQ(Redondear(c.decimales, c.valor), c.esperado) << c.decimales << " " << c.valor;
@@ -47,30 +37,21 @@ struct CasoMultiplo {
     double esperado;
 };
 
-TEST(RedondearMultiplo, DaElMultiploMasCercano)
-{
-    const CasoMultiplo casos[] = {
-        {0, 7.3, 7.3},           // no multiple: the value itself
-        {0.05, 1.02, 1.00},
-        {0.05, 1.03, 1.05},
-        {0.05, 1.026, 1.05},
-        {0.05, 1.024, 1.00},
-        {5, 12, 10},
-        {5, 12.5, 15},
-        {5, 13, 15},
-        {0.5, 7.74, 7.5},
-        {0.5, 7.76, 8.0},
-        {10, -14, -10},          // negative values go to their nearest multiple too
-        {10, -16, -20},
-        {-5, 12, 10},            // the sign of the multiple does not matter
-        {1e-17, 3.3, 3.3},       // too small for any scale: the value itself
-    };
+TEST(RedondearMultiplo, DaElMultiploMasCercano) {
+    const CasoMultiplo casos[] =
+        {
+            {0, 7.3, 7.3},  // no multiple: the value itself
+            {0.05, 1.02, 1.00}, {0.05, 1.03, 1.05}, {0.05, 1.026, 1.05}, {0.05, 1.024, 1.00},
+            {5, 12, 10},        {5, 12.5, 15},      {5, 13, 15},         {0.5, 7.74, 7.5},
+            {0.5, 7.76, 8.0},   {10, -14, -10},  // negative values go to their nearest multiple too
+            {10, -16, -20},     {-5, 12, 10},    // the sign of the multiple does not matter
+            {1e-17, 3.3, 3.3},                   // too small for any scale: the value itself
+        };
     for (const CasoMultiplo &c : casos)
         EXPECT_NEAR(RedondearMultiplo(c.multiplo, c.valor), c.esperado, 1e-9) << c.multiplo << " " << c.valor;
 }
 
-TEST(FechaTexto, SinCerosALaIzquierdaYConGuiones)
-{
+TEST(FechaTexto, SinCerosALaIzquierdaYConGuiones) {
     struct Caso {
         QDate fecha;
         QString texto, guiones;
@@ -90,30 +71,23 @@ TEST(FechaTexto, SinCerosALaIzquierdaYConGuiones)
     EXPECT_EQ(SoloFecha(QDateTime(QDate(2024, 3, 5), QTime(13, 45, 10))), QDateTime(QDate(2024, 3, 5), QTime(0, 0)));
 }
 
-TEST(FormatearNumeroAncho, RellenaConCerosYPoneElSigno)
-{
+TEST(FormatearNumeroAncho, RellenaConCerosYPoneElSigno) {
     struct Caso {
         int ancho, decimales;
         double valor;
         QString esperado;
     };
     const Caso casos[] = {
-        {10, 2, 1234.5, "0001234,50"},
-        {10, 2, -1234.5, "-001234,50"},
-        {5, 0, 42, "00042"},
-        {10, 2, 2.675, "0000002,68"},
-        {10, 2, 0.005, "0000000,01"},
-        {10, 2, -0.001, "0000000,00"},  // shows as zero: no sign
-        {5, 2, 12.34, "12,34"},         // exactly the width
-        {6, 2, -12.34, "-12,34"},
-        {3, 0, 0, "000"},
+        {10, 2, 1234.5, "0001234,50"}, {10, 2, -1234.5, "-001234,50"},
+        {5, 0, 42, "00042"},           {10, 2, 2.675, "0000002,68"},
+        {10, 2, 0.005, "0000000,01"},  {10, 2, -0.001, "0000000,00"},  // shows as zero: no sign
+        {5, 2, 12.34, "12,34"},                                        // exactly the width
+        {6, 2, -12.34, "-12,34"},      {3, 0, 0, "000"},
     };
-    for (const Caso &c : casos)
-        EXPECT_EQ(FormatearNumeroAncho(c.ancho, c.decimales, c.valor), c.esperado) << c.valor;
+    for (const Caso &c : casos) EXPECT_EQ(FormatearNumeroAncho(c.ancho, c.decimales, c.valor), c.esperado) << c.valor;
 }
 
-TEST(FormatearNumeroAncho, UnImporteQueNoCabeEsUnError)
-{
+TEST(FormatearNumeroAncho, UnImporteQueNoCabeEsUnError) {
     struct Caso {
         int ancho, decimales;
         double valor;
@@ -122,8 +96,7 @@ TEST(FormatearNumeroAncho, UnImporteQueNoCabeEsUnError)
         {10, 2, 123456789.0},  // "123456789,00": its last ten would be a wrong amount
         {10, 2, 10000000.0},   // one digit too many
         {5, 2, -12.34},        // the sign needs a place of its own
-        {3, 0, 1000},
-        {10, 2, std::nan("")},
+        {3, 0, 1000},         {10, 2, std::nan("")},
     };
     for (const Caso &c : casos)
         EXPECT_THROW(FormatearNumeroAncho(c.ancho, c.decimales, c.valor), ENumeroNoCabe) << c.valor;
@@ -138,8 +111,7 @@ private:
     int guardado_ = 0;
 };
 
-TEST_F(FormatearPrecioTest, MascaraPorDecimalesDePrecio)
-{
+TEST_F(FormatearPrecioTest, MascaraPorDecimalesDePrecio) {
     struct Caso {
         int decimales;
         QVariant valor;
@@ -169,8 +141,7 @@ TEST_F(FormatearPrecioTest, MascaraPorDecimalesDePrecio)
 
 class TextoCampoTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         t_.setName(QStringLiteral("tPrueba"));
         t_.addFieldDef(QStringLiteral("IMPORTE"), db::FieldType::Float);
         t_.addFieldDef(QStringLiteral("FECHA"), db::FieldType::DateTime);
@@ -185,8 +156,7 @@ protected:
     void TearDown() override { EstablecerBuscadorRegistroCampo(nullptr); }
 
     db::Field &campo(const char *nombre) { return t_.fieldByName(QString::fromLatin1(nombre)); }
-    static TRegistroVisualizacion registro(int tipo, const QString &mascara = {})
-    {
+    static TRegistroVisualizacion registro(int tipo, const QString &mascara = {}) {
         TRegistroVisualizacion r;
         r.Tipo = tipo;
         r.GetText = true;
@@ -194,8 +164,7 @@ protected:
         r.Decimales = 2;
         return r;
     }
-    QString texto(const TRegistroVisualizacion &r, const char *nombre, QString inicial = {})
-    {
+    QString texto(const TRegistroVisualizacion &r, const char *nombre, QString inicial = {}) {
         TextoCampo(r, campo(nombre), inicial, true);
         return inicial;
     }
@@ -203,8 +172,7 @@ protected:
     db::MemoryDataSet t_;
 };
 
-TEST_F(TextoCampoTest, FormateaPorTipo)
-{
+TEST_F(TextoCampoTest, FormateaPorTipo) {
     struct Caso {
         const char *nombre;
         const char *campo;
@@ -241,13 +209,11 @@ TEST_F(TextoCampoTest, FormateaPorTipo)
         {"hora", "FECHA", registro(9), "13:45"},
         {"tipo desconocido", "NOMBRE", desconocido, "<>"},
     };
-    for (const Caso &c : casos)
-        EXPECT_EQ(texto(c.registro, c.campo), c.esperado) << c.nombre;
+    for (const Caso &c : casos) EXPECT_EQ(texto(c.registro, c.campo), c.esperado) << c.nombre;
     EXPECT_EQ(campo("FECHA").displayFormat(), "hh:nn");
 }
 
-TEST_F(TextoCampoTest, FechaVaciaQuedaVacia)
-{
+TEST_F(TextoCampoTest, FechaVaciaQuedaVacia) {
     t_.edit();
     campo("FECHA").clear();
     t_.post();
@@ -258,8 +224,7 @@ TEST_F(TextoCampoTest, FechaVaciaQuedaVacia)
     EXPECT_EQ(campo("FECHA").displayFormat(), "dd/mm/yyyy");
 }
 
-TEST_F(TextoCampoTest, ImporteSeRedondeaAlEditarSiNoEsDeSoloLectura)
-{
+TEST_F(TextoCampoTest, ImporteSeRedondeaAlEditarSiNoEsDeSoloLectura) {
     const TRegistroVisualizacion r = registro(1, "#,##0.00");
     t_.edit();
     campo("IMPORTE").setAsFloat(2.675);
@@ -278,8 +243,7 @@ TEST_F(TextoCampoTest, ImporteSeRedondeaAlEditarSiNoEsDeSoloLectura)
     EXPECT_DOUBLE_EQ(campo("IMPORTE").asFloat(), 3.14159);
 }
 
-TEST_F(TextoCampoTest, BuscaElRegistroDelCampoEnSuConjunto)
-{
+TEST_F(TextoCampoTest, BuscaElRegistroDelCampoEnSuConjunto) {
     // No display record: the text stays as it came.
     QString t = "sin tocar";
     TextoCampo(campo("IMPORTE"), t, true);
@@ -287,8 +251,7 @@ TEST_F(TextoCampoTest, BuscaElRegistroDelCampoEnSuConjunto)
 
     const db::Field *conRegistro = &campo("IMPORTE");
     EstablecerBuscadorRegistroCampo([conRegistro](const db::Field &f) -> std::optional<TRegistroVisualizacion> {
-        if (&f != conRegistro)
-            return std::nullopt;
+        if (&f != conRegistro) return std::nullopt;
         return registro(1, "#,##0.00");
     });
     TextoCampo(campo("IMPORTE"), t, true);
@@ -302,8 +265,7 @@ TEST_F(TextoCampoTest, BuscaElRegistroDelCampoEnSuConjunto)
     EXPECT_EQ(campo("IMPORTE").displayText(), "1.234,50");
 }
 
-TEST(TextoCampoQv, UsaElRegistroQueGuardaElConjuntoQv)
-{
+TEST(TextoCampoQv, UsaElRegistroQueGuardaElConjuntoQv) {
     TqvRxMemoryData m;
     db::Field *importe = m.addField("IMPORTE", db::FieldType::Float);
     db::Field *nombre = m.addField("NOMBRE", db::FieldType::String, db::FieldKind::Data, 20);

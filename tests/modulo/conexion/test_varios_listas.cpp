@@ -15,8 +15,7 @@
 
 namespace {
 
-TEST(ConvencionListas, LineaWhere)
-{
+TEST(ConvencionListas, LineaWhere) {
     struct Caso {
         const char *nombre;
         QStringList lineas;
@@ -33,14 +32,11 @@ TEST(ConvencionListas, LineaWhere)
         {"solo en la línea 0", {"SELECT * FROM T WHERE T.A = 1", "ORDER BY T.A"}, -1},
         {"texto vacío", {}, -1},
     };
-    for (const Caso &c : casos)
-        EXPECT_EQ(BuscarLineaWhere(c.lineas), c.esperado) << c.nombre;
+    for (const Caso &c : casos) EXPECT_EQ(BuscarLineaWhere(c.lineas), c.esperado) << c.nombre;
 }
 
-TEST(ConvencionListas, FiltrarConservaWhereYOrden)
-{
-    const QStringList base{"SELECT C.ID, C.NOMBRE", "FROM CONTRATOS C", "WHERE C.EMPRESA = :EMPRESA",
-                           "ORDER BY C.ID;"};
+TEST(ConvencionListas, FiltrarConservaWhereYOrden) {
+    const QStringList base{"SELECT C.ID, C.NOMBRE", "FROM CONTRATOS C", "WHERE C.EMPRESA = :EMPRESA", "ORDER BY C.ID;"};
     struct Caso {
         const char *nombre;
         QStringList lineas;
@@ -53,8 +49,7 @@ TEST(ConvencionListas, FiltrarConservaWhereYOrden)
          {base[0], base[1], base[2], "AND C.NOMBRE LIKE 'A%'", "AND C.ID < 3", base[3]},
          "AND C.ID > 5\r\nAND C.ID < 9",
          {base[0], base[1], base[2], "AND C.ID > 5", "AND C.ID < 9", base[3]}},
-        {"filtro vacío: solo se quitan las líneas",
-         {base[0], base[1], base[2], "AND C.ID < 3", base[3]}, "", base},
+        {"filtro vacío: solo se quitan las líneas", {base[0], base[1], base[2], "AND C.ID < 3", base[3]}, "", base},
     };
     for (const Caso &c : casos) {
         QStringList l = c.lineas;
@@ -77,8 +72,7 @@ TEST(ConvencionListas, FiltrarConservaWhereYOrden)
     EXPECT_EQ(sinWhere, copia);
 }
 
-TEST(ConvencionListas, OrdenReescribeLaUltimaLineaConOrder)
-{
+TEST(ConvencionListas, OrdenReescribeLaUltimaLineaConOrder) {
     struct Caso {
         const char *nombre;
         QStringList lineas;
@@ -89,17 +83,34 @@ TEST(ConvencionListas, OrdenReescribeLaUltimaLineaConOrder)
     };
     const Caso casos[] = {
         {"dos columnas descendente",
-         {"SELECT *", "FROM T", "WHERE T.A = 1", "ORDER BY T.A"}, "T.B, T.C", false, true,
+         {"SELECT *", "FROM T", "WHERE T.A = 1", "ORDER BY T.A"},
+         "T.B, T.C",
+         false,
+         true,
          {"SELECT *", "FROM T", "WHERE T.A = 1", "ORDER BY T.B, T.C DESC;"}},
         {"ascendente, order en minúsculas",
-         {"SELECT *", "FROM T", "WHERE T.A = 1", "order by t.a"}, "T.A", true, true,
+         {"SELECT *", "FROM T", "WHERE T.A = 1", "order by t.a"},
+         "T.A",
+         true,
+         true,
          {"SELECT *", "FROM T", "WHERE T.A = 1", "ORDER BY T.A ASC;"}},
         {"la última de las que tienen ORDER",
-         {"SELECT *", "FROM T", "WHERE T.ORDERN = 1", "ORDER BY T.A", "  "}, "T.B", true, true,
+         {"SELECT *", "FROM T", "WHERE T.ORDERN = 1", "ORDER BY T.A", "  "},
+         "T.B",
+         true,
+         true,
          {"SELECT *", "FROM T", "WHERE T.ORDERN = 1", "ORDER BY T.B ASC;", "  "}},
-        {"sin ORDER no cambia", {"SELECT *", "FROM T", "WHERE T.A = 1"}, "T.B", true, false,
+        {"sin ORDER no cambia",
+         {"SELECT *", "FROM T", "WHERE T.A = 1"},
+         "T.B",
+         true,
+         false,
          {"SELECT *", "FROM T", "WHERE T.A = 1"}},
-        {"la línea 0 no cuenta", {"SELECT * FROM T ORDER BY A", "WHERE X = 1"}, "T.B", true, false,
+        {"la línea 0 no cuenta",
+         {"SELECT * FROM T ORDER BY A", "WHERE X = 1"},
+         "T.B",
+         true,
+         false,
          {"SELECT * FROM T ORDER BY A", "WHERE X = 1"}},
     };
     for (const Caso &c : casos) {
@@ -113,8 +124,7 @@ TEST(ConvencionListas, OrdenReescribeLaUltimaLineaConOrder)
 
 class ListaConsultaTest : public tarvo::test::DatabaseTest {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         DatabaseTest::SetUp();
         db().executeImmediate("CREATE TABLE LISTA_PRUEBA (ID INTEGER NOT NULL, GRUPO INTEGER, NOMBRE VARCHAR(20))");
         for (int i = 1; i <= 6; ++i)
@@ -125,19 +135,16 @@ protected:
         ui::DialogService::instance().setScript({});
         ui::DialogService::instance().clearRecord();
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         q_.close();
         q_.unprepare();
         tr_.reset();
         ui::DialogService::instance().clearScript();
         DatabaseTest::TearDown();
     }
-    QList<int> ids()
-    {
+    QList<int> ids() {
         QList<int> r;
-        for (q_.first(); !q_.eof(); q_.next())
-            r << q_.fieldByName("ID").asInteger();
+        for (q_.first(); !q_.eof(); q_.next()) r << q_.fieldByName("ID").asInteger();
         return r;
     }
 
@@ -145,13 +152,12 @@ protected:
     TqvIBQuery q_;
 };
 
-TEST_F(ListaConsultaTest, InicializarYOrdenarReabrenConElParametroMaestro)
-{
-    q_.sql().setLines({"SELECT L.ID, L.NOMBRE", "FROM LISTA_PRUEBA L", "WHERE L.GRUPO = :GRUPO",
-                       "AND L.ID > 3", "ORDER BY L.ID;"});
+TEST_F(ListaConsultaTest, InicializarYOrdenarReabrenConElParametroMaestro) {
+    q_.sql().setLines(
+        {"SELECT L.ID, L.NOMBRE", "FROM LISTA_PRUEBA L", "WHERE L.GRUPO = :GRUPO", "AND L.ID > 3", "ORDER BY L.ID;"});
     InicializarFiltro(&q_, "GRUPO", 1);
-    EXPECT_EQ(q_.sql().lines(),
-              QStringList({"SELECT L.ID, L.NOMBRE", "FROM LISTA_PRUEBA L", "WHERE L.GRUPO = :GRUPO", "ORDER BY L.ID;"}));
+    EXPECT_EQ(q_.sql().lines(), QStringList({"SELECT L.ID, L.NOMBRE", "FROM LISTA_PRUEBA L", "WHERE L.GRUPO = :GRUPO",
+                                             "ORDER BY L.ID;"}));
     ASSERT_TRUE(q_.active());
     EXPECT_EQ(ids(), QList<int>({1, 3, 5}));
     EXPECT_FALSE(q_.controlsDisabled());
@@ -171,8 +177,7 @@ TEST_F(ListaConsultaTest, InicializarYOrdenarReabrenConElParametroMaestro)
     EXPECT_EQ(rec[0].text, "Imposible Ordenar por Este Campo");
 }
 
-TEST_F(ListaConsultaTest, SinLineaWhereAvisaYReabreSinCambios)
-{
+TEST_F(ListaConsultaTest, SinLineaWhereAvisaYReabreSinCambios) {
     const QStringList texto{"SELECT L.ID", "FROM LISTA_PRUEBA L", "ORDER BY L.ID;"};
     q_.sql().setLines(texto);
     InicializarFiltro(&q_, "", 0);
@@ -185,16 +190,14 @@ TEST_F(ListaConsultaTest, SinLineaWhereAvisaYReabreSinCambios)
     EXPECT_EQ(rec[0].text, "Imposible Inicializar el Filtro");
 }
 
-TEST_F(ListaConsultaTest, UnErrorAlReabrirLlegaAlLlamadorConLosControlesActivos)
-{
+TEST_F(ListaConsultaTest, UnErrorAlReabrirLlegaAlLlamadorConLosControlesActivos) {
     q_.sql().setLines({"SELECT L.ID", "FROM LISTA_PRUEBA L", "WHERE L.GRUPO = :GRUPO", "ORDER BY L.ID;"});
     EXPECT_ANY_THROW(OrdenarConsulta(true, "L.NO_EXISTE", &q_, 1, "GRUPO"));
     EXPECT_FALSE(q_.controlsDisabled());
     EXPECT_FALSE(q_.active());
 }
 
-TEST_F(ListaConsultaTest, OtrasConsultasNoSeTocan)
-{
+TEST_F(ListaConsultaTest, OtrasConsultasNoSeTocan) {
     const QStringList texto{"SELECT L.ID", "FROM LISTA_PRUEBA L", "WHERE L.GRUPO = 1", "AND L.ID > 3",
                             "ORDER BY L.ID;"};
     db::Query otra;
@@ -214,8 +217,7 @@ protected:
     bool withDemo() const override { return true; }
 };
 
-TEST_F(FacturaDemoTest, SerieNumeroYFechaDeLaFactura)
-{
+TEST_F(FacturaDemoTest, SerieNumeroYFechaDeLaFactura) {
     fb::Transaction tr(&db());
     QString t = "previo";
     SerieNumeroFactura(db(), tr, 2, t);
@@ -226,8 +228,7 @@ TEST_F(FacturaDemoTest, SerieNumeroYFechaDeLaFactura)
 
 // ---------------------------------------------------------------- "Todos" boxes
 
-TEST(MarcarTodos, CasillaDesactivaYRadioActiva)
-{
+TEST(MarcarTodos, CasillaDesactivaYRadioActiva) {
     QCheckBox casilla;
     QRadioButton radio;
     QLineEdit desde, hasta;

@@ -36,8 +36,7 @@ namespace {
 // that holds only the stand-in programs the test writes.
 class InstalacionTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         ASSERT_TRUE(base_.isValid());
         home_ = base_.filePath(QStringLiteral("Mi Instalación"));
         bin_ = base_.filePath(QStringLiteral("bin"));
@@ -50,8 +49,7 @@ protected:
         ui::DialogService::instance().setScript({});
         ui::DialogService::instance().clearRecord();
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         qputenv("TARVO_HOME", oldHome_);
         qputenv("PATH", oldPath_);
         ui::DialogService::instance().clearScript();
@@ -60,8 +58,7 @@ protected:
 
     // A program that writes its working folder and then each argument on a line of
     // `salida` (through a temporary file, so the file appears complete).
-    QString suplente(const QString &nombre, const QString &salida, const QString &extra = {})
-    {
+    QString suplente(const QString &nombre, const QString &salida, const QString &extra = {}) {
         const QString ruta = QDir(bin_).filePath(nombre);
         QFile f(ruta);
         EXPECT_TRUE(f.open(QIODevice::WriteOnly));
@@ -76,30 +73,24 @@ protected:
     QString salida(const char *nombre) const { return base_.filePath(QString::fromLatin1(nombre)); }
 
     // The lines a stand-in wrote, waiting for them a while (it runs on its own).
-    static QStringList esperarLineas(const QString &fichero, int ms = 10000)
-    {
+    static QStringList esperarLineas(const QString &fichero, int ms = 10000) {
         QDeadlineTimer plazo(ms);
-        while (!QFileInfo::exists(fichero) && !plazo.hasExpired())
-            QThread::msleep(20);
+        while (!QFileInfo::exists(fichero) && !plazo.hasExpired()) QThread::msleep(20);
         QFile f(fichero);
-        if (!f.open(QIODevice::ReadOnly))
-            return {};
+        if (!f.open(QIODevice::ReadOnly)) return {};
         QStringList l = QString::fromLocal8Bit(f.readAll()).split(u'\n');
-        if (!l.isEmpty() && l.last().isEmpty())
-            l.removeLast();
+        if (!l.isEmpty() && l.last().isEmpty()) l.removeLast();
         return l;
     }
     // A help page of the installation.
-    void crearPagina(const QString &pagina)
-    {
+    void crearPagina(const QString &pagina) {
         const QString ruta = QDir(home_).filePath(QStringLiteral("Ayuda/Ayuda Tarvo/") + pagina);
         ASSERT_TRUE(QDir().mkpath(QFileInfo(ruta).absolutePath()));
         QFile f(ruta);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write("<html></html>\n");
     }
-    void ponerAjuste(const QString &seccion, const QString &clave, const QString &valor)
-    {
+    void ponerAjuste(const QString &seccion, const QString &clave, const QString &valor) {
         sys::IniFile ini(QDir(home_).filePath(QStringLiteral("Tarvo.ini")));
         ASSERT_TRUE(ini.writeString(seccion, clave, valor));
     }
@@ -111,8 +102,7 @@ protected:
 
 // ---------------------------------------------------------------- registry
 
-TEST_F(InstalacionTest, RegistroLeeYEscribeEnterosYTextos)
-{
+TEST_F(InstalacionTest, RegistroLeeYEscribeEnterosYTextos) {
     const QString clave = "\\Software\\Norvane\\Kelvo SQL";
     EXPECT_TRUE(LeerRegistro(clave, "Navegador").isNull());
     EscribirRegistro(clave, "Navegador", 1, 3);
@@ -127,8 +117,7 @@ TEST_F(InstalacionTest, RegistroLeeYEscribeEnterosYTextos)
 
 // ---------------------------------------------------------------- help
 
-TEST_F(InstalacionTest, AyudaSinNavegadorLoCreaACeroYAbreIExplore)
-{
+TEST_F(InstalacionTest, AyudaSinNavegadorLoCreaACeroYAbreIExplore) {
     suplente("iexplore-suplente", salida("iexplore"));
     suplente("netscape-suplente", salida("netscape"));
     ponerAjuste("Navegadores", "IExplore", QDir(bin_).filePath("iexplore-suplente"));
@@ -150,8 +139,7 @@ TEST_F(InstalacionTest, AyudaSinNavegadorLoCreaACeroYAbreIExplore)
     EXPECT_TRUE(ui::DialogService::instance().record().isEmpty());
 }
 
-TEST_F(InstalacionTest, AyudaConNavegadorUnoAbreNetScape)
-{
+TEST_F(InstalacionTest, AyudaConNavegadorUnoAbreNetScape) {
     suplente("iexplore-suplente", salida("iexplore"));
     suplente("netscape-suplente", salida("netscape"));
     ponerAjuste("Navegadores", "IExplore", QDir(bin_).filePath("iexplore-suplente"));
@@ -168,8 +156,7 @@ TEST_F(InstalacionTest, AyudaConNavegadorUnoAbreNetScape)
     EXPECT_FALSE(QFileInfo::exists(salida("iexplore")));
 }
 
-TEST_F(InstalacionTest, AyudaSinProgramaConfiguradoUsaElNavegadorDelEscritorio)
-{
+TEST_F(InstalacionTest, AyudaSinProgramaConfiguradoUsaElNavegadorDelEscritorio) {
     // Neither browser set: the desktop's default, here the stand-in xdg-open.
     suplente("xdg-open", salida("escritorio"));
     EscribirRegistro("\\Software\\Norvane\\Kelvo SQL", "Navegador", 2, 3);
@@ -185,8 +172,7 @@ TEST_F(InstalacionTest, AyudaSinProgramaConfiguradoUsaElNavegadorDelEscritorio)
 // A document that the desktop has no program for (its xdg-open ends without
 // success) is told through the dialog service with the file's full path; one
 // that opens is not.
-TEST_F(InstalacionTest, UnDocumentoQueElEscritorioNoAbreDiceDondeEstaElFichero)
-{
+TEST_F(InstalacionTest, UnDocumentoQueElEscritorioNoAbreDiceDondeEstaElFichero) {
     InstalarDialogos();
     const QString fichero = QDir(home_).filePath(QStringLiteral("Incidencias_Facturación_Albaranes_Venta.txt"));
     QFile f(fichero);
@@ -228,8 +214,7 @@ TEST_F(InstalacionTest, UnDocumentoQueElEscritorioNoAbreDiceDondeEstaElFichero)
 
 // ---------------------------------------------------------------- manual
 
-TEST_F(InstalacionTest, ManualSeAbreEnSuDestinoSinInterprete)
-{
+TEST_F(InstalacionTest, ManualSeAbreEnSuDestinoSinInterprete) {
     suplente("evince", salida("visor"));
     ASSERT_TRUE(QDir(home_).mkpath("Manuales"));
     const QString manual = QDir(home_).filePath("Manuales/M24_Tarvo_CONTRATOS_Y_SUSCRIPCIONES.pdf");
@@ -257,8 +242,7 @@ TEST_F(InstalacionTest, ManualSeAbreEnSuDestinoSinInterprete)
 
 // Help that is not installed: nothing is started, and the user learns which
 // file is missing, by its path.
-TEST_F(InstalacionTest, SinFicheroDeAyudaNoSeAbreNadaYSeDiceCualFalta)
-{
+TEST_F(InstalacionTest, SinFicheroDeAyudaNoSeAbreNadaYSeDiceCualFalta) {
     suplente("evince", salida("visor"));
     suplente("iexplore-suplente", salida("iexplore"));
     ponerAjuste("Navegadores", "IExplore", QDir(bin_).filePath("iexplore-suplente"));
@@ -289,8 +273,7 @@ TEST_F(InstalacionTest, SinFicheroDeAyudaNoSeAbreNadaYSeDiceCualFalta)
 
 // ---------------------------------------------------------------- running programs
 
-TEST_F(InstalacionTest, EjecutarComandoPasaLosArgumentosTalCualYLeeLaSalida)
-{
+TEST_F(InstalacionTest, EjecutarComandoPasaLosArgumentosTalCualYLeeLaSalida) {
     const QString ruta = QDir(bin_).filePath("eco");
     QFile f(ruta);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
@@ -307,8 +290,7 @@ TEST_F(InstalacionTest, EjecutarComandoPasaLosArgumentosTalCualYLeeLaSalida)
     EXPECT_TRUE(s.isEmpty());
 }
 
-TEST_F(InstalacionTest, EjecutarYEsperarAtiendeLasVentanasHastaElFinal)
-{
+TEST_F(InstalacionTest, EjecutarYEsperarAtiendeLasVentanasHastaElFinal) {
     const QString ruta = QDir(bin_).filePath("lento");
     const QString hecho = base_.filePath("hecho");
     QFile f(ruta);
@@ -339,16 +321,14 @@ TEST_F(InstalacionTest, EjecutarYEsperarAtiendeLasVentanasHastaElFinal)
 // The passwords of ours that a test puts in its own environment, and takes out again.
 class ConClaves {
 public:
-    ConClaves()
-    {
+    ConClaves() {
         for (const QString &n : sys::secretVariables()) {
             antes_.insert(n, qgetenv(n.toLatin1().constData()));
             qputenv(n.toLatin1().constData(), (QStringLiteral("secreto de ") + n).toUtf8());
         }
         qputenv("TARVO_PRUEBA_VISIBLE", "sigue");
     }
-    ~ConClaves()
-    {
+    ~ConClaves() {
         for (auto it = antes_.begin(); it != antes_.end(); ++it) {
             if (it.value().isNull())
                 qunsetenv(it.key().toLatin1().constData());
@@ -363,8 +343,7 @@ private:
 };
 
 // A stand-in that writes its whole environment, one VARIABLE=value a line.
-QString suplenteEntorno(const QString &ruta, const QString &salida)
-{
+QString suplenteEntorno(const QString &ruta, const QString &salida) {
     QFile f(ruta);
     EXPECT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(QStringLiteral("#!/bin/sh\n/usr/bin/env > '%1.tmp'\n/bin/mv '%1.tmp' '%1'\n").arg(salida).toLocal8Bit());
@@ -375,14 +354,12 @@ QString suplenteEntorno(const QString &ruta, const QString &salida)
 
 // The lines of ours (the passwords and the test's own mark) in what a stand-in
 // wrote, in order, as one text.
-std::string variablesPropias(const QStringList &lineas)
-{
+std::string variablesPropias(const QStringList &lineas) {
     QStringList nombres = sys::secretVariables();
     nombres << QStringLiteral("TARVO_PRUEBA_VISIBLE");
     QStringList v;
     for (const QString &l : lineas) {
-        if (nombres.contains(l.section(u'=', 0, 0)))
-            v << l;
+        if (nombres.contains(l.section(u'=', 0, 0))) v << l;
     }
     v.sort();
     return v.join(u' ').toStdString();
@@ -391,8 +368,7 @@ std::string variablesPropias(const QStringList &lineas)
 // Whichever way a program is started (waited for or not, its output read, a
 // browser, the PDF viewer, the program of a document), it gets our environment
 // without any password of ours; one given its own by name gets that one alone.
-TEST_F(InstalacionTest, NingunProgramaIniciadoRecibeNuestrasClaves)
-{
+TEST_F(InstalacionTest, NingunProgramaIniciadoRecibeNuestrasClaves) {
     const ConClaves claves;
     const std::string visible = "TARVO_PRUEBA_VISIBLE=sigue";
     const std::string conLaSuya = "TARVO_CLAVE_CONEXION=la suya TARVO_PRUEBA_VISIBLE=sigue";
@@ -414,7 +390,12 @@ TEST_F(InstalacionTest, NingunProgramaIniciadoRecibeNuestrasClaves)
     } casos[] = {
         {"sin esperar", [](const QString &p) { EjecutarYEsperar(p, {}, false); }, visible},
         {"esperando", [](const QString &p) { EjecutarYEsperar(p, {}, true); }, visible},
-        {"leyendo su salida", [this](const QString &p) { QString s; EjecutarComando(p, {}, home_, s); }, visible},
+        {"leyendo su salida",
+         [this](const QString &p) {
+             QString s;
+             EjecutarComando(p, {}, home_, s);
+         },
+         visible},
         {"navegador",
          [this](const QString &p) {
              ponerAjuste("Navegadores", "IExplore", p);
@@ -435,7 +416,8 @@ TEST_F(InstalacionTest, NingunProgramaIniciadoRecibeNuestrasClaves)
          visible},
         {"con su propia clave",
          [](const QString &p) {
-             sys::startDetached(p, {}, {}, {{QString::fromLatin1(sys::kConnectionPasswordVariable), QStringLiteral("la suya")}});
+             sys::startDetached(p, {}, {},
+                                {{QString::fromLatin1(sys::kConnectionPasswordVariable), QStringLiteral("la suya")}});
          },
          conLaSuya},
     };
@@ -453,8 +435,7 @@ TEST_F(InstalacionTest, NingunProgramaIniciadoRecibeNuestrasClaves)
 
 // Once read, the passwords leave the program's own environment: what the
 // desktop starts for it (the default application of a file) inherits none.
-TEST_F(InstalacionTest, LasClavesSalenDelEntornoDelPrograma)
-{
+TEST_F(InstalacionTest, LasClavesSalenDelEntornoDelPrograma) {
     const ConClaves claves;
     sys::dropSecretsFromEnvironment();
     for (const QString &n : sys::secretVariables())
@@ -472,8 +453,7 @@ TEST_F(InstalacionTest, LasClavesSalenDelEntornoDelPrograma)
 
 // ---------------------------------------------------------------- version information
 
-TEST_F(InstalacionTest, InformacionDeVersionDelPrograma)
-{
+TEST_F(InstalacionTest, InformacionDeVersionDelPrograma) {
     const QString programa = QCoreApplication::applicationFilePath();
     QString v = "x";
     LeerInfoVersion(programa, "FileVersion", v);
@@ -493,8 +473,7 @@ TEST_F(InstalacionTest, InformacionDeVersionDelPrograma)
     EXPECT_EQ(rec[1].text, "Lo siento, no hay VersionInfo disponible en este ejecutable. 1813");
 }
 
-TEST_F(InstalacionTest, InformacionDeVersionEnTarvoAnalitica)
-{
+TEST_F(InstalacionTest, InformacionDeVersionEnTarvoAnalitica) {
     qv::EstablecerPerfilPrograma(qv::PerfilPrograma::Analitica);
     QString v = "x";
     LeerInfoVersion(base_.filePath("otro.exe"), "FileVersion", v);
@@ -512,10 +491,8 @@ TEST_F(InstalacionTest, InformacionDeVersionEnTarvoAnalitica)
 
 class TerminarProcesoTest : public ::testing::Test {
 protected:
-    void TearDown() override
-    {
-        for (int id : ids_)
-            QuitarLimpiezaTerminacion(id);
+    void TearDown() override {
+        for (int id : ids_) QuitarLimpiezaTerminacion(id);
         EstablecerSalidaTerminacion(nullptr);
     }
     void registrar(std::function<void()> f) { ids_ << RegistrarLimpiezaTerminacion(std::move(f)); }
@@ -524,8 +501,7 @@ protected:
     QList<int> ids_;
 };
 
-TEST_F(TerminarProcesoTest, DeshaceCierraYTerminaConEstadoDeError)
-{
+TEST_F(TerminarProcesoTest, DeshaceCierraYTerminaConEstadoDeError) {
     QStringList pasos;
     EstablecerSalidaTerminacion([&](int codigo) { pasos << QStringLiteral("salida %1").arg(codigo); });
 
@@ -546,8 +522,7 @@ TEST_F(TerminarProcesoTest, DeshaceCierraYTerminaConEstadoDeError)
     EXPECT_EQ(pasos, QStringList({QStringLiteral("salida %1").arg(CodigoSalidaTerminarProceso)}));
 }
 
-TEST_F(TerminarProcesoTest, OtroNombreNoTerminaNada)
-{
+TEST_F(TerminarProcesoTest, OtroNombreNoTerminaNada) {
     bool llamado = false;
     registrar([&] { llamado = true; });
     EstablecerSalidaTerminacion([&](int) { llamado = true; });
@@ -556,8 +531,7 @@ TEST_F(TerminarProcesoTest, OtroNombreNoTerminaNada)
     EXPECT_FALSE(llamado);
 }
 
-TEST_F(TerminarProcesoTest, OtrasInstanciasDelProgramaSiguenVivas)
-{
+TEST_F(TerminarProcesoTest, OtrasInstanciasDelProgramaSiguenVivas) {
     // Another process of the same program file name, as another user's run would be.
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
@@ -577,8 +551,7 @@ TEST_F(TerminarProcesoTest, OtrasInstanciasDelProgramaSiguenVivas)
     ::kill(pid_t(pid), SIGKILL);
 }
 
-TEST(TerminarProcesoMuerte, ElProcesoTerminaConElCodigoTrasLaLimpieza)
-{
+TEST(TerminarProcesoMuerte, ElProcesoTerminaConElCodigoTrasLaLimpieza) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     const QString propio = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
     EXPECT_EXIT(

@@ -13,18 +13,15 @@
 
 class VentanaModal {
 public:
-    explicit VentanaModal(std::function<void(QWidget *)> inspeccion) : inspeccion_(std::move(inspeccion))
-    {
+    explicit VentanaModal(std::function<void(QWidget *)> inspeccion) : inspeccion_(std::move(inspeccion)) {
         ui::DialogService::instance().clearScript();
         ui::DialogService::instance().setInteractiveWithoutScreen(true);
         sondeo_.setInterval(5);
         QObject::connect(&sondeo_, &QTimer::timeout, [this] {
             QWidget *w = QApplication::activeModalWidget();
-            if (!w)
-                return;
+            if (!w) return;
             if (hecho_) {
-                if (++esperas_ > 400)
-                    w->close();  // the inspection did not end it
+                if (++esperas_ > 400) w->close();  // the inspection did not end it
                 return;
             }
             hecho_ = true;

@@ -38,72 +38,68 @@ constexpr int kRondas = 3;
 using tarvo::test::kTipoTraspaso;
 using tarvo::test::kVencimientosPorContratoTraspaso;
 
-QString literal(const fb::Database &db, const QVariant &v)
-{
-    if (v.isNull())
-        return QStringLiteral("NULL");
+QString literal(const fb::Database &db, const QVariant &v) {
+    if (v.isNull()) return QStringLiteral("NULL");
     switch (v.metaType().id()) {
-    case QMetaType::Int:
-    case QMetaType::LongLong:
-    case QMetaType::Short:
-        return QString::number(v.toLongLong());
-    case QMetaType::Double:
-        return QString::number(v.toDouble(), 'g', 17);
-    case QMetaType::QDateTime:
-        return QLatin1Char('\'') + v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")) +
-               QLatin1Char('\'');
-    case QMetaType::QDate:
-        return QLatin1Char('\'') + v.toDate().toString(QStringLiteral("yyyy-MM-dd")) + QLatin1Char('\'');
-    case QMetaType::QTime:
-        return QLatin1Char('\'') + v.toTime().toString(QStringLiteral("HH:mm:ss.zzz")) + QLatin1Char('\'');
-    default:
-        Q_UNUSED(db);
-        return QLatin1Char('\'') + v.toString().replace(QLatin1Char('\''), QStringLiteral("''")) +
-               QLatin1Char('\'');
+        case QMetaType::Int:
+        case QMetaType::LongLong:
+        case QMetaType::Short:
+            return QString::number(v.toLongLong());
+        case QMetaType::Double:
+            return QString::number(v.toDouble(), 'g', 17);
+        case QMetaType::QDateTime:
+            return QLatin1Char('\'') + v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")) +
+                   QLatin1Char('\'');
+        case QMetaType::QDate:
+            return QLatin1Char('\'') + v.toDate().toString(QStringLiteral("yyyy-MM-dd")) + QLatin1Char('\'');
+        case QMetaType::QTime:
+            return QLatin1Char('\'') + v.toTime().toString(QStringLiteral("HH:mm:ss.zzz")) + QLatin1Char('\'');
+        default:
+            Q_UNUSED(db);
+            return QLatin1Char('\'') + v.toString().replace(QLatin1Char('\''), QStringLiteral("''")) +
+                   QLatin1Char('\'');
     }
 }
 
 // The rows that the import stored, as plain INSERTs (computed columns left out).
-QByteArray guion(const FreshDatabase &base, long long &filas)
-{
+QByteArray guion(const FreshDatabase &base, long long &filas) {
     auto db = base.attach();
     fb::Transaction tr(db.get());
     tr.start();
     const QString fichas = QStringLiteral(
-        "SELECT F.IDCONTRATOSFICHA FROM CONTRATOSFICHA F JOIN CONTRATOSCABECERA C ON "
-        "C.IDCONTRATOSCABECERA = F.IDCONTRATOSCABECERA WHERE C.IDCONTRATOSTIPOS = %1").arg(kTipoTraspaso);
-    const struct { const char *tabla, *donde, *orden; } tablas[] = {
-        {"CONTRATOSCABECERA", "IDCONTRATOSTIPOS = 900", "IDCONTRATOSCABECERA"},
-        {"CONTRATOSFICHA", "IDCONTRATOSFICHA IN (%1)", "IDCONTRATOSFICHA"},
-        {"CONTRATOSLINEASALBARAN", "IDCONTRATOSFICHA IN (%1)", "IDCONTRATOSLINEASALBARAN"},
-        {"CONTRATOSENVIOS", "IDCONTRATOSFICHA IN (%1)", "IDENVIOS"},
-        {"CONTRATOSVENCIMIENTOS", "IDCONTRATOSFICHA IN (%1)", "IDCONTRATOSVENCIMIENTOS"}};
+                               "SELECT F.IDCONTRATOSFICHA FROM CONTRATOSFICHA F JOIN CONTRATOSCABECERA C ON "
+                               "C.IDCONTRATOSCABECERA = F.IDCONTRATOSCABECERA WHERE C.IDCONTRATOSTIPOS = %1")
+                               .arg(kTipoTraspaso);
+    const struct {
+        const char *tabla, *donde, *orden;
+    } tablas[] = {{"CONTRATOSCABECERA", "IDCONTRATOSTIPOS = 900", "IDCONTRATOSCABECERA"},
+                  {"CONTRATOSFICHA", "IDCONTRATOSFICHA IN (%1)", "IDCONTRATOSFICHA"},
+                  {"CONTRATOSLINEASALBARAN", "IDCONTRATOSFICHA IN (%1)", "IDCONTRATOSLINEASALBARAN"},
+                  {"CONTRATOSENVIOS", "IDCONTRATOSFICHA IN (%1)", "IDENVIOS"},
+                  {"CONTRATOSVENCIMIENTOS", "IDCONTRATOSFICHA IN (%1)", "IDCONTRATOSVENCIMIENTOS"}};
     QByteArray salida = "SET AUTODDL OFF;\n";
     filas = 0;
     for (const auto &t : tablas) {
         QStringList columnas;
         {
             fb::Statement q(db.get(), &tr);
-            q.prepare(QStringLiteral(
-                "SELECT TRIM(RF.RDB$FIELD_NAME) FROM RDB$RELATION_FIELDS RF JOIN RDB$FIELDS F ON "
-                "F.RDB$FIELD_NAME = RF.RDB$FIELD_SOURCE WHERE RF.RDB$RELATION_NAME = '%1' AND "
-                "F.RDB$COMPUTED_BLR IS NULL ORDER BY RF.RDB$FIELD_POSITION").arg(QLatin1String(t.tabla)));
+            q.prepare(QStringLiteral("SELECT TRIM(RF.RDB$FIELD_NAME) FROM RDB$RELATION_FIELDS RF JOIN RDB$FIELDS F ON "
+                                     "F.RDB$FIELD_NAME = RF.RDB$FIELD_SOURCE WHERE RF.RDB$RELATION_NAME = '%1' AND "
+                                     "F.RDB$COMPUTED_BLR IS NULL ORDER BY RF.RDB$FIELD_POSITION")
+                          .arg(QLatin1String(t.tabla)));
             q.open();
-            while (q.fetch())
-                columnas << q.value(0).toString();
+            while (q.fetch()) columnas << q.value(0).toString();
         }
-        const QString cabeza = QStringLiteral("INSERT INTO %1 (%2) VALUES (").arg(QLatin1String(t.tabla),
-                                                                                columnas.join(QStringLiteral(", ")));
+        const QString cabeza = QStringLiteral("INSERT INTO %1 (%2) VALUES (")
+                                   .arg(QLatin1String(t.tabla), columnas.join(QStringLiteral(", ")));
         fb::Statement q(db.get(), &tr);
         q.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE %3 ORDER BY %4")
                       .arg(columnas.join(QStringLiteral(", ")), QLatin1String(t.tabla),
-                           QString::fromLatin1(t.donde).replace(QStringLiteral("%1"), fichas),
-                           QLatin1String(t.orden)));
+                           QString::fromLatin1(t.donde).replace(QStringLiteral("%1"), fichas), QLatin1String(t.orden)));
         q.open();
         while (q.fetch()) {
             QStringList valores;
-            for (int i = 0; i < q.columnCount(); ++i)
-                valores << literal(*db, q.value(i));
+            for (int i = 0; i < q.columnCount(); ++i) valores << literal(*db, q.value(i));
             salida += sys::toWindows1252(cabeza + valores.join(QStringLiteral(", ")) + QStringLiteral(");\n"));
             ++filas;
         }
@@ -115,15 +111,15 @@ QByteArray guion(const FreshDatabase &base, long long &filas)
 }
 
 // The script inserted every due date of the import.
-void comprobarGuion(const FreshDatabase &destino, int contratos)
-{
+void comprobarGuion(const FreshDatabase &destino, int contratos) {
     auto db = destino.attach();
     fb::Transaction tr(db.get());
     tr.start();
     {
         fb::Statement q(db.get(), &tr);
-        q.prepare(QStringLiteral("SELECT COUNT(*) FROM CONTRATOSVENCIMIENTOS WHERE OBSERVACIONES = "
-                                 "'Traspasado desde Kelvo'"));
+        q.prepare(
+            QStringLiteral("SELECT COUNT(*) FROM CONTRATOSVENCIMIENTOS WHERE OBSERVACIONES = "
+                           "'Traspasado desde Kelvo'"));
         q.open();
         q.fetch();
         if (q.value(0).toLongLong() != static_cast<long long>(contratos) * kVencimientosPorContratoTraspaso)
@@ -136,10 +132,8 @@ void comprobarGuion(const FreshDatabase &destino, int contratos)
 
 }  // namespace
 
-int main(int argc, char **argv)
-{
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+int main(int argc, char **argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const int contratos = argc > 1 ? std::atoi(argv[1]) : 10000;
     const int pequeno = std::max(1, contratos / 10);
@@ -152,8 +146,7 @@ int main(int argc, char **argv)
         tarvo::test::EscribirFicherosTraspaso(carpeta.path(), contratos);
 
         const QString isql = QStandardPaths::findExecutable(QStringLiteral("isql-fb"));
-        if (isql.isEmpty())
-            throw std::runtime_error("isql-fb no está instalado");
+        if (isql.isEmpty()) throw std::runtime_error("isql-fb no está instalado");
 
         // The small import, the large one and the script by turns, each one's
         // best round counted: a change in the machine's load between them
@@ -174,8 +167,10 @@ int main(int argc, char **argv)
             if (script.isEmpty()) {
                 // The script's last statement before its commit tells the pages
                 // its own attachment fetched.
-                const QByteArray sql = guion(base, filas).replace(
-                    "COMMIT;\n", "SELECT 'PAGINAS', I.MON$PAGE_FETCHES FROM MON$IO_STATS I JOIN MON$ATTACHMENTS A "
+                const QByteArray sql =
+                    guion(base, filas)
+                        .replace("COMMIT;\n",
+                                 "SELECT 'PAGINAS', I.MON$PAGE_FETCHES FROM MON$IO_STATS I JOIN MON$ATTACHMENTS A "
                                  "ON A.MON$STAT_ID = I.MON$STAT_ID WHERE A.MON$ATTACHMENT_ID = CURRENT_CONNECTION;\n"
                                  "COMMIT;\n");
                 QFile f(carpeta.filePath(QStringLiteral("inserciones.sql")));
@@ -201,9 +196,10 @@ int main(int argc, char **argv)
                 if (partes.size() == 2 && partes[0] == "PAGINAS") pi = partes[1].toLongLong();
             }
             comprobarGuion(destino, contratos);
-            std::printf("ronda %d: traspaso de %d %.1f ms (%lld páginas), de %d %.1f ms (%lld páginas), "
-                        "inserciones directas %.1f ms (%lld páginas)\n",
-                        ronda, pequeno, p1, pp, contratos, p2, pg, p3, pi);
+            std::printf(
+                "ronda %d: traspaso de %d %.1f ms (%lld páginas), de %d %.1f ms (%lld páginas), "
+                "inserciones directas %.1f ms (%lld páginas)\n",
+                ronda, pequeno, p1, pp, contratos, p2, pg, p3, pi);
             std::fflush(stdout);
             if (p1 < msPequeno) msPequeno = p1, pagPequeno = pp;
             if (p2 < ms) ms = p2, pag = pg;

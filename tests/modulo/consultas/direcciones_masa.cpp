@@ -16,8 +16,9 @@ QStringList Columnas(fb::Database &Db) {
     tr.start();
     {
         fb::Statement s(&Db, &tr);
-        s.prepare(QStringLiteral("SELECT TRIM(RDB$FIELD_NAME) FROM RDB$RELATION_FIELDS "
-                                 "WHERE RDB$RELATION_NAME = 'CONTRATOSENVIOS' ORDER BY RDB$FIELD_POSITION"));
+        s.prepare(
+            QStringLiteral("SELECT TRIM(RDB$FIELD_NAME) FROM RDB$RELATION_FIELDS "
+                           "WHERE RDB$RELATION_NAME = 'CONTRATOSENVIOS' ORDER BY RDB$FIELD_POSITION"));
         s.open();
         while (s.fetch()) c << s.value(0).toString().trimmed();
     }
@@ -35,27 +36,28 @@ void CrearDireccionesEnMasa(fb::Database &Db, int Copias) {
         // Positions that repeat across the copies, one in eleven empty.
         else if (c == QLatin1String("ORDEN"))
             valores << QStringLiteral("IIF(MOD(E.IDENVIOS + :K, 11) = 0, NULL, MOD(E.IDENVIOS * 31 + :K * 17, 500))");
-        else valores << QStringLiteral("E.") + c;
+        else
+            valores << QStringLiteral("E.") + c;
     }
-    Db.executeImmediate(QStringLiteral(
-        "EXECUTE BLOCK AS\n"
-        "DECLARE K INTEGER = 0;\n"
-        "DECLARE ULTIMA INTEGER;\n"
-        "BEGIN\n"
-        "  SELECT MAX(IDENVIOS) FROM CONTRATOSENVIOS INTO :ULTIMA;\n"
-        "  WHILE (K < %1) DO BEGIN\n"
-        "    INSERT INTO CONTRATOSENVIOS (%2)\n"
-        "    SELECT %3 FROM CONTRATOSENVIOS E\n"
-        "      JOIN CONTRATOSFICHA F ON F.IDCONTRATOSFICHA = E.IDCONTRATOSFICHA\n"
-        "      JOIN CONTRATOSCABECERA C ON C.IDCONTRATOSCABECERA = F.IDCONTRATOSCABECERA\n"
-        "      JOIN CONTRATOSTIPOS T ON T.IDCONTRATOSTIPOS = C.IDCONTRATOSTIPOS\n"
-        "    WHERE E.IDENVIOS <= :ULTIMA AND T.EMPRESA = 1 AND C.BORRADO = 0\n"
-        "      AND F.FECHAINICIO <= 'TODAY' AND F.FECHAFIN >= 'TODAY';\n"
-        "    K = K + 1;\n"
-        "  END\n"
-        "END")
-                            .arg(Copias)
-                            .arg(columnas.join(QStringLiteral(", ")), valores.join(QStringLiteral(", "))));
+    Db.executeImmediate(
+        QStringLiteral("EXECUTE BLOCK AS\n"
+                       "DECLARE K INTEGER = 0;\n"
+                       "DECLARE ULTIMA INTEGER;\n"
+                       "BEGIN\n"
+                       "  SELECT MAX(IDENVIOS) FROM CONTRATOSENVIOS INTO :ULTIMA;\n"
+                       "  WHILE (K < %1) DO BEGIN\n"
+                       "    INSERT INTO CONTRATOSENVIOS (%2)\n"
+                       "    SELECT %3 FROM CONTRATOSENVIOS E\n"
+                       "      JOIN CONTRATOSFICHA F ON F.IDCONTRATOSFICHA = E.IDCONTRATOSFICHA\n"
+                       "      JOIN CONTRATOSCABECERA C ON C.IDCONTRATOSCABECERA = F.IDCONTRATOSCABECERA\n"
+                       "      JOIN CONTRATOSTIPOS T ON T.IDCONTRATOSTIPOS = C.IDCONTRATOSTIPOS\n"
+                       "    WHERE E.IDENVIOS <= :ULTIMA AND T.EMPRESA = 1 AND C.BORRADO = 0\n"
+                       "      AND F.FECHAINICIO <= 'TODAY' AND F.FECHAFIN >= 'TODAY';\n"
+                       "    K = K + 1;\n"
+                       "  END\n"
+                       "END")
+            .arg(Copias)
+            .arg(columnas.join(QStringLiteral(", ")), valores.join(QStringLiteral(", "))));
 }
 
 void CrearDireccionesEnMasa(const QString &RutaBase, int Copias) {

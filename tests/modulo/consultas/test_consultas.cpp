@@ -37,26 +37,45 @@ protected:
         for (const char *empresa : {"901, 1", "902, 2"})
             ejecutar(QStringLiteral("INSERT INTO CONTRATOSTIPOS (IDCONTRATOSTIPOS, EMPRESA, CODIGO, NOMBRE, "
                                     "IDSERIEALBARAN, IDARTICULOPRINCIPAL, IDALMACENFICHA) VALUES (%1, 'ZZ1', "
-                                    "'Pruebas', 1, 1, 1)").arg(QLatin1String(empresa)));
+                                    "'Pruebas', 1, 1, 1)")
+                         .arg(QLatin1String(empresa)));
         auto cabecera = [&](int id, int tipo, int cliente, const char *codigo, int borrado) {
             ejecutar(QStringLiteral("INSERT INTO CONTRATOSCABECERA (IDCONTRATOSCABECERA, IDCONTRATOSTIPOS, IDCLIENTE, "
                                     "CODIGO, NOMBRE, FECHAFIRMA, BORRADO) VALUES (%1, %2, %3, '%4', 'Contrato %4', "
-                                    "'2024-03-01', %5)").arg(id).arg(tipo).arg(cliente).arg(QLatin1String(codigo)).arg(borrado));
+                                    "'2024-03-01', %5)")
+                         .arg(id)
+                         .arg(tipo)
+                         .arg(cliente)
+                         .arg(QLatin1String(codigo))
+                         .arg(borrado));
         };
         auto ficha = [&](int id, int cabecera, int anio, double total) {
             ejecutar(QStringLiteral("INSERT INTO CONTRATOSFICHA (IDCONTRATOSFICHA, IDCONTRATOSCABECERA, ANIO, "
                                     "FECHAINICIO, FECHAFIN, IDSERIE, TOTALALBARAN) VALUES (%1, %2, %3, '%3-01-01', "
-                                    "'%3-12-31', 1, %4)").arg(id).arg(cabecera).arg(anio).arg(total));
+                                    "'%3-12-31', 1, %4)")
+                         .arg(id)
+                         .arg(cabecera)
+                         .arg(anio)
+                         .arg(total));
         };
         auto linea = [&](int id, int ficha, int numero, double precio) {
             ejecutar(QStringLiteral("INSERT INTO CONTRATOSLINEASALBARAN (IDCONTRATOSLINEASALBARAN, IDCONTRATOSFICHA, "
                                     "IDARTICULO, NOMBREARTICULO, NUMEROLINEA, CANTIDAD, PRECIO, IMPORTELINEA) VALUES "
-                                    "(%1, %2, 1, 'Linea %3', %3, 1, %4, %4)").arg(id).arg(ficha).arg(numero).arg(precio));
+                                    "(%1, %2, 1, 'Linea %3', %3, 1, %4, %4)")
+                         .arg(id)
+                         .arg(ficha)
+                         .arg(numero)
+                         .arg(precio));
         };
         auto vencimiento = [&](int id, int ficha, int anio, const char *fecha, double importe) {
-            ejecutar(QStringLiteral("INSERT INTO CONTRATOSVENCIMIENTOS (IDCONTRATOSVENCIMIENTOS, IDCONTRATOSFICHA, ANIO, "
-                                    "FECHAVENCIMIENTO, IMPORTE) VALUES (%1, %2, %3, '%4', %5)")
-                         .arg(id).arg(ficha).arg(anio).arg(QLatin1String(fecha)).arg(importe));
+            ejecutar(
+                QStringLiteral("INSERT INTO CONTRATOSVENCIMIENTOS (IDCONTRATOSVENCIMIENTOS, IDCONTRATOSFICHA, ANIO, "
+                               "FECHAVENCIMIENTO, IMPORTE) VALUES (%1, %2, %3, '%4', %5)")
+                    .arg(id)
+                    .arg(ficha)
+                    .arg(anio)
+                    .arg(QLatin1String(fecha))
+                    .arg(importe));
         };
         cabecera(9001, 901, 1, "Q1", 0);
         ficha(9101, 9001, 2024, 100);
@@ -108,7 +127,8 @@ protected:
     }
     QStringList Dialogos() const {
         QStringList r;
-        for (const ui::ShownDialog &d : ui::DialogService::instance().record()) r << d.title + QStringLiteral(": ") + d.text;
+        for (const ui::ShownDialog &d : ui::DialogService::instance().record())
+            r << d.title + QStringLiteral(": ") + d.text;
         return r;
     }
 };
@@ -124,49 +144,84 @@ TEST_F(Consultas, VencimientosSeleccionesYFilas) {
     const QList<Caso> casos = {
         {"todo", [](V &) {}, {9301, 9302, 9303, 9304}, {}},
         // Both end days included, whatever the time of day the due date holds.
-        {"fecha de vencimiento", [](V &v) { Fechas(v.Vencimiento, {2024, 3, 1}, {2024, 3, 31}); }, {9301, 9302}, {}},
-        {"firma desde su día", [](V &v) { Fechas(v.Firma, {2024, 3, 1}, {2024, 3, 1}); }, {9301, 9302, 9303, 9304}, {}},
-        {"fecha fin", [](V &v) { Fechas(v.Fin, {2025, 12, 31}, {2025, 12, 31}); }, {9304}, {}},
-        {"importes con coma", [](V &v) {
+        {"fecha de vencimiento",
+         [](V &v) {
+             Fechas(v.Vencimiento, {2024, 3, 1}, {2024, 3, 31});
+         },
+         {9301, 9302},
+         {}},
+        {"firma desde su día",
+         [](V &v) {
+             Fechas(v.Firma, {2024, 3, 1}, {2024, 3, 1});
+         },
+         {9301, 9302, 9303, 9304},
+         {}},
+        {"fecha fin",
+         [](V &v) {
+             Fechas(v.Fin, {2025, 12, 31}, {2025, 12, 31});
+         },
+         {9304},
+         {}},
+        {"importes con coma",
+         [](V &v) {
              v.Importes->Todos->setChecked(false);
              v.Importes->Desde->setText(QStringLiteral("30,5"));
-         }, {9303, 9304}, {}},
-        {"periodo", [](V &v) {
+         },
+         {9303, 9304},
+         {}},
+        {"periodo",
+         [](V &v) {
              v.Periodos->Todos->setChecked(false);
              v.Periodos->Desde->setText(QStringLiteral("2025"));
-         }, {9304}, {}},
+         },
+         {9304},
+         {}},
         // Ticking and unticking empties the edits: each empty bound is told
         // and left out, the rest of the selection runs.
-        {"periodo e importes vaciados", [](V &v) {
+        {"periodo e importes vaciados",
+         [](V &v) {
              for (TFormConsultaBase::TGrupoNumeros *g : {v.Periodos, v.Importes}) {
                  g->Todos->click();
                  g->Todos->click();
                  g->Todos->click();
              }
-         }, {9301, 9302, 9303, 9304},
+         },
+         {9301, 9302, 9303, 9304},
          {QStringLiteral("Campo Erroneo: El campo Periodo Desde es incorrecto"),
           QStringLiteral("Campo Erroneo: El campo Periodo Hasta es incorrecto"),
           QStringLiteral("Campo Erroneo: El campo Importe Desde es incorrecto"),
           QStringLiteral("Campo Erroneo: El campo Importe Hasta es incorrecto")}},
-        {"periodo erróneo", [](V &v) {
+        {"periodo erróneo",
+         [](V &v) {
              v.Periodos->Todos->setChecked(false);
              v.Periodos->Desde->setText(QStringLiteral("20x5"));
              v.Periodos->Hasta->setText(QStringLiteral("2024"));
-         }, {9301, 9302, 9303}, {QStringLiteral("Campo Erroneo: El campo Periodo Desde es incorrecto")}},
+         },
+         {9301, 9302, 9303},
+         {QStringLiteral("Campo Erroneo: El campo Periodo Desde es incorrecto")}},
         // A number its column cannot hold is refused as letters are (it used to wrap: 67560 became 2024).
-        {"periodo que no cabe", [](V &v) {
+        {"periodo que no cabe",
+         [](V &v) {
              v.Periodos->Todos->setChecked(false);
              v.Periodos->Hasta->setText(QStringLiteral("67560"));
-         }, {9301, 9302, 9303, 9304}, {QStringLiteral("Campo Erroneo: El campo Periodo Hasta es incorrecto")}},
-        {"contrato y confirmados", [](V &v) {
+         },
+         {9301, 9302, 9303, 9304},
+         {QStringLiteral("Campo Erroneo: El campo Periodo Hasta es incorrecto")}},
+        {"contrato y confirmados",
+         [](V &v) {
              v.Contratos->Todos->setChecked(false);
              v.Contratos->Desde->setText(QStringLiteral("Q1"));
              v.Confirmados->Todos->setChecked(false);
-         }, {9301, 9302, 9303, 9304}, {}},
-        {"facturados", [](V &v) {
+         },
+         {9301, 9302, 9303, 9304},
+         {}},
+        {"facturados",
+         [](V &v) {
              v.Facturados->Todos->setChecked(false);
              v.Facturados->Primero->setChecked(true);
-         }, {}, {}},
+         },
+         {},
+         {}},
     };
     for (const Caso &c : casos) {
         SCOPED_TRACE(c.nombre);
@@ -206,7 +261,8 @@ TEST_F(Consultas, ConfirmarTodosEnUnaTransaccionONinguno) {
         fb::Transaction otro(&db());
         otro.start();
         db().executeImmediate(QStringLiteral("UPDATE CONTRATOSVENCIMIENTOS SET IMPORTE = 41 WHERE "
-                                             "IDCONTRATOSVENCIMIENTOS = 9303"), otro);
+                                             "IDCONTRATOSVENCIMIENTOS = 9303"),
+                              otro);
         ui::DialogService::instance().clearRecord();
         TFormConfirmarVencimientos d(&v);
         d.Confirmar(1);
@@ -225,9 +281,11 @@ TEST_F(Consultas, ConfirmarTodosEnUnaTransaccionONinguno) {
     d.Confirmar(1);
     EXPECT_EQ(Dialogos(), QStringList{QStringLiteral("Proceso Terminado: Proceso Terminado")});
     EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM CONTRATOSVENCIMIENTOS WHERE CONFIRMADO = 1 AND "
-                                    "IDCONTRATOSVENCIMIENTOS BETWEEN 9301 AND 9304")), 4);
+                                    "IDCONTRATOSVENCIMIENTOS BETWEEN 9301 AND 9304")),
+              4);
     EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM CONTRATOSVENCIMIENTOS WHERE CONFIRMADO = 1 AND "
-                                    "IDCONTRATOSVENCIMIENTOS NOT BETWEEN 9301 AND 9304")), 0);
+                                    "IDCONTRATOSVENCIMIENTOS NOT BETWEEN 9301 AND 9304")),
+              0);
     // The list shows the new values.
     EXPECT_EQ(Columna(v, "CONFIRMADO"), (QList<int>{1, 1, 1, 1}));
 
@@ -236,8 +294,9 @@ TEST_F(Consultas, ConfirmarTodosEnUnaTransaccionONinguno) {
     ui::DialogService::instance().clearRecord();
     TFormConfirmarVencimientos sinLista(&v);
     sinLista.Confirmar(0);
-    EXPECT_EQ(Dialogos(), QStringList{QStringLiteral("Proceso Terminado: No hay vencimientos en la lista: no se ha "
-                                                     "cambiado ninguno. Haga antes la selección de los vencimientos.")});
+    EXPECT_EQ(Dialogos(),
+              QStringList{QStringLiteral("Proceso Terminado: No hay vencimientos en la lista: no se ha "
+                                         "cambiado ninguno. Haga antes la selección de los vencimientos.")});
     EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM CONTRATOSVENCIMIENTOS WHERE CONFIRMADO = 1")), 4);
 }
 
@@ -315,8 +374,9 @@ TEST_F(Consultas, ConfirmarSinConexionLoDiceYNoCambiaNada) {
     ui::DialogService::instance().clearRecord();
     TFormConfirmarVencimientos d(&v);
     d.Confirmar(1);
-    EXPECT_EQ(Dialogos().join(QLatin1Char('\n')).toStdString(),
-              "Error en Confirmar: Se ha perdido la conexión con la base de datos: no se ha cambiado ningún vencimiento.");
+    EXPECT_EQ(
+        Dialogos().join(QLatin1Char('\n')).toStdString(),
+        "Error en Confirmar: Se ha perdido la conexión con la base de datos: no se ha cambiado ningún vencimiento.");
     EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM CONTRATOSVENCIMIENTOS WHERE CONFIRMADO = 1")), 0);
 }
 
@@ -341,7 +401,9 @@ TEST_F(Consultas, ConfirmarUnaListaQueNoSeHaLeidoEntera) {
         fb::Transaction otro(&db());
         otro.start();
         db().executeImmediate(QStringLiteral("UPDATE CONTRATOSVENCIMIENTOS SET IMPORTE = 41 WHERE "
-                                             "IDCONTRATOSVENCIMIENTOS = %1").arg(lista.last()), otro);
+                                             "IDCONTRATOSVENCIMIENTOS = %1")
+                                  .arg(lista.last()),
+                              otro);
         ui::DialogService::instance().clearRecord();
         TFormConfirmarVencimientos d(&v);
         d.Confirmar(1);
@@ -358,7 +420,8 @@ TEST_F(Consultas, ConfirmarUnaListaQueNoSeHaLeidoEntera) {
     d.Confirmar(1);
     EXPECT_EQ(Dialogos(), QStringList{QStringLiteral("Proceso Terminado: Proceso Terminado")});
     EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM CONTRATOSVENCIMIENTOS WHERE CONFIRMADO = 1 AND "
-                                    "IDCONTRATOSVENCIMIENTOS BETWEEN 9301 AND 9304")), 4);
+                                    "IDCONTRATOSVENCIMIENTOS BETWEEN 9301 AND 9304")),
+              4);
     EXPECT_EQ(Columna(v, "IDCONTRATOSVENCIMIENTOS"), lista);
     EXPECT_EQ(Columna(v, "CONFIRMADO"), (QList<int>{1, 1, 1, 1}));
 }
@@ -372,34 +435,54 @@ TEST_F(Consultas, VentanasConTotalYFilas) {
         QString total;
     };
     const QList<Caso> casos = {
-        {"clientes y vencimientos", [] {
+        {"clientes y vencimientos",
+         [] {
              auto *v = new TFormConsultasClientesVencimientos;
              SoloPruebas(v->Tipos);
              return v;
-         }, "IDCONTRATOSVENCIMIENTOS", {9301, 9302, 9303, 9304}, QStringLiteral("150 €")},
-        {"clientes general", [] {
+         },
+         "IDCONTRATOSVENCIMIENTOS",
+         {9301, 9302, 9303, 9304},
+         QStringLiteral("150 €")},
+        {"clientes general",
+         [] {
              auto *v = new TFormConsultasClientesGeneral;
              SoloPruebas(v->Tipos);
              return v;
-         }, "IDCONTRATOSCABECERA", {9001, 9001, 9001}, QStringLiteral("150 €")},
+         },
+         "IDCONTRATOSCABECERA",
+         {9001, 9001, 9001},
+         QStringLiteral("150 €")},
         // A period's total counts once, however many of its lines are listed.
-        {"clientes y conceptos", [] {
+        {"clientes y conceptos",
+         [] {
              auto *v = new TFormConsultasClientesConceptos;
              SoloPruebas(v->Tipos);
              return v;
-         }, "IDCONTRATOSLINEASALBARAN", {9202, 9203, 9204, 9205}, QStringLiteral("150 €")},
-        {"conceptos", [] {
+         },
+         "IDCONTRATOSLINEASALBARAN",
+         {9202, 9203, 9204, 9205},
+         QStringLiteral("150 €")},
+        {"conceptos",
+         [] {
              auto *v = new TFormConsultasConceptosClientes;
              SoloPruebas(v->Tipos);
              return v;
-         }, "IDCONTRATOSLINEASALBARAN", {9202, 9203, 9204, 9205}, QString()},
-        {"clientes general con periodo", [] {
+         },
+         "IDCONTRATOSLINEASALBARAN",
+         {9202, 9203, 9204, 9205},
+         QString()},
+        {"clientes general con periodo",
+         [] {
              auto *v = new TFormConsultasClientesGeneral;
              SoloPruebas(v->Tipos);
              v->Periodos->Todos->setChecked(false);
              v->Periodos->Hasta->setText(QStringLiteral("2024"));
              return v;
-         }, "IDCONTRATOSCABECERA", {9001}, QStringLiteral("100 €")},
+         },
+         "IDCONTRATOSCABECERA",
+         {9001},
+         QStringLiteral("100 €")},
     };
     for (const Caso &c : casos) {
         SCOPED_TRACE(c.nombre);
@@ -476,7 +559,8 @@ TEST_F(Consultas, UnCodigoNoPasaDeLaLongitudDeSuColumna) {
     ui::DialogService::instance().clearRecord();
     v.SpeedButtonSeleccionConsultaClick();
     EXPECT_TRUE(v.Consulta().active());
-    for (const QString &d : Dialogos()) EXPECT_FALSE(d.startsWith(QStringLiteral("Error en la consulta"))) << d.toStdString();
+    for (const QString &d : Dialogos())
+        EXPECT_FALSE(d.startsWith(QStringLiteral("Error en la consulta"))) << d.toStdString();
     // Were the edit to let it through, the query says why in one line, without its SQL.
     v.Contratos->Desde->setMaxLength(32767);
     v.Contratos->Desde->setText(QStringLiteral("Q1XXXXXXXXXXXXXX"));
@@ -520,7 +604,9 @@ TEST(EnCadaFila, CadaFilaMostradaUnaVezAunqueElOrdenCambie) {
             l.post();
         }
         if (caso.filtrar) {
-            l.onFilterRecord = [](db::DataSet &d, bool &acepta) { acepta = d.fieldByName(QStringLiteral("ID")).asInteger() % 2 == 0; };
+            l.onFilterRecord = [](db::DataSet &d, bool &acepta) {
+                acepta = d.fieldByName(QStringLiteral("ID")).asInteger() % 2 == 0;
+            };
             l.setFiltered(true);
         }
         bool ordenando = false;

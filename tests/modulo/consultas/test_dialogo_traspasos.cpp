@@ -66,15 +66,16 @@ protected:
         elegirTipo(QStringLiteral("KV"));
     }
     QList<ui::ShownDialog> dialogos() const { return DialogService::instance().record(); }
-    int contratos() { return contar(QStringLiteral("SELECT COUNT(*) FROM CONTRATOSCABECERA WHERE IDCONTRATOSTIPOS = 900")); }
+    int contratos() {
+        return contar(QStringLiteral("SELECT COUNT(*) FROM CONTRATOSCABECERA WHERE IDCONTRATOSTIPOS = 900"));
+    }
 
     std::unique_ptr<TFormTraspasos> dialogo_;
     QStringList abiertos_;
     bool abrirContratos_ = true;
 };
 
-TEST_F(DialogoTraspasos, EstadoInicial)
-{
+TEST_F(DialogoTraspasos, EstadoInicial) {
     EXPECT_EQ(dialogo_->windowTitle(), QStringLiteral("Traspos de Contratos desde Kelvo MS-DOS"));
     EXPECT_TRUE(Control<QRadioButton>(dialogo_, "RadioButtonInsertarFinal")->isChecked());
     EXPECT_FALSE(Control<QWidget>(dialogo_, "PanelTraspasando")->isVisible());
@@ -82,8 +83,7 @@ TEST_F(DialogoTraspasos, EstadoInicial)
     EXPECT_EQ(dialogo_->IdTipoContado, 0);
 }
 
-TEST_F(DialogoTraspasos, ElTipoConfirmadoSeRecuerda)
-{
+TEST_F(DialogoTraspasos, ElTipoConfirmadoSeRecuerda) {
     elegirTipo(QStringLiteral("KV"));
     EXPECT_EQ(dialogo_->IdTipoContado, kTipo);
     EXPECT_EQ(Control<QLabel>(dialogo_, "LabelNombreTipoContado")->text(), QStringLiteral("Contado Kelvo"));
@@ -100,8 +100,7 @@ struct CasoComprobacion {
 
 class ComprobacionesDialogo : public DialogoTraspasos, public ::testing::WithParamInterface<CasoComprobacion> {};
 
-TEST_P(ComprobacionesDialogo, AvisaYNoTraspasaNada)
-{
+TEST_P(ComprobacionesDialogo, AvisaYNoTraspasaNada) {
     const CasoComprobacion &c = GetParam();
     if (c.contratos) escribir(QStringLiteral("XCONTRAT.TXT"), {contrato()});
     if (c.vencimientos) escribir(QStringLiteral("XLCONTRA.TXT"), {vencimiento("501", "01/03/2025", "10", "0")});
@@ -128,17 +127,18 @@ INSTANTIATE_TEST_SUITE_P(
                          "Debe de seleccionar un directorio", "DirectoryEditEnlace"},
         CasoComprobacion{"sin_contratos", true, false, true, true, "Seleccione un directorio correcto",
                          "En el directorio seleccionado no existe el fichero \"XCONTRAT.TXT\", seleccione un "
-                         "directorio correcto", "DirectoryEditEnlace"},
+                         "directorio correcto",
+                         "DirectoryEditEnlace"},
         CasoComprobacion{"sin_vencimientos", true, true, false, true, "Seleccione un directorio correcto",
                          "En el directorio seleccionado no existe el fichero \"XLCONTRA.TXT\", seleccione un "
-                         "directorio correcto", "DirectoryEditEnlace"},
+                         "directorio correcto",
+                         "DirectoryEditEnlace"},
         CasoComprobacion{"sin_tipo", true, true, true, false, "Seleccione un tipo correcto",
                          "Seleccione un Tipo de Contrato para los contratos de tipo \"Contado\"",
                          "qvDBEditLookupTipoContado"}),
     [](const ::testing::TestParamInfo<CasoComprobacion> &i) { return std::string(i.param.nombre); });
 
-TEST_F(DialogoTraspasos, TraspasoCorrectoQuedaConfirmadoYSeAnuncia)
-{
+TEST_F(DialogoTraspasos, TraspasoCorrectoQuedaConfirmadoYSeAnuncia) {
     ficherosBuenos();
     // A final separator still finds both files.
     Control<QLineEdit>(dialogo_, "DirectoryEditEnlace")->setText(carpeta_.path() + QLatin1Char('/'));
@@ -156,12 +156,12 @@ TEST_F(DialogoTraspasos, TraspasoCorrectoQuedaConfirmadoYSeAnuncia)
     // Seen from another attachment: committed.
     EXPECT_EQ(contratos(), 2);
     EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM CONTRATOSVENCIMIENTOS WHERE OBSERVACIONES = "
-                                    "'Traspasado desde Kelvo'")), 1);
+                                    "'Traspasado desde Kelvo'")),
+              1);
     EXPECT_TRUE(abiertos_.isEmpty());
 }
 
-TEST_F(DialogoTraspasos, SobreescribirSeleccionadoRepiteElTraspaso)
-{
+TEST_F(DialogoTraspasos, SobreescribirSeleccionadoRepiteElTraspaso) {
     ficherosBuenos();
     traspasar();
     Control<QLineEdit>(dialogo_, "DirectoryEditEnlace")->setText(carpeta_.path());
@@ -173,8 +173,7 @@ TEST_F(DialogoTraspasos, SobreescribirSeleccionadoRepiteElTraspaso)
     EXPECT_EQ(contratos(), 2);
 }
 
-TEST_F(DialogoTraspasos, ConErroresOfreceAbrirLosLogsEnOrden)
-{
+TEST_F(DialogoTraspasos, ConErroresOfreceAbrirLosLogsEnOrden) {
     escribir(QStringLiteral("XCONTRAT.TXT"), {contrato(), contrato({{1, "502"}, {3, "99999"}})});
     escribir(QStringLiteral("XLCONTRA.TXT"), {vencimiento("777", "01/03/2025", "10", "0")});
     Control<QLineEdit>(dialogo_, "DirectoryEditEnlace")->setText(carpeta_.path());
@@ -185,20 +184,21 @@ TEST_F(DialogoTraspasos, ConErroresOfreceAbrirLosLogsEnOrden)
 
     ASSERT_EQ(dialogos().size(), 2);
     EXPECT_EQ(dialogos()[0].title, QStringLiteral("Visualizar errores"));
-    EXPECT_EQ(dialogos()[0].text, QStringLiteral("Se produjeros errrores durante el traspaso de contratos ¿Desea ver el "
-                                                 "fichero \".txt\" de errores?"));
+    EXPECT_EQ(dialogos()[0].text,
+              QStringLiteral("Se produjeros errrores durante el traspaso de contratos ¿Desea ver el "
+                             "fichero \".txt\" de errores?"));
     const QString logContratos = carpeta_.filePath(QStringLiteral("ErrorContratos.Log"));
     EXPECT_EQ(abiertos_, (QStringList{carpeta_.filePath(QStringLiteral("ErrorVtos.Log")), logContratos}));
     // The log the desktop could not open is reported with its path.
     EXPECT_EQ(dialogos()[1].text, QStringLiteral("Error al abrir el archivo"));
-    EXPECT_TRUE(dialogos()[1].details.startsWith(QStringLiteral("No se pudo abrir el archivo: ") + logContratos + "\r\n"))
+    EXPECT_TRUE(
+        dialogos()[1].details.startsWith(QStringLiteral("No se pudo abrir el archivo: ") + logContratos + "\r\n"))
         << dialogos()[1].details.toStdString();
     EXPECT_EQ(contratos(), 1);
     EXPECT_EQ(dialogo_->result(), int(QDialog::Accepted));
 }
 
-TEST_F(DialogoTraspasos, SoloElLogDeVencimientosTambienSePregunta)
-{
+TEST_F(DialogoTraspasos, SoloElLogDeVencimientosTambienSePregunta) {
     escribir(QStringLiteral("XCONTRAT.TXT"), {contrato()});
     escribir(QStringLiteral("XLCONTRA.TXT"), {vencimiento("777", "01/03/2025", "10", "0")});
     Control<QLineEdit>(dialogo_, "DirectoryEditEnlace")->setText(carpeta_.path());
@@ -211,8 +211,7 @@ TEST_F(DialogoTraspasos, SoloElLogDeVencimientosTambienSePregunta)
 }
 
 // A contract file saved by another program as UTF-8 imports clean, and says so.
-TEST_F(DialogoTraspasos, FicherosEnUtf8TerminanCorrectamente)
-{
+TEST_F(DialogoTraspasos, FicherosEnUtf8TerminanCorrectamente) {
     for (const auto &[nombre, registros] :
          {std::pair{QStringLiteral("XCONTRAT.TXT"), QStringList{contrato({{4, QStringLiteral("Peña Ibáñez")}})}},
           std::pair{QStringLiteral("XLCONTRA.TXT"), QStringList{vencimiento("501", "01/03/2025", "10", "0")}}}) {
@@ -256,18 +255,16 @@ public:
 
 QByteArray enWindows1252(const QStringList &registros) { return sys::toWindows1252(registros.join("\r\n") + "\r\n"); }
 
-QByteArray contratosBuenoYMalo()
-{
-    return enWindows1252({TraspasoNoRealizado::contratoDe(), TraspasoNoRealizado::contratoDe({{1, "502"}, {3, "99999"}})});
+QByteArray contratosBuenoYMalo() {
+    return enWindows1252(
+        {TraspasoNoRealizado::contratoDe(), TraspasoNoRealizado::contratoDe({{1, "502"}, {3, "99999"}})});
 }
 
-TEST_P(TraspasoNoRealizado, NoSeGuardaNadaYSeDiceElMotivo)
-{
+TEST_P(TraspasoNoRealizado, NoSeGuardaNadaYSeDiceElMotivo) {
     const QString carpeta = carpeta_.filePath(QStringLiteral("enlace"));
     ASSERT_TRUE(QDir().mkpath(carpeta));
     QString sinSoporte;
-    if (!GetParam().preparar(*this, carpeta, &sinSoporte))
-        GTEST_SKIP() << sinSoporte.toStdString();
+    if (!GetParam().preparar(*this, carpeta, &sinSoporte)) GTEST_SKIP() << sinSoporte.toStdString();
     Control<QLineEdit>(dialogo_, "DirectoryEditEnlace")->setText(carpeta);
     elegirTipo(QStringLiteral("KV"));
     DialogService::instance().setScript({Answer::OK, Answer::OK});
@@ -275,11 +272,13 @@ TEST_P(TraspasoNoRealizado, NoSeGuardaNadaYSeDiceElMotivo)
 
     ASSERT_EQ(dialogos().size(), 1);
     EXPECT_EQ(dialogos()[0].text, QStringLiteral("El traspaso no se ha realizado."));
-    EXPECT_TRUE(dialogos()[0].details.contains(QString::fromUtf8(GetParam().motivo))) << dialogos()[0].details.toStdString();
+    EXPECT_TRUE(dialogos()[0].details.contains(QString::fromUtf8(GetParam().motivo)))
+        << dialogos()[0].details.toStdString();
     EXPECT_TRUE(dialogos()[0].details.contains(QStringLiteral("No se ha traspasado ningún contrato ni vencimiento")));
     EXPECT_EQ(contratos(), 0);
     EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM CONTRATOSVENCIMIENTOS WHERE OBSERVACIONES = "
-                                    "'Traspasado desde Kelvo'")), 0);
+                                    "'Traspasado desde Kelvo'")),
+              0);
     EXPECT_FALSE(traspasos_->IBTransaccionTraspasos.isActive());
     EXPECT_FALSE(QFileInfo(QDir(carpeta).filePath(QStringLiteral("ErrorVtos.Log"))).isFile());
     EXPECT_TRUE(abiertos_.isEmpty());
@@ -287,44 +286,45 @@ TEST_P(TraspasoNoRealizado, NoSeGuardaNadaYSeDiceElMotivo)
 
 INSTANTIATE_TEST_SUITE_P(
     Casos, TraspasoNoRealizado,
-    ::testing::Values(
-        CasoNoRealizado{"carpeta_de_solo_lectura",
-                        [](TraspasoNoRealizado &p, const QString &c, QString *s) {
-                            p.disco_ = std::make_unique<tarvo::test::DiscoPequeno>(c);
-                            if (!p.disco_->mounted()) {
-                                *s = QStringLiteral("no se puede montar un disco pequeño (hace falta ser root)");
-                                return false;
-                            }
-                            p.escribirEn(c, QStringLiteral("XCONTRAT.TXT"), contratosBuenoYMalo());
-                            p.escribirEn(c, QStringLiteral("XLCONTRA.TXT"), {});
-                            if (!p.disco_->makeReadOnly()) {
-                                *s = QStringLiteral("no se puede volver a montar de solo lectura");
-                                return false;
-                            }
-                            return true;
-                        },
-                        "ErrorContratos.Log: el disco es de solo lectura"},
-        CasoNoRealizado{"log_anterior_que_no_se_borra",
-                        [](TraspasoNoRealizado &p, const QString &c, QString *) {
-                            p.escribirEn(c, QStringLiteral("XCONTRAT.TXT"), contratosBuenoYMalo());
-                            p.escribirEn(c, QStringLiteral("XLCONTRA.TXT"), {});
-                            return QDir(c).mkdir(QStringLiteral("ErrorContratos.Log"));
-                        },
-                        "No se puede borrar el fichero de errores"},
-        CasoNoRealizado{"vencimientos_en_utf16",
-                        [](TraspasoNoRealizado &p, const QString &c, QString *) {
-                            p.escribirEn(c, QStringLiteral("XCONTRAT.TXT"), enWindows1252({TraspasoNoRealizado::contratoDe()}));
-                            const QString v = TraspasoNoRealizado::vencimientoDe("501") + "\r\n";
-                            p.escribirEn(c, QStringLiteral("XLCONTRA.TXT"),
-                                         QByteArray("\xff\xfe", 2) +
-                                             QByteArray(reinterpret_cast<const char *>(v.utf16()), v.size() * 2));
-                            return true;
-                        },
-                        "El fichero XLCONTRA.TXT está en UTF-16"}),
+    ::testing::Values(CasoNoRealizado{"carpeta_de_solo_lectura",
+                                      [](TraspasoNoRealizado &p, const QString &c, QString *s) {
+                                          p.disco_ = std::make_unique<tarvo::test::DiscoPequeno>(c);
+                                          if (!p.disco_->mounted()) {
+                                              *s = QStringLiteral(
+                                                  "no se puede montar un disco pequeño (hace falta ser root)");
+                                              return false;
+                                          }
+                                          p.escribirEn(c, QStringLiteral("XCONTRAT.TXT"), contratosBuenoYMalo());
+                                          p.escribirEn(c, QStringLiteral("XLCONTRA.TXT"), {});
+                                          if (!p.disco_->makeReadOnly()) {
+                                              *s = QStringLiteral("no se puede volver a montar de solo lectura");
+                                              return false;
+                                          }
+                                          return true;
+                                      },
+                                      "ErrorContratos.Log: el disco es de solo lectura"},
+                      CasoNoRealizado{"log_anterior_que_no_se_borra",
+                                      [](TraspasoNoRealizado &p, const QString &c, QString *) {
+                                          p.escribirEn(c, QStringLiteral("XCONTRAT.TXT"), contratosBuenoYMalo());
+                                          p.escribirEn(c, QStringLiteral("XLCONTRA.TXT"), {});
+                                          return QDir(c).mkdir(QStringLiteral("ErrorContratos.Log"));
+                                      },
+                                      "No se puede borrar el fichero de errores"},
+                      CasoNoRealizado{"vencimientos_en_utf16",
+                                      [](TraspasoNoRealizado &p, const QString &c, QString *) {
+                                          p.escribirEn(c, QStringLiteral("XCONTRAT.TXT"),
+                                                       enWindows1252({TraspasoNoRealizado::contratoDe()}));
+                                          const QString v = TraspasoNoRealizado::vencimientoDe("501") + "\r\n";
+                                          p.escribirEn(
+                                              c, QStringLiteral("XLCONTRA.TXT"),
+                                              QByteArray("\xff\xfe", 2) +
+                                                  QByteArray(reinterpret_cast<const char *>(v.utf16()), v.size() * 2));
+                                          return true;
+                                      },
+                                      "El fichero XLCONTRA.TXT está en UTF-16"}),
     [](const ::testing::TestParamInfo<CasoNoRealizado> &i) { return std::string(i.param.nombre); });
 
-TEST_F(DialogoTraspasos, TipoEscritoSinConfirmarNoTraspasaContratos)
-{
+TEST_F(DialogoTraspasos, TipoEscritoSinConfirmarNoTraspasaContratos) {
     ficherosBuenos();
     Control<QLineEdit>(dialogo_, "DirectoryEditEnlace")->setText(carpeta_.path());
     Control<TqvDBEditLookup>(dialogo_, "qvDBEditLookupTipoContado")->setText(QStringLiteral("KV"));
@@ -334,12 +334,12 @@ TEST_F(DialogoTraspasos, TipoEscritoSinConfirmarNoTraspasaContratos)
     EXPECT_EQ(dialogos()[0].title, QStringLiteral("Visualizar errores"));
     EXPECT_EQ(log(QStringLiteral("ErrorContratos.Log")).size(), 2);
     EXPECT_EQ(log(QStringLiteral("ErrorVtos.Log")).size(), 1);
-    EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM CONTRATOSCABECERA WHERE NOMBRE LIKE 'Hotel Las Arenas / %'")), 0);
+    EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM CONTRATOSCABECERA WHERE NOMBRE LIKE 'Hotel Las Arenas / %'")),
+              0);
     EXPECT_TRUE(abiertos_.isEmpty());
 }
 
-TEST_F(DialogoTraspasos, IntroEsIniciarTraspasoSalvoSobreCancelar)
-{
+TEST_F(DialogoTraspasos, IntroEsIniciarTraspasoSalvoSobreCancelar) {
     ficherosBuenos();
     Control<QLineEdit>(dialogo_, "DirectoryEditEnlace")->setText(carpeta_.path());
     elegirTipo(QStringLiteral("KV"));
@@ -365,8 +365,7 @@ TEST_F(DialogoTraspasos, IntroEsIniciarTraspasoSalvoSobreCancelar)
     EXPECT_EQ(dialogos().size(), 1);
 }
 
-TEST_F(DialogoTraspasos, CancelarCierraSinTraspasar)
-{
+TEST_F(DialogoTraspasos, CancelarCierraSinTraspasar) {
     ficherosBuenos();
     Control<QLineEdit>(dialogo_, "DirectoryEditEnlace")->setText(carpeta_.path());
     elegirTipo(QStringLiteral("KV"));
@@ -384,15 +383,15 @@ namespace {
 // Closing the dialog while the import runs (Escape, the title bar) is refused.
 class ImportadorQueCierra : public DialogoTraspasos {};
 
-TEST_F(ImportadorQueCierra, NoSeCierraMientrasTraspasa)
-{
+TEST_F(ImportadorQueCierra, NoSeCierraMientrasTraspasa) {
     ficherosBuenos();
     Control<QLineEdit>(dialogo_, "DirectoryEditEnlace")->setText(carpeta_.path());
     elegirTipo(QStringLiteral("KV"));
     bool rechazado = false;
     QObject::connect(dialogo_.get(), &QDialog::rejected, [&] { rechazado = true; });
     // The import pumps events: a queued close arrives in the middle of it.
-    QMetaObject::invokeMethod(dialogo_.get(), [this] { dialogo_->reject(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        dialogo_.get(), [this] { dialogo_->reject(); }, Qt::QueuedConnection);
     DialogService::instance().setScript({Answer::OK});
     Control<TqvBoton>(dialogo_, "BitBtnAceptar")->Click();
     EXPECT_FALSE(rechazado);
@@ -424,8 +423,7 @@ protected:
     static constexpr int kRegistros = 30;
 
     // The count of a query on the import's own transaction, which sees what the run stored.
-    int contarEnElTraspaso(const QString &sql)
-    {
+    int contarEnElTraspaso(const QString &sql) {
         fb::Statement s(&sesion_->BaseDatosKelvo, &traspasos_->IBTransaccionTraspasos);
         s.prepare(sql);
         s.open();
@@ -437,8 +435,7 @@ protected:
     int idConexionSesion() { return static_cast<int>(tarvo::test::IdConexion(sesion_->BaseDatosKelvo)); }
 };
 
-TEST_P(ConexionPerdida, ElTraspasoSeDetieneConUnMensajeYNoQuedaNada)
-{
+TEST_P(ConexionPerdida, ElTraspasoSeDetieneConUnMensajeYNoQuedaNada) {
     ficherosNumerados(600, kRegistros);
 
     // The import lets pending events run between its records: a timer of no
@@ -449,13 +446,12 @@ TEST_P(ConexionPerdida, ElTraspasoSeDetieneConUnMensajeYNoQuedaNada)
     QTimer vigia;
     vigia.setInterval(0);
     QObject::connect(&vigia, &QTimer::timeout, [&] {
-        if (cortada || !traspasos_->IBTransaccionTraspasos.isActive())
-            return;
-        const int c = contarEnElTraspaso(QStringLiteral("SELECT COUNT(*) FROM CONTRATOSCABECERA WHERE IDCONTRATOSTIPOS = 900"));
-        const int v = contarEnElTraspaso(
-            QStringLiteral("SELECT COUNT(*) FROM CONTRATOSVENCIMIENTOS WHERE OBSERVACIONES = 'Traspasado desde Kelvo'"));
-        if (!GetParam().cortarCon(c, v))
-            return;
+        if (cortada || !traspasos_->IBTransaccionTraspasos.isActive()) return;
+        const int c =
+            contarEnElTraspaso(QStringLiteral("SELECT COUNT(*) FROM CONTRATOSCABECERA WHERE IDCONTRATOSTIPOS = 900"));
+        const int v = contarEnElTraspaso(QStringLiteral(
+            "SELECT COUNT(*) FROM CONTRATOSVENCIMIENTOS WHERE OBSERVACIONES = 'Traspasado desde Kelvo'"));
+        if (!GetParam().cortarCon(c, v)) return;
         ejecutar(QStringLiteral("DELETE FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID = %1").arg(sesion));
         cortada = true;
     });
@@ -480,7 +476,8 @@ TEST_P(ConexionPerdida, ElTraspasoSeDetieneConUnMensajeYNoQuedaNada)
     // Seen by another user: nothing of the run.
     EXPECT_EQ(contratos(), 0);
     EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM CONTRATOSVENCIMIENTOS WHERE OBSERVACIONES = "
-                                    "'Traspasado desde Kelvo'")), 0);
+                                    "'Traspasado desde Kelvo'")),
+              0);
 }
 
 // The fault table's import: each fault at its first contract written; the

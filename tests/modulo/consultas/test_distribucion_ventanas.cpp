@@ -49,8 +49,8 @@ using tarvo::test::Control;
 namespace {
 
 // Acts on the next modal dialog of class D once it shows (exec() waits meanwhile).
-template <class D> void CuandoSeAbra(std::function<void(D &)> Accion)
-{
+template <class D>
+void CuandoSeAbra(std::function<void(D &)> Accion) {
     auto *t = new QTimer;
     t->setInterval(5);
     QObject::connect(t, &QTimer::timeout, [t, Accion] {
@@ -73,8 +73,7 @@ struct NavegacionAnotada : INavegacion {
 };
 
 // Types a code into a lookup edit and leaves it, as a user would.
-void Teclear(TqvDBEditLookup *e, const QString &Texto)
-{
+void Teclear(TqvDBEditLookup *e, const QString &Texto) {
     e->setFocus();
     e->setText(Texto);
     e->DoExit();
@@ -82,23 +81,24 @@ void Teclear(TqvDBEditLookup *e, const QString &Texto)
 
 class VentanasDistribucion : public DatosComunesPrueba {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         DatosComunesPrueba::SetUp();
         ASSERT_GT(CrearContratosDemo(*comunes_), 0);
         DatosSesion->IBTransaccion.commitRetaining();
-        ejecutar("INSERT INTO CONTRATOSFORMADISTRIBUCION (IDCONTRATOSFORMADISTRIBUCION, CODIGO, NOMBRE, EMPRESA) "
-                 "VALUES (901, 'FURG', 'Reparto en furgoneta', 1)");
-        ejecutar("INSERT INTO CONTRATOSFORMADISTRIBUCION (IDCONTRATOSFORMADISTRIBUCION, CODIGO, NOMBRE, EMPRESA) "
-                 "VALUES (902, 'CORR', 'Correo', 1)");
-        ejecutar("EXECUTE BLOCK AS DECLARE I INTEGER = 0; DECLARE ID INTEGER; BEGIN "
-                 "FOR SELECT IDENVIOS FROM CONTRATOSENVIOS ORDER BY IDENVIOS INTO :ID DO BEGIN I = I + 1; "
-                 "UPDATE CONTRATOSENVIOS SET ORDEN = :I, ENVIARSN = 1, IDFORMADISTRIBUCION = 901, IDRUTA = 1 "
-                 "WHERE IDENVIOS = :ID; END END");
+        ejecutar(
+            "INSERT INTO CONTRATOSFORMADISTRIBUCION (IDCONTRATOSFORMADISTRIBUCION, CODIGO, NOMBRE, EMPRESA) "
+            "VALUES (901, 'FURG', 'Reparto en furgoneta', 1)");
+        ejecutar(
+            "INSERT INTO CONTRATOSFORMADISTRIBUCION (IDCONTRATOSFORMADISTRIBUCION, CODIGO, NOMBRE, EMPRESA) "
+            "VALUES (902, 'CORR', 'Correo', 1)");
+        ejecutar(
+            "EXECUTE BLOCK AS DECLARE I INTEGER = 0; DECLARE ID INTEGER; BEGIN "
+            "FOR SELECT IDENVIOS FROM CONTRATOSENVIOS ORDER BY IDENVIOS INTO :ID DO BEGIN I = I + 1; "
+            "UPDATE CONTRATOSENVIOS SET ORDEN = :I, ENVIARSN = 1, IDFORMADISTRIBUCION = 901, IDRUTA = 1 "
+            "WHERE IDENVIOS = :ID; END END");
         ui::DialogService::instance().clearRecord();
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         ventana_.reset();
         DatosComunesPrueba::TearDown();
     }
@@ -107,8 +107,7 @@ protected:
     int idActual() { return l().fieldByName("IDCONTRATOSENVIOS").asInteger(); }
 
     // The window shown, its selection answered by Accion once it opens by itself.
-    void Abrir(std::function<void(TFormSeleccionDireccionRutaOrden &)> Accion)
-    {
+    void Abrir(std::function<void(TFormSeleccionDireccionRutaOrden &)> Accion) {
         bool hecho = false;
         CuandoSeAbra<TFormSeleccionDireccionRutaOrden>([&](TFormSeleccionDireccionRutaOrden &d) {
             Accion(d);
@@ -120,14 +119,12 @@ protected:
         ASSERT_TRUE(QTest::qWaitFor([&] { return hecho && !QApplication::activeModalWidget(); }, 5000));
     }
     // The selection of form FURG on today, through the dialog.
-    static void ElegirFurgoneta(TFormSeleccionDireccionRutaOrden &d)
-    {
+    static void ElegirFurgoneta(TFormSeleccionDireccionRutaOrden &d) {
         Teclear(Control<TqvDBEditLookup>(d, "qvDBEditLookupTipoDistribucion"), "FURG");
         Control<QPushButton>(d, "btnRenovar")->click();
     }
     int total() { return Control<QLineEdit>(ventana_, "qvDBEditTotalIncIPC")->text().toInt(); }
-    QStringList titulos()
-    {
+    QStringList titulos() {
         QStringList r;
         for (const ui::ShownDialog &d : ui::DialogService::instance().record()) r << d.title;
         return r;
@@ -136,8 +133,7 @@ protected:
     std::unique_ptr<TFormConsultasDistribucionOrden> ventana_;
 };
 
-TEST_F(VentanasDistribucion, LaSeleccionSePuedeCancelarSinCambiarNada)
-{
+TEST_F(VentanasDistribucion, LaSeleccionSePuedeCancelarSinCambiarNada) {
     // Without a form "Previsualizar" says so and keeps the dialog; "Cancelar" leaves.
     ui::DialogService::instance().setScript({ui::Answer::OK});
     Abrir([](TFormSeleccionDireccionRutaOrden &d) {
@@ -155,8 +151,9 @@ TEST_F(VentanasDistribucion, LaSeleccionSePuedeCancelarSinCambiarNada)
     EXPECT_FALSE(ventana_->DatosModificadosSN());
 
     // A form chosen: its addresses; cancelling the next selection keeps them.
-    const int vigentes = contar("SELECT COUNT(*) FROM CONTRATOSENVIOS E JOIN CONTRATOSFICHA F ON F.IDCONTRATOSFICHA = "
-                                "E.IDCONTRATOSFICHA WHERE F.FECHAINICIO <= CAST('TODAY' AS DATE) AND F.FECHAFIN >= CAST('TODAY' AS DATE)");
+    const int vigentes = contar(
+        "SELECT COUNT(*) FROM CONTRATOSENVIOS E JOIN CONTRATOSFICHA F ON F.IDCONTRATOSFICHA = "
+        "E.IDCONTRATOSFICHA WHERE F.FECHAINICIO <= CAST('TODAY' AS DATE) AND F.FECHAFIN >= CAST('TODAY' AS DATE)");
     ASSERT_GE(vigentes, 8);
     CuandoSeAbra<TFormSeleccionDireccionRutaOrden>(ElegirFurgoneta);
     Control<QToolButton>(ventana_, "SpeedButtonSeleccionConsulta")->click();
@@ -174,8 +171,7 @@ TEST_F(VentanasDistribucion, LaSeleccionSePuedeCancelarSinCambiarNada)
     EXPECT_EQ(total(), vigentes);
 }
 
-TEST_F(VentanasDistribucion, CadaCambioDelUsuarioPreguntaAlSalir)
-{
+TEST_F(VentanasDistribucion, CadaCambioDelUsuarioPreguntaAlSalir) {
     Abrir(ElegirFurgoneta);
     ASSERT_GT(total(), 3);
     // Ticking "Enviar" with the mouse on the current row.
@@ -226,8 +222,7 @@ TEST_F(VentanasDistribucion, CadaCambioDelUsuarioPreguntaAlSalir)
     EstablecerNavegacion(nullptr);
 }
 
-TEST_F(VentanasDistribucion, OtrasFechasOfrecenGuardarAntesDeRecargar)
-{
+TEST_F(VentanasDistribucion, OtrasFechasOfrecenGuardarAntesDeRecargar) {
     Abrir(ElegirFurgoneta);
     l().first();
     const int id = idActual();
@@ -252,8 +247,7 @@ TEST_F(VentanasDistribucion, OtrasFechasOfrecenGuardarAntesDeRecargar)
     EXPECT_EQ(Filtro().FechaFin, Filtro().FechaInicio.addDays(1));
 }
 
-TEST_F(VentanasDistribucion, LaFichaYAnadirDejanLaListaAlDia)
-{
+TEST_F(VentanasDistribucion, LaFichaYAnadirDejanLaListaAlDia) {
     Abrir(ElegirFurgoneta);
     // The card: new remarks and name reach the database, the row and the labels.
     l().first();
@@ -284,8 +278,7 @@ TEST_F(VentanasDistribucion, LaFichaYAnadirDejanLaListaAlDia)
 }
 
 // The card takes an address to another distribution form: it leaves the list's total.
-TEST_F(VentanasDistribucion, LaFichaQueCambiaLaFormaDejaElTotalAlDia)
-{
+TEST_F(VentanasDistribucion, LaFichaQueCambiaLaFormaDejaElTotalAlDia) {
     Abrir(ElegirFurgoneta);
     const int antes = total();
     ASSERT_GT(antes, 1);
@@ -298,8 +291,7 @@ TEST_F(VentanasDistribucion, LaFichaQueCambiaLaFormaDejaElTotalAlDia)
     EXPECT_EQ(total(), antes - 1);
 }
 
-TEST_F(VentanasDistribucion, F3AbreLasObservacionesEnGrande)
-{
+TEST_F(VentanasDistribucion, F3AbreLasObservacionesEnGrande) {
     Abrir(ElegirFurgoneta);
     l().first();
     const int id = idActual();
@@ -323,8 +315,7 @@ TEST_F(VentanasDistribucion, F3AbreLasObservacionesEnGrande)
               QStringLiteral("Timbre 2"));
 }
 
-TEST_F(VentanasDistribucion, AnadirSinRutaConservaLaRuta)
-{
+TEST_F(VentanasDistribucion, AnadirSinRutaConservaLaRuta) {
     // Two addresses on form CORR; two more go there with no route chosen: they keep route 1.
     ejecutar("UPDATE CONTRATOSENVIOS SET IDFORMADISTRIBUCION = 902 WHERE ORDEN IN (1, 2)");
     Abrir([](TFormSeleccionDireccionRutaOrden &d) {
@@ -357,8 +348,7 @@ TEST_F(VentanasDistribucion, AnadirSinRutaConservaLaRuta)
     EXPECT_EQ(contar("SELECT COUNT(*) FROM CONTRATOSENVIOS WHERE IDFORMADISTRIBUCION = 902 AND IDRUTA = 1"), 4);
 }
 
-TEST_F(VentanasDistribucion, FormaYRutaCeroSeGuardanVacias)
-{
+TEST_F(VentanasDistribucion, FormaYRutaCeroSeGuardanVacias) {
     Abrir(ElegirFurgoneta);
     l().first();
     const int id = idActual();
@@ -370,17 +360,18 @@ TEST_F(VentanasDistribucion, FormaYRutaCeroSeGuardanVacias)
     ui::DialogService::instance().setScript({ui::Answer::OK, ui::Answer::OK});
     Control<QPushButton>(ventana_, "Button5")->click();
     EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM CONTRATOSENVIOS WHERE IDENVIOS = %1 AND "
-                                    "IDFORMADISTRIBUCION IS NULL AND IDRUTA IS NULL").arg(id)),
+                                    "IDFORMADISTRIBUCION IS NULL AND IDRUTA IS NULL")
+                         .arg(id)),
               1);
 }
 
-TEST_F(VentanasDistribucion, GuardarRechazadoNoEscribeNadaYConservaElFiltro)
-{
+TEST_F(VentanasDistribucion, GuardarRechazadoNoEscribeNadaYConservaElFiltro) {
     Abrir(ElegirFurgoneta);
     ASSERT_GE(total(), 8);
     ejecutar("CREATE EXCEPTION E_NO_ORDEN 'Posición rechazada'");
-    ejecutar("CREATE TRIGGER T_NO_ORDEN FOR CONTRATOSENVIOS BEFORE UPDATE AS BEGIN "
-             "IF (NEW.ORDEN = 5) THEN EXCEPTION E_NO_ORDEN; END");
+    ejecutar(
+        "CREATE TRIGGER T_NO_ORDEN FOR CONTRATOSENVIOS BEFORE UPDATE AS BEGIN "
+        "IF (NEW.ORDEN = 5) THEN EXCEPTION E_NO_ORDEN; END");
     const int antes = contar("SELECT SUM(ORDEN) FROM CONTRATOSENVIOS");
     Control<QPushButton>(ventana_, "Button4")->click();  // renumber: no change, the rows are 1..n already
     ASSERT_TRUE(l().locate("ORDEN", 1));
@@ -525,8 +516,7 @@ TEST_F(VentanasDistribucion, LasEtiquetasDeUnaRutaSinEnviosLoDicen) {
         << textos.front().toStdString();
 }
 
-TEST_F(VentanasDistribucion, MoverAPosicionCompruebaElNumero)
-{
+TEST_F(VentanasDistribucion, MoverAPosicionCompruebaElNumero) {
     Abrir(ElegirFurgoneta);
     ASSERT_TRUE(l().locate("ORDEN", 8));
     const int id = idActual();
@@ -553,8 +543,7 @@ TEST_F(VentanasDistribucion, MoverAPosicionCompruebaElNumero)
     EXPECT_TRUE(ventana_->DatosModificadosSN());
 }
 
-TEST_F(VentanasDistribucion, ZonaDelClienteSoloCambiaSiSeElige)
-{
+TEST_F(VentanasDistribucion, ZonaDelClienteSoloCambiaSiSeElige) {
     Abrir(ElegirFurgoneta);
     l().first();
     const int cliente = l().fieldByName("IDCLIENTE").asInteger();
@@ -650,22 +639,25 @@ namespace {
 
 class ConsultaDirecciones : public DatosComunesPrueba {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         DatosComunesPrueba::SetUp();
         ASSERT_GT(CrearContratosDemo(*comunes_), 0);
         DatosSesion->IBTransaccion.commitRetaining();
-        ejecutar("INSERT INTO CONTRATOSFORMADISTRIBUCION (IDCONTRATOSFORMADISTRIBUCION, CODIGO, NOMBRE, EMPRESA) "
-                 "VALUES (901, 'FURG', 'Reparto en furgoneta', 1)");
+        ejecutar(
+            "INSERT INTO CONTRATOSFORMADISTRIBUCION (IDCONTRATOSFORMADISTRIBUCION, CODIGO, NOMBRE, EMPRESA) "
+            "VALUES (901, 'FURG', 'Reparto en furgoneta', 1)");
         primero_ = valor("SELECT MIN(IDENVIOS) FROM CONTRATOSENVIOS").toInt();
-        segundo_ = valor(QStringLiteral("SELECT MIN(IDENVIOS) FROM CONTRATOSENVIOS WHERE IDENVIOS > %1").arg(primero_)).toInt();
+        segundo_ = valor(QStringLiteral("SELECT MIN(IDENVIOS) FROM CONTRATOSENVIOS WHERE IDENVIOS > %1").arg(primero_))
+                       .toInt();
         ejecutar("UPDATE CONTRATOSENVIOS SET IDFORMADISTRIBUCION = NULL, APLICARVACACIONESSN = 0");
-        ejecutar(QStringLiteral("UPDATE CONTRATOSENVIOS SET IDFORMADISTRIBUCION = 901 WHERE IDENVIOS = %1").arg(primero_));
+        ejecutar(
+            QStringLiteral("UPDATE CONTRATOSENVIOS SET IDFORMADISTRIBUCION = 901 WHERE IDENVIOS = %1").arg(primero_));
         // Both on holiday over the next days; only the first has somewhere else to be sent.
-        ejecutar(QStringLiteral("UPDATE CONTRATOSENVIOS SET APLICARVACACIONESSN = 1, FECHAINICIOVACACIONES = "
-                                "CAST('TODAY' AS DATE) - 3, FECHAFINVACACIONES = CAST('TODAY' AS DATE) + 10, "
-                                "DIRECCIONVACACIONES = 'C/ Playa, 1', LOCALIDADVACACIONES = 'GANDIA' WHERE IDENVIOS = %1")
-                     .arg(primero_));
+        ejecutar(
+            QStringLiteral("UPDATE CONTRATOSENVIOS SET APLICARVACACIONESSN = 1, FECHAINICIOVACACIONES = "
+                           "CAST('TODAY' AS DATE) - 3, FECHAFINVACACIONES = CAST('TODAY' AS DATE) + 10, "
+                           "DIRECCIONVACACIONES = 'C/ Playa, 1', LOCALIDADVACACIONES = 'GANDIA' WHERE IDENVIOS = %1")
+                .arg(primero_));
         ejecutar(QStringLiteral("UPDATE CONTRATOSENVIOS SET APLICARVACACIONESSN = 1, FECHAINICIOVACACIONES = "
                                 "CAST('TODAY' AS DATE) - 3, FECHAFINVACACIONES = CAST('TODAY' AS DATE) + 10, "
                                 "DIRECCIONVACACIONES = NULL WHERE IDENVIOS = %1")
@@ -676,13 +668,11 @@ protected:
         ventana_->show();
         QApplication::processEvents();
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         ventana_.reset();
         DatosComunesPrueba::TearDown();
     }
-    QList<int> listados()
-    {
+    QList<int> listados() {
         QList<int> r;
         db::DataSet &q = ventana_->Consulta();
         for (q.first(); !q.eof(); q.next()) r << q.fieldByName("IDENVIOS").asInteger();
@@ -693,8 +683,7 @@ protected:
     std::unique_ptr<TFormConsultasDistribucion> ventana_;
 };
 
-TEST_F(ConsultaDirecciones, EtiquetasConVacacionesYCopias)
-{
+TEST_F(ConsultaDirecciones, EtiquetasConVacacionesYCopias) {
     // Nothing to print before the first selection.
     Control<QToolButton>(ventana_, "SpeedButtonListadoConsulta")->click();
     EXPECT_FALSE(comunes_->RxEtiquetas.active() && !comunes_->RxEtiquetas.isEmpty());
@@ -728,8 +717,7 @@ TEST_F(ConsultaDirecciones, EtiquetasConVacacionesYCopias)
     EXPECT_FALSE(etiquetas.contains(segundo_));
 }
 
-TEST_F(ConsultaDirecciones, TresCodigosConUnoVacioIncluyeLasDireccionesSinForma)
-{
+TEST_F(ConsultaDirecciones, TresCodigosConUnoVacioIncluyeLasDireccionesSinForma) {
     Control<QCheckBox>(ventana_, "CheckBoxDistribucionTodos")->setChecked(false);
     Control<QRadioButton>(ventana_, "suiRadioButtonDistriTres")->setChecked(true);
     Control<QLineEdit>(ventana_, "EditDistri1")->setText("FURG");
@@ -744,8 +732,7 @@ TEST_F(ConsultaDirecciones, TresCodigosConUnoVacioIncluyeLasDireccionesSinForma)
     EXPECT_TRUE(ui::DialogService::instance().record().isEmpty());
 }
 
-TEST_F(ConsultaDirecciones, ExcelDeLaEmpresaRestringidaSoloDaLaDireccion)
-{
+TEST_F(ConsultaDirecciones, ExcelDeLaEmpresaRestringidaSoloDaLaDireccion) {
     Control<QToolButton>(ventana_, "SpeedButtonSeleccionConsulta")->click();
     ASSERT_TRUE(ventana_->Consulta().active());
     const QString nif = comunes_->qEmpresas.fieldByName("NIF").asString();

@@ -38,8 +38,8 @@ TEST_F(GuionConsultas, CadaVentanaSeAbreSeleccionaYSeCaptura) {
     };
     const Ventana ventanas[] = {
         {"lateral Vencimientos", "FormConsultasVencimientosClientes", "vencimientos", false},
-        {"menu Consultas/Clientes/Clientes y Vencimientos", "FormConsultasClientesVencimientos", "clientes_vencimientos",
-         true},
+        {"menu Consultas/Clientes/Clientes y Vencimientos", "FormConsultasClientesVencimientos",
+         "clientes_vencimientos", true},
         {"menu Consultas/Clientes/Clientes General", "FormConsultasClientesGeneral", "clientes_general", true},
         {"menu Consultas/Clientes/Clientes y Conceptos", "FormConsultasClientesConceptos", "clientes_conceptos", true},
         {"menu Consultas/Conceptos", "FormConsultasConceptosClientes", "conceptos", false},
@@ -92,10 +92,13 @@ TEST_F(GuionConsultas, CadaVentanaSeAbreSeleccionaYSeCaptura) {
 // one customer that holds it into both ends of the range.
 TEST_F(GuionConsultas, LasPaginasInferioresYLaVentanaDeBusquedaSeManejanPorGuion) {
     ASSERT_EQ(kelvo({QStringLiteral("demo"), bd()}, {}), 0);
-    const QString codigo = tarvo::test::ValorEnBase(bd(), QStringLiteral(
-        "SELECT FIRST 1 CODIGO FROM CLIENTES WHERE NIF <> '' ORDER BY CODIGO DESC")).toString();
-    const QString nif = tarvo::test::ValorEnBase(bd(), QStringLiteral(
-        "SELECT NIF FROM CLIENTES WHERE CODIGO = '%1'").arg(codigo)).toString();
+    const QString codigo =
+        tarvo::test::ValorEnBase(
+            bd(), QStringLiteral("SELECT FIRST 1 CODIGO FROM CLIENTES WHERE NIF <> '' ORDER BY CODIGO DESC"))
+            .toString();
+    const QString nif =
+        tarvo::test::ValorEnBase(bd(), QStringLiteral("SELECT NIF FROM CLIENTES WHERE CODIGO = '%1'").arg(codigo))
+            .toString();
     ASSERT_FALSE(nif.isEmpty());
     const QString v = QStringLiteral("FormConsultasClientesConceptos");
     const QStringList guion{
@@ -124,15 +127,15 @@ TEST_F(GuionConsultas, LasPaginasInferioresYLaVentanaDeBusquedaSeManejanPorGuion
     QString salida, errores;
     EXPECT_EQ(kelvo({QStringLiteral("lanzar"), bd()}, guion, &salida, &errores), 0) << errores.toStdString();
     EXPECT_FALSE(errores.contains(QStringLiteral("TARVO_UI_SCRIPT"))) << errores.toStdString();
-    EXPECT_EQ(salida.split(QLatin1Char('\n'), Qt::SkipEmptyParts),
-              (QStringList{v + QStringLiteral("/PageControlModoConsultaInferior\tMas Selección"),
-                           QStringLiteral("qvScan/LabelF2\t   F2\\nCódigo"),
-                           QStringLiteral("qvScan/LabelF4\t   F4\\nNombre"),
-                           QStringLiteral("qvScan/LabelBuscarPor\tScan por N.I.F."),
-                           QStringLiteral("qvScan/StaticTextNumeroRegistros\tNº Reg: 1"),
-                           QStringLiteral("qvScan/qvDBGridScan\t") + codigo,
-                           v + QStringLiteral("/qvDBEditLookupClienteDesde\t") + codigo,
-                           v + QStringLiteral("/qvDBEditLookupClienteHasta\t") + codigo}));
+    EXPECT_EQ(
+        salida.split(QLatin1Char('\n'), Qt::SkipEmptyParts),
+        (QStringList{v + QStringLiteral("/PageControlModoConsultaInferior\tMas Selección"),
+                     QStringLiteral("qvScan/LabelF2\t   F2\\nCódigo"), QStringLiteral("qvScan/LabelF4\t   F4\\nNombre"),
+                     QStringLiteral("qvScan/LabelBuscarPor\tScan por N.I.F."),
+                     QStringLiteral("qvScan/StaticTextNumeroRegistros\tNº Reg: 1"),
+                     QStringLiteral("qvScan/qvDBGridScan\t") + codigo,
+                     v + QStringLiteral("/qvDBEditLookupClienteDesde\t") + codigo,
+                     v + QStringLiteral("/qvDBEditLookupClienteHasta\t") + codigo}));
 }
 
 // The long runs of the due-date window on many due dates keep the program alive:
@@ -179,12 +182,18 @@ TEST_F(GuionConsultas, LasTareasLargasNoDetienenLaVentana) {
                                    &lineas);
     ASSERT_EQ(lineas.size(), 1) << salida.toStdString();
     // The preview shows the whole list: 20,000 due dates and the demo's, some 500 pages.
-    EXPECT_TRUE(lineas[0].startsWith(QStringLiteral("QRStandardPreview/EstadoPagina\tPágina 1 de "))) << lineas[0].toStdString();
+    EXPECT_TRUE(lineas[0].startsWith(QStringLiteral("QRStandardPreview/EstadoPagina\tPágina 1 de ")))
+        << lineas[0].toStdString();
     EXPECT_GT(lineas[0].section(QLatin1Char(' '), -1).toInt(), 400) << lineas[0].toStdString();
-    EXPECT_EQ(tarvo::test::ValorEnBase(bd(), QStringLiteral(
-                  "SELECT COUNT(*) FROM CONTRATOSVENCIMIENTOS V JOIN CONTRATOSFICHA F ON F.IDCONTRATOSFICHA = V.IDCONTRATOSFICHA "
-                  "JOIN CONTRATOSCABECERA C ON C.IDCONTRATOSCABECERA = F.IDCONTRATOSCABECERA JOIN CONTRATOSTIPOS T "
-                  "ON T.IDCONTRATOSTIPOS = C.IDCONTRATOSTIPOS WHERE T.CODIGO = 'VOL' AND V.CONFIRMADO = 0")).toInt(), 0);
+    EXPECT_EQ(
+        tarvo::test::ValorEnBase(
+            bd(), QStringLiteral(
+                      "SELECT COUNT(*) FROM CONTRATOSVENCIMIENTOS V JOIN CONTRATOSFICHA F ON F.IDCONTRATOSFICHA = "
+                      "V.IDCONTRATOSFICHA "
+                      "JOIN CONTRATOSCABECERA C ON C.IDCONTRATOSCABECERA = F.IDCONTRATOSCABECERA JOIN CONTRATOSTIPOS T "
+                      "ON T.IDCONTRATOSTIPOS = C.IDCONTRATOSTIPOS WHERE T.CODIGO = 'VOL' AND V.CONFIRMADO = 0"))
+            .toInt(),
+        0);
 }
 
 using tarvo::test::TextoPdf;
@@ -202,20 +211,40 @@ TEST_F(GuionConsultas, ElListadoYElExcelDeCadaVentana) {
         QStringList textos;
     };
     const Caso casos[] = {
-        {"menu Consultas/Vencimientos/Vencimientos General", "FormConsultasVencimientosClientes", "vencimientos_fecha",
-         {}, {"Vencimientos por fecha", "Fact.", "DEMO-00", "Total registros: ", " €"}},
-        {"menu Consultas/Vencimientos/Vencimientos General", "FormConsultasVencimientosClientes", "vencimientos_periodo",
+        {"menu Consultas/Vencimientos/Vencimientos General",
+         "FormConsultasVencimientosClientes",
+         "vencimientos_fecha",
+         {},
+         {"Vencimientos por fecha", "Fact.", "DEMO-00", "Total registros: ", " €"}},
+        {"menu Consultas/Vencimientos/Vencimientos General",
+         "FormConsultasVencimientosClientes",
+         "vencimientos_periodo",
          {"marca FormConsultasVencimientosClientes/RadioButtonOrdenarPeriodo 1"},
          {"Vencimientos por periodo", "Periodo 20", "Fact.", "DEMO-00", "Total registros: "}},
-        {"menu Consultas/Clientes/Clientes y Vencimientos", "FormConsultasClientesVencimientos", "clientes_vencimientos",
-         {}, {"Vencimientos de los contratos por", "Mes", "DEMO-00", "Registros: ", "Total registros: ", " €"}},
-        {"menu Consultas/Clientes/Clientes General", "FormConsultasClientesGeneral", "clientes_general", {},
+        {"menu Consultas/Clientes/Clientes y Vencimientos",
+         "FormConsultasClientesVencimientos",
+         "clientes_vencimientos",
+         {},
+         {"Vencimientos de los contratos por", "Mes", "DEMO-00", "Registros: ", "Total registros: ", " €"}},
+        {"menu Consultas/Clientes/Clientes General",
+         "FormConsultasClientesGeneral",
+         "clientes_general",
+         {},
          {"Clientes con contrato", "Firma", "DEMO-001", "Total registros: ", " €"}},
-        {"menu Consultas/Clientes/Clientes y Conceptos", "FormConsultasClientesConceptos", "clientes_conceptos", {},
+        {"menu Consultas/Clientes/Clientes y Conceptos",
+         "FormConsultasClientesConceptos",
+         "clientes_conceptos",
+         {},
          {"Conceptos de los clientes", "Artículo", "DEMO-001", "Total registros: "}},
-        {"menu Consultas/Conceptos", "FormConsultasConceptosClientes", "conceptos", {},
+        {"menu Consultas/Conceptos",
+         "FormConsultasConceptosClientes",
+         "conceptos",
+         {},
          {"Conceptos con sus clientes", "Cantidad", "Total registros: ", " €"}},
-        {"menu Consultas/Vencimientos/Planning Anual", "FormConsultasVencimientosPlanning", "planning", {},
+        {"menu Consultas/Vencimientos/Planning Anual",
+         "FormConsultasVencimientosPlanning",
+         "planning",
+         {},
          {"Planning anual", "Nombre cliente", "DEMO-00", "Total registros: "}},
     };
     QStringList guion, respuestas;
@@ -227,24 +256,26 @@ TEST_F(GuionConsultas, ElListadoYElExcelDeCadaVentana) {
               << QStringLiteral("espera FormImprimirListado") << QStringLiteral("marca RadioPantalla 1")
               << QStringLiteral("pulsa BitBtnAceptar") << QStringLiteral("espera QRStandardPreview")
               << QStringLiteral("pulsa QRStandardPreview/BotonGuardar")
-              << QStringLiteral("pulsa QRStandardPreview/BotonCerrar")
-              << QStringLiteral("pulsa %1/SpeedButton1").arg(v) << QStringLiteral("espera FormExportacionExcell")
-              << QStringLiteral("pulsa ButtonPasaraVisualizarTodas") << QStringLiteral("pulsa btnAceptar")
-              << QStringLiteral("pulsa %1/SpeedButtonCerrar").arg(v);
+              << QStringLiteral("pulsa QRStandardPreview/BotonCerrar") << QStringLiteral("pulsa %1/SpeedButton1").arg(v)
+              << QStringLiteral("espera FormExportacionExcell") << QStringLiteral("pulsa ButtonPasaraVisualizarTodas")
+              << QStringLiteral("pulsa btnAceptar") << QStringLiteral("pulsa %1/SpeedButtonCerrar").arg(v);
         respuestas << QStringLiteral("text:%1/%2.pdf").arg(home(), QLatin1String(c.pdf))
                    << QStringLiteral("text:%1/%2.xlsx").arg(home(), QLatin1String(c.pdf)) << QStringLiteral("No");
     }
     guion << QStringLiteral("salir");
     QString salida, errores;
-    EXPECT_EQ(kelvo({QStringLiteral("lanzar"), bd()}, guion, &salida, &errores, respuestas), 0) << errores.toStdString();
+    EXPECT_EQ(kelvo({QStringLiteral("lanzar"), bd()}, guion, &salida, &errores, respuestas), 0)
+        << errores.toStdString();
     EXPECT_FALSE(errores.contains(QStringLiteral("TARVO_UI_SCRIPT"))) << errores.toStdString();
     for (const Caso &c : casos) {
         SCOPED_TRACE(c.pdf);
         const QString texto = TextoPdf(home() + QStringLiteral("/%1.pdf").arg(QLatin1String(c.pdf)));
-        for (const QString &t : c.textos) EXPECT_TRUE(texto.contains(t)) << t.toStdString() << "\n" << texto.toStdString();
+        for (const QString &t : c.textos)
+            EXPECT_TRUE(texto.contains(t)) << t.toStdString() << "\n" << texto.toStdString();
         EXPECT_FALSE(texto.contains(QStringLiteral("Total registros: 0"))) << texto.toStdString();
         // The workbook: a title row and as many rows as the listing counted.
-        const QRegularExpressionMatch total = QRegularExpression(QStringLiteral("Total registros: (\\d+)")).match(texto);
+        const QRegularExpressionMatch total =
+            QRegularExpression(QStringLiteral("Total registros: (\\d+)")).match(texto);
         ASSERT_TRUE(total.hasMatch());
         const xlsxtest::Libro libro(home() + QStringLiteral("/%1.xlsx").arg(QLatin1String(c.pdf)));
         ASSERT_TRUE(libro.valido());

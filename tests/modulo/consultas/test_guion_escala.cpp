@@ -83,9 +83,9 @@ TEST_F(VentanasAEscala, NingunaAccionDetieneLaVentana) {
     {
         SCOPED_TRACE("distribucion");
         const QStringList salida = Ejecutar(QStringLiteral("distribucion"));
-        Comprobar(salida, {"inicio", "abrir", "Selección", "Renumerar", "Mover a Posición", "GUARDAR", "ruta",
-                           "abrir la ficha", "aceptar la ficha", "abrir Añadir Dirección", "Marcar Todos",
-                           "aceptar Añadir Dirección"});
+        Comprobar(salida,
+                  {"inicio", "abrir", "Selección", "Renumerar", "Mover a Posición", "GUARDAR", "ruta", "abrir la ficha",
+                   "aceptar la ficha", "abrir Añadir Dirección", "Marcar Todos", "aceptar Añadir Dirección"});
         EXPECT_EQ(Valor(salida, QStringLiteral("qvDBEditTotalIncIPC")).toInt(), enFurgoneta);
         // Saved: the FURG addresses numbered 1..n once each, the moved one first.
         EXPECT_EQ(ValorBd(QStringLiteral("SELECT COUNT(DISTINCT E.ORDEN) FROM CONTRATOSENVIOS E JOIN "
@@ -101,15 +101,17 @@ TEST_F(VentanasAEscala, NingunaAccionDetieneLaVentana) {
         SCOPED_TRACE("contratos");
         const QStringList salida = Ejecutar(QStringLiteral("contratos_anios"));
         Comprobar(salida, {"", "abrir la ventana", "la lista", "Todos los Años"});
-        EXPECT_EQ(Valor(salida, QStringLiteral("StaticTextLista")).toInt(),
-                  ValorBd(QStringLiteral("SELECT COUNT(*) FROM CONTRATOSCABECERA C JOIN CONTRATOSTIPOS T ON "
-                                         "T.IDCONTRATOSTIPOS = C.IDCONTRATOSTIPOS WHERE T.EMPRESA = 1 AND C.BORRADO = 0"))
-                      .toInt());
-        EXPECT_EQ(Valor(salida, QStringLiteral("StaticTextLista"), 1).toInt(),
-                  ValorBd(QStringLiteral("SELECT COUNT(*) FROM CONTRATOSFICHA F JOIN CONTRATOSCABECERA C ON "
-                                         "C.IDCONTRATOSCABECERA = F.IDCONTRATOSCABECERA JOIN CONTRATOSTIPOS T ON "
-                                         "T.IDCONTRATOSTIPOS = C.IDCONTRATOSTIPOS WHERE T.EMPRESA = 1 AND C.BORRADO = 0"))
-                      .toInt());
+        EXPECT_EQ(
+            Valor(salida, QStringLiteral("StaticTextLista")).toInt(),
+            ValorBd(QStringLiteral("SELECT COUNT(*) FROM CONTRATOSCABECERA C JOIN CONTRATOSTIPOS T ON "
+                                   "T.IDCONTRATOSTIPOS = C.IDCONTRATOSTIPOS WHERE T.EMPRESA = 1 AND C.BORRADO = 0"))
+                .toInt());
+        EXPECT_EQ(
+            Valor(salida, QStringLiteral("StaticTextLista"), 1).toInt(),
+            ValorBd(QStringLiteral("SELECT COUNT(*) FROM CONTRATOSFICHA F JOIN CONTRATOSCABECERA C ON "
+                                   "C.IDCONTRATOSCABECERA = F.IDCONTRATOSCABECERA JOIN CONTRATOSTIPOS T ON "
+                                   "T.IDCONTRATOSTIPOS = C.IDCONTRATOSTIPOS WHERE T.EMPRESA = 1 AND C.BORRADO = 0"))
+                .toInt());
     }
     {
         SCOPED_TRACE("excel");

@@ -77,7 +77,8 @@ TEST_F(GuionPlantillas, VerExportarYElUltimoFormulario) {
     const QString dialogos = QString::fromUtf8(log.readAll());
     EXPECT_TRUE(dialogos.contains("El Proceso de Exportación se ha realizado correctamente")) << dialogos.toStdString();
     EXPECT_TRUE(dialogos.contains("porque es el último formulario de su tipo.")) << dialogos.toStdString();
-    for (const char *f : {"MantenimientoListados", "VistaPreviaListado", "ExportacionGlobal", "MantenimientoFormularios"}) {
+    for (const char *f :
+         {"MantenimientoListados", "VistaPreviaListado", "ExportacionGlobal", "MantenimientoFormularios"}) {
         const QImage img(art + "/" + QLatin1String(f) + ".png");
         EXPECT_FALSE(img.isNull()) << f;
         EXPECT_GT(img.width(), 400) << f;
@@ -143,15 +144,16 @@ TEST_F(GuionPlantillas, ListadoYContratoDeLaDemoEnPdf) {
     EXPECT_FALSE(errores.contains("TARVO_UI_SCRIPT")) << errores.toStdString();
 
     const QString textoListado = TextoPdf(listado);
-    for (const char *t : {"Mantenimientos Levante", "Contratos", "DEMO-001", "Mantenimiento de ascensores", "Clínica Dental Turia",
-                          "Tipo MANT - Mantenimiento de instalaciones", "Seguridad y protección", "Página 1 de 1",
-                          "Total registros: 24"})  // the demo's first company: 8 contracts plus 16 of its history
+    for (const char *t :
+         {"Mantenimientos Levante", "Contratos", "DEMO-001", "Mantenimiento de ascensores", "Clínica Dental Turia",
+          "Tipo MANT - Mantenimiento de instalaciones", "Seguridad y protección", "Página 1 de 1",
+          "Total registros: 24"})  // the demo's first company: 8 contracts plus 16 of its history
         EXPECT_TRUE(textoListado.contains(QString::fromUtf8(t))) << t << "\n" << textoListado.toStdString();
 
     const QString textoContrato = TextoPdf(contrato);
     // No contract is loaded outside the contract window: the form shows the company's heading.
-    for (const char *t : {"MANTENIMIENTOS LEVANTE, S.L.", "CONTRATO DE SERVICIO", "Av. de Aragón, 30, 4º",
-                          "Página 1 de 1"})
+    for (const char *t :
+         {"MANTENIMIENTOS LEVANTE, S.L.", "CONTRATO DE SERVICIO", "Av. de Aragón, 30, 4º", "Página 1 de 1"})
         EXPECT_TRUE(textoContrato.contains(QString::fromUtf8(t))) << t << "\n" << textoContrato.toStdString();
 
     const QString textoFacturar = TextoPdf(facturar);

@@ -26,13 +26,12 @@ protected:
         lineas.append(NumeroLinea());
         if (Valores().first() == QLatin1String("FALLA"))
             throw std::runtime_error(("fallo de " + Valor(1)).toStdString());
-        if (Valores().first() == QLatin1String("CORTO"))
-            Valor(5);
+        if (Valores().first() == QLatin1String("CORTO")) Valor(5);
     }
 };
 
-QString escribir(const QTemporaryDir &dir, const QByteArray &bytes, const QString &nombre = QStringLiteral("datos.txt"))
-{
+QString escribir(const QTemporaryDir &dir, const QByteArray &bytes,
+                 const QString &nombre = QStringLiteral("datos.txt")) {
     const QString ruta = dir.filePath(nombre);
     QFile f(ruta);
     EXPECT_TRUE(f.open(QIODevice::WriteOnly));
@@ -40,11 +39,9 @@ QString escribir(const QTemporaryDir &dir, const QByteArray &bytes, const QStrin
     return ruta;
 }
 
-QByteArray leer(const QString &ruta)
-{
+QByteArray leer(const QString &ruta) {
     QFile f(ruta);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
+    if (!f.open(QIODevice::ReadOnly)) return {};
     return f.readAll();
 }
 
@@ -56,8 +53,7 @@ struct CasoLectura {
 
 class LecturaFichero : public ::testing::TestWithParam<CasoLectura> {};
 
-TEST_P(LecturaFichero, CortaRegistrosYValores)
-{
+TEST_P(LecturaFichero, CortaRegistrosYValores) {
     QTemporaryDir dir;
     ImportadorAnotador imp;
     imp.Importar(escribir(dir, GetParam().fichero), dir.filePath(QStringLiteral("errores.log")), dir.path());
@@ -69,37 +65,36 @@ QByteArray bytes(const char *s, int n) { return QByteArray(s, n); }
 
 INSTANTIATE_TEST_SUITE_P(
     Casos, LecturaFichero,
-    ::testing::Values(
-        CasoLectura{"tabuladores", "A\tB\tC\n", {{"A", "B", "C"}}},
-        CasoLectura{"campo_vacio_en_medio", "A\t\tB\n", {{"A", "", "B"}}},
-        CasoLectura{"tabulador_final", "A\t\n", {{"A"}}},
-        CasoLectura{"primer_campo_vacio", "\tB\n", {{"", "B"}}},
-        CasoLectura{"solo_blancos", "   \tx\n", {{"", "x"}}},
-        CasoLectura{"blancos_finales_fuera_iniciales_no", " A  \t B C \n", {{" A", " B C"}}},
-        CasoLectura{"tabulador_no_es_blanco", "A \t\t \n", {{"A", "", ""}}},
-        CasoLectura{"comillas_literales", "\"A\tB\"\t'c'\n", {{"\"A", "B\"", "'c'"}}},
-        CasoLectura{"crlf", "A\tB\r\nC\r\n", {{"A", "B"}, {"C"}}},
-        CasoLectura{"solo_cr", "A\rB\r", {{"A"}, {"B"}}},
-        CasoLectura{"lineas_vacias_sin_llamada", "A\r\n\r\n\n\nB\n", {{"A"}, {"B"}}},
-        CasoLectura{"ultima_linea_sin_salto_tambien_se_importa", "A\nB", {{"A"}, {"B"}}},
-        CasoLectura{"ultima_linea_sin_salto_tras_cr", "A\r\nB\tC", {{"A"}, {"B", "C"}}},
-        CasoLectura{"fichero_vacio", "", {}},
-        CasoLectura{"acentos_windows_1252", bytes("Jos\xe9 Mu\xf1oz\t\x80 5\tCAMI\xd3N\n", 22),
-                    {{QStringLiteral("José Muñoz"), QStringLiteral("€ 5"), QStringLiteral("CAMIÓN")}}}),
+    ::testing::Values(CasoLectura{"tabuladores", "A\tB\tC\n", {{"A", "B", "C"}}},
+                      CasoLectura{"campo_vacio_en_medio", "A\t\tB\n", {{"A", "", "B"}}},
+                      CasoLectura{"tabulador_final", "A\t\n", {{"A"}}},
+                      CasoLectura{"primer_campo_vacio", "\tB\n", {{"", "B"}}},
+                      CasoLectura{"solo_blancos", "   \tx\n", {{"", "x"}}},
+                      CasoLectura{"blancos_finales_fuera_iniciales_no", " A  \t B C \n", {{" A", " B C"}}},
+                      CasoLectura{"tabulador_no_es_blanco", "A \t\t \n", {{"A", "", ""}}},
+                      CasoLectura{"comillas_literales", "\"A\tB\"\t'c'\n", {{"\"A", "B\"", "'c'"}}},
+                      CasoLectura{"crlf", "A\tB\r\nC\r\n", {{"A", "B"}, {"C"}}},
+                      CasoLectura{"solo_cr", "A\rB\r", {{"A"}, {"B"}}},
+                      CasoLectura{"lineas_vacias_sin_llamada", "A\r\n\r\n\n\nB\n", {{"A"}, {"B"}}},
+                      CasoLectura{"ultima_linea_sin_salto_tambien_se_importa", "A\nB", {{"A"}, {"B"}}},
+                      CasoLectura{"ultima_linea_sin_salto_tras_cr", "A\r\nB\tC", {{"A"}, {"B", "C"}}},
+                      CasoLectura{"fichero_vacio", "", {}},
+                      CasoLectura{"acentos_windows_1252",
+                                  bytes("Jos\xe9 Mu\xf1oz\t\x80 5\tCAMI\xd3N\n", 22),
+                                  {{QStringLiteral("José Muñoz"), QStringLiteral("€ 5"), QStringLiteral("CAMIÓN")}}}),
     [](const ::testing::TestParamInfo<CasoLectura> &i) { return std::string(i.param.nombre); });
 
 struct CasoCodigo {
     const char *nombre;
     QByteArray fichero;
-    QString valor;   // the first value of the first record
-    bool utf8;       // read as UTF-8
+    QString valor;  // the first value of the first record
+    bool utf8;      // read as UTF-8
 };
 
 class CodigoFichero : public ::testing::TestWithParam<CasoCodigo> {};
 
 // A file read as UTF-8 is no failure: the log stays away, so a clean import ends clean.
-TEST_P(CodigoFichero, Utf8SeLeeComoUtf8SinAnotarNada)
-{
+TEST_P(CodigoFichero, Utf8SeLeeComoUtf8SinAnotarNada) {
     QTemporaryDir dir;
     const QString log = dir.filePath(QStringLiteral("e.log"));
     ImportadorAnotador imp;
@@ -114,16 +109,27 @@ TEST_P(CodigoFichero, Utf8SeLeeComoUtf8SinAnotarNada)
 
 INSTANTIATE_TEST_SUITE_P(
     Casos, CodigoFichero,
-    ::testing::Values(
-        CasoCodigo{"utf8", "Pe\xc3\xb1" "a \xe2\x82\xac\tx\nOK\t2\n", QStringLiteral("Peña €"), true},
-        CasoCodigo{"utf8_con_marca", "\xef\xbb\xbfPe\xc3\xb1" "a\nOK\t2\n", QStringLiteral("Peña"), true},
-        CasoCodigo{"marca_sin_mas", "\xef\xbb\xbf" "A\nOK\t2\n", QStringLiteral("A"), true},
-        // A sequence cut by the line break, an overlong form or a surrogate is no UTF-8.
-        CasoCodigo{"windows_1252", "Pe\xf1" "a\nOK\t2\n", QStringLiteral("Peña"), false},
-        CasoCodigo{"secuencia_cortada", "Pe\xc3\nOK\t2\n", QStringLiteral("PeÃ"), false},
-        CasoCodigo{"forma_larga", "\xc0\xafx\nOK\t2\n", QStringLiteral("À¯x"), false},
-        CasoCodigo{"suplente", "\xed\xa0\x80\nOK\t2\n", QStringLiteral("í\u00a0€"), false},
-        CasoCodigo{"solo_ascii", "Pena\nOK\t2\n", QStringLiteral("Pena"), false}),
+    ::testing::Values(CasoCodigo{"utf8",
+                                 "Pe\xc3\xb1"
+                                 "a \xe2\x82\xac\tx\nOK\t2\n",
+                                 QStringLiteral("Peña €"), true},
+                      CasoCodigo{"utf8_con_marca",
+                                 "\xef\xbb\xbfPe\xc3\xb1"
+                                 "a\nOK\t2\n",
+                                 QStringLiteral("Peña"), true},
+                      CasoCodigo{"marca_sin_mas",
+                                 "\xef\xbb\xbf"
+                                 "A\nOK\t2\n",
+                                 QStringLiteral("A"), true},
+                      // A sequence cut by the line break, an overlong form or a surrogate is no UTF-8.
+                      CasoCodigo{"windows_1252",
+                                 "Pe\xf1"
+                                 "a\nOK\t2\n",
+                                 QStringLiteral("Peña"), false},
+                      CasoCodigo{"secuencia_cortada", "Pe\xc3\nOK\t2\n", QStringLiteral("PeÃ"), false},
+                      CasoCodigo{"forma_larga", "\xc0\xafx\nOK\t2\n", QStringLiteral("À¯x"), false},
+                      CasoCodigo{"suplente", "\xed\xa0\x80\nOK\t2\n", QStringLiteral("í\u00a0€"), false},
+                      CasoCodigo{"solo_ascii", "Pena\nOK\t2\n", QStringLiteral("Pena"), false}),
     [](const ::testing::TestParamInfo<CasoCodigo> &i) { return std::string(i.param.nombre); });
 
 // A file that is not the single-byte text of the exports is refused whole, with
@@ -139,8 +145,7 @@ void PrintTo(const CasoRechazado &c, std::ostream *os) { *os << c.nombre; }
 
 class FicheroRechazado : public ::testing::TestWithParam<CasoRechazado> {};
 
-TEST_P(FicheroRechazado, SeRechazaEnteroConUnMensajeClaro)
-{
+TEST_P(FicheroRechazado, SeRechazaEnteroConUnMensajeClaro) {
     QTemporaryDir dir;
     const QString log = dir.filePath(QStringLiteral("e.log"));
     ImportadorAnotador imp;
@@ -159,11 +164,9 @@ TEST_P(FicheroRechazado, SeRechazaEnteroConUnMensajeClaro)
     EXPECT_FALSE(QFile::exists(log));
 }
 
-QByteArray utf16(const QString &texto, bool bigEndian, bool marca)
-{
+QByteArray utf16(const QString &texto, bool bigEndian, bool marca) {
     QByteArray b;
-    if (marca)
-        b += bigEndian ? QByteArray("\xfe\xff", 2) : QByteArray("\xff\xfe", 2);
+    if (marca) b += bigEndian ? QByteArray("\xfe\xff", 2) : QByteArray("\xff\xfe", 2);
     for (const QChar c : texto) {
         const char alto = char(c.unicode() >> 8), bajo = char(c.unicode() & 0xff);
         b += bigEndian ? QByteArray(&alto, 1) + QByteArray(&bajo, 1) : QByteArray(&bajo, 1) + QByteArray(&alto, 1);
@@ -172,8 +175,7 @@ QByteArray utf16(const QString &texto, bool bigEndian, bool marca)
 }
 
 // Bytes of no meaning, the same on every run.
-QByteArray basura(int n, quint32 semilla)
-{
+QByteArray basura(int n, quint32 semilla) {
     QByteArray b;
     quint32 x = semilla;
     while (b.size() < n) {
@@ -195,15 +197,18 @@ INSTANTIATE_TEST_SUITE_P(
         CasoRechazado{"utf16_con_acentos_sin_marca", utf16(QStringLiteral("Peña\tIbáñez\r\n"), false, false), true},
         CasoRechazado{"basura", basura(4096, 7), false},
         // A workbook or a program given in place of the export.
-        CasoRechazado{"libro_comprimido",
-                      QByteArray("PK\x03\x04\x14\x00\x00\x00\x08\x00", 10) + basura(2000, 3), false},
-        CasoRechazado{"texto_con_un_nulo", QByteArray("CTR\t501\r\nCTR\t5\x00" "02\r\n", 19), false}),
+        CasoRechazado{"libro_comprimido", QByteArray("PK\x03\x04\x14\x00\x00\x00\x08\x00", 10) + basura(2000, 3),
+                      false},
+        CasoRechazado{"texto_con_un_nulo",
+                      QByteArray("CTR\t501\r\nCTR\t5\x00"
+                                 "02\r\n",
+                                 19),
+                      false}),
     [](const ::testing::TestParamInfo<CasoRechazado> &i) { return std::string(i.param.nombre); });
 
 // Failures that cannot be written down fail the import: a run that dropped records
 // without a word would pass for a clean one.
-TEST(ImportacionDatos, UnLogQueNoSePuedeEscribirHaceFallarLaImportacion)
-{
+TEST(ImportacionDatos, UnLogQueNoSePuedeEscribirHaceFallarLaImportacion) {
     QTemporaryDir dir;
     const QString log = dir.filePath(QStringLiteral("ErrorContratos.Log"));
     const QString datos = escribir(dir, "OK\t1\nFALLA\tuno\nOK\t2\n");
@@ -214,7 +219,8 @@ TEST(ImportacionDatos, UnLogQueNoSePuedeEscribirHaceFallarLaImportacion)
         ADD_FAILURE() << "la importación ha terminado como si nada";
     } catch (const EImportacionNoRealizada &e) {
         const QString texto = QString::fromUtf8(e.what());
-        EXPECT_TRUE(texto.startsWith(QStringLiteral("1 registro(s) han fallado y no se puede guardar por qué."))) << e.what();
+        EXPECT_TRUE(texto.startsWith(QStringLiteral("1 registro(s) han fallado y no se puede guardar por qué.")))
+            << e.what();
         EXPECT_TRUE(texto.contains(QStringLiteral("ErrorContratos.Log"))) << e.what();
         EXPECT_TRUE(texto.contains(QStringLiteral("tamaño permitido"))) << e.what();
     }
@@ -223,8 +229,7 @@ TEST(ImportacionDatos, UnLogQueNoSePuedeEscribirHaceFallarLaImportacion)
     EXPECT_FALSE(QFile::exists(log));
 }
 
-TEST(ImportacionDatos, UnLogAnteriorQueNoSePuedeBorrarDetieneLaImportacionAntesDeEmpezar)
-{
+TEST(ImportacionDatos, UnLogAnteriorQueNoSePuedeBorrarDetieneLaImportacionAntesDeEmpezar) {
     QTemporaryDir dir;
     ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("ErrorContratos.Log")));
     ImportadorAnotador imp;
@@ -233,8 +238,7 @@ TEST(ImportacionDatos, UnLogAnteriorQueNoSePuedeBorrarDetieneLaImportacionAntesD
     EXPECT_TRUE(imp.registros.isEmpty());
 }
 
-TEST(ImportacionDatos, Utf8QueCruzaBloques)
-{
+TEST(ImportacionDatos, Utf8QueCruzaBloques) {
     // A two-byte character cut by the 1024-byte block boundary still reads whole.
     QTemporaryDir dir;
     QByteArray fichero(1023, 'x');
@@ -246,8 +250,7 @@ TEST(ImportacionDatos, Utf8QueCruzaBloques)
     EXPECT_TRUE(imp.LeidoComoUtf8());
 }
 
-TEST(ImportacionDatos, RegistrosQueCruzanBloques)
-{
+TEST(ImportacionDatos, RegistrosQueCruzanBloques) {
     // A record that spans the 1024-byte blocks, and a CR LF pair cut by the block boundary.
     QTemporaryDir dir;
     QByteArray largo(1500, 'x');
@@ -265,25 +268,23 @@ TEST(ImportacionDatos, RegistrosQueCruzanBloques)
     EXPECT_EQ(imp.lineas, (QList<int>{1, 2, 3}));
 }
 
-TEST(ImportacionDatos, TodosLosBytesLleganSalvoSaltosYTabuladores)
-{
+TEST(ImportacionDatos, TodosLosBytesLleganSalvoSaltosYTabuladores) {
     QTemporaryDir dir;
     QByteArray linea;
     for (int b = 1; b < 256; ++b)
-        if (b != '\r' && b != '\n' && b != '\t' && b != ' ')
-            linea.append(char(b));
+        if (b != '\r' && b != '\n' && b != '\t' && b != ' ') linea.append(char(b));
     ImportadorAnotador imp;
     imp.Importar(escribir(dir, linea + "\n"), dir.filePath(QStringLiteral("e.log")), dir.path());
     ASSERT_EQ(imp.registros.size(), 1);
     EXPECT_EQ(sys::toWindows1252(imp.registros[0].first()), linea);
 }
 
-TEST(ImportacionDatos, ElLogGuardaCadaFalloConSuLinea)
-{
+TEST(ImportacionDatos, ElLogGuardaCadaFalloConSuLinea) {
     QTemporaryDir dir;
     const QString log = dir.filePath(QStringLiteral("Errores.Log"));
     ImportadorAnotador imp;
-    imp.Importar(escribir(dir, sys::toWindows1252(QStringLiteral("OK\t1\r\nFALLA\tseñal\r\n\r\nOK\t2\r\nCORTO\r\nFALLA\tdos\r\n"))),
+    imp.Importar(escribir(dir, sys::toWindows1252(
+                                   QStringLiteral("OK\t1\r\nFALLA\tseñal\r\n\r\nOK\t2\r\nCORTO\r\nFALLA\tdos\r\n"))),
                  log, dir.path());
     // Every record is read, the failing ones too, and the reading goes on after them.
     EXPECT_EQ(imp.registros.size(), 5);
@@ -295,8 +296,7 @@ TEST(ImportacionDatos, ElLogGuardaCadaFalloConSuLinea)
     EXPECT_EQ(lineas[2], QStringLiteral("Línea 6: fallo de dos"));
 }
 
-TEST(ImportacionDatos, UnaPasadaSinFallosBorraElLogAnterior)
-{
+TEST(ImportacionDatos, UnaPasadaSinFallosBorraElLogAnterior) {
     QTemporaryDir dir;
     const QString log = dir.filePath(QStringLiteral("Errores.Log"));
     escribir(dir, "de otra vez\r\n", QStringLiteral("Errores.Log"));
@@ -306,8 +306,7 @@ TEST(ImportacionDatos, UnaPasadaSinFallosBorraElLogAnterior)
     EXPECT_FALSE(QFile::exists(log));
 }
 
-TEST(ImportacionDatos, FicheroQueNoSeAbreLlegaAlQueLlama)
-{
+TEST(ImportacionDatos, FicheroQueNoSeAbreLlegaAlQueLlama) {
     QTemporaryDir dir;
     const QString log = dir.filePath(QStringLiteral("Errores.Log"));
     ImportadorAnotador imp;
@@ -316,8 +315,7 @@ TEST(ImportacionDatos, FicheroQueNoSeAbreLlegaAlQueLlama)
     EXPECT_FALSE(QFile::exists(log));
 }
 
-TEST(ImportacionDatos, CamposDeclaradosEnOrden)
-{
+TEST(ImportacionDatos, CamposDeclaradosEnOrden) {
     TImportadorDatos imp;
     imp.AgregarCampo(QStringLiteral("SERIE"), 3, 1);
     imp.AgregarCampo(QStringLiteral("ANIO"), 1, 1);

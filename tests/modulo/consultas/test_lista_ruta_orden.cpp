@@ -34,9 +34,10 @@ protected:
         dia_ = QDateTime(QDate::currentDate(), QTime(0, 0));
         // Positions 1..n along the addresses in id order, all of them sent.
         const QVariant n = valor("SELECT COUNT(*) FROM CONTRATOSENVIOS");
-        ejecutar("EXECUTE BLOCK AS DECLARE I INTEGER = 0; DECLARE ID INTEGER; BEGIN "
-                 "FOR SELECT IDENVIOS FROM CONTRATOSENVIOS ORDER BY IDENVIOS INTO :ID DO BEGIN I = I + 1; "
-                 "UPDATE CONTRATOSENVIOS SET ORDEN = :I, ENVIARSN = 1 WHERE IDENVIOS = :ID; END END");
+        ejecutar(
+            "EXECUTE BLOCK AS DECLARE I INTEGER = 0; DECLARE ID INTEGER; BEGIN "
+            "FOR SELECT IDENVIOS FROM CONTRATOSENVIOS ORDER BY IDENVIOS INTO :ID DO BEGIN I = I + 1; "
+            "UPDATE CONTRATOSENVIOS SET ORDEN = :I, ENVIARSN = 1 WHERE IDENVIOS = :ID; END END");
         ASSERT_GT(n.toInt(), 0);
         lista_ = std::make_unique<TListaRutaOrden>(*comunes_);
         lista_->Cargar(dia_, dia_);
@@ -123,7 +124,9 @@ TEST_F(ListaRutaOrdenTest, RenumerarSoloLasFilasDeLaRuta) {
     std::vector<int> ids;
     for (l().first(); !l().eof() && ids.size() < 3; l().next()) ids.push_back(idActual());
     for (int id : ids)
-        ejecutar(QString("UPDATE CONTRATOSENVIOS SET IDRUTA = %1, ORDEN = ORDEN * 10 WHERE IDENVIOS = %2").arg(idRuta).arg(id));
+        ejecutar(QString("UPDATE CONTRATOSENVIOS SET IDRUTA = %1, ORDEN = ORDEN * 10 WHERE IDENVIOS = %2")
+                     .arg(idRuta)
+                     .arg(id));
     lista_->Cargar(dia_, dia_);
     Filtro().IdRuta = idRuta;
     ASSERT_EQ(lista_->Contar(), 3);
@@ -145,8 +148,9 @@ TEST_F(ListaRutaOrdenTest, GuardarEnUnaTransaccionYConElFiltroComoEstaba) {
     const std::map<int, int> antes = ordenesEnBase();
     // Every shown row changes, and the database refuses one of them.
     ejecutar("CREATE EXCEPTION E_NO_ORDEN 'Posición rechazada'");
-    ejecutar("CREATE TRIGGER T_NO_ORDEN FOR CONTRATOSENVIOS BEFORE UPDATE AS BEGIN "
-             "IF (NEW.ORDEN = 4) THEN EXCEPTION E_NO_ORDEN; END");
+    ejecutar(
+        "CREATE TRIGGER T_NO_ORDEN FOR CONTRATOSENVIOS BEFORE UPDATE AS BEGIN "
+        "IF (NEW.ORDEN = 4) THEN EXCEPTION E_NO_ORDEN; END");
     ASSERT_TRUE(l().locate("ORDEN", 1));
     lista_->MoverAPosicion(100);  // every row shifts by one
     l().setFiltered(true);
@@ -160,16 +164,16 @@ TEST_F(ListaRutaOrdenTest, GuardarEnUnaTransaccionYConElFiltroComoEstaba) {
     EXPECT_EQ(lista_->Guardar(), n);
     EXPECT_FALSE(lista_->Modificada());
     const std::map<int, int> despues = ordenesEnBase();
-    for (l().first(); !l().eof(); l().next())
-        EXPECT_EQ(despues.at(idActual()), l().fieldByName("ORDEN").asInteger());
+    for (l().first(); !l().eof(); l().next()) EXPECT_EQ(despues.at(idActual()), l().fieldByName("ORDEN").asInteger());
     EXPECT_EQ(lista_->Guardar(), 0);
 }
 
 TEST_F(ListaRutaOrdenTest, FormaYRutaCeroSeGuardanVacias) {
     int forma = valor("SELECT MIN(IDCONTRATOSFORMADISTRIBUCION) FROM CONTRATOSFORMADISTRIBUCION").toInt();
     if (forma == 0) {
-        ejecutar("INSERT INTO CONTRATOSFORMADISTRIBUCION (IDCONTRATOSFORMADISTRIBUCION, NOMBRE, CODIGO, EMPRESA) "
-                 "VALUES (900, 'Mensajero', 'MENS', 1)");
+        ejecutar(
+            "INSERT INTO CONTRATOSFORMADISTRIBUCION (IDCONTRATOSFORMADISTRIBUCION, NOMBRE, CODIGO, EMPRESA) "
+            "VALUES (900, 'Mensajero', 'MENS', 1)");
         forma = 900;
     }
     l().first();
@@ -193,7 +197,8 @@ TEST_F(ListaRutaOrdenTest, LoQueEscribeLaFichaNoLoPisaElGuardado) {
     const int id = idActual();
     // The address card writes the position and the remarks at once.
     ejecutar(QString("UPDATE CONTRATOSENVIOS SET ORDEN = 77, OBSERVACIONES = 'Llamar antes', "
-                     "NOMBREDIRECCION = 'Nuevo nombre' WHERE IDENVIOS = %1").arg(id));
+                     "NOMBREDIRECCION = 'Nuevo nombre' WHERE IDENVIOS = %1")
+                 .arg(id));
     lista_->Releer({id});
     ASSERT_EQ(idActual(), id);
     EXPECT_EQ(l().fieldByName("ORDEN").asInteger(), 77);
@@ -211,8 +216,9 @@ TEST_F(ListaRutaOrdenTest, LoQueEscribeLaFichaNoLoPisaElGuardado) {
 
 TEST_F(ListaRutaOrdenTest, AnadirSinRutaConservaLaDeCadaDireccion) {
     ejecutar("INSERT INTO RUTAS (IDRUTAS, CODIGO, NOMBRE) VALUES (901, 'R9', 'Ruta sur')");
-    ejecutar("INSERT INTO CONTRATOSFORMADISTRIBUCION (IDCONTRATOSFORMADISTRIBUCION, NOMBRE, CODIGO, EMPRESA) "
-             "VALUES (901, 'Correo', 'CORR', 1)");
+    ejecutar(
+        "INSERT INTO CONTRATOSFORMADISTRIBUCION (IDCONTRATOSFORMADISTRIBUCION, NOMBRE, CODIGO, EMPRESA) "
+        "VALUES (901, 'Correo', 'CORR', 1)");
     l().first();
     const int a = idActual();
     l().next();
@@ -225,7 +231,8 @@ TEST_F(ListaRutaOrdenTest, AnadirSinRutaConservaLaDeCadaDireccion) {
     EXPECT_EQ(lista_->Guardar(), 2);
     EXPECT_EQ(valor(QString("SELECT IDRUTA FROM CONTRATOSENVIOS WHERE IDENVIOS = %1").arg(a)).toInt(), 901);
     EXPECT_TRUE(valor(QString("SELECT IDRUTA FROM CONTRATOSENVIOS WHERE IDENVIOS = %1").arg(b)).isNull());
-    EXPECT_EQ(valor(QString("SELECT IDFORMADISTRIBUCION FROM CONTRATOSENVIOS WHERE IDENVIOS = %1").arg(b)).toInt(), 901);
+    EXPECT_EQ(valor(QString("SELECT IDFORMADISTRIBUCION FROM CONTRATOSENVIOS WHERE IDENVIOS = %1").arg(b)).toInt(),
+              901);
 }
 
 // The customer's name as long as its column holds it reaches the list whole.
@@ -255,8 +262,8 @@ struct TFila {
     }
 };
 void PrintTo(const TFila &f, std::ostream *os) {
-    *os << "{" << f.Id << ", " << (f.Orden.isNull() ? std::string("nulo") : std::to_string(f.Orden.toInt())) << ", ruta "
-        << f.Ruta << ", forma " << f.Forma << "}";
+    *os << "{" << f.Id << ", " << (f.Orden.isNull() ? std::string("nulo") : std::to_string(f.Orden.toInt()))
+        << ", ruta " << f.Ruta << ", forma " << f.Forma << "}";
 }
 
 // The list's operations as they were written before they walked it once (a
@@ -291,9 +298,12 @@ void MoverComoAntes(TqvRxMemoryData &l, int Posicion) {
     Posicion = std::min(Posicion, std::max(ultimo, 1));
     const int viejo = nuevo.value(id);
     for (auto it = nuevo.begin(); it != nuevo.end(); ++it) {
-        if (it.key() == id) it.value() = Posicion;
-        else if (Posicion < viejo && it.value() >= Posicion && it.value() < viejo) ++it.value();
-        else if (Posicion > viejo && it.value() > viejo && it.value() <= Posicion) --it.value();
+        if (it.key() == id)
+            it.value() = Posicion;
+        else if (Posicion < viejo && it.value() >= Posicion && it.value() < viejo)
+            ++it.value();
+        else if (Posicion > viejo && it.value() > viejo && it.value() <= Posicion)
+            --it.value();
     }
     for (l.first(); !l.eof(); l.next()) {
         const int n = nuevo.value(l.fieldByName(QStringLiteral("IDCONTRATOSENVIOS")).asInteger());
@@ -319,10 +329,12 @@ protected:
         ejecutar("INSERT INTO RUTAS (IDRUTAS, CODIGO, NOMBRE) VALUES (902, 'RS', 'Ruta sur')");
         for (int f : {901, 902})
             ejecutar(QString("INSERT INTO CONTRATOSFORMADISTRIBUCION (IDCONTRATOSFORMADISTRIBUCION, CODIGO, NOMBRE, "
-                             "EMPRESA) VALUES (%1, 'F%1', 'Forma %1', 1)").arg(f));
+                             "EMPRESA) VALUES (%1, 'F%1', 'Forma %1', 1)")
+                         .arg(f));
         tarvo::test::CrearDireccionesEnMasa(db(), 60);
-        ejecutar("UPDATE CONTRATOSENVIOS SET IDFORMADISTRIBUCION = DECODE(MOD(IDENVIOS, 5), 0, NULL, 1, 902, 901), "
-                 "IDRUTA = DECODE(MOD(IDENVIOS, 7), 0, NULL, 1, 902, 2, 902, 901), ENVIARSN = MOD(IDENVIOS, 2)");
+        ejecutar(
+            "UPDATE CONTRATOSENVIOS SET IDFORMADISTRIBUCION = DECODE(MOD(IDENVIOS, 5), 0, NULL, 1, 902, 901), "
+            "IDRUTA = DECODE(MOD(IDENVIOS, 7), 0, NULL, 1, 902, 2, 902, 901), ENVIARSN = MOD(IDENVIOS, 2)");
         dia_ = QDateTime(QDate::currentDate(), QTime(0, 0));
         Filtro() = {};
         Filtro().ClientesTodos = Filtro().ZonasTodos = Filtro().TiposTodos = true;
@@ -383,9 +395,11 @@ protected:
 }  // namespace
 
 TEST_F(ListaRutaOrdenMasa, RenumerarDaLoMismoQueAntes) {
-    Comparar("forma 901", [&] { RenumerarComoAntes(l()); }, [&] { lista_->Renumerar(); });
+    Comparar(
+        "forma 901", [&] { RenumerarComoAntes(l()); }, [&] { lista_->Renumerar(); });
     Filtro().IdRuta = 902;
-    Comparar("forma 901, ruta 902", [&] { RenumerarComoAntes(l()); }, [&] { lista_->Renumerar(); });
+    Comparar(
+        "forma 901, ruta 902", [&] { RenumerarComoAntes(l()); }, [&] { lista_->Renumerar(); });
     // The numbers are 1..n along the old order, hidden rows untouched.
     Recargar();
     const std::vector<TFila> antes = Filas(true);
@@ -405,14 +419,16 @@ TEST_F(ListaRutaOrdenMasa, MoverDaLoMismoQueAntes) {
     };
     for (const Caso c : {Caso{50, 3}, Caso{2, 120}, Caso{30, 5000}, Caso{7, 1}}) {
         const std::string que = "fila " + std::to_string(c.Fila) + " a " + std::to_string(c.Posicion);
-        Comparar(que.c_str(), [&] {
-            IrA(c.Fila);
-            MoverComoAntes(l(), c.Posicion);
-        },
-                 [&] {
-                     IrA(c.Fila);
-                     lista_->MoverAPosicion(c.Posicion);
-                 });
+        Comparar(
+            que.c_str(),
+            [&] {
+                IrA(c.Fila);
+                MoverComoAntes(l(), c.Posicion);
+            },
+            [&] {
+                IrA(c.Fila);
+                lista_->MoverAPosicion(c.Posicion);
+            });
     }
 }
 
@@ -434,9 +450,10 @@ TEST_F(ListaRutaOrdenMasa, CambiarDeRutaMuestraLasMismasFilas) {
 
 TEST_F(ListaRutaOrdenMasa, GuardarEscribeCadaFilaComoLaLista) {
     const int ajena = valor("SELECT COUNT(*) FROM CONTRATOSENVIOS").toInt() - int(Filas(true).size());
-    const QString sinTocar = "SELECT LIST(IDENVIOS || ':' || COALESCE(ORDEN, -1) || ':' || COALESCE(IDRUTA, 0), ',') "
-                             "FROM (SELECT IDENVIOS, ORDEN, IDRUTA FROM CONTRATOSENVIOS WHERE IDENVIOS NOT IN (%1) "
-                             "ORDER BY IDENVIOS)";
+    const QString sinTocar =
+        "SELECT LIST(IDENVIOS || ':' || COALESCE(ORDEN, -1) || ':' || COALESCE(IDRUTA, 0), ',') "
+        "FROM (SELECT IDENVIOS, ORDEN, IDRUTA FROM CONTRATOSENVIOS WHERE IDENVIOS NOT IN (%1) "
+        "ORDER BY IDENVIOS)";
     QStringList cargadas;
     for (const TFila &f : Filas(true)) cargadas << QString::number(f.Id);
     const QVariant otras = valor(sinTocar.arg(cargadas.join(',')));

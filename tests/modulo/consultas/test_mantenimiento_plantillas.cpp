@@ -75,8 +75,7 @@ TEST_F(VentanasPlantillas, ListadosDelGrupoYAccionesSobreElResaltado) {
     TFormMantenimientoListados w;
     w.show();
     // Opened from the menu: the "Contratos" tab with the group's types only.
-    EXPECT_EQ(Pestanas(w)->tabText(Pestanas(w)->currentIndex()),
-              "Contratos");
+    EXPECT_EQ(Pestanas(w)->tabText(Pestanas(w)->currentIndex()), "Contratos");
     EXPECT_EQ(columna(w.qTipos, "NombreTipoListado"), QStringList{"Contratos"});
     EXPECT_EQ(columna(w.qPlantillas, "NOMBRE"), (QStringList{"Alfa", "Beta"}));
     EXPECT_EQ(Control<QLabel>(w, "LabelTipo")->text(), "Listados del tipo: Contratos");
@@ -211,8 +210,7 @@ TEST_F(VentanasPlantillas, AbiertaParaUnaPlantillaVaSuPestanaYLaAbre) {
     TFormMantenimientoListados w;
     w.EstablecerPlantillaInicial(6130, 5);
     w.show();
-    EXPECT_EQ(Pestanas(w)->tabText(Pestanas(w)->currentIndex()),
-              "Consultas");
+    EXPECT_EQ(Pestanas(w)->tabText(Pestanas(w)->currentIndex()), "Consultas");
     EXPECT_EQ(comunes_->tListados.fieldByName("IDLISTADOS").asInteger(), 5);
     // The designer opens on it once the window is up: an empty one says so.
     ASSERT_TRUE(QTest::qWaitFor([] { return !ui::DialogService::instance().record().isEmpty(); }, 5000));
@@ -222,8 +220,7 @@ TEST_F(VentanasPlantillas, AbiertaParaUnaPlantillaVaSuPestanaYLaAbre) {
 TEST_F(VentanasPlantillas, ElUltimoFormularioDeSuTipoNoSeBorra) {
     TFormMantenimientoFormularios w;
     w.show();
-    EXPECT_EQ(Pestanas(w)->tabText(Pestanas(w)->currentIndex()),
-              "Formularios Libres");
+    EXPECT_EQ(Pestanas(w)->tabText(Pestanas(w)->currentIndex()), "Formularios Libres");
     w.CargarTipos(1);
     // The company's types only; the other company's forms are not listed.
     EXPECT_EQ(columna(w.qTipos, "NombreTipoDocumento"), QStringList{"Contratos"});
@@ -238,8 +235,9 @@ TEST_F(VentanasPlantillas, ElUltimoFormularioDeSuTipoNoSeBorra) {
               "su tipo.");
     EXPECT_EQ(contar("SELECT COUNT(*) FROM FORMULARIOS WHERE IDFORMULARIOS = 1"), 1);
     // With another of its type, while it is being edited: first the changes.
-    db().executeImmediate("INSERT INTO FORMULARIOS (IDFORMULARIOS, NOMBRE, TIPOFORMULARIO, FORMULARIO, EMPRESA) "
-                          "VALUES (9, 'Otro contrato', 6000, 'k', 2)");
+    db().executeImmediate(
+        "INSERT INTO FORMULARIOS (IDFORMULARIOS, NOMBRE, TIPOFORMULARIO, FORMULARIO, EMPRESA) "
+        "VALUES (9, 'Otro contrato', 6000, 'k', 2)");
     comunes_->tFormularios.edit();
     ui::DialogService::instance().clearRecord();
     ui::DialogService::instance().setScript({ui::Answer::OK, ui::Answer::OK});
@@ -261,8 +259,7 @@ TEST_F(VentanasPlantillas, SinFormularioResaltadoLosEditsNoMuestranNinguno) {
     EXPECT_EQ(Control<TqvDBEdit>(w, "qvDBEditNombre")->text().toStdString(), "Contrato");
     EXPECT_TRUE(Control<TqvDBEdit>(w, "qvDBEditNombre")->isEnabled());
     w.CargarTipos(0);
-    EXPECT_EQ(Pestanas(w)->tabText(Pestanas(w)->currentIndex()),
-              "Formularios Libres");
+    EXPECT_EQ(Pestanas(w)->tabText(Pestanas(w)->currentIndex()), "Formularios Libres");
     ASSERT_TRUE(w.qPlantillas.isEmpty());
     EXPECT_EQ(comunes_->tFormularios.fieldByName("NOMBRE").asString().toStdString(), "Contrato");
     EXPECT_EQ(Control<TqvDBEdit>(w, "qvDBEditNombre")->text().toStdString(), "");
@@ -331,8 +328,8 @@ TEST(SeleccionarDirectorio, CarpetaExistenteYRespuestaDelGuion) {
     EXPECT_EQ(Control<QLineEdit>(d, "Listados")->text(), QDir::toNativeSeparators(QDir::cleanPath(base)));
     EXPECT_TRUE(Control<QLineEdit>(d, "Listados")->isReadOnly());
 
-    ui::DialogService::instance().setScript({ui::ScriptedAnswer::typed(base), ui::ScriptedAnswer::typed(base + "/x"),
-                                             ui::Answer::Cancel});
+    ui::DialogService::instance().setScript(
+        {ui::ScriptedAnswer::typed(base), ui::ScriptedAnswer::typed(base + "/x"), ui::Answer::Cancel});
     EXPECT_EQ(ElegirCarpetaExportacion(nullptr), QDir::cleanPath(base));
     // The tree gives only folders that exist; neither does the script.
     EXPECT_EQ(ElegirCarpetaExportacion(nullptr), QString());

@@ -7,8 +7,7 @@
 
 #include <memory>
 
-TEST(RegistroTraspasos, ElRegistroCreaElDialogoDeTraspaso)
-{
+TEST(RegistroTraspasos, ElRegistroCreaElDialogoDeTraspaso) {
     RegistrarTraspasos();
     std::unique_ptr<QWidget> w(RegistroVentanas::instancia().Crear(clases::Traspasos, nullptr));
     auto *d = dynamic_cast<TFormTraspasos *>(w.get());

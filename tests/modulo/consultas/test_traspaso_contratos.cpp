@@ -12,12 +12,20 @@ QString texto(const QVariant &v) { return v.toString(); }
 
 class TraspasoContratos : public TraspasoPrueba {};
 
-TEST_F(TraspasoContratos, CreaContratosConFichaLineasDireccionYVencimientos)
-{
-    escribir(QStringLiteral("XCONTRAT.TXT"),
-             {contrato(),
-              contrato({{0, "ZZZ"}, {1, "502"}, {3, "00010"}, {4, "Asesoría Fiscal Centro"}, {8, "5"}, {10, "N"},
-                        {11, ""}, {14, ""}, {20, ""}, {39, "30/06/2025"}, {43, ""}, {44, ""}, {47, "PG90"}})});
+TEST_F(TraspasoContratos, CreaContratosConFichaLineasDireccionYVencimientos) {
+    escribir(QStringLiteral("XCONTRAT.TXT"), {contrato(), contrato({{0, "ZZZ"},
+                                                                    {1, "502"},
+                                                                    {3, "00010"},
+                                                                    {4, "Asesoría Fiscal Centro"},
+                                                                    {8, "5"},
+                                                                    {10, "N"},
+                                                                    {11, ""},
+                                                                    {14, ""},
+                                                                    {20, ""},
+                                                                    {39, "30/06/2025"},
+                                                                    {43, ""},
+                                                                    {44, ""},
+                                                                    {47, "PG90"}})});
     escribir(QStringLiteral("XLCONTRA.TXT"),
              {vencimiento("501", "01/03/2025", "375,13", "375,13"), vencimiento("501", "01/06/2025", "375,12", "0"),
               vencimiento("501", "01/09/2025", "375,12", "   "), vencimiento("ZZZ", "01/01/2025", "10", "1"),
@@ -84,12 +92,17 @@ TEST_F(TraspasoContratos, CreaContratosConFichaLineasDireccionYVencimientos)
     EXPECT_EQ(f2[9].toInt(), 1);
     EXPECT_EQ(f2[10].toInt(), 3);
 
-    const auto lineas = consultar(QStringLiteral(
-        "SELECT NUMEROLINEA, IDARTICULO, NOMBREARTICULO, CANTIDAD, PRECIO, IMPORTELINEA, IDALMACENLINEA, ANIO "
-        "FROM CONTRATOSLINEASALBARAN WHERE IDCONTRATOSFICHA = %1 ORDER BY NUMEROLINEA").arg(f1[16].toInt()));
+    const auto lineas = consultar(
+        QStringLiteral(
+            "SELECT NUMEROLINEA, IDARTICULO, NOMBREARTICULO, CANTIDAD, PRECIO, IMPORTELINEA, IDALMACENLINEA, ANIO "
+            "FROM CONTRATOSLINEASALBARAN WHERE IDCONTRATOSFICHA = %1 ORDER BY NUMEROLINEA")
+            .arg(f1[16].toInt()));
     ASSERT_EQ(lineas.size(), 3);
-    const struct { int numero, articulo; const char *nombre; double precio; } esperadas[] = {
-        {1, 2, "Revisión ascensor", 1200.5}, {2, 1, "Visita extra", 0.0}, {3, 4, "Climatización", 300.0}};
+    const struct {
+        int numero, articulo;
+        const char *nombre;
+        double precio;
+    } esperadas[] = {{1, 2, "Revisión ascensor", 1200.5}, {2, 1, "Visita extra", 0.0}, {3, 4, "Climatización", 300.0}};
     for (int i = 0; i < 3; ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(lineas[i][0].toInt(), esperadas[i].numero);
@@ -102,7 +115,8 @@ TEST_F(TraspasoContratos, CreaContratosConFichaLineasDireccionYVencimientos)
         EXPECT_EQ(lineas[i][7].toInt(), 2025);
     }
     EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM CONTRATOSLINEASALBARAN WHERE IDCONTRATOSFICHA = %1")
-                         .arg(f2[16].toInt())), 0);
+                         .arg(f2[16].toInt())),
+              0);
 
     const QString sqlEnvio = QStringLiteral(
         "SELECT NOMBREDIRECCION, NIFDIRECCION, DIRECCIONNORMAL, LOCALIDADNORMAL, CODIGOPOSTALNORMAL, "
@@ -131,16 +145,22 @@ TEST_F(TraspasoContratos, CreaContratosConFichaLineasDireccionYVencimientos)
     EXPECT_TRUE(e2[0][8].isNull());
     EXPECT_EQ(e2[0][13].toInt(), 2025);
 
-    const auto vtos = consultar(QStringLiteral(
-        "SELECT IDCONTRATOSFICHA, FECHAVENCIMIENTO, IMPORTE, FACTURADO, CONFIRMADO, OBSERVACIONES, ANIO, USUARIOALTA "
-        "FROM CONTRATOSVENCIMIENTOS WHERE IDCONTRATOSFICHA IN (%1, %2) ORDER BY FECHAVENCIMIENTO")
-                                     .arg(f1[16].toInt()).arg(f2[16].toInt()));
+    const auto vtos = consultar(
+        QStringLiteral("SELECT IDCONTRATOSFICHA, FECHAVENCIMIENTO, IMPORTE, FACTURADO, CONFIRMADO, OBSERVACIONES, "
+                       "ANIO, USUARIOALTA "
+                       "FROM CONTRATOSVENCIMIENTOS WHERE IDCONTRATOSFICHA IN (%1, %2) ORDER BY FECHAVENCIMIENTO")
+            .arg(f1[16].toInt())
+            .arg(f2[16].toInt()));
     ASSERT_EQ(vtos.size(), 4);
-    const struct { int ficha; QDate fecha; double importe; int facturado; } ev[] = {
-        {f2[16].toInt(), QDate(2025, 2, 1), 99.9, 0},
-        {f1[16].toInt(), QDate(2025, 3, 1), 375.13, 1},
-        {f1[16].toInt(), QDate(2025, 6, 1), 375.12, 0},
-        {f1[16].toInt(), QDate(2025, 9, 1), 375.12, 0}};
+    const struct {
+        int ficha;
+        QDate fecha;
+        double importe;
+        int facturado;
+    } ev[] = {{f2[16].toInt(), QDate(2025, 2, 1), 99.9, 0},
+              {f1[16].toInt(), QDate(2025, 3, 1), 375.13, 1},
+              {f1[16].toInt(), QDate(2025, 6, 1), 375.12, 0},
+              {f1[16].toInt(), QDate(2025, 9, 1), 375.12, 0}};
     for (int i = 0; i < 4; ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(vtos[i][0].toInt(), ev[i].ficha);
@@ -163,14 +183,13 @@ struct CasoFallido {
 
 class RegistroFallido : public TraspasoPrueba, public ::testing::WithParamInterface<CasoFallido> {};
 
-TEST_P(RegistroFallido, SeAnotaConSuLineaYNoDejaNadaDelContrato)
-{
+TEST_P(RegistroFallido, SeAnotaConSuLineaYNoDejaNadaDelContrato) {
     std::map<int, QString> cambios = GetParam().cambios;
     cambios[1] = "502";
     const QString fallido = contrato(cambios).section(QLatin1Char('\t'), 0, 47 - GetParam().sinUltimos);
     escribir(QStringLiteral("XCONTRAT.TXT"), {contrato(), fallido, contrato({{1, "503"}})});
-    escribir(QStringLiteral("XLCONTRA.TXT"), {vencimiento("502", "01/03/2025", "10", "0"),
-                                             vencimiento("503", "01/03/2025", "10", "0")});
+    escribir(QStringLiteral("XLCONTRA.TXT"),
+             {vencimiento("502", "01/03/2025", "10", "0"), vencimiento("503", "01/03/2025", "10", "0")});
     traspasar();
 
     EXPECT_EQ(log(QStringLiteral("ErrorContratos.Log")), QStringList{QString::fromUtf8(GetParam().mensaje)});
@@ -183,41 +202,50 @@ TEST_P(RegistroFallido, SeAnotaConSuLineaYNoDejaNadaDelContrato)
               (QList<QVector<QVariant>>{{QVariant("501")}, {QVariant("503")}}));
     EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM CONTRATOSFICHA WHERE CLAVETRASCOBOL = 'CTR 502 2025'")), 0);
     EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM CONTRATOSFICHA F JOIN CONTRATOSCABECERA C ON "
-                                    "C.IDCONTRATOSCABECERA = F.IDCONTRATOSCABECERA WHERE C.IDCONTRATOSTIPOS = 900")), 2);
+                                    "C.IDCONTRATOSCABECERA = F.IDCONTRATOSCABECERA WHERE C.IDCONTRATOSTIPOS = 900")),
+              2);
     EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM CONTRATOSLINEASALBARAN L JOIN CONTRATOSFICHA F ON "
                                     "F.IDCONTRATOSFICHA = L.IDCONTRATOSFICHA JOIN CONTRATOSCABECERA C ON "
-                                    "C.IDCONTRATOSCABECERA = F.IDCONTRATOSCABECERA WHERE C.IDCONTRATOSTIPOS = 900")), 6);
+                                    "C.IDCONTRATOSCABECERA = F.IDCONTRATOSCABECERA WHERE C.IDCONTRATOSTIPOS = 900")),
+              6);
     EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM CONTRATOSVENCIMIENTOS WHERE OBSERVACIONES = "
-                                    "'Traspasado desde Kelvo'")), 1);
+                                    "'Traspasado desde Kelvo'")),
+              1);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Casos, RegistroFallido,
     ::testing::Values(
-        CasoFallido{"cliente_inexistente", {{3, "99999.2"}, {4, "Nadie"}},
+        CasoFallido{"cliente_inexistente",
+                    {{3, "99999.2"}, {4, "Nadie"}},
                     "Línea 2: Error en el traspaso de Contratos. Codigo: CTR 502 / Nombre: Nadie El Cliente: 99999.2 "
                     "Nadie No Existe."},
-        CasoFallido{"fecha_firma_vacia", {{5, ""}},
+        CasoFallido{"fecha_firma_vacia",
+                    {{5, ""}},
                     "Línea 2: Error en el traspaso de Contratos. Codigo: CTR 502 / Nombre: Hotel Las Arenas. Error: '' "
                     "no es una fecha válida"},
-        CasoFallido{"fecha_inicio_mala", {{6, "31/02/2025"}},
+        CasoFallido{"fecha_inicio_mala",
+                    {{6, "31/02/2025"}},
                     "Línea 2: Error en el traspaso de Contratos. Codigo: CTR 502 / Nombre: Hotel Las Arenas. Fallo al "
                     "insertar la ficha. Error: '31/02/2025' no es una fecha válida"},
-        CasoFallido{"total_con_punto", {{41, "1.500,50"}},
+        CasoFallido{"total_con_punto",
+                    {{41, "1.500,50"}},
                     "Línea 2: Error en el traspaso de Contratos. Codigo: CTR 502 / Nombre: Hotel Las Arenas. Fallo al "
                     "insertar la ficha. Error: '1.500,50' no es un valor real válido (se escribe con coma decimal y "
                     "sin separador de miles)"},
-        CasoFallido{"total_con_punto_decimal", {{41, "12.5"}},
+        CasoFallido{"total_con_punto_decimal",
+                    {{41, "12.5"}},
                     "Línea 2: Error en el traspaso de Contratos. Codigo: CTR 502 / Nombre: Hotel Las Arenas. Fallo al "
                     "insertar la ficha. Error: '12.5' no es un valor real válido (se escribe con coma decimal y "
                     "sin separador de miles)"},
-        CasoFallido{"total_vacio", {{41, ""}},
+        CasoFallido{"total_vacio",
+                    {{41, ""}},
                     "Línea 2: Error en el traspaso de Contratos. Codigo: CTR 502 / Nombre: Hotel Las Arenas. Fallo al "
                     "insertar la ficha. Error: '' no es un valor real válido (se escribe con coma decimal y "
                     "sin separador de miles)"},
         // One value short is an empty last value; two short is a record cut off.
-        CasoFallido{"registro_corto", {},
-                    "Línea 2: Faltan valores en el registro: se esperaba el valor 48 y hay 46", 2}),
+        CasoFallido{
+            "registro_corto", {}, "Línea 2: Faltan valores en el registro: se esperaba el valor 48 y hay 46", 2}),
     [](const ::testing::TestParamInfo<CasoFallido> &i) { return std::string(i.param.nombre); });
 
 // Codes that only another company (or another group of companies) holds are
@@ -245,8 +273,7 @@ TEST_F(TraspasoContratos, LosCodigosSeBuscanSoloEntreLasFilasDeLaEmpresaActiva) 
     EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM CONTRATOSENVIOS WHERE IDFORMADISTRIBUCION = 901")), 0);
 }
 
-TEST_F(TraspasoContratos, LineaODireccionQueFallaSeSaltaYElContratoQuedaConSusVencimientos)
-{
+TEST_F(TraspasoContratos, LineaODireccionQueFallaSeSaltaYElContratoQuedaConSusVencimientos) {
     // The customer 10's addresses are refused by the database.
     ejecutar(QStringLiteral("ALTER TABLE CONTRATOSENVIOS ADD CONSTRAINT CHK_PRUEBA_ENVIO CHECK (IDCLIENTE <> 10)"));
     escribir(QStringLiteral("XCONTRAT.TXT"),
@@ -255,14 +282,18 @@ TEST_F(TraspasoContratos, LineaODireccionQueFallaSeSaltaYElContratoQuedaConSusVe
              {vencimiento("501", "01/03/2025", "10", "0"), vencimiento("502", "01/03/2025", "20", "0")});
     traspasar();
 
-    EXPECT_EQ(log(QStringLiteral("ErrorContratos.Log")).size(), 2) << log("ErrorContratos.Log").join('\n').toStdString();
+    EXPECT_EQ(log(QStringLiteral("ErrorContratos.Log")).size(), 2)
+        << log("ErrorContratos.Log").join('\n').toStdString();
     EXPECT_EQ(log(QStringLiteral("ErrorContratos.Log")).value(0),
               QStringLiteral("Línea 1: Error en el traspaso de Contratos. Codigo: CTR 501 / Nombre: Hotel Las Arenas. "
                              "Fallo al insertar la línea 1 (MANT-ASC), que no se traspasa. Error: '12.500' no es un "
                              "valor real válido (se escribe con coma decimal y sin separador de miles)"));
-    EXPECT_TRUE(log(QStringLiteral("ErrorContratos.Log")).value(1).startsWith(QStringLiteral(
-        "Línea 2: Error en el traspaso de Contratos. Codigo: CTR 502 / Nombre: Asesoría. Fallo al insertar la "
-        "dirección de envío, que no se traspasa. Error: ")))
+    EXPECT_TRUE(
+        log(QStringLiteral("ErrorContratos.Log"))
+            .value(1)
+            .startsWith(QStringLiteral(
+                "Línea 2: Error en el traspaso de Contratos. Codigo: CTR 502 / Nombre: Asesoría. Fallo al insertar la "
+                "dirección de envío, que no se traspasa. Error: ")))
         << log("ErrorContratos.Log").value(1).toStdString();
     EXPECT_FALSE(existe(QStringLiteral("ErrorVtos.Log"))) << log("ErrorVtos.Log").join('\n').toStdString();
 
@@ -279,50 +310,50 @@ TEST_F(TraspasoContratos, LineaODireccionQueFallaSeSaltaYElContratoQuedaConSusVe
     EXPECT_EQ(fichas[1][3].toInt(), 0);
     // The skipped line keeps its number: the others are 2 and 3, as they would have been.
     const auto lineas = consultar(QStringLiteral("SELECT NUMEROLINEA, PRECIO FROM CONTRATOSLINEASALBARAN WHERE "
-                                                 "IDCONTRATOSFICHA = %1 ORDER BY NUMEROLINEA").arg(fichas[0][1].toInt()));
+                                                 "IDCONTRATOSFICHA = %1 ORDER BY NUMEROLINEA")
+                                      .arg(fichas[0][1].toInt()));
     ASSERT_EQ(lineas.size(), 2);
     EXPECT_EQ(lineas[0][0].toInt(), 2);
     EXPECT_DOUBLE_EQ(lineas[0][1].toDouble(), 7.5);
     EXPECT_EQ(lineas[1][0].toInt(), 3);
     EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM CONTRATOSLINEASALBARAN WHERE IDCONTRATOSFICHA = %1")
-                         .arg(fichas[1][1].toInt())), 3);
+                         .arg(fichas[1][1].toInt())),
+              3);
 }
 
 // A record whose last column is empty ends at the tab before it, or one value
 // short: that value is empty, in both files. A record short by more is refused.
-TEST_F(TraspasoContratos, UnUltimoValorVacioEsUnValorVacio)
-{
+TEST_F(TraspasoContratos, UnUltimoValorVacioEsUnValorVacio) {
     const QString sinPago = contrato({{1, "502"}, {47, ""}});
     ASSERT_TRUE(sinPago.endsWith(QLatin1Char('\t')));
     escribir(QStringLiteral("XCONTRAT.TXT"), {contrato(), sinPago, sinPago.chopped(1).replace("\t502\t", "\t503\t")});
     const QString cobradoVacio = vencimiento("501", "01/03/2025", "10", "");
-    escribir(QStringLiteral("XLCONTRA.TXT"),
-             {cobradoVacio, cobradoVacio.chopped(1).replace("01/03/2025", "01/04/2025"),
-              vencimiento("502", "01/05/2025", "20", "5"),
-              QStringList{"CTR", "503", "2025", "01/06/2025"}.join(QLatin1Char('\t'))});
+    escribir(QStringLiteral("XLCONTRA.TXT"), {cobradoVacio, cobradoVacio.chopped(1).replace("01/03/2025", "01/04/2025"),
+                                              vencimiento("502", "01/05/2025", "20", "5"),
+                                              QStringList{"CTR", "503", "2025", "01/06/2025"}.join(QLatin1Char('\t'))});
     traspasar();
 
     EXPECT_FALSE(existe(QStringLiteral("ErrorContratos.Log"))) << log("ErrorContratos.Log").join('\n').toStdString();
     EXPECT_EQ(log(QStringLiteral("ErrorVtos.Log")),
               QStringList{QStringLiteral("Línea 4: Faltan valores en el registro: se esperaba el valor 5 y hay 4")});
     // The contracts without a payment form code are stored whole, as one whose code is not found.
-    EXPECT_EQ(consultar(QStringLiteral("SELECT C.CODIGO, F.TOTALALBARAN FROM CONTRATOSCABECERA C JOIN CONTRATOSFICHA F "
-                                       "ON F.IDCONTRATOSCABECERA = C.IDCONTRATOSCABECERA WHERE C.IDCONTRATOSTIPOS = 900 "
-                                       "ORDER BY 1")),
-              (QList<QVector<QVariant>>{{QVariant("501"), QVariant(1500.5)},
-                                        {QVariant("502"), QVariant(1500.5)},
-                                        {QVariant("503"), QVariant(1500.5)}}));
+    EXPECT_EQ(
+        consultar(QStringLiteral("SELECT C.CODIGO, F.TOTALALBARAN FROM CONTRATOSCABECERA C JOIN CONTRATOSFICHA F "
+                                 "ON F.IDCONTRATOSCABECERA = C.IDCONTRATOSCABECERA WHERE C.IDCONTRATOSTIPOS = 900 "
+                                 "ORDER BY 1")),
+        (QList<QVector<QVariant>>{{QVariant("501"), QVariant(1500.5)},
+                                  {QVariant("502"), QVariant(1500.5)},
+                                  {QVariant("503"), QVariant(1500.5)}}));
     // An empty amount collected is a due date not billed.
-    EXPECT_EQ(consultar(QStringLiteral("SELECT EXTRACT(MONTH FROM FECHAVENCIMIENTO), FACTURADO FROM "
-                                       "CONTRATOSVENCIMIENTOS WHERE OBSERVACIONES = 'Traspasado desde Kelvo' ORDER BY 1")),
-              (QList<QVector<QVariant>>{{QVariant(3), QVariant(0)}, {QVariant(4), QVariant(0)},
-                                        {QVariant(5), QVariant(1)}}));
+    EXPECT_EQ(
+        consultar(QStringLiteral("SELECT EXTRACT(MONTH FROM FECHAVENCIMIENTO), FACTURADO FROM "
+                                 "CONTRATOSVENCIMIENTOS WHERE OBSERVACIONES = 'Traspasado desde Kelvo' ORDER BY 1")),
+        (QList<QVector<QVariant>>{{QVariant(3), QVariant(0)}, {QVariant(4), QVariant(0)}, {QVariant(5), QVariant(1)}}));
 }
 
 // A UTF-8 file's character that the database cannot hold: its record goes to the
 // log naming the character (in the file's code page), the others are imported.
-TEST_F(TraspasoContratos, UnCaracterQueLaBaseNoAdmiteVaAlLogYLosDemasSeTraspasan)
-{
+TEST_F(TraspasoContratos, UnCaracterQueLaBaseNoAdmiteVaAlLogYLosDemasSeTraspasan) {
     QFile f(carpeta_.filePath(QStringLiteral("XCONTRAT.TXT")));
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     for (const QString &r : {contrato(), contrato({{1, "502"}, {4, QStringLiteral("Łódź")}}),
@@ -336,8 +367,9 @@ TEST_F(TraspasoContratos, UnCaracterQueLaBaseNoAdmiteVaAlLogYLosDemasSeTraspasan
     ASSERT_TRUE(l.open(QIODevice::ReadOnly));
     const QStringList lineas = QString::fromUtf8(l.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
     ASSERT_EQ(lineas.size(), 1);
-    EXPECT_TRUE(lineas[0].startsWith(QStringLiteral("Línea 2: Error en el traspaso de Contratos. Codigo: CTR 502 / "
-                                                    "Nombre: Łódź")))
+    EXPECT_TRUE(
+        lineas[0].startsWith(QStringLiteral("Línea 2: Error en el traspaso de Contratos. Codigo: CTR 502 / "
+                                            "Nombre: Łódź")))
         << lineas[0].toStdString();
     EXPECT_TRUE(lineas[0].contains(QStringLiteral("Valor no admitido en el parámetro"))) << lineas[0].toStdString();
     EXPECT_TRUE(lineas[0].contains(QStringLiteral("«Ł» (U+0141)"))) << lineas[0].toStdString();
@@ -352,29 +384,29 @@ TEST_F(TraspasoContratos, UnCaracterQueLaBaseNoAdmiteVaAlLogYLosDemasSeTraspasan
 // A text longer than its column is refused, never stored cut: the contract whose
 // name does not fit goes to the log with the reason, a concept line whose text
 // does not fit is left out with its note, and the other records are imported.
-TEST_F(TraspasoContratos, UnTextoMasLargoQueSuColumnaVaAlLogSinCortarseYLosDemasSeTraspasan)
-{
+TEST_F(TraspasoContratos, UnTextoMasLargoQueSuColumnaVaAlLogSinCortarseYLosDemasSeTraspasan) {
     // The header's name is "name / customer / number": 112 characters of name fill its 128.
     const QString justo(112, QLatin1Char('j'));
     const QString largo(113, QLatin1Char('l'));
-    escribir(QStringLiteral("XCONTRAT.TXT"),
-             {contrato({{4, justo}}), contrato({{1, "502"}, {4, largo}}),
-              contrato({{1, "503"}, {15, QString(1025, QLatin1Char('n'))}})});
+    escribir(QStringLiteral("XCONTRAT.TXT"), {contrato({{4, justo}}), contrato({{1, "502"}, {4, largo}}),
+                                              contrato({{1, "503"}, {15, QString(1025, QLatin1Char('n'))}})});
     escribir(QStringLiteral("XLCONTRA.TXT"), {});
     traspasar();
 
-    EXPECT_EQ(log(QStringLiteral("ErrorContratos.Log")),
-              (QStringList{QStringLiteral("Línea 2: Error en el traspaso de Contratos. Codigo: CTR 502 / Nombre: ") + largo +
-                               QStringLiteral(". Error: Valor no admitido en el parámetro NOMBRE: el texto tiene 129 "
-                                              "caracteres y caben 128."),
-                           QStringLiteral("Línea 3: Error en el traspaso de Contratos. Codigo: CTR 503 / Nombre: Hotel Las "
-                                          "Arenas. Fallo al insertar la línea 2 (NOEXISTE), que no se traspasa. Error: "
-                                          "Valor no admitido en el parámetro NOMBREARTICULO: el texto tiene 1025 "
-                                          "caracteres y caben 1024.")}));
-    EXPECT_EQ(consultar(QStringLiteral("SELECT CODIGO, NOMBRE FROM CONTRATOSCABECERA WHERE IDCONTRATOSTIPOS = 900 "
-                                       "ORDER BY 1")),
-              (QList<QVector<QVariant>>{{QVariant("501"), QVariant(justo + QStringLiteral(" / 00001.1 / 501"))},
-                                        {QVariant("503"), QVariant(QStringLiteral("Hotel Las Arenas / 00001.1 / 503"))}}));
+    EXPECT_EQ(
+        log(QStringLiteral("ErrorContratos.Log")),
+        (QStringList{QStringLiteral("Línea 2: Error en el traspaso de Contratos. Codigo: CTR 502 / Nombre: ") + largo +
+                         QStringLiteral(". Error: Valor no admitido en el parámetro NOMBRE: el texto tiene 129 "
+                                        "caracteres y caben 128."),
+                     QStringLiteral("Línea 3: Error en el traspaso de Contratos. Codigo: CTR 503 / Nombre: Hotel Las "
+                                    "Arenas. Fallo al insertar la línea 2 (NOEXISTE), que no se traspasa. Error: "
+                                    "Valor no admitido en el parámetro NOMBREARTICULO: el texto tiene 1025 "
+                                    "caracteres y caben 1024.")}));
+    EXPECT_EQ(
+        consultar(QStringLiteral("SELECT CODIGO, NOMBRE FROM CONTRATOSCABECERA WHERE IDCONTRATOSTIPOS = 900 "
+                                 "ORDER BY 1")),
+        (QList<QVector<QVariant>>{{QVariant("501"), QVariant(justo + QStringLiteral(" / 00001.1 / 501"))},
+                                  {QVariant("503"), QVariant(QStringLiteral("Hotel Las Arenas / 00001.1 / 503"))}}));
     EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM CONTRATOSFICHA WHERE CLAVETRASCOBOL = 'CTR 502 2025'")), 0);
     // Contract 503 keeps its other two lines.
     EXPECT_EQ(consultar(QStringLiteral("SELECT L.NUMEROLINEA, L.NOMBREARTICULO FROM CONTRATOSLINEASALBARAN L JOIN "
@@ -384,14 +416,17 @@ TEST_F(TraspasoContratos, UnTextoMasLargoQueSuColumnaVaAlLogSinCortarseYLosDemas
                                         {QVariant(3), QVariant(QStringLiteral("Climatización"))}}));
 }
 
-TEST(TraspasoImportes, ComaDecimalSinSeparadorDeMiles)
-{
-    const struct { const char *texto; bool valido; double valor; } casos[] = {
-        {"12,5", true, 12.5},     {"1200", true, 1200},     {"-3,25", true, -3.25}, {"+4", true, 4},
-        {",5", true, 0.5},        {"7,", true, 7},          {"  375,125", true, 375.125},
-        {"12.500", false, 0},     {"375.125", false, 0},    {"1.200,50", false, 0}, {"12.5", false, 0},
-        {"", false, 0},           {",", false, 0},          {"-", false, 0},        {"1,2,3", false, 0},
-        {"1 200", false, 0},      {"1e3", false, 0},        {"abc", false, 0},
+TEST(TraspasoImportes, ComaDecimalSinSeparadorDeMiles) {
+    const struct {
+        const char *texto;
+        bool valido;
+        double valor;
+    } casos[] = {
+        {"12,5", true, 12.5},  {"1200", true, 1200},   {"-3,25", true, -3.25},       {"+4", true, 4},
+        {",5", true, 0.5},     {"7,", true, 7},        {"  375,125", true, 375.125}, {"12.500", false, 0},
+        {"375.125", false, 0}, {"1.200,50", false, 0}, {"12.5", false, 0},           {"", false, 0},
+        {",", false, 0},       {"-", false, 0},        {"1,2,3", false, 0},          {"1 200", false, 0},
+        {"1e3", false, 0},     {"abc", false, 0},
     };
     for (const auto &c : casos) {
         SCOPED_TRACE(c.texto);
@@ -413,8 +448,7 @@ struct CasoVencimiento {
 
 class VencimientoFallido : public TraspasoPrueba, public ::testing::WithParamInterface<CasoVencimiento> {};
 
-TEST_P(VencimientoFallido, SeAnotaConSuMotivo)
-{
+TEST_P(VencimientoFallido, SeAnotaConSuMotivo) {
     const CasoVencimiento &c = GetParam();
     escribir(QStringLiteral("XCONTRAT.TXT"), {contrato()});
     escribir(QStringLiteral("XLCONTRA.TXT"),
@@ -428,7 +462,8 @@ TEST_P(VencimientoFallido, SeAnotaConSuMotivo)
                               .arg(QString::fromLatin1(c.fecha), QString::fromLatin1(c.importe),
                                    QString::fromLatin1(c.cobrado), QString::fromUtf8(c.error))});
     EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM CONTRATOSVENCIMIENTOS WHERE OBSERVACIONES = "
-                                    "'Traspasado desde Kelvo'")), 1);
+                                    "'Traspasado desde Kelvo'")),
+              1);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -440,8 +475,7 @@ INSTANTIATE_TEST_SUITE_P(
         CasoVencimiento{"fecha_vacia", "", "10", "0", "'' no es una fecha válida"}),
     [](const ::testing::TestParamInfo<CasoVencimiento> &i) { return std::string(i.param.nombre); });
 
-TEST_F(TraspasoContratos, FicheroUtf8SinSaltoFinalSeTraspasaEnteroSinErrores)
-{
+TEST_F(TraspasoContratos, FicheroUtf8SinSaltoFinalSeTraspasaEnteroSinErrores) {
     // Saved by another program: UTF-8, LF breaks, no break after the last record.
     QFile f(carpeta_.filePath(QStringLiteral("XCONTRAT.TXT")));
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
@@ -458,11 +492,11 @@ TEST_F(TraspasoContratos, FicheroUtf8SinSaltoFinalSeTraspasaEnteroSinErrores)
               (QList<QVector<QVariant>>{{QVariant(QStringLiteral("Peña Ibáñez / 00001.1 / 501"))},
                                         {QVariant(QStringLiteral("Último / 00001.1 / 502"))}}));
     EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM CONTRATOSVENCIMIENTOS WHERE OBSERVACIONES = "
-                                    "'Traspasado desde Kelvo'")), 1);
+                                    "'Traspasado desde Kelvo'")),
+              1);
 }
 
-TEST_F(TraspasoContratos, RepetirSinSobreescribirDaOtroCodigoYLlevaLosVencimientosALaFichaNueva)
-{
+TEST_F(TraspasoContratos, RepetirSinSobreescribirDaOtroCodigoYLlevaLosVencimientosALaFichaNueva) {
     escribir(QStringLiteral("XCONTRAT.TXT"), {contrato()});
     escribir(QStringLiteral("XLCONTRA.TXT"), {vencimiento("501", "01/03/2025", "10", "0")});
     traspasar();
@@ -487,8 +521,7 @@ TEST_F(TraspasoContratos, RepetirSinSobreescribirDaOtroCodigoYLlevaLosVencimient
 
 // Within one run the key moves to each newer period stored, and stays where it was
 // when the newer record fails after taking it away (its savepoint gives it back).
-TEST_F(TraspasoContratos, LaClaveSigueAlUltimoPeriodoGuardadoDentroDeUnaEjecucion)
-{
+TEST_F(TraspasoContratos, LaClaveSigueAlUltimoPeriodoGuardadoDentroDeUnaEjecucion) {
     struct Caso {
         const char *nombre;
         bool sobreescribir;
@@ -522,12 +555,12 @@ TEST_F(TraspasoContratos, LaClaveSigueAlUltimoPeriodoGuardadoDentroDeUnaEjecucio
     }
 }
 
-TEST_F(TraspasoContratos, SinCodigoLibreFallaConSuMensaje)
-{
+TEST_F(TraspasoContratos, SinCodigoLibreFallaConSuMensaje) {
     for (int i = -1; i < 20; ++i)
         ejecutar(QStringLiteral("INSERT INTO CONTRATOSCABECERA (IDCONTRATOSCABECERA, IDCONTRATOSTIPOS, IDCLIENTE, "
                                 "CODIGO, NOMBRE) VALUES (%1, 900, 1, '%2', 'previo')")
-                     .arg(90000 + i + 1).arg(i < 0 ? QStringLiteral("501") : QStringLiteral("501%1").arg(i)));
+                     .arg(90000 + i + 1)
+                     .arg(i < 0 ? QStringLiteral("501") : QStringLiteral("501%1").arg(i)));
     escribir(QStringLiteral("XCONTRAT.TXT"), {contrato()});
     escribir(QStringLiteral("XLCONTRA.TXT"), {});
     traspasar();
@@ -537,22 +570,24 @@ TEST_F(TraspasoContratos, SinCodigoLibreFallaConSuMensaje)
     EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM CONTRATOSCABECERA WHERE IDCONTRATOSTIPOS = 900")), 21);
 }
 
-TEST_F(TraspasoContratos, SobreescribirBorraElContratoAnteriorConSusVencimientos)
-{
+TEST_F(TraspasoContratos, SobreescribirBorraElContratoAnteriorConSusVencimientos) {
     escribir(QStringLiteral("XCONTRAT.TXT"), {contrato()});
-    escribir(QStringLiteral("XLCONTRA.TXT"), {vencimiento("501", "01/03/2025", "10", "0"),
-                                             vencimiento("501", "01/06/2025", "10", "0")});
+    escribir(QStringLiteral("XLCONTRA.TXT"),
+             {vencimiento("501", "01/03/2025", "10", "0"), vencimiento("501", "01/06/2025", "10", "0")});
     traspasar(true);
     const int primera = valor(QStringLiteral("SELECT IDCONTRATOSCABECERA FROM CONTRATOSCABECERA WHERE "
-                                             "IDCONTRATOSTIPOS = 900")).toInt();
+                                             "IDCONTRATOSTIPOS = 900"))
+                            .toInt();
     traspasar(true);
-    const auto cab = consultar(QStringLiteral("SELECT IDCONTRATOSCABECERA, CODIGO FROM CONTRATOSCABECERA WHERE "
-                                              "IDCONTRATOSTIPOS = 900"));
+    const auto cab =
+        consultar(QStringLiteral("SELECT IDCONTRATOSCABECERA, CODIGO FROM CONTRATOSCABECERA WHERE "
+                                 "IDCONTRATOSTIPOS = 900"));
     ASSERT_EQ(cab.size(), 1);
     EXPECT_NE(cab[0][0].toInt(), primera);
     EXPECT_EQ(texto(cab[0][1]), "501");
     EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM CONTRATOSVENCIMIENTOS WHERE OBSERVACIONES = "
-                                    "'Traspasado desde Kelvo'")), 2);
+                                    "'Traspasado desde Kelvo'")),
+              2);
     EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM CONTRATOSLINEASALBARAN WHERE IDCONTRATOSFICHA IN "
                                     "(SELECT IDCONTRATOSFICHA FROM CONTRATOSFICHA)")),
               contar(QStringLiteral("SELECT COUNT(*) FROM CONTRATOSLINEASALBARAN")));
@@ -562,26 +597,26 @@ TEST_F(TraspasoContratos, SobreescribirBorraElContratoAnteriorConSusVencimientos
     escribir(QStringLiteral("XLCONTRA.TXT"), {});
     traspasar(true);
     EXPECT_EQ(log(QStringLiteral("ErrorContratos.Log")).size(), 1);
-    EXPECT_EQ(valor(QStringLiteral("SELECT IDCONTRATOSCABECERA FROM CONTRATOSCABECERA WHERE IDCONTRATOSTIPOS = 900"))
-                  .toInt(), cab[0][0].toInt());
+    EXPECT_EQ(
+        valor(QStringLiteral("SELECT IDCONTRATOSCABECERA FROM CONTRATOSCABECERA WHERE IDCONTRATOSTIPOS = 900")).toInt(),
+        cab[0][0].toInt());
     EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM CONTRATOSFICHA WHERE CLAVETRASCOBOL = 'CTR 501 2025'")), 1);
 }
 
-TEST_F(TraspasoContratos, SinTipoCadaRegistroFalla)
-{
+TEST_F(TraspasoContratos, SinTipoCadaRegistroFalla) {
     escribir(QStringLiteral("XCONTRAT.TXT"), {contrato(), contrato({{1, "502"}})});
     escribir(QStringLiteral("XLCONTRA.TXT"), {vencimiento("501", "01/03/2025", "10", "0")});
     traspasar(false, 0);
     const QStringList errores = log(QStringLiteral("ErrorContratos.Log"));
     ASSERT_EQ(errores.size(), 2);
-    EXPECT_TRUE(errores[0].startsWith(QStringLiteral("Línea 1: Error en el traspaso de Contratos. Codigo: CTR 501 / "
-                                                     "Nombre: Hotel Las Arenas. Error: ")));
+    EXPECT_TRUE(
+        errores[0].startsWith(QStringLiteral("Línea 1: Error en el traspaso de Contratos. Codigo: CTR 501 / "
+                                             "Nombre: Hotel Las Arenas. Error: ")));
     EXPECT_EQ(log(QStringLiteral("ErrorVtos.Log")).size(), 1);
     EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM CONTRATOSFICHA WHERE CLAVETRASCOBOL <> ''")), 0);
 }
 
-TEST_F(TraspasoContratos, SinFicheroDeContratosSeTraspasanLosVencimientosYSinElDeVencimientosSeAvisa)
-{
+TEST_F(TraspasoContratos, SinFicheroDeContratosSeTraspasanLosVencimientosYSinElDeVencimientosSeAvisa) {
     escribir(QStringLiteral("XCONTRAT.TXT"), {contrato()});
     escribir(QStringLiteral("XLCONTRA.TXT"), {vencimiento("501", "01/03/2025", "10", "0")});
     traspasar();
@@ -589,7 +624,8 @@ TEST_F(TraspasoContratos, SinFicheroDeContratosSeTraspasanLosVencimientosYSinElD
     traspasar();
     EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM CONTRATOSCABECERA WHERE IDCONTRATOSTIPOS = 900")), 1);
     EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM CONTRATOSVENCIMIENTOS WHERE OBSERVACIONES = "
-                                    "'Traspasado desde Kelvo'")), 2);
+                                    "'Traspasado desde Kelvo'")),
+              2);
     QFile::remove(carpeta_.filePath(QStringLiteral("XLCONTRA.TXT")));
     traspasos_->RutaEnlace = carpeta_.path();
     EXPECT_THROW(traspasos_->TraspasarContratos(), std::runtime_error);

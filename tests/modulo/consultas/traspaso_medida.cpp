@@ -19,8 +19,7 @@
 
 namespace tarvo::test {
 
-void PrepararDestinoTraspaso(const QString &Ruta)
-{
+void PrepararDestinoTraspaso(const QString &Ruta) {
     fb::Database db;
     db.setPath(Ruta);
     db.attach(QLatin1String(kUser), QLatin1String(kPassword));
@@ -29,13 +28,13 @@ void PrepararDestinoTraspaso(const QString &Ruta)
         "IDARTICULOPRINCIPAL, IDALMACENFICHA, REFERENCIAALBARAN, TIPOVENCIMIENTOS, TOTALPORVENCIMIENTOSN, "
         "DETALLARALBARANSN, TEXTOFACTURA) VALUES (900, 'KV', 'Contado Kelvo', 1, 1, 1, 2, 'REF-KV', 1, 1, 1, "
         "'Texto del tipo')"));
-    db.executeImmediate(QStringLiteral("INSERT INTO CONTRATOSFORMADISTRIBUCION (IDCONTRATOSFORMADISTRIBUCION, NOMBRE, "
-                                 "CODIGO, EMPRESA) VALUES (900, 'Mensajero', 'MSJ', 1)"));
+    db.executeImmediate(
+        QStringLiteral("INSERT INTO CONTRATOSFORMADISTRIBUCION (IDCONTRATOSFORMADISTRIBUCION, NOMBRE, "
+                       "CODIGO, EMPRESA) VALUES (900, 'Mensajero', 'MSJ', 1)"));
     db.detach();
 }
 
-void EscribirFicherosTraspaso(const QString &carpeta, int contratos)
-{
+void EscribirFicherosTraspaso(const QString &carpeta, int contratos) {
     QFile c(carpeta + QStringLiteral("/XCONTRAT.TXT"));
     QFile v(carpeta + QStringLiteral("/XLCONTRA.TXT"));
     if (!c.open(QIODevice::WriteOnly) || !v.open(QIODevice::WriteOnly))
@@ -73,16 +72,18 @@ void EscribirFicherosTraspaso(const QString &carpeta, int contratos)
         r[47] = QStringLiteral("T30");
         c.write(sys::toWindows1252(r.join(QLatin1Char('\t'))) + "\r\n");
         for (int k = 0; k < kVencimientosPorContratoTraspaso; ++k) {
-            const QStringList vto{QStringLiteral("CTR"), numero, QStringLiteral("2025"),
+            const QStringList vto{QStringLiteral("CTR"),
+                                  numero,
+                                  QStringLiteral("2025"),
                                   QDate(2025, 1 + 3 * k, 1).toString(QStringLiteral("dd/MM/yyyy")),
-                                  QStringLiteral("%1,13").arg(250 + i % 700), k == 0 ? QStringLiteral("10") : "0"};
+                                  QStringLiteral("%1,13").arg(250 + i % 700),
+                                  k == 0 ? QStringLiteral("10") : "0"};
             v.write(sys::toWindows1252(vto.join(QLatin1Char('\t'))) + "\r\n");
         }
     }
 }
 
-double TraspasarComoElDialogo(const QString &Ruta, const QString &carpeta, long long *Paginas)
-{
+double TraspasarComoElDialogo(const QString &Ruta, const QString &carpeta, long long *Paginas) {
     FijarContextoPrueba(Ruta);
     auto sesion = std::make_unique<TDatosSesion>();
     sesion->TerminarPrograma = [] {};
@@ -98,8 +99,7 @@ double TraspasarComoElDialogo(const QString &Ruta, const QString &carpeta, long 
         QElapsedTimer t;
         t.start();
         datos.TraspasarContratos();
-        if (datos.IBTransaccionTraspasos.isActive())
-            datos.IBTransaccionTraspasos.commit();
+        if (datos.IBTransaccionTraspasos.isActive()) datos.IBTransaccionTraspasos.commit();
         ms = double(t.nsecsElapsed()) / 1e6;
         if (Paginas) *Paginas = PaginasLeidas(sesion->BaseDatosKelvo) - antes;
         DatosTraspasos = nullptr;

@@ -6,7 +6,7 @@
 
 namespace tarvo::test {
 
-inline constexpr int kTipoTraspaso = 900;                // the contract type that receives them
+inline constexpr int kTipoTraspaso = 900;  // the contract type that receives them
 inline constexpr int kVencimientosPorContratoTraspaso = 4;
 
 // The contract type that receives the import and the distribution form it names.

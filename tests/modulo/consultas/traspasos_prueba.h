@@ -32,8 +32,9 @@ protected:
             "IDARTICULOPRINCIPAL, IDALMACENFICHA, REFERENCIAALBARAN, TIPOVENCIMIENTOS, TOTALPORVENCIMIENTOSN, "
             "DETALLARALBARANSN, TEXTOFACTURA) VALUES (900, 'KV', 'Contado Kelvo', 1, 1, 1, 2, 'REF-KV', 1, 1, 1, "
             "'Texto del tipo')"));
-        ejecutar(QStringLiteral("INSERT INTO CONTRATOSFORMADISTRIBUCION (IDCONTRATOSFORMADISTRIBUCION, NOMBRE, CODIGO, "
-                                "EMPRESA) VALUES (900, 'Mensajero', 'MSJ', 1)"));
+        ejecutar(
+            QStringLiteral("INSERT INTO CONTRATOSFORMADISTRIBUCION (IDCONTRATOSFORMADISTRIBUCION, NOMBRE, CODIGO, "
+                           "EMPRESA) VALUES (900, 'Mensajero', 'MSJ', 1)"));
         ASSERT_TRUE(carpeta_.isValid());
     }
     void TearDown() override {
@@ -45,14 +46,36 @@ protected:
     // A record of the contract file: these values, with Cambios replacing some.
     static QString contrato(const std::map<int, QString> &Cambios = {}) {
         QStringList v(48);
-        const std::map<int, QString> base = {
-            {0, "CTR"}, {1, "501"}, {2, "2025"}, {3, "00001.1"}, {4, "Hotel Las Arenas"}, {5, "15/01/2020"},
-            {6, "01/01/2025"}, {7, "31/12/2025"}, {8, "4"}, {9, "Mantenimiento anual"}, {10, "S"},
-            {11, "MANT-ASC"}, {12, "Revisión ascensor"}, {13, "1200,50"},
-            {14, "NOEXISTE"}, {15, "Visita extra"}, {16, ""},
-            {20, "MANT-CLIMA"}, {21, "Climatización"}, {22, "300"},
-            {38, "0049"}, {39, "00/00/0000"}, {40, "ninguno"}, {41, "1500,50"}, {42, "Observación ñ"},
-            {43, "MANT-CAL"}, {44, "MSJ"}, {45, "mensual"}, {46, "N"}, {47, "T30"}};
+        const std::map<int, QString> base = {{0, "CTR"},
+                                             {1, "501"},
+                                             {2, "2025"},
+                                             {3, "00001.1"},
+                                             {4, "Hotel Las Arenas"},
+                                             {5, "15/01/2020"},
+                                             {6, "01/01/2025"},
+                                             {7, "31/12/2025"},
+                                             {8, "4"},
+                                             {9, "Mantenimiento anual"},
+                                             {10, "S"},
+                                             {11, "MANT-ASC"},
+                                             {12, "Revisión ascensor"},
+                                             {13, "1200,50"},
+                                             {14, "NOEXISTE"},
+                                             {15, "Visita extra"},
+                                             {16, ""},
+                                             {20, "MANT-CLIMA"},
+                                             {21, "Climatización"},
+                                             {22, "300"},
+                                             {38, "0049"},
+                                             {39, "00/00/0000"},
+                                             {40, "ninguno"},
+                                             {41, "1500,50"},
+                                             {42, "Observación ñ"},
+                                             {43, "MANT-CAL"},
+                                             {44, "MSJ"},
+                                             {45, "mensual"},
+                                             {46, "N"},
+                                             {47, "T30"}};
         for (const auto &[i, t] : base) v[i] = t;
         for (const auto &[i, t] : Cambios) v[i] = t;
         return v.join(QLatin1Char('\t'));

@@ -90,7 +90,8 @@ protected:
             marca.open(QIODevice::WriteOnly);
             marca.close();
             QDir(destino).removeRecursively();
-            if (!QDir().rename(obra, destino)) throw fb::Error(QStringLiteral("No se puede dejar la plantilla de contratos"));
+            if (!QDir().rename(obra, destino))
+                throw fb::Error(QStringLiteral("No se puede dejar la plantilla de contratos"));
         }
         hecha = destino;
         return hecha;
@@ -121,15 +122,17 @@ protected:
     void Modal(std::function<int(QDialog &)> r) { respuestas_ << std::move(r); }
     static int Pulsar(QDialog &d, const char *boton) {
         auto *b = d.findChild<QAbstractButton *>(QLatin1String(boton));
-        if (!b) ADD_FAILURE() << "sin botón " << boton << " en " << d.objectName().toStdString();
-        else b->click();
+        if (!b)
+            ADD_FAILURE() << "sin botón " << boton << " en " << d.objectName().toStdString();
+        else
+            b->click();
         return d.result();
     }
 
     // Puts the contract of that code on screen, in browse.
     void irA(const QString &codigo) {
-        const QVariant id = valor(QStringLiteral("SELECT IDCONTRATOSCABECERA FROM CONTRATOSCABECERA WHERE CODIGO = '%1'")
-                                      .arg(codigo));
+        const QVariant id =
+            valor(QStringLiteral("SELECT IDCONTRATOSCABECERA FROM CONTRATOSCABECERA WHERE CODIGO = '%1'").arg(codigo));
         ASSERT_FALSE(id.isNull()) << codigo.toStdString();
         ASSERT_TRUE(comunes_->RxContratosCabecera.locate(QStringLiteral("IDCONTRATOSCABECERA"), id));
         QApplication::processEvents();

@@ -36,8 +36,13 @@ protected:
     // The host's first seven start parameters: company 1 of group 1 on the fresh
     // database for that user and connection, with the fixture's password.
     QStringList parametros(int usuario, const QString &conexion) {
-        return {QStringLiteral("1"), QStringLiteral("1"), fresh().path(), QString::number(usuario), conexion,
-                QLatin1String(tarvo::test::kPassword), QString()};
+        return {QStringLiteral("1"),
+                QStringLiteral("1"),
+                fresh().path(),
+                QString::number(usuario),
+                conexion,
+                QLatin1String(tarvo::test::kPassword),
+                QString()};
     }
     // The start with all nine, the last ones empty.
     bool arrancar(int usuario, const QString &conexion) {

@@ -27,7 +27,8 @@ protected:
         db().detach();
         QProcess p;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        for (const QString &kv : extraEnv) env.insert(kv.section(QLatin1Char('='), 0, 0), kv.section(QLatin1Char('='), 1));
+        for (const QString &kv : extraEnv)
+            env.insert(kv.section(QLatin1Char('='), 0, 0), kv.section(QLatin1Char('='), 1));
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         env.insert(QStringLiteral("TARVO_HOME"), home());
         env.insert(QStringLiteral("TARVO_DIALOG_LOG"), log());
@@ -58,12 +59,15 @@ TEST_F(ArranqueTest, ARefusedStartSaysWhyAndEndsWithAFailureStatus) {
         QString texto;  // the dialog's text, from its start
     } casos[] = {
         {"sin parámetros", {}, QStringLiteral("Esta aplicación sólo puede ejecutarse desde Kelvo SQL.\tClose\n")},
-        {"uno", {QStringLiteral("1")},
+        {"uno",
+         {QStringLiteral("1")},
          QStringLiteral("Faltan parámetros de entrada: se han recibido 1 y se necesitan al menos 6 (empresa, grupo de "
                         "empresas, base de datos, usuario, nombre de usuario y clave).")},
-        {"tres", {QStringLiteral("1"), QStringLiteral("1"), ruta},
+        {"tres",
+         {QStringLiteral("1"), QStringLiteral("1"), ruta},
          QStringLiteral("Faltan parámetros de entrada: se han recibido 3 y se necesitan al menos 6")},
-        {"cinco", {QStringLiteral("1"), QStringLiteral("1"), ruta, QStringLiteral("1"), QStringLiteral("SYSDBA")},
+        {"cinco",
+         {QStringLiteral("1"), QStringLiteral("1"), ruta, QStringLiteral("1"), QStringLiteral("SYSDBA")},
          QStringLiteral("Faltan parámetros de entrada: se han recibido 5 y se necesitan al menos 6")},
         {"no numérico",
          {QStringLiteral("uno"), QStringLiteral("1"), ruta, QStringLiteral("1"), QStringLiteral("SYSDBA"), QString(),
@@ -75,7 +79,8 @@ TEST_F(ArranqueTest, ARefusedStartSaysWhyAndEndsWithAFailureStatus) {
         QFile::remove(log());
         EXPECT_EQ(run(QStringLiteral(TARVO_MODULO_BIN), c.args), 2);
         const QString texto = readAll(log());
-        EXPECT_TRUE(texto.startsWith(QStringLiteral("message\tNo se puede ejecutar\t") + c.texto)) << texto.toStdString();
+        EXPECT_TRUE(texto.startsWith(QStringLiteral("message\tNo se puede ejecutar\t") + c.texto))
+            << texto.toStdString();
         EXPECT_EQ(texto.count(QLatin1Char('\n')), 1) << texto.toStdString();
         EXPECT_FALSE(QFile::exists(capture()));
     }
@@ -91,7 +96,8 @@ int Contar(const QImage &img, const QRect &zona, const QColor &color) {
         for (int x = r.left(); x <= r.right(); ++x) {
             const QColor c = img.pixelColor(x, y);
             if (std::abs(c.red() - color.red()) + std::abs(c.green() - color.green()) +
-                    std::abs(c.blue() - color.blue()) <= 12)
+                    std::abs(c.blue() - color.blue()) <=
+                12)
                 ++n;
         }
     return n;
@@ -128,8 +134,9 @@ TEST_F(ArranqueTest, KelvoLanzarOpensTheMainWindowWithItsCaptionSideBarAndMenus)
 }
 
 TEST_F(ArranqueTest, UnreachableDatabaseGivesOneNoticeAndTheWindowStillOpens) {
-    const QStringList args{QStringLiteral("1"), QStringLiteral("1"), home() + QStringLiteral("/no/existe.fdb"),
-                           QStringLiteral("1"), QStringLiteral("SYSDBA"), QString(), QStringLiteral("0")};
+    const QStringList args{QStringLiteral("1"), QStringLiteral("1"),      home() + QStringLiteral("/no/existe.fdb"),
+                           QStringLiteral("1"), QStringLiteral("SYSDBA"), QString(),
+                           QStringLiteral("0")};
     EXPECT_EQ(run(QStringLiteral(TARVO_MODULO_BIN), args), 0);
     const QStringList lines = readAll(log()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), 1);
@@ -171,9 +178,10 @@ TEST_F(ArranqueTest, FirstStartOnANewHostDatabaseRunsTheFiveBatches) {
     ASSERT_TRUE(q.fetch());
     EXPECT_EQ(q.value(0).toInt(), 5);
     q.close();
-    q.prepare(QStringLiteral("SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME IN "
-                             "('CONTRATOSCABECERA', 'CONTRATOSFICHA', 'CONTRATOSLINEASALBARAN', "
-                             "'CONTRATOSVENCIMIENTOS', 'CONTRATOSENVIOS')"));
+    q.prepare(
+        QStringLiteral("SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME IN "
+                       "('CONTRATOSCABECERA', 'CONTRATOSFICHA', 'CONTRATOSLINEASALBARAN', "
+                       "'CONTRATOSVENCIMIENTOS', 'CONTRATOSENVIOS')"));
     q.open();
     ASSERT_TRUE(q.fetch());
     EXPECT_EQ(q.value(0).toInt(), 5);

@@ -107,8 +107,13 @@ protected:
         return ruta;
     }
     QStringList parametros(const QString &ruta, const anfitrion::ContextoArranque &c) const {
-        return {QString::number(c.empresa), QString::number(c.grupoEmpresas), ruta, QString::number(c.usuario),
-                c.nombreUsuario, QLatin1String(kPassword), QStringLiteral("cualquier texto")};
+        return {QString::number(c.empresa),
+                QString::number(c.grupoEmpresas),
+                ruta,
+                QString::number(c.usuario),
+                c.nombreUsuario,
+                QLatin1String(kPassword),
+                QStringLiteral("cualquier texto")};
     }
     anfitrion::ContextoArranque contexto(const QString &ruta) {
         anfitrion::Credenciales cred;
@@ -195,7 +200,8 @@ TEST_F(LineaTest, AnEmptyNinthUsesTheInstallationPasswordAndAGivenOneReplacesIt)
     for (int i = 0; i < 5; ++i) cinco << QStringLiteral("text:de la instalación");
     const Salida acepta = run(parametros(ruta, c) + QStringList{QString(), QString()}, cinco);
     EXPECT_EQ(acepta.codigo, 0);
-    EXPECT_EQ(acepta.dialogos.count(QStringLiteral("Necesaria Clave de Administrador")), 5) << acepta.dialogos.toStdString();
+    EXPECT_EQ(acepta.dialogos.count(QStringLiteral("Necesaria Clave de Administrador")), 5)
+        << acepta.dialogos.toStdString();
     EXPECT_FALSE(acepta.dialogos.contains(QStringLiteral("INCORRECTA")));
     EXPECT_EQ(acepta.titulo, captionDe(ruta, c));
     EXPECT_EQ(contar(ruta, QStringLiteral("SELECT COUNT(*) FROM BDKL WHERE NAME STARTING WITH 'Tarvo' "
@@ -211,16 +217,16 @@ TEST_F(LineaTest, ANonIntegerIsRefusedAndNothingConnects) {
     struct Caso {
         int posicion;
         QString valor;
-    } casos[] = {{1, QStringLiteral("uno")}, {2, QStringLiteral("2b")}, {4, QStringLiteral("")}, {8, QStringLiteral("8.5")}};
+    } casos[] = {
+        {1, QStringLiteral("uno")}, {2, QStringLiteral("2b")}, {4, QStringLiteral("")}, {8, QStringLiteral("8.5")}};
     for (const Caso &k : casos) {
         SCOPED_TRACE(k.posicion);
         QStringList args = parametros(ruta, c) + QStringList{QString(), QString()};
         args[k.posicion - 1] = k.valor;
         const Salida s = run(args);
         EXPECT_EQ(s.codigo, 2);
-        EXPECT_TRUE(s.dialogos.startsWith(QStringLiteral("message\tNo se puede ejecutar\tEl parámetro %1 ('%2')")
-                                              .arg(k.posicion)
-                                              .arg(k.valor)))
+        EXPECT_TRUE(s.dialogos.startsWith(
+            QStringLiteral("message\tNo se puede ejecutar\tEl parámetro %1 ('%2')").arg(k.posicion).arg(k.valor)))
             << s.dialogos.toStdString();
         EXPECT_EQ(s.dialogos.count(QLatin1Char('\n')), 1);
         EXPECT_EQ(s.titulo, QString());

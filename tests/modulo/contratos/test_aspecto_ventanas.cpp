@@ -85,10 +85,10 @@
 
 using tarvo::test::Control;
 
-using ui::DialogService;
 using aspecto::CarpetaCapturas;
 using aspecto::Revisar;
 using aspecto::RevisarVentana;
+using ui::DialogService;
 
 namespace {
 
@@ -150,8 +150,10 @@ protected:
             QApplication::processEvents();
             RevisarVentana(m, GetParam(), capturas_, nombre);
             if (ademas) ademas(m);
-            if (auto *d = qobject_cast<QDialog *>(m)) d->reject();
-            else m->close();
+            if (auto *d = qobject_cast<QDialog *>(m))
+                d->reject();
+            else
+                m->close();
         });
         reloj.start();
         abrir();
@@ -194,9 +196,10 @@ protected:
         fb::Transaction t(&db());
         t.start();
         fb::Statement s(&db(), &t);
-        s.prepare(QStringLiteral("UPDATE CONTRATOSTIPOS SET USUARIOALTA = 5, FECHAALTA = '28.08.2026 09:48:58',\n"
-                                 "  USUARIOMODIFICACION = 5, FECHAMODIFICACION = '28.08.2026 20:48:58'\n"
-                                 "WHERE CODIGO = 'MANT'"));
+        s.prepare(
+            QStringLiteral("UPDATE CONTRATOSTIPOS SET USUARIOALTA = 5, FECHAALTA = '28.08.2026 09:48:58',\n"
+                           "  USUARIOMODIFICACION = 5, FECHAMODIFICACION = '28.08.2026 20:48:58'\n"
+                           "WHERE CODIGO = 'MANT'"));
         s.execute();
         t.commit();
     }
@@ -255,8 +258,10 @@ protected:
                 if (!paginas->isTabEnabled(i)) continue;
                 // Pages that prepare themselves on a change (a list refreshed
                 // on leaving the record) change as the window changes them.
-                if (auto *p = qobject_cast<ui::TabPages *>(paginas)) p->setActivePage(i);
-                else paginas->setCurrentIndex(i);
+                if (auto *p = qobject_cast<ui::TabPages *>(paginas))
+                    p->setActivePage(i);
+                else
+                    paginas->setCurrentIndex(i);
                 QApplication::processEvents();
             }
             const QString nombre = w->objectName() + (paginas ? QStringLiteral("_%1").arg(i + 1) : QString());
@@ -358,8 +363,8 @@ TEST_P(AspectoVentanasTest, LaVentanaDeContratosVuelveComoEstabaTrasUnaConsultaO
         QApplication::processEvents();
         EXPECT_EQ(principal_->FormContainer()->size(), contenedor);
         EXPECT_EQ(w->geometry(), antes);
-        Revisar(w, principal_->FormContainer(), capturas_, QStringLiteral("FormMantenimientoContratos_vuelta_") +
-                                                               QString::fromUtf8(lateral));
+        Revisar(w, principal_->FormContainer(), capturas_,
+                QStringLiteral("FormMantenimientoContratos_vuelta_") + QString::fromUtf8(lateral));
     }
     EXPECT_TRUE(DialogService::instance().record().isEmpty()) << dialogos().join('\n').toStdString();
 }
@@ -483,7 +488,8 @@ TEST_P(AspectoVentanasTest, LaVentanaDeContratosMuestraEnteraCadaPestana) {
         const int sitio = std::min(anios->horizontalHeader()->sectionSize(col),
                                    anios->viewport()->width() - anios->columnViewportPosition(col));
         EXPECT_GE(sitio, QFontMetrics(anios->titleFont()).horizontalAdvance(QStringLiteral("Periodo")) + 4);
-        EXPECT_TRUE(principal_->FormContainer()->grab().save(capturas_ + QStringLiteral("/FormMantenimientoContratos_periodos.png")));
+        EXPECT_TRUE(principal_->FormContainer()->grab().save(
+            capturas_ + QStringLiteral("/FormMantenimientoContratos_periodos.png")));
     }
     Control<TCabeceraContrato>(w, "PanelCabecera")->qvBotonListaAniosClick();
     ASSERT_TRUE(Control<ui::TabPages>(w, "PageControl")->setActivePage(Control<TPestanaEnvios>(w, "TabSheetEnvios")));
@@ -502,7 +508,8 @@ TEST_P(AspectoVentanasTest, LaFacturacionMuestraEnteraLaSeleccionElDetalleYLaLis
     for (int i = 0; i < Control<ui::TabPages>(w, "JvPageControl")->count(); ++i) {
         Control<ui::TabPages>(w, "JvPageControl")->setActivePage(i);
         QApplication::processEvents();
-        Revisar(w, principal_->FormContainer(), capturas_, QStringLiteral("FormMantenimientoGenerarAlbaranes_seleccion_%1").arg(i + 1));
+        Revisar(w, principal_->FormContainer(), capturas_,
+                QStringLiteral("FormMantenimientoGenerarAlbaranes_seleccion_%1").arg(i + 1));
     }
     RevisarModal(QStringLiteral("FormListaFacturarVencimientos"),
                  [&] { Control<QAbstractButton>(w, "BotonExportar")->click(); });
@@ -600,7 +607,8 @@ TEST_P(AspectoVentanasTest, LaVentanaDeContratosMuestraEnteroCadaModoDeFacturaci
         QApplication::processEvents();
         // The contract of the row, in the window's edits and its data.
         EXPECT_EQ(Control<TqvDBEdit>(w, "qvDBEditCodigo")->text().toStdString(), m.codigo);
-        EXPECT_EQ(comunes_->tContratosCabecera.fieldByName(QStringLiteral("CODIGO")).asString().toStdString(), m.codigo);
+        EXPECT_EQ(comunes_->tContratosCabecera.fieldByName(QStringLiteral("CODIGO")).asString().toStdString(),
+                  m.codigo);
         EXPECT_EQ(comunes_->tContratosFicha.fieldByName(QStringLiteral("DETALLARALBARANSN")).asInteger(), m.modo);
         EXPECT_EQ(Control<TqvDBRadioGroup>(w, "TabSheetDatos/RadioGroupAlFacturar")->itemIndex(), m.modo);
         EXPECT_EQ(Control<QWidget>(w, "TabSheetDatos/PanelOculto")->isVisible(), m.modo == 2);
@@ -629,7 +637,8 @@ TEST_P(AspectoVentanasTest, LaVentanaDeContratosMuestraEnteroCadaModoDeFacturaci
         }
         EXPECT_EQ(Control<TqvDBEdit>(w, "TabSheetDatos/qvDBEditNombreFormaPago")->text().toStdString(),
                   "Recibo domiciliado 30 días");
-        Revisar(w, principal_->FormContainer(), capturas_, QStringLiteral("FormMantenimientoContratos_datos_") + QLatin1String(m.nombre));
+        Revisar(w, principal_->FormContainer(), capturas_,
+                QStringLiteral("FormMantenimientoContratos_datos_") + QLatin1String(m.nombre));
         // Without scrolling sideways: a price off the grid's right edge is not read.
         for (const char *campo : {"CANTIDAD", "PRECIO", "DESCUENTO", "IMPORTELINEA"}) {
             const int c = conceptos->columnOf(QLatin1String(campo));
@@ -705,7 +714,8 @@ TEST_P(AspectoVentanasTest, LosDialogosDeImpresionVistaDisenadorYFicherosMuestra
 
     // The file dialogs Qt draws, as the template store opens them.
     for (const bool guardar : {false, true}) {
-        QFileDialog f(principal_.get(), guardar ? QStringLiteral("Exportar un Listado") : QStringLiteral("Importar un Listado"));
+        QFileDialog f(principal_.get(),
+                      guardar ? QStringLiteral("Exportar un Listado") : QStringLiteral("Importar un Listado"));
         f.setOption(QFileDialog::DontUseNativeDialog);
         f.setAcceptMode(guardar ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
         f.setNameFilters({QStringLiteral("Plantillas de informe (*.QR2 *.qr2)")});
@@ -717,7 +727,8 @@ TEST_P(AspectoVentanasTest, LosDialogosDeImpresionVistaDisenadorYFicherosMuestra
         for (QAbstractButton *bt : f.findChildren<QAbstractButton *>()) textos << bt->text();
         for (const char *ingles : {"Look in:", "File &name:", "Files of type:", "&Save", "&Open", "Cancel"})
             EXPECT_FALSE(textos.contains(QLatin1String(ingles))) << ingles;
-        RevisarVentana(&f, GetParam(), capturas_, guardar ? QStringLiteral("DialogoGuardar") : QStringLiteral("DialogoAbrir"));
+        RevisarVentana(&f, GetParam(), capturas_,
+                       guardar ? QStringLiteral("DialogoGuardar") : QStringLiteral("DialogoAbrir"));
         f.reject();
     }
 
@@ -784,8 +795,7 @@ TEST(AspectoRevision, VeNombresYCombosCortados) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Tamanos, AspectoVentanasTest,
-                         ::testing::Values(QSize(1024, 720), QSize(1366, 768)),
+INSTANTIATE_TEST_SUITE_P(Tamanos, AspectoVentanasTest, ::testing::Values(QSize(1024, 720), QSize(1366, 768)),
                          [](const ::testing::TestParamInfo<QSize> &i) {
                              return std::to_string(i.param.width()) + "x" + std::to_string(i.param.height());
                          });

@@ -100,7 +100,8 @@ TEST(AyudaRapida, AnAddressInALineBecomesALinkThatOpensWhenClicked) {
         if (!t.enlace.isEmpty()) enlaces << t.enlace;
     }
     EXPECT_EQ(textos.join(QString()), QStringLiteral("Más en www.kelvo.es/ayuda y https://kelvo.es/x?y=1 hoy"));
-    EXPECT_EQ(enlaces, (QStringList{QStringLiteral("http://www.kelvo.es/ayuda"), QStringLiteral("https://kelvo.es/x?y=1")}));
+    EXPECT_EQ(enlaces,
+              (QStringList{QStringLiteral("http://www.kelvo.es/ayuda"), QStringLiteral("https://kelvo.es/x?y=1")}));
     emit Control<QTextBrowser>(a, "TextoAyuda")->anchorClicked(QUrl(enlaces[1]));
     EXPECT_EQ(abiertos, QList<QUrl>{QUrl(QStringLiteral("https://kelvo.es/x?y=1"))});
 }

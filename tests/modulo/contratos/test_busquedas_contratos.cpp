@@ -68,7 +68,7 @@ struct CasoArticulo {
     const char *tecleado;  // typed in the cell before the key
     Qt::Key tecla;         // F2 by code, F4 by name
     Forma forma;
-    const char *codigo;    // the article the line ends with
+    const char *codigo;  // the article the line ends with
     int id;
 };
 
@@ -85,8 +85,11 @@ TEST_P(ArticuloEnRejillaTest, LaLineaGuardaElArticuloElegido) {
     irA(QStringLiteral("DEMO-007"));
     modificar();
     const int periodo = per("IDCONTRATOSFICHA").asInteger();
-    const QString cuenta = QStringLiteral("SELECT COUNT(*) FROM CONTRATOSLINEASALBARAN WHERE IDCONTRATOSFICHA = %1 AND "
-                                          "IDARTICULO = %2").arg(periodo).arg(c.id);
+    const QString cuenta = QStringLiteral(
+                               "SELECT COUNT(*) FROM CONTRATOSLINEASALBARAN WHERE IDCONTRATOSFICHA = %1 AND "
+                               "IDARTICULO = %2")
+                               .arg(periodo)
+                               .arg(c.id);
     const int antes = valor(cuenta).toInt();
     TqvDBGrid *g = Control<TqvDBGrid>(w, "TabSheetDatos/qvDBGridLineasContrato");
     db::DataSet &l = comunes_->tLineasAlbaran;
@@ -103,7 +106,8 @@ TEST_P(ArticuloEnRejillaTest, LaLineaGuardaElArticuloElegido) {
         for (s.qvQueryScan.first(); s.qvQueryScan.active() && !s.qvQueryScan.eof(); s.qvQueryScan.next())
             listado += s.qvQueryScan.field(0)->asString() + QLatin1Char(' ');
         s.qvQueryScan.first();
-        if (c.forma == Forma::Intro) QTest::keyClick(s.qvDBGridScan, Qt::Key_Return);
+        if (c.forma == Forma::Intro)
+            QTest::keyClick(s.qvDBGridScan, Qt::Key_Return);
         else
             QTest::mouseClick(Control<QAbstractButton>(s, "BitBtnAceptar"), Qt::LeftButton);
     });

@@ -174,17 +174,33 @@ TEST_F(BusquedasVentanasTest, CadaBusquedaDeCadaVentanaDaColumnasQueLaVentanaDeB
     }
     EXPECT_TRUE(fallos.isEmpty()) << fallos.join(QLatin1Char('\n')).toStdString();
     // Each window that builds lookups was made and checked.
-    for (const char *v : {"FormMantenimientoContratos", "FormMantenimientoTiposContratos", "FormMantenimientoGenerarAlbaranes",
-                          "FormConsultasClientesGeneral", "FormConsultasClientesConceptos",
-                          "FormConsultasClientesVencimientos", "FormConsultasConceptosClientes",
-                          "FormConsultasVencimientosClientes", "FormConsultasVencimientosPlanning",
-                          "FormConsultasRenovacion", "FormConsultasIncrementoIPC", "FormConsultasGeneracionAlbaranesIPC",
-                          "FormConsultasDistribucion", "FormConsultasDistribucionOrden", "FormTraspasos", "FormDialogoFiltrar",
-                          "FormDialogoDatosPresentadorRemesa", "FormMostrarDatosFicha", "FormMostrarEnviosVacaciones",
-                          "FormFichaCliente", "FormFichaDireccionEnvio", "FormSeleccionDireccionRutaOrden",
-                          "FormRenovacionContratos", "FormCopiarPlantilla", "FormCopiarPlantillaListado"})
-        EXPECT_GT(porVentana.value(QLatin1String(v)), 0)
-            << v << " sin búsquedas comprobadas; las hay en " << QStringList(porVentana.keys()).join(u' ').toStdString();
+    for (const char *v : {"FormMantenimientoContratos",
+                          "FormMantenimientoTiposContratos",
+                          "FormMantenimientoGenerarAlbaranes",
+                          "FormConsultasClientesGeneral",
+                          "FormConsultasClientesConceptos",
+                          "FormConsultasClientesVencimientos",
+                          "FormConsultasConceptosClientes",
+                          "FormConsultasVencimientosClientes",
+                          "FormConsultasVencimientosPlanning",
+                          "FormConsultasRenovacion",
+                          "FormConsultasIncrementoIPC",
+                          "FormConsultasGeneracionAlbaranesIPC",
+                          "FormConsultasDistribucion",
+                          "FormConsultasDistribucionOrden",
+                          "FormTraspasos",
+                          "FormDialogoFiltrar",
+                          "FormDialogoDatosPresentadorRemesa",
+                          "FormMostrarDatosFicha",
+                          "FormMostrarEnviosVacaciones",
+                          "FormFichaCliente",
+                          "FormFichaDireccionEnvio",
+                          "FormSeleccionDireccionRutaOrden",
+                          "FormRenovacionContratos",
+                          "FormCopiarPlantilla",
+                          "FormCopiarPlantillaListado"})
+        EXPECT_GT(porVentana.value(QLatin1String(v)), 0) << v << " sin búsquedas comprobadas; las hay en "
+                                                         << QStringList(porVentana.keys()).join(u' ').toStdString();
     EXPECT_GE(todas.size(), 115);
 }
 
@@ -268,10 +284,13 @@ TEST_F(BusquedasVentanasTest, CadaColumnaDeCadaBusquedaBuscaLoQueLista) {
             // The code and the name are searched by what is typed before the window opens.
             e->setText(pos <= 1 ? buscado : QString());
             e->AbrirScan(2);
-            if (!abierta) fallos << donde + QStringLiteral(": la ventana de búsqueda no se abre");
+            if (!abierta)
+                fallos << donde + QStringLiteral(": la ventana de búsqueda no se abre");
             else if (!muestra.isEmpty() && !error) {
-                if (hallada) ++halladas;
-                else fallos << donde + QStringLiteral(": «") + muestra + QStringLiteral("» no se encuentra");
+                if (hallada)
+                    ++halladas;
+                else
+                    fallos << donde + QStringLiteral(": «") + muestra + QStringLiteral("» no se encuentra");
             }
         }
     }
@@ -336,9 +355,9 @@ TEST_F(BusquedasVentanasTest, LaVentanaDeBusquedaDeClientesRotulaSusModosYBuscaP
     });
     edit->AbrirScan(0);
     EXPECT_EQ(etiquetas, (QStringList{QStringLiteral("   F2\nCódigo"), QStringLiteral("   F4\nNombre")}));
-    EXPECT_EQ(otras, (QStringList{QStringLiteral("Código"), QStringLiteral("Nombre"), QStringLiteral("N.I.F."),
-                                  QStringLiteral("Razón Social"), QStringLiteral("Teléfono"),
-                                  QStringLiteral("Dirección")}));
+    EXPECT_EQ(otras,
+              (QStringList{QStringLiteral("Código"), QStringLiteral("Nombre"), QStringLiteral("N.I.F."),
+                           QStringLiteral("Razón Social"), QStringLiteral("Teléfono"), QStringLiteral("Dirección")}));
     // 7 + 35 + 12 + 35 + 15 + 35 characters; six pixels each.
     EXPECT_EQ(largo, 139);
     EXPECT_GE(ancho, 6 * 139);
@@ -382,7 +401,8 @@ TEST_F(BusquedasVentanasTest, LosTextosDeLaVentanaDeBusquedaSeLeen) {
                 lecturas << Lectura{que + QStringLiteral(" (sin lista o sin foco en la búsqueda)"), 0};
                 continue;
             }
-            const QModelIndex celda = g->model()->index(std::max(0, g->currentRow()), g->columnOf(QStringLiteral("NOMBRE")));
+            const QModelIndex celda =
+                g->model()->index(std::max(0, g->currentRow()), g->columnOf(QStringLiteral("NOMBRE")));
             const QRect r = g->visualRect(celda).adjusted(2, 2, -2, -2);
             lecturas << Lectura{que, tarvo::test::ContrasteTexto(g->viewport()->grab(r).toImage())};
         }
@@ -425,19 +445,58 @@ TEST_F(BusquedasVentanasTest, LosDialogosNombranSusControlesComoSuDiseno) {
     };
     const Ventana ventanas[] = {
         {[] { return new TFormDialogoFiltrar; }, QStringLiteral("FormDialogoFiltrar"),
-         L({"qvDBEditLookupNombreFiltro", "SpeedButtonCargarFiltro", "ListBoxOrigenCampos", "EditCampo",
-            "PageControlInformacion", "TabSheetTexto", "TabSheetNumericos", "TabSheetFechas", "TabSheetLogico",
-            "EditInformacion", "RadioGroupIgualDistinto", "RadioIgual", "RadioDistinto", "EditDesde", "EditHasta",
-            "DateTimePickerDesde", "DateTimePickerHasta", "wwDBComboBoxLogico", "SpeedButtonIncluirAlFiltro",
-            "SpeedButtonSeleccionarTxt", "SpeedButtonBorrarLineaFiltro", "SpeedButtonBorrarFiltro", "ListBoxFiltro",
-            "btnModoExperto", "SpeedButtonGuardarFiltro", "qvBotonObservacionesModificarfiltro", "BotonCancelar",
+         L({"qvDBEditLookupNombreFiltro",
+            "SpeedButtonCargarFiltro",
+            "ListBoxOrigenCampos",
+            "EditCampo",
+            "PageControlInformacion",
+            "TabSheetTexto",
+            "TabSheetNumericos",
+            "TabSheetFechas",
+            "TabSheetLogico",
+            "EditInformacion",
+            "RadioGroupIgualDistinto",
+            "RadioIgual",
+            "RadioDistinto",
+            "EditDesde",
+            "EditHasta",
+            "DateTimePickerDesde",
+            "DateTimePickerHasta",
+            "wwDBComboBoxLogico",
+            "SpeedButtonIncluirAlFiltro",
+            "SpeedButtonSeleccionarTxt",
+            "SpeedButtonBorrarLineaFiltro",
+            "SpeedButtonBorrarFiltro",
+            "ListBoxFiltro",
+            "btnModoExperto",
+            "SpeedButtonGuardarFiltro",
+            "qvBotonObservacionesModificarfiltro",
+            "BotonCancelar",
             "BotonAceptar"})},
         {[] { return new TFormInsertarFiltro; }, QStringLiteral("FormInsertarFiltro"),
-         L({"qvDBEditNombre", "MemoObservaciones", "CheckBoxPrivado", "CheckBoxActivo", "TabSheetDatos",
-            "TabSheetColumnas", "TabSheetOrden", "ListBoxTotal", "ListBoxSeleccionados", "ListBoxTotalOrden",
-            "ListBoxSeleccionadosOrden", "BotonLlevar", "BotonLlevarTodas", "BotonSacar", "BotonSacarTodas",
-            "BotonSubir", "BotonBajar", "BotonLlevarOrden", "BotonSacarOrden", "BotonSubirOrden", "BotonBajarOrden",
-            "BotonAceptar", "BotonCancelar"})},
+         L({"qvDBEditNombre",
+            "MemoObservaciones",
+            "CheckBoxPrivado",
+            "CheckBoxActivo",
+            "TabSheetDatos",
+            "TabSheetColumnas",
+            "TabSheetOrden",
+            "ListBoxTotal",
+            "ListBoxSeleccionados",
+            "ListBoxTotalOrden",
+            "ListBoxSeleccionadosOrden",
+            "BotonLlevar",
+            "BotonLlevarTodas",
+            "BotonSacar",
+            "BotonSacarTodas",
+            "BotonSubir",
+            "BotonBajar",
+            "BotonLlevarOrden",
+            "BotonSacarOrden",
+            "BotonSubirOrden",
+            "BotonBajarOrden",
+            "BotonAceptar",
+            "BotonCancelar"})},
         {[] { return new TFormMantenimientoFiltrosBusquedas; }, QStringLiteral("FormMantenimientoFiltrosBusquedas"),
          L({"qvDBEditNombre", "qvDBEditActuaSobre", "DBMemoObservaciones", "DBCheckBoxPrivado", "DBCheckBoxActivo",
             "qvDBEditUsuarioAlta", "qvDBEditFechaAlta", "qvDBEditUsuarioModificacion", "qvDBEditFechaModificacion"})},
@@ -446,18 +505,59 @@ TEST_F(BusquedasVentanasTest, LosDialogosNombranSusControlesComoSuDiseno) {
             "BotonSacarTodas", "BotonSacar", "BotonSubir", "BotonBajar", "BotonPorDefecto", "BotonCancelar",
             "BotonAceptar"})},
         {[] { return new TFormDialogoDatosPresentadorRemesa; }, QStringLiteral("FormDialogoDatosPresentadorRemesa"),
-         L({"RadioGroupFormato", "RadioDescuento", "RadioIngreso", "RadioGroupTipoFormato", "RadioEstandar",
-            "RadioBBV", "qvDBEditLookupBancoDestino", "EditNombreBanco", "EditCuentaBanco", "qvDBEditLookupCartera",
-            "EditNombreCartera", "qvDBEditLookupIva", "EditIva", "qvDBDateTimePickerFechaSoporte",
-            "qvDBDateTimePickerFechaCargo", "MaskEditCodigoIne", "MaskEditSufijo", "CheckBoxAplicarImporteFijo",
-            "EditImporteFijo", "BotonAyudaAnios", "FilenameEditRuta", "BotonAceptar", "BitBtnCancelar"})},
+         L({"RadioGroupFormato",
+            "RadioDescuento",
+            "RadioIngreso",
+            "RadioGroupTipoFormato",
+            "RadioEstandar",
+            "RadioBBV",
+            "qvDBEditLookupBancoDestino",
+            "EditNombreBanco",
+            "EditCuentaBanco",
+            "qvDBEditLookupCartera",
+            "EditNombreCartera",
+            "qvDBEditLookupIva",
+            "EditIva",
+            "qvDBDateTimePickerFechaSoporte",
+            "qvDBDateTimePickerFechaCargo",
+            "MaskEditCodigoIne",
+            "MaskEditSufijo",
+            "CheckBoxAplicarImporteFijo",
+            "EditImporteFijo",
+            "BotonAyudaAnios",
+            "FilenameEditRuta",
+            "BotonAceptar",
+            "BitBtnCancelar"})},
         {[] { return new TqvScan; }, QStringLiteral("qvScan"),
-         L({"PanelTitulo", "LabelCadenaBuscar", "wwIncrementalSearchScan", "SBF2", "SBF4", "SBF5", "LabelF2",
-            "LabelF4", "LabelF5", "CheckBoxDescatalogados", "chkDesactivarAutoscan", "RGTarifaVentas",
-            "LabelAlmacenStock", "BevelOtrasBusquedas", "LabelOtrasBusquedas", "ComboBoxOtrasBusquedas",
-            "PanelCentral", "qvDBGridScan", "PanelBotones", "BotonF6", "StaticTextNumeroRegistros", "LabelComodin",
-            "BitBtnAceptar", "BitBtnCancelar", "PanelScanBuscar", "LabelBuscarPor", "EditBuscarScan",
-            "btnAceptarBuscarScan", "btnCancelarBuscarScan"})},
+         L({"PanelTitulo",
+            "LabelCadenaBuscar",
+            "wwIncrementalSearchScan",
+            "SBF2",
+            "SBF4",
+            "SBF5",
+            "LabelF2",
+            "LabelF4",
+            "LabelF5",
+            "CheckBoxDescatalogados",
+            "chkDesactivarAutoscan",
+            "RGTarifaVentas",
+            "LabelAlmacenStock",
+            "BevelOtrasBusquedas",
+            "LabelOtrasBusquedas",
+            "ComboBoxOtrasBusquedas",
+            "PanelCentral",
+            "qvDBGridScan",
+            "PanelBotones",
+            "BotonF6",
+            "StaticTextNumeroRegistros",
+            "LabelComodin",
+            "BitBtnAceptar",
+            "BitBtnCancelar",
+            "PanelScanBuscar",
+            "LabelBuscarPor",
+            "EditBuscarScan",
+            "btnAceptarBuscarScan",
+            "btnCancelarBuscarScan"})},
     };
     for (const Ventana &v : ventanas) {
         std::unique_ptr<QWidget> w(v.crear());

@@ -44,8 +44,8 @@ TEST_F(CabeceraContratoTest, UnContratoNuevoTomaDelTipoSuPrimerPeriodo) {
         QDate fin;
     };
     const QDate hoy = Ahora().date();
-    const Caso casos[] = {{104, QDate(2025, 9, 14)}, {105, QDate(2024, 11, 14)}, {106, QDate(2028, 3, 14)},
-                          {12, QDate(2025, 3, 14)}};
+    const Caso casos[] = {
+        {104, QDate(2025, 9, 14)}, {105, QDate(2024, 11, 14)}, {106, QDate(2028, 3, 14)}, {12, QDate(2025, 3, 14)}};
     for (const Caso &c : casos) crearTipo(QStringLiteral("P%1").arg(c.periodicidad), c.periodicidad);
     TFormMantenimientoContratos *w = abrir();
     for (const Caso &c : casos) {
@@ -116,8 +116,9 @@ TEST_F(CabeceraContratoTest, OtroClienteEnUnContratoCambiaSoloFormaDePagoCartera
     TFormMantenimientoContratos *w = abrir();
     irA(QStringLiteral("DEMO-002"));
     modificar();
-    const QStringList intactos = {"TIPOVENCIMIENTOS", "TOTALALBARAN", "IDSERIE",        "REFERENCIAALBARAN",
-                                  "FECHAINICIO",      "FECHAFIN",     "IDARTICULOPRINCIPAL", "TEXTOFACTURA"};
+    const QStringList intactos = {"TIPOVENCIMIENTOS",    "TOTALALBARAN", "IDSERIE",
+                                  "REFERENCIAALBARAN",   "FECHAINICIO",  "FECHAFIN",
+                                  "IDARTICULOPRINCIPAL", "TEXTOFACTURA"};
     QVariantList antes;
     for (const QString &n : intactos) antes << comunes_->tContratosFicha.fieldByName(n).value();
     elegir(Control<TqvDBEditLookup>(w, "qvDBEditLookupCliente"), QStringLiteral("00007"));
@@ -137,14 +138,16 @@ TEST_F(CabeceraContratoTest, OtroClienteEnUnContratoCambiaSoloFormaDePagoCartera
 TEST_F(CabeceraContratoTest, ElUltimoPeriodoNoSeBorraYOtroSeBorraConSusVencimientos) {
     TFormMantenimientoContratos *w = abrir();
     irA(QStringLiteral("DEMO-002"));
-    const QString contrato = QStringLiteral("(SELECT IDCONTRATOSCABECERA FROM CONTRATOSCABECERA WHERE CODIGO = 'DEMO-002')");
+    const QString contrato =
+        QStringLiteral("(SELECT IDCONTRATOSCABECERA FROM CONTRATOSCABECERA WHERE CODIGO = 'DEMO-002')");
     modificar();
     DialogService::instance().setScript({Answer::OK});
     Control<TCabeceraContrato>(w, "PanelCabecera")->BotonAnioBorrarClick();
     ASSERT_EQ(DialogService::instance().record().size(), 2) << dialogos().join('\n').toStdString();
     EXPECT_EQ(DialogService::instance().record().at(1).text, QStringLiteral("Último periodo"));
-    EXPECT_EQ(DialogService::instance().record().at(1).details,
-              QStringLiteral("No se puede borrar este Año por ser el último del contrato, tendría que borrar el contrato"));
+    EXPECT_EQ(
+        DialogService::instance().record().at(1).details,
+        QStringLiteral("No se puede borrar este Año por ser el último del contrato, tendría que borrar el contrato"));
     EXPECT_EQ(contar("SELECT COUNT(*) FROM CONTRATOSFICHA WHERE IDCONTRATOSCABECERA = " + contrato), 1);
 
     // A new period follows the latest one, with its lines and addresses.
@@ -160,13 +163,17 @@ TEST_F(CabeceraContratoTest, ElUltimoPeriodoNoSeBorraYOtroSeBorraConSusVencimien
     comunes_->tVencimientos.fieldByName(QStringLiteral("FECHAVENCIMIENTO")).setValue(per("FECHAINICIO").value());
     comunes_->tVencimientos.post();
     const int periodo = per("IDCONTRATOSFICHA").asInteger();
-    ASSERT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM CONTRATOSVENCIMIENTOS WHERE IDCONTRATOSFICHA = %1").arg(periodo)), 1);
+    ASSERT_EQ(
+        contar(QStringLiteral("SELECT COUNT(*) FROM CONTRATOSVENCIMIENTOS WHERE IDCONTRATOSFICHA = %1").arg(periodo)),
+        1);
     DialogService::instance().clearRecord();
     DialogService::instance().setScript({Answer::OK});
     Control<TCabeceraContrato>(w, "PanelCabecera")->BotonAnioBorrarClick();
     EXPECT_EQ(DialogService::instance().record().size(), 1) << dialogos().join('\n').toStdString();
     EXPECT_EQ(contar("SELECT COUNT(*) FROM CONTRATOSFICHA WHERE IDCONTRATOSCABECERA = " + contrato), 1);
-    EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM CONTRATOSVENCIMIENTOS WHERE IDCONTRATOSFICHA = %1").arg(periodo)), 0);
+    EXPECT_EQ(
+        contar(QStringLiteral("SELECT COUNT(*) FROM CONTRATOSVENCIMIENTOS WHERE IDCONTRATOSFICHA = %1").arg(periodo)),
+        0);
     EXPECT_EQ(per("ANIO").asInteger(), 2024);
 }
 
@@ -178,13 +185,15 @@ TEST_F(CabeceraContratoTest, BorrarUnPeriodoConVencimientosFacturadosPreguntaYNo
     const int nuevo = per("IDCONTRATOSFICHA").asInteger();
     ejecutar(QStringLiteral("INSERT INTO CONTRATOSVENCIMIENTOS (IDCONTRATOSVENCIMIENTOS, IDCONTRATOSFICHA, IMPORTE, "
                             "FECHAVENCIMIENTO, FACTURADO, ANIO) VALUES (GEN_ID(GENIDCONTRATOSVENCIMIENTOS, 1), %1, 5, "
-                            "'2025-03-15', 1, 2025)").arg(nuevo));
+                            "'2025-03-15', 1, 2025)")
+                 .arg(nuevo));
     // Declining the second question leaves everything.
     DialogService::instance().setScript({Answer::OK, Answer::Cancel});
     Control<TCabeceraContrato>(w, "PanelCabecera")->BotonAnioBorrarClick();
     ASSERT_EQ(DialogService::instance().record().size(), 2);
     EXPECT_EQ(DialogService::instance().record().at(1).title, QStringLiteral("Borrar"));
-    EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM CONTRATOSVENCIMIENTOS WHERE IDCONTRATOSFICHA = %1").arg(nuevo)), 1);
+    EXPECT_EQ(
+        contar(QStringLiteral("SELECT COUNT(*) FROM CONTRATOSVENCIMIENTOS WHERE IDCONTRATOSFICHA = %1").arg(nuevo)), 1);
     EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM CONTRATOSFICHA WHERE IDCONTRATOSFICHA = %1").arg(nuevo)), 1);
 }
 
@@ -208,13 +217,18 @@ TEST_F(CabeceraContratoTest, BorrarUnContratoConVencimientosFacturadosLoDiceEnLa
     TFormMantenimientoContratos *w = abrir();
     irA(QStringLiteral("DEMO-004"));
     const int contrato = cab("IDCONTRATOSCABECERA").asInteger();
-    const QString sinFacturar = QStringLiteral("\n¿Desea Eliminar el contrato?\n\nNota: Se marcará el contrato como "
-                                               "borrado.\nPara borrarlo definitivamente vaya en Utilidades a Borrar "
-                                               "Contratos");
-    const QString periodos = QStringLiteral("SELECT IDCONTRATOSFICHA FROM CONTRATOSFICHA WHERE IDCONTRATOSCABECERA = %1")
-                                 .arg(contrato);
-    ejecutar(QStringLiteral("UPDATE CONTRATOSVENCIMIENTOS SET FACTURADO = 0 WHERE IDCONTRATOSFICHA IN (%1)").arg(periodos));
-    struct Caso { int facturados; QString texto; } casos[] = {
+    const QString sinFacturar = QStringLiteral(
+        "\n¿Desea Eliminar el contrato?\n\nNota: Se marcará el contrato como "
+        "borrado.\nPara borrarlo definitivamente vaya en Utilidades a Borrar "
+        "Contratos");
+    const QString periodos =
+        QStringLiteral("SELECT IDCONTRATOSFICHA FROM CONTRATOSFICHA WHERE IDCONTRATOSCABECERA = %1").arg(contrato);
+    ejecutar(
+        QStringLiteral("UPDATE CONTRATOSVENCIMIENTOS SET FACTURADO = 0 WHERE IDCONTRATOSFICHA IN (%1)").arg(periodos));
+    struct Caso {
+        int facturados;
+        QString texto;
+    } casos[] = {
         {0, sinFacturar},
         {2, QStringLiteral("\n¿Desea Eliminar el contrato?\n\nAtención: el contrato tiene 2 vencimiento(s) "
                            "facturado(s); sus albaranes no se borran.\n\nNota: Se marcará el contrato como borrado.\n"
@@ -225,7 +239,8 @@ TEST_F(CabeceraContratoTest, BorrarUnContratoConVencimientosFacturadosLoDiceEnLa
         if (c.facturados > 0) {
             // Two due dates of its first period, billed.
             const int periodo = contar(QStringLiteral("SELECT MIN(IDCONTRATOSFICHA) FROM CONTRATOSFICHA WHERE "
-                                                      "IDCONTRATOSCABECERA = %1").arg(contrato));
+                                                      "IDCONTRATOSCABECERA = %1")
+                                           .arg(contrato));
             for (const char *fecha : {"2025-03-15", "2025-04-15"})
                 ejecutar(QStringLiteral("INSERT INTO CONTRATOSVENCIMIENTOS (IDCONTRATOSVENCIMIENTOS, IDCONTRATOSFICHA, "
                                         "IMPORTE, FECHAVENCIMIENTO, FACTURADO, ANIO) VALUES "
@@ -239,9 +254,10 @@ TEST_F(CabeceraContratoTest, BorrarUnContratoConVencimientosFacturadosLoDiceEnLa
         Control<ui::DBNavigator>(w, "wwDBNavegador")->click(ui::DBNavigator::Delete);
         ASSERT_EQ(DialogService::instance().record().size(), 1);
         EXPECT_EQ(DialogService::instance().record().first().text, c.texto);
-        EXPECT_EQ(contar(QStringLiteral("SELECT BORRADO FROM CONTRATOSCABECERA WHERE IDCONTRATOSCABECERA = %1")
-                             .arg(contrato)),
-                  0);
+        EXPECT_EQ(
+            contar(
+                QStringLiteral("SELECT BORRADO FROM CONTRATOSCABECERA WHERE IDCONTRATOSCABECERA = %1").arg(contrato)),
+            0);
     }
 }
 
@@ -350,8 +366,9 @@ namespace {
 // own cancel later drops it whole; "Aceptar" stores it and then prints.
 TEST_F(CabeceraContratoTest, ImprimirElContratoEnEdicionPreguntaSiGrabarAntes) {
     crearInformes();
-    ejecutar(QStringLiteral("INSERT INTO FORMULARIOS (IDFORMULARIOS, NOMBRE, TIPOFORMULARIO, FORMULARIO, EMPRESA, "
-                            "GENERADOR) VALUES (900, 'Contrato de prueba', 6000, 'x', 1, 2)"));
+    ejecutar(
+        QStringLiteral("INSERT INTO FORMULARIOS (IDFORMULARIOS, NOMBRE, TIPOFORMULARIO, FORMULARIO, EMPRESA, "
+                       "GENERADOR) VALUES (900, 'Contrato de prueba', 6000, 'x', 1, 2)"));
     struct Caso {
         Answer respuesta;
         bool grabado;
@@ -363,7 +380,8 @@ TEST_F(CabeceraContratoTest, ImprimirElContratoEnEdicionPreguntaSiGrabarAntes) {
         irA(QStringLiteral("DEMO-002"));
         modificar();
         const int periodo = per("IDCONTRATOSFICHA").asInteger();
-        const QString sql = QStringLiteral("SELECT TEXTOFACTURA FROM CONTRATOSFICHA WHERE IDCONTRATOSFICHA = %1").arg(periodo);
+        const QString sql =
+            QStringLiteral("SELECT TEXTOFACTURA FROM CONTRATOSFICHA WHERE IDCONTRATOSFICHA = %1").arg(periodo);
         const QString antes = valor(sql).toString();
         per("TEXTOFACTURA").setValue(QString::fromUtf8(c.texto));
         // The print dialog, when it opens, is closed by its close box.
@@ -384,7 +402,8 @@ TEST_F(CabeceraContratoTest, ImprimirElContratoEnEdicionPreguntaSiGrabarAntes) {
         const auto &r = DialogService::instance().record();
         ASSERT_FALSE(r.isEmpty());
         EXPECT_EQ(r.first().title, QStringLiteral("Imprimir Contrato"));
-        EXPECT_EQ(r.first().text, QStringLiteral("El contrato tiene cambios sin grabar.\n¿Desea grabarlos antes de imprimir?"));
+        EXPECT_EQ(r.first().text,
+                  QStringLiteral("El contrato tiene cambios sin grabar.\n¿Desea grabarlos antes de imprimir?"));
         QStringList vistos;
         for (const ui::ShownDialog &d : r) vistos << d.title + QStringLiteral(": ") + d.text;
         EXPECT_EQ(abiertas, c.grabado ? QStringList{QStringLiteral("FormImprimirFormulario")} : QStringList{})

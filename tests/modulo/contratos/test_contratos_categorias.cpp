@@ -54,8 +54,9 @@ protected:
         });
     }
     int elementos(int n) {
-        return contar(n == 0 ? QStringLiteral("SELECT COUNT(*) FROM CONTRATOSLINEAPRODUCTO WHERE EMPRESA = 1")
-                             : QStringLiteral("SELECT COUNT(*) FROM CONTRATOS_CESTADISTICA%1 WHERE EMPRESA = 1").arg(n));
+        return contar(n == 0
+                          ? QStringLiteral("SELECT COUNT(*) FROM CONTRATOSLINEAPRODUCTO WHERE EMPRESA = 1")
+                          : QStringLiteral("SELECT COUNT(*) FROM CONTRATOS_CESTADISTICA%1 WHERE EMPRESA = 1").arg(n));
     }
     std::unique_ptr<TFormCategoriasEstadisticas> categorias_;
     std::unique_ptr<QWidget> tipos_;
@@ -129,7 +130,8 @@ TEST_F(CategoriasTest, UnElementoEnUsoNoSeBorraYUnaListaVaciaNoHaceNada) {
     w->BotonAnadirClick();
     alta(QStringLiteral("C1-LIBRE"), QStringLiteral("Libre"));
     w->BotonAnadirClick();
-    const int usado = valor(QStringLiteral("SELECT IDCESTADISTICA1 FROM CONTRATOS_CESTADISTICA1 WHERE CODIGO = 'C1-USO'")).toInt();
+    const int usado =
+        valor(QStringLiteral("SELECT IDCESTADISTICA1 FROM CONTRATOS_CESTADISTICA1 WHERE CODIGO = 'C1-USO'")).toInt();
     ejecutar(QStringLiteral("UPDATE CONTRATOSLINEASALBARAN SET CESTADISTICA1 = %1 WHERE NUMEROLINEA = 1").arg(usado));
     db::DataSet &t = comunes_->tCEstadistica1;
     ASSERT_TRUE(t.locate(QStringLiteral("CODIGO"), QStringLiteral("C1-USO")));

@@ -78,7 +78,10 @@ TEST_F(FacturarTest, FacturarUnVencimientoCreaSuAlbaranConLaFechaDelVencimientoO
     });
     Control<TPestanaVencimientos>(w, "TabSheetVencimientos")->BotonFacturarVenciClick();
     EXPECT_EQ(notas(), antes);
-    EXPECT_EQ(contar(QStringLiteral("SELECT FACTURADO FROM CONTRATOSVENCIMIENTOS WHERE IDCONTRATOSVENCIMIENTOS = %1").arg(id)), 0);
+    EXPECT_EQ(
+        contar(
+            QStringLiteral("SELECT FACTURADO FROM CONTRATOSVENCIMIENTOS WHERE IDCONTRATOSVENCIMIENTOS = %1").arg(id)),
+        0);
     // With the note, dated on the due date whatever the picker says.
     comunes_->tVencimientos.locate(QStringLiteral("IDCONTRATOSVENCIMIENTOS"), id);
     Modal([&](QDialog &d) {
@@ -89,12 +92,15 @@ TEST_F(FacturarTest, FacturarUnVencimientoCreaSuAlbaranConLaFechaDelVencimientoO
     });
     Control<TPestanaVencimientos>(w, "TabSheetVencimientos")->BotonFacturarVenciClick();
     ASSERT_EQ(notas(), antes + 1) << dialogos().join('\n').toStdString();
-    const QString delVencimiento =
-        QStringLiteral("SELECT %2 FROM ALBARANESVENTA A JOIN CONTRATOSVENCIMIENTOS V ON V.IDALBARAN = "
-                       "A.IDALBARANESVENTA WHERE V.IDCONTRATOSVENCIMIENTOS = %1")
-            .arg(id);
+    const QString delVencimiento = QStringLiteral(
+                                       "SELECT %2 FROM ALBARANESVENTA A JOIN CONTRATOSVENCIMIENTOS V ON V.IDALBARAN = "
+                                       "A.IDALBARANESVENTA WHERE V.IDCONTRATOSVENCIMIENTOS = %1")
+                                       .arg(id);
     EXPECT_EQ(valor(delVencimiento.arg(QStringLiteral("A.FECHAALBARAN"))).toDateTime().date(), fecha);
-    EXPECT_EQ(contar(QStringLiteral("SELECT FACTURADO FROM CONTRATOSVENCIMIENTOS WHERE IDCONTRATOSVENCIMIENTOS = %1").arg(id)), 1);
+    EXPECT_EQ(
+        contar(
+            QStringLiteral("SELECT FACTURADO FROM CONTRATOSVENCIMIENTOS WHERE IDCONTRATOSVENCIMIENTOS = %1").arg(id)),
+        1);
     EXPECT_TRUE(Control<QPushButton>(w, "TabSheetVencimientos/BotonVerAlbaran")->isEnabled());
     EXPECT_EQ(Control<QPushButton>(w, "TabSheetVencimientos/BotonFacturarVenci")->text(),
               QStringLiteral("Desfacturar Vencimiento"));
@@ -111,8 +117,9 @@ TEST_F(FacturarTest, FacturarUnVencimientoCreaSuAlbaranConLaFechaDelVencimientoO
     });
     Control<TPestanaVencimientos>(w, "TabSheetVencimientos")->BotonFacturarVenciClick();
     const QString delOtro =
-        QStringLiteral("SELECT A.FECHAALBARAN FROM ALBARANESVENTA A JOIN CONTRATOSVENCIMIENTOS V ON V.IDALBARAN = "
-                       "A.IDALBARANESVENTA WHERE V.IDCONTRATOSVENCIMIENTOS = %1")
+        QStringLiteral(
+            "SELECT A.FECHAALBARAN FROM ALBARANESVENTA A JOIN CONTRATOSVENCIMIENTOS V ON V.IDALBARAN = "
+            "A.IDALBARANESVENTA WHERE V.IDCONTRATOSVENCIMIENTOS = %1")
             .arg(otro);
     EXPECT_EQ(valor(delOtro).toDateTime().date(), QDate(2024, 5, 5));
 }
@@ -134,9 +141,15 @@ TEST_F(FacturarTest, DesfacturarConservaElAlbaranYVolverAFacturarSoloMarca) {
     DialogService::instance().setScript({Answer::OK});
     Control<TPestanaVencimientos>(w, "TabSheetVencimientos")->BotonFacturarVenciClick();
     ASSERT_EQ(DialogService::instance().record().size(), 1);
-    EXPECT_TRUE(DialogService::instance().record().first().text.startsWith(QStringLiteral("El vencimiento ya tiene un Albarán")));
-    EXPECT_EQ(contar(QStringLiteral("SELECT FACTURADO FROM CONTRATOSVENCIMIENTOS WHERE IDCONTRATOSVENCIMIENTOS = %1").arg(id)), 0);
-    EXPECT_EQ(valor(QStringLiteral("SELECT IDALBARAN FROM CONTRATOSVENCIMIENTOS WHERE IDCONTRATOSVENCIMIENTOS = %1").arg(id)), albaran);
+    EXPECT_TRUE(DialogService::instance().record().first().text.startsWith(
+        QStringLiteral("El vencimiento ya tiene un Albarán")));
+    EXPECT_EQ(
+        contar(
+            QStringLiteral("SELECT FACTURADO FROM CONTRATOSVENCIMIENTOS WHERE IDCONTRATOSVENCIMIENTOS = %1").arg(id)),
+        0);
+    EXPECT_EQ(
+        valor(QStringLiteral("SELECT IDALBARAN FROM CONTRATOSVENCIMIENTOS WHERE IDCONTRATOSVENCIMIENTOS = %1").arg(id)),
+        albaran);
     EXPECT_TRUE(Control<QPushButton>(w, "TabSheetVencimientos/BotonVerAlbaran")->isEnabled());
     // Billing it again cannot make a second note.
     bool ofrecido = true;
@@ -149,7 +162,10 @@ TEST_F(FacturarTest, DesfacturarConservaElAlbaranYVolverAFacturarSoloMarca) {
     Control<TPestanaVencimientos>(w, "TabSheetVencimientos")->BotonFacturarVenciClick();
     EXPECT_FALSE(ofrecido);
     EXPECT_EQ(notas(), conAlbaran);
-    EXPECT_EQ(contar(QStringLiteral("SELECT FACTURADO FROM CONTRATOSVENCIMIENTOS WHERE IDCONTRATOSVENCIMIENTOS = %1").arg(id)), 1);
+    EXPECT_EQ(
+        contar(
+            QStringLiteral("SELECT FACTURADO FROM CONTRATOSVENCIMIENTOS WHERE IDCONTRATOSVENCIMIENTOS = %1").arg(id)),
+        1);
 }
 
 // The window shows the due date billed without a note; meanwhile another user
@@ -220,7 +236,8 @@ TEST_F(FacturarTest, FueraDeEdicionNoSeFacturaYSinAlbaranNoHayNadaQueVer) {
 class CancelacionTest : public FacturarTest {
 protected:
     QString idContrato(const char *codigo) {
-        return QStringLiteral("(SELECT IDCONTRATOSCABECERA FROM CONTRATOSCABECERA WHERE CODIGO = '%1')").arg(QLatin1String(codigo));
+        return QStringLiteral("(SELECT IDCONTRATOSCABECERA FROM CONTRATOSCABECERA WHERE CODIGO = '%1')")
+            .arg(QLatin1String(codigo));
     }
     // Answers the date dialog with an item (and a date for the third) and a cause.
     void fechas(int item, const QDate &fecha, const QString &causa) {
@@ -255,12 +272,14 @@ TEST_F(CancelacionTest, CancelarProrrateaLosVencimientosYMarcaElPeriodoYDescance
     Modal([&](QDialog &d) { return Pulsar(d, "BotonAceptar"); });
     Control<TCabeceraContrato>(w, "PanelCabecera")->BotonVerDatosClick();
     EXPECT_EQ(modales_, QStringList({QStringLiteral("FormMostrarDatos"), QStringLiteral("FormCancelarContratosFechas"),
-                                      QStringLiteral("FormCancelarContrato")}));
+                                     QStringLiteral("FormCancelarContrato")}));
     EXPECT_EQ(contar("SELECT CANCELADO FROM CONTRATOSCABECERA WHERE CODIGO = 'DEMO-002'"), 1);
     EXPECT_EQ(valor("SELECT FECHACANCELACION FROM CONTRATOSCABECERA WHERE CODIGO = 'DEMO-002'").toDateTime().date(),
               QDate(2024, 7, 30));
-    const QString venc = "SELECT COUNT(*) FROM CONTRATOSVENCIMIENTOS V JOIN CONTRATOSFICHA F ON F.IDCONTRATOSFICHA = "
-                         "V.IDCONTRATOSFICHA WHERE F.IDCONTRATOSCABECERA = " + idContrato("DEMO-002");
+    const QString venc =
+        "SELECT COUNT(*) FROM CONTRATOSVENCIMIENTOS V JOIN CONTRATOSFICHA F ON F.IDCONTRATOSFICHA = "
+        "V.IDCONTRATOSFICHA WHERE F.IDCONTRATOSCABECERA = " +
+        idContrato("DEMO-002");
     // The two after the date go; the one of June is replaced by its prorated share.
     EXPECT_EQ(contar(venc), 2) << dialogos().join('\n').toStdString();
     EXPECT_EQ(contar(venc + " AND V.FECHAVENCIMIENTO > '2024-07-30'"), 0);
@@ -544,10 +563,12 @@ TEST_F(FacturarTest, ElTextoAutomaticoDeLaFacturaUsaSaltosDeLineaDeWindows) {
     modificar();
     const QString inicial = per("TEXTOFACTURA").asString();
     const QString generado = textoGenerado();
-    EXPECT_TRUE(generado.startsWith(QStringLiteral("DEMO-001 . Mantenimiento de calderas y climatización  \r\n-  -\r\n"
-                                                   "Compuesto por: \r\n 2  ")))
+    EXPECT_TRUE(
+        generado.startsWith(QStringLiteral("DEMO-001 . Mantenimiento de calderas y climatización  \r\n-  -\r\n"
+                                           "Compuesto por: \r\n 2  ")))
         << generado.toStdString();
-    EXPECT_TRUE(generado.endsWith(QStringLiteral("\r\n\r\n - Periodo: Del 15/03/2024 al 14/03/2025"))) << generado.toStdString();
+    EXPECT_TRUE(generado.endsWith(QStringLiteral("\r\n\r\n - Periodo: Del 15/03/2024 al 14/03/2025")))
+        << generado.toStdString();
     EXPECT_EQ(generado.count(QStringLiteral("\r\n")), generado.count(QLatin1Char('\n')));
     EXPECT_EQ(generado.count(QStringLiteral("\r\n")), generado.count(QLatin1Char('\r')));
     // "&Cancelar" brings back the text shown at opening.
@@ -568,8 +589,9 @@ TEST_F(FacturarTest, ElTextoAutomaticoMasLargoQueSuColumnaTomaLoQueCabe) {
     const QString generado = textoGenerado();
     EXPECT_TRUE(dialogos().isEmpty()) << dialogos().join('\n').toStdString();
     EXPECT_EQ(generado.size(), 1024);
-    EXPECT_TRUE(generado.startsWith(QStringLiteral("DEMO-001 . Mantenimiento de calderas y climatización  \r\n-  -\r\n"
-                                                   "Compuesto por: \r\n 2  xxx")))
+    EXPECT_TRUE(
+        generado.startsWith(QStringLiteral("DEMO-001 . Mantenimiento de calderas y climatización  \r\n-  -\r\n"
+                                           "Compuesto por: \r\n 2  xxx")))
         << generado.left(120).toStdString();
 }
 
@@ -591,14 +613,16 @@ TEST_F(FacturarTest, UnaCausaMasLargaQueSuColumnaNoCancelaElConcepto) {
         return Pulsar(d, "BotonCancelar");
     });
     ui::guard([&] { Control<TPestanaConceptos>(w, "TabSheetDatos")->MenuCancelarConceptoClick(); });
-    EXPECT_TRUE(dialogos().join('\n').contains(
-        QStringLiteral("admite como máximo 1024 caracteres: el texto tiene 1025.")))
+    EXPECT_TRUE(
+        dialogos().join('\n').contains(QStringLiteral("admite como máximo 1024 caracteres: el texto tiene 1025.")))
         << dialogos().join('\n').toStdString();
     EXPECT_EQ(l.fieldByName("IDCONTRATOSLINEASALBARAN").asInteger(), id);
     EXPECT_EQ(l.fieldByName("CANCELADOSN").asInteger(), 0);
     EXPECT_TRUE(l.fieldByName("FECHACANCELACION").isNull());
-    EXPECT_EQ(valor(QString("SELECT CANCELADOSN FROM CONTRATOSLINEASALBARAN WHERE IDCONTRATOSLINEASALBARAN = %1")
-                        .arg(id)).toInt(), 0);
+    EXPECT_EQ(
+        valor(QString("SELECT CANCELADOSN FROM CONTRATOSLINEASALBARAN WHERE IDCONTRATOSLINEASALBARAN = %1").arg(id))
+            .toInt(),
+        0);
 }
 
 TEST(MarcaDireccionEnvio, EnLosBordesDeLaVentana) {
@@ -668,7 +692,8 @@ TEST_F(FacturarTest, LaListaDeEnviosColoreaEnLaVentanaYAbreLaDireccionEnSuContra
         emit Control<TqvDBGrid>(p, "qvDBGridConsulta")->doubleClicked(QModelIndex());
     }
     ASSERT_EQ(DialogService::instance().record().size(), 1);
-    EXPECT_TRUE(DialogService::instance().record().first().text.contains(QStringLiteral("Las direcciones no se pueden leer.")));
+    EXPECT_TRUE(
+        DialogService::instance().record().first().text.contains(QStringLiteral("Las direcciones no se pueden leer.")));
 }
 
 }  // namespace

@@ -139,7 +139,8 @@ TEST_F(GuardadoContratoTest, ElPeriodoQueNoSePuedeGrabarTambienLoDiceYSeQuedaEnE
     Control<ui::DBNavigator>(w, "wwDBNavegador")->click(ui::DBNavigator::Post);
     const QStringList a = avisos();
     ASSERT_EQ(a.size(), 1) << a.join('\n').toStdString();
-    EXPECT_TRUE(a[0].contains(QStringLiteral("El registro ha sido modificado por otro usuario."))) << a[0].toStdString();
+    EXPECT_TRUE(a[0].contains(QStringLiteral("El registro ha sido modificado por otro usuario.")))
+        << a[0].toStdString();
     EXPECT_EQ(comunes_->RxContratosCabecera.state(), db::State::Edit);
     EXPECT_EQ(comunes_->tContratosFicha.state(), db::State::Edit);
     EXPECT_EQ(per("TEXTOFACTURA").asString(), QStringLiteral("Texto de B"));
@@ -160,7 +161,8 @@ TEST_F(GuardadoContratoTest, UnGrabarDeCabeceraYPeriodoGuardaLosDosONinguno) {
     enum class Despues { Cancelar, Reintentar };
     for (const Despues despues : {Despues::Cancelar, Despues::Reintentar}) {
         SCOPED_TRACE(despues == Despues::Cancelar ? "Cancelar" : "reintentar");
-        const QString textoDeA = despues == Despues::Cancelar ? QStringLiteral("Texto de A") : QStringLiteral("Otro de A");
+        const QString textoDeA =
+            despues == Despues::Cancelar ? QStringLiteral("Texto de A") : QStringLiteral("Otro de A");
         TFormMantenimientoContratos *w = abrir();
         irA(QStringLiteral("DEMO-003"));
         const QString antes = nombreGuardado(QStringLiteral("DEMO-003"));
@@ -178,7 +180,8 @@ TEST_F(GuardadoContratoTest, UnGrabarDeCabeceraYPeriodoGuardaLosDosONinguno) {
 
         const QStringList a = avisos();
         ASSERT_EQ(a.size(), 1) << a.join('\n').toStdString();
-        EXPECT_TRUE(a[0].contains(QStringLiteral("El registro ha sido modificado por otro usuario."))) << a[0].toStdString();
+        EXPECT_TRUE(a[0].contains(QStringLiteral("El registro ha sido modificado por otro usuario.")))
+            << a[0].toStdString();
         // Nothing of the contract stored, the other user's period kept.
         EXPECT_EQ(nombreGuardado(QStringLiteral("DEMO-003")), antes);
         EXPECT_EQ(valor(textoPeriodo).toString().trimmed(), textoDeA);
@@ -284,7 +287,8 @@ TEST_F(GuardadoContratoTest, LosRechazosDelMotorSeDicenEnCastellanoConElTituloDe
     } casos[] = {
         {"un código que ya existe", [&] { cab("CODIGO").setValue(otroCodigo); },
          // The type by the code the clerk sees, not by its internal id.
-         QStringLiteral("Ya existe un registro con el mismo valor de «Tipo» y «Código» (%1, %2).").arg(tipo, otroCodigo),
+         QStringLiteral("Ya existe un registro con el mismo valor de «Tipo» y «Código» (%1, %2).")
+             .arg(tipo, otroCodigo),
          "duplicate value"},
         {"un valor fuera del rango de su columna", [&] { per("ANIO").setValue(2070); },
          QStringLiteral("El valor «2070» no es válido para «Periodo»."), "validation error"},

@@ -108,7 +108,8 @@ protected:
         QApplication::processEvents();
     }
     int lineasGuardadas(int periodo) {
-        return contar(QStringLiteral("SELECT COUNT(*) FROM CONTRATOSLINEASALBARAN WHERE IDCONTRATOSFICHA = %1").arg(periodo));
+        return contar(
+            QStringLiteral("SELECT COUNT(*) FROM CONTRATOSLINEASALBARAN WHERE IDCONTRATOSFICHA = %1").arg(periodo));
     }
 };
 
@@ -189,7 +190,8 @@ TEST_F(TecleadoTest, UnaLineaNuevaSeQuedaAlCambiarDePeriodo) {
             TqvDBGrid *anios = Control<TqvDBGrid>(w, "qvDBGridListaAnios");
             ASSERT_TRUE(anios->isVisible());
             pulsarCelda(anios, 1, 0);
-            ASSERT_TRUE(esperar([&] { return per("ANIO").asInteger() == 2024; })) << dialogos().join('\n').toStdString();
+            ASSERT_TRUE(esperar([&] { return per("ANIO").asInteger() == 2024; }))
+                << dialogos().join('\n').toStdString();
         }
         EXPECT_EQ(lineasGuardadas(periodo), antes + 1) << dialogos().join('\n').toStdString();
         EXPECT_TRUE(dialogos().isEmpty()) << dialogos().join('\n').toStdString();
@@ -219,9 +221,9 @@ TEST_F(TecleadoTest, LasFechasImposiblesDeUnPeriodoSeRechazanYLasBuenasSeGuardan
     struct Caso {
         const char *nombre;
         const char *contrato;
-        bool nuevoAnio;                 // "Nuevo Año" first
-        const char *inicio, *fin;       // typed, or null
-        const char *aviso;              // what the refusal says, or null when stored
+        bool nuevoAnio;            // "Nuevo Año" first
+        const char *inicio, *fin;  // typed, or null
+        const char *aviso;         // what the refusal says, or null when stored
     } casos[] = {
         {"el fin antes del inicio", "DEMO-002", false, nullptr, "01/03/2024",
          "La «Fecha Fin» (01/03/2024) del periodo 2024 es anterior a su «Fecha Inicio» (15/03/2024)"},
@@ -242,8 +244,8 @@ TEST_F(TecleadoTest, LasFechasImposiblesDeUnPeriodoSeRechazanYLasBuenasSeGuardan
             ASSERT_EQ(comunes_->tContratosFicha.state(), db::State::Edit);
         }
         const int periodo = per("IDCONTRATOSFICHA").asInteger();
-        const QString guardado = QStringLiteral("SELECT FECHAINICIO, FECHAFIN FROM CONTRATOSFICHA WHERE IDCONTRATOSFICHA = %1")
-                                     .arg(periodo);
+        const QString guardado =
+            QStringLiteral("SELECT FECHAINICIO, FECHAFIN FROM CONTRATOSFICHA WHERE IDCONTRATOSFICHA = %1").arg(periodo);
         const QVariantMap antes = fila(guardado);
         if (c.inicio)
             TeclearFecha(Control<TqvDBDateTimePicker>(w, "TabSheetDatos/DateTimePickerFechaInicio"),
@@ -344,11 +346,13 @@ TEST_F(RegimenIvaTest, ElAlbaranDeUnContratoHechoEnLaVentanaLlevaElRegimenDeSuCl
     const int antes = notas();
     facturarPrimero();
     ASSERT_EQ(notas(), antes + 1) << dialogos().join('\n').toStdString();
-    const QVariantMap nota = fila(QStringLiteral(
-        "SELECT A.REGIMENIVA, A.BASEIMPONIBLE, A.IMPORTEIVA, A.IMPORTEALBARAN, A.ESTADO FROM ALBARANESVENTA A "
-        "JOIN CONTRATOSVENCIMIENTOS V ON V.IDALBARAN = A.IDALBARANESVENTA WHERE V.IDCONTRATOSVENCIMIENTOS = %1")
-                                          .arg(comunes_->tVencimientos.fieldByName(QStringLiteral("IDCONTRATOSVENCIMIENTOS")).asInteger()));
-    EXPECT_EQ(nota.value(QStringLiteral("REGIMENIVA")), valor(QStringLiteral("SELECT REGIMENIVA FROM CLIENTES WHERE CODIGO = '00002'")));
+    const QVariantMap nota = fila(
+        QStringLiteral(
+            "SELECT A.REGIMENIVA, A.BASEIMPONIBLE, A.IMPORTEIVA, A.IMPORTEALBARAN, A.ESTADO FROM ALBARANESVENTA A "
+            "JOIN CONTRATOSVENCIMIENTOS V ON V.IDALBARAN = A.IDALBARANESVENTA WHERE V.IDCONTRATOSVENCIMIENTOS = %1")
+            .arg(comunes_->tVencimientos.fieldByName(QStringLiteral("IDCONTRATOSVENCIMIENTOS")).asInteger()));
+    EXPECT_EQ(nota.value(QStringLiteral("REGIMENIVA")),
+              valor(QStringLiteral("SELECT REGIMENIVA FROM CLIENTES WHERE CODIGO = '00002'")));
     EXPECT_EQ(qRound64(nota.value(QStringLiteral("BASEIMPONIBLE")).toDouble() * 100), qRound64(importe * 100));
     EXPECT_GT(nota.value(QStringLiteral("IMPORTEIVA")).toDouble(), 0);
     EXPECT_GT(nota.value(QStringLiteral("IMPORTEALBARAN")).toDouble(), importe);
@@ -378,7 +382,8 @@ TEST_F(RegimenIvaTest, ElAlbaranDeUnContratoHechoEnLaVentanaLlevaElRegimenDeSuCl
     QApplication::processEvents();
     EXPECT_EQ(regimen.trimmed(), QStringLiteral("GEN"));
     EXPECT_TRUE(totales.isEmpty()) << totales.join(QStringLiteral(", ")).toStdString();
-    EXPECT_EQ(total, sys::formatFloat(QStringLiteral("#,##0.00"), nota.value(QStringLiteral("IMPORTEALBARAN")).toDouble()));
+    EXPECT_EQ(total,
+              sys::formatFloat(QStringLiteral("#,##0.00"), nota.value(QStringLiteral("IMPORTEALBARAN")).toDouble()));
 }
 
 // A customer without VAT regime: the due date is not billed, the user is told
@@ -395,12 +400,14 @@ TEST_F(RegimenIvaTest, SinRegimenDeIvaNoSeFacturaYNoSeGuardaNada) {
     EXPECT_EQ(notas(), antes);
     EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM LINEASALBARANVENTA")), lineas);
     const QVariantMap v = fila(QStringLiteral("SELECT FACTURADO, IDALBARAN FROM CONTRATOSVENCIMIENTOS WHERE "
-                                              "IDCONTRATOSVENCIMIENTOS = %1").arg(id));
+                                              "IDCONTRATOSVENCIMIENTOS = %1")
+                                   .arg(id));
     EXPECT_EQ(v.value(QStringLiteral("FACTURADO")).toInt(), 0);
     EXPECT_TRUE(v.value(QStringLiteral("IDALBARAN")).isNull());
     const QStringList d = dialogos();
     ASSERT_EQ(d.size(), 1) << d.join('\n').toStdString();
-    EXPECT_TRUE(d[0].contains(QStringLiteral("el cliente 00002 no tiene un régimen de IVA válido"))) << d[0].toStdString();
+    EXPECT_TRUE(d[0].contains(QStringLiteral("el cliente 00002 no tiene un régimen de IVA válido")))
+        << d[0].toStdString();
     EXPECT_FALSE(Control<QPushButton>(w, "TabSheetVencimientos/BotonVerAlbaran")->isEnabled());
 }
 
@@ -423,8 +430,8 @@ TEST_F(TecleadoTest, UnCodigoTecleadoYConfirmadoSinSalirSeBuscaAntesDeGuardar) {
         const char *nombre;
         bool esCliente;
         QString codigo;
-        QVariant id;      // stored after ✔, null when refused
-        QString texto;    // the name on screen, or what the refusal says
+        QVariant id;    // stored after ✔, null when refused
+        QString texto;  // the name on screen, or what the refusal says
     } casos[] = {
         {"un cliente conocido", true, cliente.value(QStringLiteral("CODIGO")).toString(),
          cliente.value(QStringLiteral("IDCLIENTES")), cliente.value(QStringLiteral("NOMBRE")).toString()},
@@ -433,7 +440,8 @@ TEST_F(TecleadoTest, UnCodigoTecleadoYConfirmadoSinSalirSeBuscaAntesDeGuardar) {
         {"un cliente que no existe", true, QStringLiteral("99999"), QVariant(),
          QStringLiteral("No existe ningún cliente con el código «99999».")},
     };
-    const QString guardado = QStringLiteral("SELECT IDCLIENTE, IDCONTRATOSTIPOS FROM CONTRATOSCABECERA WHERE CODIGO = 'DEMO-001'");
+    const QString guardado =
+        QStringLiteral("SELECT IDCLIENTE, IDCONTRATOSTIPOS FROM CONTRATOSCABECERA WHERE CODIGO = 'DEMO-001'");
     for (const Caso &c : casos) {
         SCOPED_TRACE(c.nombre);
         w = abrir();

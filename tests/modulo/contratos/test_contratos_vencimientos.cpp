@@ -29,9 +29,13 @@ namespace {
 struct Venci {
     QDate fecha;
     double importe;
-    bool operator==(const Venci &o) const { return fecha == o.fecha && qRound64(importe * 100) == qRound64(o.importe * 100); }
+    bool operator==(const Venci &o) const {
+        return fecha == o.fecha && qRound64(importe * 100) == qRound64(o.importe * 100);
+    }
 };
-void PrintTo(const Venci &v, std::ostream *os) { *os << v.fecha.toString("dd/MM/yyyy").toStdString() << " " << v.importe; }
+void PrintTo(const Venci &v, std::ostream *os) {
+    *os << v.fecha.toString("dd/MM/yyyy").toStdString() << " " << v.importe;
+}
 
 class VencimientosTest : public ContratosVentanaTest {
 protected:
@@ -41,8 +45,10 @@ protected:
         t.start();
         {
             fb::Statement s(&db(), &t);
-            s.prepare(QStringLiteral("SELECT FECHAVENCIMIENTO, IMPORTE FROM CONTRATOSVENCIMIENTOS WHERE IDCONTRATOSFICHA = "
-                                     "%1 ORDER BY FECHAVENCIMIENTO").arg(per("IDCONTRATOSFICHA").asInteger()));
+            s.prepare(
+                QStringLiteral("SELECT FECHAVENCIMIENTO, IMPORTE FROM CONTRATOSVENCIMIENTOS WHERE IDCONTRATOSFICHA = "
+                               "%1 ORDER BY FECHAVENCIMIENTO")
+                    .arg(per("IDCONTRATOSFICHA").asInteger()));
             s.open();
             while (s.fetch()) r.push_back({s.value(0).toDateTime().date(), s.value(1).toDouble()});
             s.close();
@@ -236,14 +242,38 @@ INSTANTIATE_TEST_SUITE_P(
     Periodicidades, GeneracionTest,
     ::testing::Values(
         CasoGeneracion{"Mensual", 12, 0, QDate(2024, 1, 1), QDate(2024, 12, 31), 1000, Mensuales()},
-        CasoGeneracion{"Trimestral", 4, 0, QDate(2024, 3, 15), QDate(2025, 3, 14), 100,
-                       {{QDate(2024, 3, 15), 25}, {QDate(2024, 6, 15), 25}, {QDate(2024, 9, 15), 25}, {QDate(2024, 12, 15), 25}}},
-        CasoGeneracion{"PrecioPorRecibo", 12, 1, QDate(2024, 1, 31), QDate(2024, 6, 30), 100,
-                       {{QDate(2024, 1, 31), 100}, {QDate(2024, 2, 29), 100}, {QDate(2024, 3, 31), 100},
-                        {QDate(2024, 4, 30), 100}, {QDate(2024, 5, 31), 100}, {QDate(2024, 6, 30), 100}}},
-        CasoGeneracion{"SeisMesesRepartidos", 12, 0, QDate(2024, 1, 1), QDate(2024, 6, 30), 100,
-                       {{QDate(2024, 1, 1), 16.67}, {QDate(2024, 2, 1), 16.67}, {QDate(2024, 3, 1), 16.67},
-                        {QDate(2024, 4, 1), 16.67}, {QDate(2024, 5, 1), 16.67}, {QDate(2024, 6, 1), 16.65}}},
+        CasoGeneracion{
+            "Trimestral",
+            4,
+            0,
+            QDate(2024, 3, 15),
+            QDate(2025, 3, 14),
+            100,
+            {{QDate(2024, 3, 15), 25}, {QDate(2024, 6, 15), 25}, {QDate(2024, 9, 15), 25}, {QDate(2024, 12, 15), 25}}},
+        CasoGeneracion{"PrecioPorRecibo",
+                       12,
+                       1,
+                       QDate(2024, 1, 31),
+                       QDate(2024, 6, 30),
+                       100,
+                       {{QDate(2024, 1, 31), 100},
+                        {QDate(2024, 2, 29), 100},
+                        {QDate(2024, 3, 31), 100},
+                        {QDate(2024, 4, 30), 100},
+                        {QDate(2024, 5, 31), 100},
+                        {QDate(2024, 6, 30), 100}}},
+        CasoGeneracion{"SeisMesesRepartidos",
+                       12,
+                       0,
+                       QDate(2024, 1, 1),
+                       QDate(2024, 6, 30),
+                       100,
+                       {{QDate(2024, 1, 1), 16.67},
+                        {QDate(2024, 2, 1), 16.67},
+                        {QDate(2024, 3, 1), 16.67},
+                        {QDate(2024, 4, 1), 16.67},
+                        {QDate(2024, 5, 1), 16.67},
+                        {QDate(2024, 6, 1), 16.65}}},
         CasoGeneracion{"Bienal", 102, 0, QDate(2024, 3, 15), QDate(2026, 3, 14), 500, {{QDate(2024, 3, 15), 500}}}),
     [](const ::testing::TestParamInfo<CasoGeneracion> &i) { return std::string(i.param.nombre); });
 
@@ -268,8 +298,9 @@ TEST_F(VencimientosTest, LaGeneracionRechazaSinTocarNadaLoQueNoPuedeHacer) {
     }
     // A database failure halfway keeps the due dates there were.
     ejecutar(QStringLiteral("CREATE EXCEPTION EPRUEBAVENCI 'Vencimiento rechazado'"));
-    ejecutar(QStringLiteral("CREATE OR ALTER TRIGGER TPRUEBA_VENCI FOR CONTRATOSVENCIMIENTOS BEFORE INSERT AS BEGIN "
-                            "IF (NEW.FECHAVENCIMIENTO = '2024-07-01') THEN EXCEPTION EPRUEBAVENCI; END"));
+    ejecutar(
+        QStringLiteral("CREATE OR ALTER TRIGGER TPRUEBA_VENCI FOR CONTRATOSVENCIMIENTOS BEFORE INSERT AS BEGIN "
+                       "IF (NEW.FECHAVENCIMIENTO = '2024-07-01') THEN EXCEPTION EPRUEBAVENCI; END"));
     DialogService::instance().clearRecord();
     periodo(12, 0, QDate(2024, 1, 1), QDate(2024, 12, 31), 1200);
     Control<TPestanaVencimientos>(w, "TabSheetVencimientos")->BotonVencimientosClick();

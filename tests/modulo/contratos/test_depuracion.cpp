@@ -48,8 +48,10 @@ protected:
         bool operator==(const Cuenta &) const = default;
     };
     Cuenta cuenta(const QString &contratos) {
-        const QString fichas = QStringLiteral(" WHERE IDCONTRATOSFICHA IN (SELECT IDCONTRATOSFICHA FROM CONTRATOSFICHA "
-                                              "WHERE IDCONTRATOSCABECERA %1)").arg(contratos);
+        const QString fichas = QStringLiteral(
+                                   " WHERE IDCONTRATOSFICHA IN (SELECT IDCONTRATOSFICHA FROM CONTRATOSFICHA "
+                                   "WHERE IDCONTRATOSCABECERA %1)")
+                                   .arg(contratos);
         return {contar(QStringLiteral("SELECT COUNT(*) FROM CONTRATOSCABECERA WHERE IDCONTRATOSCABECERA ") + contratos),
                 contar(QStringLiteral("SELECT COUNT(*) FROM CONTRATOSFICHA WHERE IDCONTRATOSCABECERA ") + contratos),
                 contar(QStringLiteral("SELECT COUNT(*) FROM CONTRATOSLINEASALBARAN") + fichas),
@@ -57,10 +59,13 @@ protected:
                 contar(QStringLiteral("SELECT COUNT(*) FROM CONTRATOSENVIOS") + fichas)};
     }
     void anadirEnvio(int contrato, int id) {
-        db().executeImmediate(QStringLiteral(
-            "INSERT INTO CONTRATOSENVIOS (IDENVIOS, IDCONTRATOSFICHA, IDCLIENTE) SELECT FIRST 1 %1, F.IDCONTRATOSFICHA, "
-            "C.IDCLIENTE FROM CONTRATOSFICHA F JOIN CONTRATOSCABECERA C ON C.IDCONTRATOSCABECERA = "
-            "F.IDCONTRATOSCABECERA WHERE C.IDCONTRATOSCABECERA = %2").arg(id).arg(contrato));
+        db().executeImmediate(
+            QStringLiteral("INSERT INTO CONTRATOSENVIOS (IDENVIOS, IDCONTRATOSFICHA, IDCLIENTE) SELECT FIRST 1 %1, "
+                           "F.IDCONTRATOSFICHA, "
+                           "C.IDCLIENTE FROM CONTRATOSFICHA F JOIN CONTRATOSCABECERA C ON C.IDCONTRATOSCABECERA = "
+                           "F.IDCONTRATOSCABECERA WHERE C.IDCONTRATOSCABECERA = %2")
+                .arg(id)
+                .arg(contrato));
     }
     TFormBorrarContratos *abrirBorrar() {
         principal_->AccionMenu(QStringLiteral("Utilidades/Borrar Contratos"))->trigger();
@@ -82,7 +87,8 @@ TEST_F(DepuracionTest, TheListShowsOnlyTheMarkedContractsOfTheCompanyWithTheirTe
     const QList<int> ids = contratos();
     ASSERT_GE(ids.size(), 3);
     db().executeImmediate(QStringLiteral("UPDATE CONTRATOSCABECERA SET BORRADO = 1, CANCELADO = 1, USUARIOALTA = 2, "
-                                         "USUARIOMODIFICACION = 777 WHERE IDCONTRATOSCABECERA = %1").arg(ids[0]));
+                                         "USUARIOMODIFICACION = 777 WHERE IDCONTRATOSCABECERA = %1")
+                              .arg(ids[0]));
     TFormBorrarContratos *w = abrirBorrar();
     ASSERT_NE(w, nullptr) << dialogos().join('\n').toStdString();
     db::DataSet &q = w->qListaBorrados;
@@ -97,9 +103,10 @@ TEST_F(DepuracionTest, TheListShowsOnlyTheMarkedContractsOfTheCompanyWithTheirTe
     EXPECT_TRUE(Control<QCheckBox>(w, "CheckBoxPreguntar")->isChecked());
 
     // Moved to a type of another company, the contract leaves the list.
-    db().executeImmediate(QStringLiteral("UPDATE CONTRATOSTIPOS SET EMPRESA = 2 WHERE IDCONTRATOSTIPOS = "
-                                         "(SELECT IDCONTRATOSTIPOS FROM CONTRATOSCABECERA WHERE IDCONTRATOSCABECERA = %1)")
-                              .arg(ids[0]));
+    db().executeImmediate(
+        QStringLiteral("UPDATE CONTRATOSTIPOS SET EMPRESA = 2 WHERE IDCONTRATOSTIPOS = "
+                       "(SELECT IDCONTRATOSTIPOS FROM CONTRATOSCABECERA WHERE IDCONTRATOSCABECERA = %1)")
+            .arg(ids[0]));
     w->FormShow();
     EXPECT_EQ(q.recordCount(), 0);
     // With nothing listed both buttons change nothing and ask nothing.
@@ -108,7 +115,8 @@ TEST_F(DepuracionTest, TheListShowsOnlyTheMarkedContractsOfTheCompanyWithTheirTe
     Control<QPushButton>(w, "BotonRestaurar")->click();
     EXPECT_TRUE(DialogService::instance().record().isEmpty()) << dialogos().join('\n').toStdString();
     EXPECT_EQ(cuenta(QStringLiteral("IS NOT NULL")), todo);
-    EXPECT_EQ(contar(QStringLiteral("SELECT BORRADO FROM CONTRATOSCABECERA WHERE IDCONTRATOSCABECERA = %1").arg(ids[0])), 1);
+    EXPECT_EQ(
+        contar(QStringLiteral("SELECT BORRADO FROM CONTRATOSCABECERA WHERE IDCONTRATOSCABECERA = %1").arg(ids[0])), 1);
 }
 
 TEST_F(DepuracionTest, DeletingRemovesTheWholeContractAndKeepsTheRest) {
@@ -149,9 +157,10 @@ TEST_F(DepuracionTest, DeletingRemovesTheWholeContractAndKeepsTheRest) {
 TEST_F(DepuracionTest, WithoutTheQuestionAClickDeletesAtOnceAndAFailureIsReportedAndUndone) {
     const QList<int> ids = contratos();
     ASSERT_GE(ids.size(), 3);
-    db().executeImmediate(QStringLiteral("UPDATE CONTRATOSCABECERA SET BORRADO = 1 WHERE IDCONTRATOSCABECERA IN (%1, %2)")
-                              .arg(ids[0])
-                              .arg(ids[2]));
+    db().executeImmediate(
+        QStringLiteral("UPDATE CONTRATOSCABECERA SET BORRADO = 1 WHERE IDCONTRATOSCABECERA IN (%1, %2)")
+            .arg(ids[0])
+            .arg(ids[2]));
     // Another user holds a due date of the second one (an edit not yet
     // committed), so its deletion fails as a whole.
     fb::Transaction otro(&db());
@@ -176,8 +185,9 @@ TEST_F(DepuracionTest, WithoutTheQuestionAClickDeletesAtOnceAndAFailureIsReporte
     Control<QPushButton>(w, "BotonEliminar")->click();
     const QStringList vistos = dialogos();
     ASSERT_EQ(vistos.size(), 1);
-    EXPECT_TRUE(vistos[0].startsWith(QStringLiteral("Error al Borrar | Ocurrió un error al borrar el contrato, vuelva a "
-                                                     "entrar y compruebe el estado del contrato. Error: ")))
+    EXPECT_TRUE(
+        vistos[0].startsWith(QStringLiteral("Error al Borrar | Ocurrió un error al borrar el contrato, vuelva a "
+                                            "entrar y compruebe el estado del contrato. Error: ")))
         << vistos[0].toStdString();
     // Nothing of it went: header, periods, lines and due dates all stay.
     DatosSesion->IBTransaccion.commitRetaining();
@@ -197,7 +207,8 @@ TEST_F(DepuracionTest, RestoringPutsTheContractBackInTheLists) {
     ASSERT_EQ(w->qListaBorrados.recordCount(), 1);
     Control<QPushButton>(w, "BotonRestaurar")->click();
     EXPECT_TRUE(DialogService::instance().record().isEmpty()) << dialogos().join('\n').toStdString();
-    EXPECT_EQ(contar(QStringLiteral("SELECT BORRADO FROM CONTRATOSCABECERA WHERE IDCONTRATOSCABECERA = %1").arg(ids[1])), 0);
+    EXPECT_EQ(
+        contar(QStringLiteral("SELECT BORRADO FROM CONTRATOSCABECERA WHERE IDCONTRATOSCABECERA = %1").arg(ids[1])), 0);
     EXPECT_EQ(cuenta(QStringLiteral("= %1").arg(ids[1])), antes);
     EXPECT_EQ(w->qListaBorrados.recordCount(), 0);
     Control<QPushButton>(w, "BotonCerrar")->click();
@@ -264,32 +275,45 @@ TEST_F(DepuracionTest, TheIncongruenceListShowsCancelledContractsWithLaterPeriod
     // longer than its column. Contract B: cancelled in its last period. Contract
     // C: cancelled without a marked period.
     auto periodoMas = [&](int contrato, int idNuevo, int anioNuevo) {
-        db().executeImmediate(QStringLiteral(
-            "INSERT INTO CONTRATOSFICHA (IDCONTRATOSCABECERA, IDCONTRATOSFICHA, ANIO, FECHAINICIO, FECHAFIN, IDSERIE) "
-            "SELECT FIRST 1 IDCONTRATOSCABECERA, %1, %2, FECHAINICIO, FECHAFIN, IDSERIE FROM CONTRATOSFICHA "
-            "WHERE IDCONTRATOSCABECERA = %3").arg(idNuevo).arg(anioNuevo).arg(contrato));
+        db().executeImmediate(
+            QStringLiteral(
+                "INSERT INTO CONTRATOSFICHA (IDCONTRATOSCABECERA, IDCONTRATOSFICHA, ANIO, FECHAINICIO, FECHAFIN, "
+                "IDSERIE) "
+                "SELECT FIRST 1 IDCONTRATOSCABECERA, %1, %2, FECHAINICIO, FECHAFIN, IDSERIE FROM CONTRATOSFICHA "
+                "WHERE IDCONTRATOSCABECERA = %3")
+                .arg(idNuevo)
+                .arg(anioNuevo)
+                .arg(contrato));
     };
     periodoMas(ids[0], 800001, anio + 1);
     periodoMas(ids[0], 800002, anio + 2);
     periodoMas(ids[1], 800003, anio - 1);
     const QString largo = QStringLiteral("Contrato de nombre muy largo que no cabe en su columna");
     db().executeImmediate(QStringLiteral("UPDATE CONTRATOSCABECERA SET CANCELADO = 1, FECHACANCELACION = '2024-03-15', "
-                                         "NOMBRE = '%1' WHERE IDCONTRATOSCABECERA = %2").arg(largo).arg(ids[0]));
-    db().executeImmediate(QStringLiteral("UPDATE CONTRATOSCABECERA SET CANCELADO = 1 WHERE IDCONTRATOSCABECERA IN (%1, %2)")
-                              .arg(ids[1])
-                              .arg(ids[2]));
+                                         "NOMBRE = '%1' WHERE IDCONTRATOSCABECERA = %2")
+                              .arg(largo)
+                              .arg(ids[0]));
+    db().executeImmediate(
+        QStringLiteral("UPDATE CONTRATOSCABECERA SET CANCELADO = 1 WHERE IDCONTRATOSCABECERA IN (%1, %2)")
+            .arg(ids[1])
+            .arg(ids[2]));
     db().executeImmediate(QStringLiteral("UPDATE CONTRATOSFICHA SET CANCELACION_EN_PERIODO = 1 WHERE "
                                          "(IDCONTRATOSCABECERA = %1 AND ANIO IN (%2, %3)) OR "
                                          "(IDCONTRATOSCABECERA = %4 AND ANIO = %2)")
-                              .arg(ids[0]).arg(anio).arg(anio + 1).arg(ids[1]));
+                              .arg(ids[0])
+                              .arg(anio)
+                              .arg(anio + 1)
+                              .arg(ids[1]));
 
     principal_->AccionMenu(QStringLiteral("Utilidades/Detectar incongruencias en la cancelación"))->trigger();
     auto *w = qobject_cast<TFormIncongruenciasCancelacion *>(principal_->FormContainer()->ActiveForm());
     ASSERT_NE(w, nullptr) << dialogos().join('\n').toStdString();
     db::DataSet &rx = w->rxIncongruenciasCancelacion;
     ASSERT_EQ(rx.recordCount(), 2);
-    const QString codigo = valor(QStringLiteral("SELECT CODIGO FROM CONTRATOSCABECERA WHERE IDCONTRATOSCABECERA = %1")
-                                     .arg(ids[0])).toString().trimmed();
+    const QString codigo =
+        valor(QStringLiteral("SELECT CODIGO FROM CONTRATOSCABECERA WHERE IDCONTRATOSCABECERA = %1").arg(ids[0]))
+            .toString()
+            .trimmed();
     EXPECT_EQ(codigos(rx, QStringLiteral("CodContrato")), (QStringList{codigo, codigo}));
     EXPECT_EQ(codigos(rx, QStringLiteral("NombreContrato")), (QStringList{largo.left(35), largo.left(35)}));
     // The latest cancelled period first.

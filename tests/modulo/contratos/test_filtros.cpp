@@ -34,16 +34,13 @@ namespace {
 // one left open is closed after a while so that no test waits for ever.
 class AlAbrirModal {
 public:
-    explicit AlAbrirModal(std::function<void(QWidget *)> accion) : accion_(std::move(accion))
-    {
+    explicit AlAbrirModal(std::function<void(QWidget *)> accion) : accion_(std::move(accion)) {
         sondeo_.setInterval(5);
         QObject::connect(&sondeo_, &QTimer::timeout, [this] {
             QWidget *w = QApplication::activeModalWidget();
-            if (!w)
-                return;
+            if (!w) return;
             if (hecho_) {
-                if (++esperas_ > 400)
-                    w->close();
+                if (++esperas_ > 400) w->close();
                 return;
             }
             hecho_ = true;
@@ -60,14 +57,12 @@ private:
     int esperas_ = 0;
 };
 
-QStringList columnasIniciales()
-{
+QStringList columnasIniciales() {
     return {"ID\t5\tCódigo\tF", "NOMBRE\t20\tNombre\tF", "IMPORTE\t10\tImporte\tF", "FECHA\t10\tFecha\tF",
             "ACTIVO\t5\tActivo\tF"};
 }
 
-TEST(TextosFiltro, ComodinesNumerosYLiterales)
-{
+TEST(TextosFiltro, ComodinesNumerosYLiterales) {
     EXPECT_EQ(ConvertirComodines("ma*d?i\"d"), "ma%d_i_d");
     EXPECT_EQ(NormalizarNumero("1.234,5"), "1234.5");
     EXPECT_EQ(NormalizarNumero("2.000"), "2000");
@@ -79,11 +74,11 @@ TEST(TextosFiltro, ComodinesNumerosYLiterales)
 
 class FiltrosLista : public DatosComunesPrueba {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         DatosComunesPrueba::SetUp();
-        ejecutar("CREATE TABLE FILTRO_PRUEBA (ID INTEGER NOT NULL, NOMBRE VARCHAR(30), IMPORTE DOUBLE PRECISION, "
-                 "FECHA DATE, ACTIVO SMALLINT)");
+        ejecutar(
+            "CREATE TABLE FILTRO_PRUEBA (ID INTEGER NOT NULL, NOMBRE VARCHAR(30), IMPORTE DOUBLE PRECISION, "
+            "FECHA DATE, ACTIVO SMALLINT)");
         const char *filas[] = {
             "1, 'Madrid', 1500.5, '2024-03-07 10:30:00', 1",
             "2, 'MADRIGAL', 2000, '2024-03-09 23:00:00', 0",
@@ -107,43 +102,36 @@ protected:
         grid_.CargarListaInicial();
         InstalarDialogosFiltro();
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         EstablecerDialogoFiltrar({});
         q_.close();
         grid_.setDataSource(nullptr);
         DatosComunesPrueba::TearDown();
     }
-    QList<int> ids()
-    {
+    QList<int> ids() {
         QList<int> r;
-        for (q_.first(); !q_.eof(); q_.next())
-            r << q_.fieldByName("ID").asInteger();
+        for (q_.first(); !q_.eof(); q_.next()) r << q_.fieldByName("ID").asInteger();
         return r;
     }
     // The filter dialog of FiltrarRejilla, driven by Guion instead of a person.
-    void guion(std::function<bool(TFormDialogoFiltrar &)> Guion)
-    {
+    void guion(std::function<bool(TFormDialogoFiltrar &)> Guion) {
         EstablecerDialogoFiltrar([Guion](TDatosFiltro &Datos) {
             TFormDialogoFiltrar d;
             d.Cargar(Datos);
             d.FormShow();
-            if (!Guion(d))
-                return false;
+            if (!Guion(d)) return false;
             d.Leer(Datos);
             return true;
         });
     }
-    static void elegir(TFormDialogoFiltrar &d, const QString &titulo)
-    {
+    static void elegir(TFormDialogoFiltrar &d, const QString &titulo) {
         const auto items = d.ListBoxOrigenCampos->findItems(titulo, Qt::MatchExactly);
         ASSERT_EQ(items.size(), 1) << titulo.toStdString();
         d.ListBoxOrigenCampos->setCurrentItem(items.first());
         d.ListBoxOrigenCamposClick();
     }
     // The grid's five columns, as the list hands them to the filter dialog.
-    TDatosFiltro datosDeLaRejilla()
-    {
+    TDatosFiltro datosDeLaRejilla() {
         TDatosFiltro datos;
         datos.Rejilla = &grid_;
         datos.Titulos = QStringList({"Código", "Nombre", "Importe", "Fecha", "Activo"});
@@ -153,8 +141,7 @@ protected:
     }
     void filtrar() { FiltrarRejilla(&grid_, {}, 0, where_, lineas_); }
     // A fresh filter of the name column with the text typed.
-    void filtrarNombre(const QString &Tecleado)
-    {
+    void filtrarNombre(const QString &Tecleado) {
         where_.clear();
         lineas_.clear();
         guion([&Tecleado](TFormDialogoFiltrar &d) {
@@ -174,8 +161,7 @@ protected:
     QStringList where_, lineas_;
 };
 
-TEST_F(FiltrosLista, CadaTipoDeCondicionDaSuLineaWhereYSusFilas)
-{
+TEST_F(FiltrosLista, CadaTipoDeCondicionDaSuLineaWhereYSusFilas) {
     struct Caso {
         const char *nombre;
         QString columna;
@@ -185,61 +171,93 @@ TEST_F(FiltrosLista, CadaTipoDeCondicionDaSuLineaWhereYSusFilas)
         QList<int> filas;
     };
     const Caso casos[] = {
-        {"texto igual con comodín", "Nombre",
+        {"texto igual con comodín",
+         "Nombre",
          [](TFormDialogoFiltrar &d) { d.EditInformacion->setText("madri*"); },
          {" AND ( (P.NOMBRE like \"madri%\" )  OR (" + qvsql::Plegado("P.NOMBRE") + " like \"MADRI%\" )  ) "},
-         {"Nombre (madri*) "}, {1, 2, 3}},
-        {"texto distinto", "Nombre",
+         {"Nombre (madri*) "},
+         {1, 2, 3}},
+        {"texto distinto",
+         "Nombre",
          [](TFormDialogoFiltrar &d) {
              d.EditInformacion->setText("madri*");
              d.RadioDistinto->setChecked(true);
          },
          {" AND NOT( (P.NOMBRE like \"madri%\" )  OR (" + qvsql::Plegado("P.NOMBRE") + " like \"MADRI%\" )  ) "},
-         {"Nombre ((no)madri*) "}, {4, 6, 7}},
-        {"texto vacío: valor nulo", "Nombre", [](TFormDialogoFiltrar &d) { d.EditInformacion->clear(); },
-         {" AND ( (P.NOMBRE IS NULL)  OR (P.NOMBRE= \"\") )"}, {"Nombre (Valor Nulo) "}, {5, 7}},
-        {"rango numérico a la española", "Importe",
+         {"Nombre ((no)madri*) "},
+         {4, 6, 7}},
+        {"texto vacío: valor nulo",
+         "Nombre",
+         [](TFormDialogoFiltrar &d) { d.EditInformacion->clear(); },
+         {" AND ( (P.NOMBRE IS NULL)  OR (P.NOMBRE= \"\") )"},
+         {"Nombre (Valor Nulo) "},
+         {5, 7}},
+        {"rango numérico a la española",
+         "Importe",
          [](TFormDialogoFiltrar &d) {
              d.EditDesde->setText("1.234,5");
              d.EditHasta->setText("2.000");
          },
-         {" AND ( (P.IMPORTE >= 1234.5 )  AND (P.IMPORTE <= 2000 )  ) "}, {"Importe (>= 1.234,5 y <=2.000) "},
+         {" AND ( (P.IMPORTE >= 1234.5 )  AND (P.IMPORTE <= 2000 )  ) "},
+         {"Importe (>= 1.234,5 y <=2.000) "},
          {1, 2, 4}},
-        {"solo hasta", "Importe",
+        {"solo hasta",
+         "Importe",
          [](TFormDialogoFiltrar &d) {
              d.EditDesde->clear();
              d.EditHasta->setText("999");
          },
-         {" AND ( (P.IMPORTE <= 999 )  ) "}, {"Importe (<= 999) "}, {3, 6, 7}},
-        {"solo desde", "Código",
+         {" AND ( (P.IMPORTE <= 999 )  ) "},
+         {"Importe (<= 999) "},
+         {3, 6, 7}},
+        {"solo desde",
+         "Código",
          [](TFormDialogoFiltrar &d) {
              d.EditDesde->setText("6");
              d.EditHasta->clear();
          },
-         {" AND ( (P.ID >= 6 )  ) "}, {"Código (>= 6) "}, {6, 7}},
-        {"rango vacío: valor nulo", "Importe",
+         {" AND ( (P.ID >= 6 )  ) "},
+         {"Código (>= 6) "},
+         {6, 7}},
+        {"rango vacío: valor nulo",
+         "Importe",
          [](TFormDialogoFiltrar &d) {
              d.EditDesde->clear();
              d.EditHasta->clear();
          },
-         {" AND ( (P.IMPORTE IS NULL ) ) "}, {"Importe (Valor Nulo) "}, {5}},
-        {"número que no lo es: nada", "Importe",
+         {" AND ( (P.IMPORTE IS NULL ) ) "},
+         {"Importe (Valor Nulo) "},
+         {5}},
+        {"número que no lo es: nada",
+         "Importe",
          [](TFormDialogoFiltrar &d) {
              d.EditDesde->setText("12a");
              d.EditHasta->setText("20");
          },
-         {}, {}, {1, 2, 3, 4, 5, 6, 7}},
-        {"fechas, días enteros", "Fecha",
+         {},
+         {},
+         {1, 2, 3, 4, 5, 6, 7}},
+        {"fechas, días enteros",
+         "Fecha",
          [](TFormDialogoFiltrar &d) {
              d.DateTimePickerDesde->setDate(QDate(2024, 3, 7));
              d.DateTimePickerHasta->setDate(QDate(2024, 3, 9));
          },
          {" AND ( (P.FECHA >= \"3/7/2024 00:00:00\" )  AND (P.FECHA <= \"3/9/2024 23:59:59\" )  ) "},
-         {"Fecha (>= 3/7/2024 y <=3/9/2024) "}, {1, 2, 4}},
-        {"casilla falso", "Activo", [](TFormDialogoFiltrar &d) { d.wwDBComboBoxLogico->setCurrentIndex(1); },
-         {" AND ( P.ACTIVO = 0 ) "}, {"Activo (Falso) "}, {2, 4, 5, 7}},
-        {"casilla verdadero", "Activo", [](TFormDialogoFiltrar &) {}, {" AND ( P.ACTIVO = 1 ) "},
-         {"Activo (Verdadero) "}, {1, 3, 6}},
+         {"Fecha (>= 3/7/2024 y <=3/9/2024) "},
+         {1, 2, 4}},
+        {"casilla falso",
+         "Activo",
+         [](TFormDialogoFiltrar &d) { d.wwDBComboBoxLogico->setCurrentIndex(1); },
+         {" AND ( P.ACTIVO = 0 ) "},
+         {"Activo (Falso) "},
+         {2, 4, 5, 7}},
+        {"casilla verdadero",
+         "Activo",
+         [](TFormDialogoFiltrar &) {},
+         {" AND ( P.ACTIVO = 1 ) "},
+         {"Activo (Verdadero) "},
+         {1, 3, 6}},
     };
     for (const Caso &c : casos) {
         where_.clear();
@@ -262,8 +280,7 @@ TEST_F(FiltrosLista, CadaTipoDeCondicionDaSuLineaWhereYSusFilas)
 
 // A text finds its rows without regard to case or accents, which UPPER alone
 // misses on the host's text without a character set ("ñ", "á").
-TEST_F(FiltrosLista, UnTextoNoDistingueMayusculasNiAcentos)
-{
+TEST_F(FiltrosLista, UnTextoNoDistingueMayusculasNiAcentos) {
     for (const char *f : {"8, 'ESPAÑA', 1, '2024-01-01', 1", "9, 'Málaga', 1, '2024-01-01', 1",
                           "10, 'cáceres', 1, '2024-01-01', 1", "11, 'Espinar', 1, '2024-01-01', 1"})
         ejecutar(QStringLiteral("INSERT INTO FILTRO_PRUEBA VALUES (%1)").arg(QString::fromUtf8(f)));
@@ -272,8 +289,8 @@ TEST_F(FiltrosLista, UnTextoNoDistingueMayusculasNiAcentos)
         QList<int> filas;
     };
     const Caso casos[] = {
-        {"españa", {8}},    {"ESPAÑA", {8}},     {"Espana", {8}}, {"esp*", {8, 11}}, {"malaga", {9}},
-        {"MÁLAGA", {9}},    {"*CÁCER*", {10}},   {"Cáceres", {10}}, {"barcelóna", {4}}, {"sevilla", {}},
+        {"españa", {8}}, {"ESPAÑA", {8}},   {"Espana", {8}},   {"esp*", {8, 11}},  {"malaga", {9}},
+        {"MÁLAGA", {9}}, {"*CÁCER*", {10}}, {"Cáceres", {10}}, {"barcelóna", {4}}, {"sevilla", {}},
     };
     for (const Caso &c : casos) {
         filtrarNombre(QString::fromUtf8(c.tecleado));
@@ -281,8 +298,7 @@ TEST_F(FiltrosLista, UnTextoNoDistingueMayusculasNiAcentos)
     }
 }
 
-TEST_F(FiltrosLista, ElDialogoSeAbrePreparadoConLaColumnaYElValorActuales)
-{
+TEST_F(FiltrosLista, ElDialogoSeAbrePreparadoConLaColumnaYElValorActuales) {
     q_.locate("ID", 4);
     grid_.setCurrentColumn(grid_.columnOf("IMPORTE"));
     TDatosFiltro visto;
@@ -301,8 +317,7 @@ TEST_F(FiltrosLista, ElDialogoSeAbrePreparadoConLaColumnaYElValorActuales)
     EXPECT_EQ(visto.Pagina, 3);
 }
 
-TEST_F(FiltrosLista, UnaComillaTecleadaNoCambiaLaSentencia)
-{
+TEST_F(FiltrosLista, UnaComillaTecleadaNoCambiaLaSentencia) {
     struct Caso {
         const char *tecleado;
         QList<int> filas;
@@ -322,8 +337,7 @@ TEST_F(FiltrosLista, UnaComillaTecleadaNoCambiaLaSentencia)
     EXPECT_TRUE(ui::DialogService::instance().record().isEmpty());
 }
 
-TEST_F(FiltrosLista, DosValoresDeUnaColumnaSeUnenEnUnaLinea)
-{
+TEST_F(FiltrosLista, DosValoresDeUnaColumnaSeUnenEnUnaLinea) {
     guion([](TFormDialogoFiltrar &d) {
         // The empty-value test first: the alternatives after it must still close its group.
         elegir(d, "Nombre");
@@ -359,15 +373,15 @@ TEST_F(FiltrosLista, DosValoresDeUnaColumnaSeUnenEnUnaLinea)
     });
     filtrar();
     EXPECT_EQ(where_, QStringList({" AND ( (P.ID >= 6 )  ) "}));
-    EXPECT_EQ(q_.sql().lines(), QStringList({textoLista_[0], textoLista_[1], textoLista_[2], where_[0], textoLista_[3]}));
+    EXPECT_EQ(q_.sql().lines(),
+              QStringList({textoLista_[0], textoLista_[1], textoLista_[2], where_[0], textoLista_[3]}));
     EXPECT_EQ(ids(), QList<int>({6, 7}));
 }
 
 // A display line and its condition go together: a condition merged into its
 // column's line is taken out of that line, the others stay, and a line of its own
 // goes whole, whatever the positions of the two lists.
-TEST_F(FiltrosLista, BorrarUnaLineaQuitaSuCondicionYNadaMas)
-{
+TEST_F(FiltrosLista, BorrarUnaLineaQuitaSuCondicionYNadaMas) {
     auto componer = [](TFormDialogoFiltrar &d) {
         elegir(d, "Nombre");
         d.EditInformacion->clear();
@@ -411,8 +425,7 @@ TEST_F(FiltrosLista, BorrarUnaLineaQuitaSuCondicionYNadaMas)
         filtrar();
         EXPECT_EQ(where_.size(), c.lineasWhere) << where_.join("|").toStdString();
         EXPECT_EQ(lineas_, c.quedan);
-        for (const QString &l : where_)
-            EXPECT_EQ(l.count(u'('), l.count(u')')) << l.toStdString();
+        for (const QString &l : where_) EXPECT_EQ(l.count(u'('), l.count(u')')) << l.toStdString();
         EXPECT_EQ(ids(), c.filas);
     }
 
@@ -450,8 +463,7 @@ TEST_F(FiltrosLista, BorrarUnaLineaQuitaSuCondicionYNadaMas)
 // A column's line is found by its column: a typed value naming another column,
 // or a line of a column whose name starts this one's, never takes the condition
 // in as an alternative.
-TEST_F(FiltrosLista, LaLineaDeUnaColumnaSeBuscaPorSuColumna)
-{
+TEST_F(FiltrosLista, LaLineaDeUnaColumnaSeBuscaPorSuColumna) {
     guion([](TFormDialogoFiltrar &d) {
         elegir(d, "Nombre");
         d.EditInformacion->setText("ver P.IMPORTE");
@@ -461,7 +473,8 @@ TEST_F(FiltrosLista, LaLineaDeUnaColumnaSeBuscaPorSuColumna)
         d.EditHasta->clear();
         d.SpeedButtonSeleccionarTxtClick();
         EXPECT_EQ(d.LineasWhere.size(), 2);
-        EXPECT_TRUE(d.LineasWhere.value(1).startsWith(" AND ( (P.IMPORTE >= 1000")) << d.LineasWhere.join("|").toStdString();
+        EXPECT_TRUE(d.LineasWhere.value(1).startsWith(" AND ( (P.IMPORTE >= 1000"))
+            << d.LineasWhere.join("|").toStdString();
         return false;
     });
     filtrar();
@@ -472,14 +485,14 @@ TEST_F(FiltrosLista, LaLineaDeUnaColumnaSeBuscaPorSuColumna)
         d.SpeedButtonSeleccionarTxtClick();
         EXPECT_EQ(d.LineasWhere.size(), 2);
         EXPECT_EQ(d.LineasWhere.value(0), " AND ( (P.NOMBRECORTO like 'x' )  ) ");
-        EXPECT_TRUE(d.LineasWhere.value(1).contains("OR (P.NOMBRE like \"b\"")) << d.LineasWhere.join("|").toStdString();
+        EXPECT_TRUE(d.LineasWhere.value(1).contains("OR (P.NOMBRE like \"b\""))
+            << d.LineasWhere.join("|").toStdString();
         return false;
     });
     filtrar();
 }
 
-TEST_F(FiltrosLista, CancelarNoTocaNadaYUnFiltroQueFallaDejaLaListaSinFiltro)
-{
+TEST_F(FiltrosLista, CancelarNoTocaNadaYUnFiltroQueFallaDejaLaListaSinFiltro) {
     where_ = QStringList{" AND ( (P.ID >= 6 )  ) "};
     lineas_ = QStringList{"Código (>= 6) "};
     const QStringList antes = q_.sql().lines();
@@ -509,8 +522,7 @@ TEST_F(FiltrosLista, CancelarNoTocaNadaYUnFiltroQueFallaDejaLaListaSinFiltro)
     EXPECT_FALSE(q_.controlsDisabled());
 }
 
-TEST_F(FiltrosLista, AceptarAbreLaListaUnaSolaVezYaConSuFiltro)
-{
+TEST_F(FiltrosLista, AceptarAbreLaListaUnaSolaVezYaConSuFiltro) {
     // A large list costs the server a whole sort per open: the accepted filter
     // opens it once, never unfiltered first.
     QStringList abiertas;
@@ -524,8 +536,7 @@ TEST_F(FiltrosLista, AceptarAbreLaListaUnaSolaVezYaConSuFiltro)
     EXPECT_EQ(ids(), QList<int>({1, 2, 3}));
 }
 
-TEST_F(FiltrosLista, ColumnaSinOrigenNoSeFiltra)
-{
+TEST_F(FiltrosLista, ColumnaSinOrigenNoSeFiltra) {
     q_.close();
     q_.sql().setLines({"SELECT P.ID, P.NOMBRE, P.IMPORTE * 2 AS DOBLE, P.FECHA, P.ACTIVO", "FROM FILTRO_PRUEBA P",
                        "WHERE P.ID > 0", "ORDER BY P.ID;"});
@@ -545,8 +556,7 @@ TEST_F(FiltrosLista, ColumnaSinOrigenNoSeFiltra)
 
 // Notes longer than their column: no filter is stored, not even half of one,
 // and the message says why.
-TEST_F(FiltrosLista, UnasObservacionesQueNoCabenNoGuardanNadaYDicenElMotivo)
-{
+TEST_F(FiltrosLista, UnasObservacionesQueNoCabenNoGuardanNadaYDicenElMotivo) {
     TFormDialogoFiltrar d;
     const TDatosFiltro datos = datosDeLaRejilla();
     d.Cargar(datos);
@@ -575,8 +585,7 @@ TEST_F(FiltrosLista, UnasObservacionesQueNoCabenNoGuardanNadaYDicenElMotivo)
     EXPECT_FALSE(DatosComunes->tFiltrosBusquedas.isEditing());
 }
 
-TEST_F(FiltrosLista, GuardarUnFiltroNuevoYCargarlo)
-{
+TEST_F(FiltrosLista, GuardarUnFiltroNuevoYCargarlo) {
     TFormDialogoFiltrar d;
     const TDatosFiltro datos = datosDeLaRejilla();
     d.Cargar(datos);
@@ -618,9 +627,9 @@ TEST_F(FiltrosLista, GuardarUnFiltroNuevoYCargarlo)
               " AND ( (P.IMPORTE >= 1000 )  AND (P.IMPORTE <= 2000 )  ) \r\n");
     EXPECT_EQ(valor("SELECT CAMPOSORDENACION FROM FILTROSBUSQUEDAS WHERE NOMBREFILTRO = 'Importes medios'").toString(),
               "NOMBRE\r\n");
-    EXPECT_EQ(valor("SELECT COLUMNASGRIDVISUALIZAR FROM FILTROSBUSQUEDAS WHERE NOMBREFILTRO = 'Importes medios'")
-                  .toString(),
-              columnasIniciales().join("\r\n") + "\r\n");
+    EXPECT_EQ(
+        valor("SELECT COLUMNASGRIDVISUALIZAR FROM FILTROSBUSQUEDAS WHERE NOMBREFILTRO = 'Importes medios'").toString(),
+        columnasIniciales().join("\r\n") + "\r\n");
 
     // Loaded back in a new dialog: the lines, the columns and the "Cambiar" mode.
     TFormDialogoFiltrar otro;
@@ -636,8 +645,7 @@ TEST_F(FiltrosLista, GuardarUnFiltroNuevoYCargarlo)
     EXPECT_EQ(otro.SpeedButtonGuardarFiltro->text(), "Cambiar");
 }
 
-TEST_F(FiltrosLista, SoloSeOfrecenLosPublicosYLosPrivadosPropios)
-{
+TEST_F(FiltrosLista, SoloSeOfrecenLosPublicosYLosPrivadosPropios) {
     struct Fila {
         int id;
         const char *nombre;
@@ -674,15 +682,15 @@ TEST_F(FiltrosLista, SoloSeOfrecenLosPublicosYLosPrivadosPropios)
     }
 }
 
-TEST_F(FiltrosLista, CambiarUnFiltroDeOtroUsuarioNoDejaTocarSusCasillas)
-{
-    ejecutar("INSERT INTO FILTROSBUSQUEDAS (IDFILTROSBUSQUEDAS, NOMBREFILTRO, NOMBREQUERY, CAMPOSSELECCIONADOS, "
-             "CLAUSULAWHERE, COLUMNASGRIDVISUALIZAR, CAMPOSORDENACION, PRIVADO, FILTRODEFECTO, OBSERVACIONES, "
-             "USUARIOALTA) VALUES (200, 'Comun', 'qContratosCabecera', 'Código (>= 6) ', ' AND ( (P.ID >= 6 )  ) ', "
-             "'IMPORTE' || ASCII_CHAR(9) || '10' || ASCII_CHAR(9) || 'Importe' || ASCII_CHAR(9) || 'F' || "
-             "ASCII_CHAR(13) || ASCII_CHAR(10) || 'QUITADA' || ASCII_CHAR(9) || '5' || ASCII_CHAR(9) || 'Ya no' || "
-             "ASCII_CHAR(13) || ASCII_CHAR(10) || 'ID' || ASCII_CHAR(9) || '5' || ASCII_CHAR(9) || 'Código' || "
-             "ASCII_CHAR(9) || 'F', 'FECHA', 0, 0, 'Notas', 3)");
+TEST_F(FiltrosLista, CambiarUnFiltroDeOtroUsuarioNoDejaTocarSusCasillas) {
+    ejecutar(
+        "INSERT INTO FILTROSBUSQUEDAS (IDFILTROSBUSQUEDAS, NOMBREFILTRO, NOMBREQUERY, CAMPOSSELECCIONADOS, "
+        "CLAUSULAWHERE, COLUMNASGRIDVISUALIZAR, CAMPOSORDENACION, PRIVADO, FILTRODEFECTO, OBSERVACIONES, "
+        "USUARIOALTA) VALUES (200, 'Comun', 'qContratosCabecera', 'Código (>= 6) ', ' AND ( (P.ID >= 6 )  ) ', "
+        "'IMPORTE' || ASCII_CHAR(9) || '10' || ASCII_CHAR(9) || 'Importe' || ASCII_CHAR(9) || 'F' || "
+        "ASCII_CHAR(13) || ASCII_CHAR(10) || 'QUITADA' || ASCII_CHAR(9) || '5' || ASCII_CHAR(9) || 'Ya no' || "
+        "ASCII_CHAR(13) || ASCII_CHAR(10) || 'ID' || ASCII_CHAR(9) || '5' || ASCII_CHAR(9) || 'Código' || "
+        "ASCII_CHAR(9) || 'F', 'FECHA', 0, 0, 'Notas', 3)");
     TFormDialogoFiltrar d;
     TDatosFiltro datos;
     datos.Rejilla = &grid_;
@@ -720,8 +728,7 @@ TEST_F(FiltrosLista, CambiarUnFiltroDeOtroUsuarioNoDejaTocarSusCasillas)
 
 // ---------------------------------------------------------------- column choice
 
-TEST_F(FiltrosLista, ElegirColumnasOrdenCancelarYValoresPorDefecto)
-{
+TEST_F(FiltrosLista, ElegirColumnasOrdenCancelarYValoresPorDefecto) {
     struct Caso {
         const char *nombre;
         std::function<void(TFormSeleccionColumnas &)> accion;
@@ -798,8 +805,7 @@ TEST_F(FiltrosLista, ElegirColumnasOrdenCancelarYValoresPorDefecto)
     EXPECT_EQ(resultado, QStringList({"IMPORTE", "ID"}));
 }
 
-TEST(DialogoInsertarFiltro, ColumnasGuardadasEnSuOrdenYFiltroActivoMarcaPrivado)
-{
+TEST(DialogoInsertarFiltro, ColumnasGuardadasEnSuOrdenYFiltroActivoMarcaPrivado) {
     TFormInsertarFiltro f;
     const QStringList ini = columnasIniciales();
     f.PrepararDialogo("Código\nNombre\nImporte\nFecha\nActivo", ini.join("\n"), "FECHA\r\nID\r\n",

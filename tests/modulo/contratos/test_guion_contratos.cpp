@@ -39,42 +39,32 @@ TEST_F(GuionContratosTest, LaVentanaDeContratosFacturaUnVencimientoYLasCategoria
         valor(QStringLiteral("SELECT IDCONTRATOSCABECERA FROM CONTRATOSCABECERA WHERE CODIGO = 'DEMO-002'")).toInt();
     ASSERT_GT(id, 0);
     // The first unbilled due date of the contract's latest period: the first row of the tab.
-    const QString pendientes = QStringLiteral(
-        "FROM CONTRATOSVENCIMIENTOS V JOIN CONTRATOSFICHA F ON F.IDCONTRATOSFICHA = V.IDCONTRATOSFICHA "
-        "WHERE F.IDCONTRATOSCABECERA = %1 AND V.FACTURADO = 0")
-                                   .arg(id);
+    const QString pendientes =
+        QStringLiteral(
+            "FROM CONTRATOSVENCIMIENTOS V JOIN CONTRATOSFICHA F ON F.IDCONTRATOSFICHA = V.IDCONTRATOSFICHA "
+            "WHERE F.IDCONTRATOSCABECERA = %1 AND V.FACTURADO = 0")
+            .arg(id);
     const int antes = valor(QStringLiteral("SELECT COUNT(*) ") + pendientes).toInt();
     ASSERT_GT(antes, 0);
     const int albaranes = valor(QStringLiteral("SELECT COUNT(*) FROM ALBARANESVENTA")).toInt();
 
     const QStringList guion = {
-        QStringLiteral("espera FormMantenimientoContratos"),
-        QStringLiteral("valor qvDBEditCodigo"),
-        QStringLiteral("pulsa TabSheetForma"),
-        QStringLiteral("pulsa TabSheetDirecciones"),
-        QStringLiteral("pulsa TabSheetVencimientos"),
-        QStringLiteral("pulsa wwDBNavegador/Edit"),
+        QStringLiteral("espera FormMantenimientoContratos"), QStringLiteral("valor qvDBEditCodigo"),
+        QStringLiteral("pulsa TabSheetForma"), QStringLiteral("pulsa TabSheetDirecciones"),
+        QStringLiteral("pulsa TabSheetVencimientos"), QStringLiteral("pulsa wwDBNavegador/Edit"),
         QStringLiteral("fila qvDBGridVencimientosFicha 1"),
         // The bill dialog: generate the note, dated on the due date.
-        QStringLiteral("pulsa BotonFacturarVenci"),
-        QStringLiteral("espera FormFacturarVencimiento"),
-        QStringLiteral("marca rbMarcaryAlbaranar 1"),
-        QStringLiteral("pulsa BotonAceptar"),
-        QStringLiteral("valor BotonFacturarVenci"),
-        QStringLiteral("pulsa wwDBNavegador/Post"),
+        QStringLiteral("pulsa BotonFacturarVenci"), QStringLiteral("espera FormFacturarVencimiento"),
+        QStringLiteral("marca rbMarcaryAlbaranar 1"), QStringLiteral("pulsa BotonAceptar"),
+        QStringLiteral("valor BotonFacturarVenci"), QStringLiteral("pulsa wwDBNavegador/Post"),
         // The contract data dialog, closed again.
-        QStringLiteral("pulsa BotonVerDatos"),
-        QStringLiteral("espera FormMostrarDatos"),
+        QStringLiteral("pulsa BotonVerDatos"), QStringLiteral("espera FormMostrarDatos"),
         QStringLiteral("pulsa FormMostrarDatos/BotonCerrar"),
         // A statistics category through the quick add.
-        QStringLiteral("menu Contratos/Categorías Estadisticas"),
-        QStringLiteral("espera FormCategoriasEstadisticas"),
-        QStringLiteral("pulsa BotonAnadir"),
-        QStringLiteral("espera FormAltaRapidaCatEstadisticas"),
-        QStringLiteral("escribe EditCodigo LP-GUION"),
-        QStringLiteral("escribe EditNombre Línea por guion"),
-        QStringLiteral("pulsa BotonInsertar"),
-        QStringLiteral("salir")};
+        QStringLiteral("menu Contratos/Categorías Estadisticas"), QStringLiteral("espera FormCategoriasEstadisticas"),
+        QStringLiteral("pulsa BotonAnadir"), QStringLiteral("espera FormAltaRapidaCatEstadisticas"),
+        QStringLiteral("escribe EditCodigo LP-GUION"), QStringLiteral("escribe EditNombre Línea por guion"),
+        QStringLiteral("pulsa BotonInsertar"), QStringLiteral("salir")};
     const Resultado r = kelvo({QStringLiteral("lanzar"), bd(), QString::number(id)}, guion);
     EXPECT_EQ(r.estado, 0) << r.errores.toStdString();
     EXPECT_FALSE(r.errores.contains(QStringLiteral("TARVO_UI_SCRIPT"))) << r.errores.toStdString();
@@ -91,7 +81,9 @@ TEST_F(GuionContratosTest, LaVentanaDeContratosFacturaUnVencimientoYLasCategoria
                         .arg(id))
                   .toInt(),
               1);
-    EXPECT_EQ(valor(QStringLiteral("SELECT NOMBRE FROM CONTRATOSLINEAPRODUCTO WHERE CODIGO = 'LP-GUION'")).toString().trimmed(),
+    EXPECT_EQ(valor(QStringLiteral("SELECT NOMBRE FROM CONTRATOSLINEAPRODUCTO WHERE CODIGO = 'LP-GUION'"))
+                  .toString()
+                  .trimmed(),
               QStringLiteral("Línea por guion"));
 }
 
@@ -120,8 +112,9 @@ TEST_F(GuionContratosTest, ElMenuImprimirSacaLosListadosDeLaListaYLosEnviosYElCo
     const int id =
         valor(QStringLiteral("SELECT IDCONTRATOSCABECERA FROM CONTRATOSCABECERA WHERE CODIGO = 'DEMO-003'")).toInt();
     ASSERT_GT(id, 0);
-    const QString contratos = home() + QStringLiteral("/Contratos.pdf"), periodos = home() + QStringLiteral("/Periodos.pdf"),
-                  envios = home() + QStringLiteral("/Envios.pdf"), contrato = home() + QStringLiteral("/Contrato.pdf");
+    const QString contratos = home() + QStringLiteral("/Contratos.pdf"),
+                  periodos = home() + QStringLiteral("/Periodos.pdf"), envios = home() + QStringLiteral("/Envios.pdf"),
+                  contrato = home() + QStringLiteral("/Contrato.pdf");
     QStringList guion = {QStringLiteral("espera FormMantenimientoContratos"),
                          // Before the tab " Envios" has built its list there is nothing to print.
                          QStringLiteral("pulsa BotonImprimir"), QStringLiteral("menu Imprimir Envios")};
@@ -142,7 +135,8 @@ TEST_F(GuionContratosTest, ElMenuImprimirSacaLosListadosDeLaListaYLosEnviosYElCo
 
     QFile log(home() + QStringLiteral("/dialogos.log"));
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
-    EXPECT_TRUE(QString::fromUtf8(log.readAll()).contains(QStringLiteral("primero debe decrearla en la pestaña Envios")));
+    EXPECT_TRUE(
+        QString::fromUtf8(log.readAll()).contains(QStringLiteral("primero debe decrearla en la pestaña Envios")));
 
     // The form: the contract and period the window shows.
     const QString textoContrato = TextoPdf(contrato);
@@ -152,10 +146,11 @@ TEST_F(GuionContratosTest, ElMenuImprimirSacaLosListadosDeLaListaYLosEnviosYElCo
     const QString textoContratos = TextoPdf(contratos);
     for (const char *t : {"Contratos", "DEMO-001", "DEMO-008", "Total registros: 24"})
         EXPECT_TRUE(textoContratos.contains(QString::fromUtf8(t))) << t << "\n" << textoContratos.toStdString();
-    const int anios = valor(QStringLiteral("SELECT COUNT(*) FROM CONTRATOSFICHA F JOIN CONTRATOSCABECERA C "
-                                           "ON C.IDCONTRATOSCABECERA = F.IDCONTRATOSCABECERA JOIN CONTRATOSTIPOS T "
-                                           "ON T.IDCONTRATOSTIPOS = C.IDCONTRATOSTIPOS WHERE T.EMPRESA = 1 AND C.BORRADO = 0"))
-                          .toInt();
+    const int anios =
+        valor(QStringLiteral("SELECT COUNT(*) FROM CONTRATOSFICHA F JOIN CONTRATOSCABECERA C "
+                             "ON C.IDCONTRATOSCABECERA = F.IDCONTRATOSCABECERA JOIN CONTRATOSTIPOS T "
+                             "ON T.IDCONTRATOSTIPOS = C.IDCONTRATOSTIPOS WHERE T.EMPRESA = 1 AND C.BORRADO = 0"))
+            .toInt();
     const QString textoPeriodos = TextoPdf(periodos);
     for (const QString &t : {QStringLiteral("Contratos y periodos"), QStringLiteral("DEMO-001"),
                              QStringLiteral("Total registros: %1").arg(anios)})
@@ -175,8 +170,9 @@ TEST_F(GuionContratosTest, SalirConUnDialogoAbiertoLoCierraYTerminaLimpio) {
     const int id =
         valor(QStringLiteral("SELECT IDCONTRATOSCABECERA FROM CONTRATOSCABECERA WHERE CODIGO = 'DEMO-002'")).toInt();
     ASSERT_GT(id, 0);
-    const QStringList guion = {QStringLiteral("espera FormMantenimientoContratos"), QStringLiteral("pulsa BotonVerDatos"),
-                               QStringLiteral("espera FormMostrarDatos"), QStringLiteral("salir")};
+    const QStringList guion = {QStringLiteral("espera FormMantenimientoContratos"),
+                               QStringLiteral("pulsa BotonVerDatos"), QStringLiteral("espera FormMostrarDatos"),
+                               QStringLiteral("salir")};
     const Resultado r = kelvo({QStringLiteral("lanzar"), bd(), QString::number(id)}, guion);
     EXPECT_EQ(r.estado, 0) << r.errores.toStdString();
     EXPECT_FALSE(r.errores.contains(QStringLiteral("TARVO_UI_SCRIPT"))) << r.errores.toStdString();
@@ -191,7 +187,8 @@ TEST_F(GuionContratosTest, LasGrabacionesQueFallanLoDicenYLaAyudaQueFaltaTambien
     ASSERT_EQ(demo.estado, 0) << demo.errores.toStdString();
     const int id =
         valor(QStringLiteral("SELECT IDCONTRATOSCABECERA FROM CONTRATOSCABECERA WHERE CODIGO = 'DEMO-002'")).toInt();
-    const QString nombre = valor(QStringLiteral("SELECT NOMBRE FROM CONTRATOSCABECERA WHERE CODIGO = 'DEMO-002'")).toString();
+    const QString nombre =
+        valor(QStringLiteral("SELECT NOMBRE FROM CONTRATOSCABECERA WHERE CODIGO = 'DEMO-002'")).toString();
     // The dialogs of this run alone, not those of the demo's making.
     QFile::remove(home() + QStringLiteral("/dialogos.log"));
     const int contratos = valor(QStringLiteral("SELECT COUNT(*) FROM CONTRATOSCABECERA")).toInt();
@@ -211,8 +208,8 @@ TEST_F(GuionContratosTest, LasGrabacionesQueFallanLoDicenYLaAyudaQueFaltaTambien
                                QStringLiteral("menu Ver/Ayuda"),
                                QStringLiteral("salir")};
     const Resultado r = kelvo({QStringLiteral("lanzar"), bd(), QString::number(id)}, guion,
-                              {QStringLiteral("OK"), QStringLiteral("OK"), QStringLiteral("Cancel"), QStringLiteral("No"),
-                               QStringLiteral("OK")});
+                              {QStringLiteral("OK"), QStringLiteral("OK"), QStringLiteral("Cancel"),
+                               QStringLiteral("No"), QStringLiteral("OK")});
     EXPECT_EQ(r.estado, 0) << r.errores.toStdString();
     EXPECT_FALSE(r.errores.contains(QStringLiteral("TARVO_UI_SCRIPT"))) << r.errores.toStdString();
     // Back on the contract after the empty one; the refused name kept in edit, also
@@ -224,14 +221,18 @@ TEST_F(GuionContratosTest, LasGrabacionesQueFallanLoDicenYLaAyudaQueFaltaTambien
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
     const QStringList dialogos = QString::fromUtf8(log.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     ASSERT_EQ(dialogos.size(), 5) << dialogos.join('\n').toStdString();
-    EXPECT_TRUE(dialogos[0].contains(QStringLiteral("Falta el valor de «Tipo»: es obligatorio."))) << dialogos[0].toStdString();
-    EXPECT_TRUE(dialogos[1].contains(QStringLiteral("Valor no admitido en el parámetro NOMBRE: el carácter «漢» (U+6F22)")))
+    EXPECT_TRUE(dialogos[0].contains(QStringLiteral("Falta el valor de «Tipo»: es obligatorio.")))
+        << dialogos[0].toStdString();
+    EXPECT_TRUE(
+        dialogos[1].contains(QStringLiteral("Valor no admitido en el parámetro NOMBRE: el carácter «漢» (U+6F22)")))
         << dialogos[1].toStdString();
-    for (int i : {2, 3}) EXPECT_TRUE(dialogos[i].contains(QStringLiteral("cambios sin grabar"))) << dialogos[i].toStdString();
+    for (int i : {2, 3})
+        EXPECT_TRUE(dialogos[i].contains(QStringLiteral("cambios sin grabar"))) << dialogos[i].toStdString();
     EXPECT_TRUE(dialogos[4].contains(QStringLiteral("No se encuentra el fichero de Ayuda ") + home() +
                                      QStringLiteral("/Manuales/M24_Tarvo_CONTRATOS_Y_SUSCRIPCIONES.pdf")))
         << dialogos[4].toStdString();
-    EXPECT_EQ(valor(QStringLiteral("SELECT NOMBRE FROM CONTRATOSCABECERA WHERE CODIGO = 'DEMO-002'")).toString(), nombre);
+    EXPECT_EQ(valor(QStringLiteral("SELECT NOMBRE FROM CONTRATOSCABECERA WHERE CODIGO = 'DEMO-002'")).toString(),
+              nombre);
     EXPECT_EQ(valor(QStringLiteral("SELECT COUNT(*) FROM CONTRATOSCABECERA")).toInt(), contratos);
 }
 
@@ -251,14 +252,15 @@ TEST_F(GuionContratosTest, SalirConUnImporteTecleadoPreguntaAntesDeGrabarloODesc
     for (const Caso &c : casos) {
         SCOPED_TRACE(c.respuesta);
         QFile::remove(home() + QStringLiteral("/dialogos.log"));
-        const QStringList guion = {QStringLiteral("espera FormMantenimientoContratos"),
-                                   QStringLiteral("pulsa TabSheetVencimientos"),
-                                   QStringLiteral("pulsa wwDBNavegador/Edit"),
-                                   QStringLiteral("valor qvDBGridVencimientosFicha 2 FECHAVENCIMIENTO"),
-                                   QStringLiteral("celda qvDBGridVencimientosFicha 2 IMPORTE ") + QLatin1String(c.tecleado),
-                                   QStringLiteral("salir")};
-        const Resultado r = kelvo({QStringLiteral("lanzar"), bd(), QString::number(id)}, guion,
-                                  {QLatin1String(c.respuesta)});
+        const QStringList guion = {
+            QStringLiteral("espera FormMantenimientoContratos"),
+            QStringLiteral("pulsa TabSheetVencimientos"),
+            QStringLiteral("pulsa wwDBNavegador/Edit"),
+            QStringLiteral("valor qvDBGridVencimientosFicha 2 FECHAVENCIMIENTO"),
+            QStringLiteral("celda qvDBGridVencimientosFicha 2 IMPORTE ") + QLatin1String(c.tecleado),
+            QStringLiteral("salir")};
+        const Resultado r =
+            kelvo({QStringLiteral("lanzar"), bd(), QString::number(id)}, guion, {QLatin1String(c.respuesta)});
         EXPECT_EQ(r.estado, 0) << r.errores.toStdString();
         EXPECT_FALSE(r.errores.contains(QStringLiteral("TARVO_UI_SCRIPT"))) << r.errores.toStdString();
         const QStringList salida = r.salida.trimmed().split(QLatin1Char('\t'));

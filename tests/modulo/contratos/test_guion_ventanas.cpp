@@ -8,7 +8,6 @@
 
 #include <QFile>
 
-
 #include <gtest/gtest.h>
 
 namespace {
@@ -81,7 +80,8 @@ TEST_F(GuionVentanasTest, AnEditMadeByTheScriptIsPostedBySalirWhenTheClerkSaysYe
     guion << QStringLiteral("pulsa BotonQueNoExiste") << QStringLiteral("salir");
     const Resultado f = kelvo({QStringLiteral("lanzar"), bd()}, guion);
     EXPECT_EQ(f.estado, 4);
-    EXPECT_TRUE(f.errores.contains(QStringLiteral("TARVO_UI_SCRIPT: line 11: no hay ningún control BotonQueNoExiste\n")))
+    EXPECT_TRUE(
+        f.errores.contains(QStringLiteral("TARVO_UI_SCRIPT: line 11: no hay ningún control BotonQueNoExiste\n")))
         << f.errores.toStdString();
     EXPECT_EQ(nombreTipo(QStringLiteral("MANT")), QStringLiteral("Mantenimiento por guion"));
 }

@@ -91,7 +91,8 @@ TEST_P(JornadaContratosTest, UnContratoNuevoTecleadoDeArribaAAbajo) {
              QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
              ASSERT_TRUE(esperar([&] {
                  return !comunes_->tLineasAlbaran.fieldByName(QStringLiteral("NOMBREARTICULO")).asString().isEmpty();
-             })) << "el artículo tecleado no llena la línea: " << dialogosVistos().toStdString();
+             })) << "el artículo tecleado no llena la línea: "
+                 << dialogosVistos().toStdString();
              EXPECT_EQ(comunes_->tLineasAlbaran.fieldByName(QStringLiteral("CODIGOARTICULO")).asString().trimmed(),
                        articulo);
          }},

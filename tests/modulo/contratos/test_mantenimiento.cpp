@@ -171,8 +171,9 @@ TEST_F(BaseMantenimientoTest, DeletingOnTheListTabDeletesTheRowShownThere) {
 
 TEST_F(BaseMantenimientoTest, ARefusedDeleteShowsItsNoticeAndKeepsTheRecord) {
     ejecutar(QStringLiteral("CREATE EXCEPTION E_PRUEBA_TIPO 'Tipo en uso'"));
-    ejecutar(QStringLiteral("CREATE TRIGGER T_PRUEBA_TIPO FOR CONTRATOSTIPOS BEFORE DELETE AS BEGIN "
-                            "IF (OLD.CODIGO = 'AAA') THEN EXCEPTION E_PRUEBA_TIPO; END"));
+    ejecutar(
+        QStringLiteral("CREATE TRIGGER T_PRUEBA_TIPO FOR CONTRATOSTIPOS BEFORE DELETE AS BEGIN "
+                       "IF (OLD.CODIGO = 'AAA') THEN EXCEPTION E_PRUEBA_TIPO; END"));
     ASSERT_TRUE(comunes_->tTiposContratos.locate(QStringLiteral("CODIGO"), QStringLiteral("AAA")));
     DialogService::instance().setScript({Answer::OK, Answer::OK});
     w->EliminarRegistro();
@@ -180,8 +181,9 @@ TEST_F(BaseMantenimientoTest, ARefusedDeleteShowsItsNoticeAndKeepsTheRecord) {
     ASSERT_GE(DialogService::instance().record().size(), 2) << dialogos().join('\n').toStdString();
     const ui::ShownDialog &d = DialogService::instance().record().at(1);
     EXPECT_EQ(d.text, QStringLiteral("No se puede borrar el registro"));
-    EXPECT_TRUE(d.details.startsWith(QStringLiteral("Error al borrar el registro, probablemente tenga documentos "
-                                                    "enlazados borre primero estos. Error:")))
+    EXPECT_TRUE(
+        d.details.startsWith(QStringLiteral("Error al borrar el registro, probablemente tenga documentos "
+                                            "enlazados borre primero estos. Error:")))
         << d.details.toStdString();
     EXPECT_TRUE(d.details.contains(QStringLiteral("Tipo en uso"))) << d.details.toStdString();
 }
@@ -252,7 +254,8 @@ TEST_F(BaseMantenimientoTest, TheUsersDefaultSavedFilterIsAppliedOnEnteringTheLi
         "FILTRODEFECTO, USUARIOALTA) VALUES (%1, '%2', 'qTiposContratos', '%3', %4, 1, %5)");
     // Another user's default, a later one of ours by name, and ours.
     ejecutar(alta.arg(9001).arg(QStringLiteral("Ajeno")).arg(QStringLiteral("AND T.CODIGO = ''CCC''")).arg(0).arg(7));
-    ejecutar(alta.arg(9002).arg(QStringLiteral("Zsegundo")).arg(QStringLiteral("AND T.CODIGO = ''AAA''")).arg(1).arg(2));
+    ejecutar(
+        alta.arg(9002).arg(QStringLiteral("Zsegundo")).arg(QStringLiteral("AND T.CODIGO = ''AAA''")).arg(1).arg(2));
     ejecutar(alta.arg(9003).arg(QStringLiteral("Mio")).arg(QStringLiteral("AND T.CODIGO = ''BBB''")).arg(1).arg(2));
     TqvIBQuery &lista = comunes_->qTiposContratos;
     QStringList abiertas;
@@ -349,9 +352,10 @@ TEST_F(BaseMantenimientoTest, AllowedValueEditsTakeOnlyDigitsCommasAndBars) {
 }
 
 TEST_F(BaseMantenimientoTest, TheSavedFilterBoxAppliesNothingInTheTypeWindow) {
-    ejecutar(QStringLiteral("INSERT INTO FILTROSBUSQUEDAS (IDFILTROSBUSQUEDAS, NOMBREFILTRO, NOMBREQUERY, "
-                            "CLAUSULAWHERE, PRIVADO, FILTRODEFECTO, USUARIOALTA) VALUES (9101, 'Solo B', "
-                            "'qTiposContratos', 'AND T.CODIGO = ''BBB''', 0, 0, 2)"));
+    ejecutar(
+        QStringLiteral("INSERT INTO FILTROSBUSQUEDAS (IDFILTROSBUSQUEDAS, NOMBREFILTRO, NOMBREQUERY, "
+                       "CLAUSULAWHERE, PRIVADO, FILTRODEFECTO, USUARIOALTA) VALUES (9101, 'Solo B', "
+                       "'qTiposContratos', 'AND T.CODIGO = ''BBB''', 0, 0, 2)"));
     aLista();
     const QStringList antes = comunes_->qTiposContratos.sql().lines();
     w->ComboFiltroEntrar();
@@ -365,9 +369,10 @@ TEST_F(BaseMantenimientoTest, TheSavedFilterBoxAppliesNothingInTheTypeWindow) {
 }
 
 TEST_F(BaseMantenimientoTest, SearchingShowsTheSavedFilterWithTheAcceptedConditions) {
-    ejecutar(QStringLiteral("INSERT INTO FILTROSBUSQUEDAS (IDFILTROSBUSQUEDAS, NOMBREFILTRO, NOMBREQUERY, "
-                            "CLAUSULAWHERE, PRIVADO, FILTRODEFECTO, USUARIOALTA) VALUES (9201, 'Guardado', "
-                            "'qTiposContratos', 'AND T.CODIGO = ''CCC''', 0, 0, 2)"));
+    ejecutar(
+        QStringLiteral("INSERT INTO FILTROSBUSQUEDAS (IDFILTROSBUSQUEDAS, NOMBREFILTRO, NOMBREQUERY, "
+                       "CLAUSULAWHERE, PRIVADO, FILTRODEFECTO, USUARIOALTA) VALUES (9201, 'Guardado', "
+                       "'qTiposContratos', 'AND T.CODIGO = ''CCC''', 0, 0, 2)"));
     aLista();
     int llamadas = 0;
     RutinasListasMantenimiento().FiltrarRejilla = [&](TqvDBGrid *g, const QString &parametro, int) {
@@ -401,8 +406,9 @@ TEST_F(FormaDistribucionTest, ListsTheCompanysFormsOrderedByCode) {
     comunes_->tFormasDistribucion.fieldByName(QStringLiteral("CODIGO")).setValue(QStringLiteral("ZZ"));
     comunes_->tFormasDistribucion.fieldByName(QStringLiteral("NOMBRE")).setValue(QStringLiteral("Mensajero"));
     ASSERT_TRUE(Control<ui::TabPages>(f, "PageControl")->setActivePage(Control<QWidget>(f, "TabSheetLista")));
-    EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM CONTRATOSFORMADISTRIBUCION WHERE CODIGO = 'ZZ' AND EMPRESA = 1")),
-              1);
+    EXPECT_EQ(
+        contar(QStringLiteral("SELECT COUNT(*) FROM CONTRATOSFORMADISTRIBUCION WHERE CODIGO = 'ZZ' AND EMPRESA = 1")),
+        1);
     EXPECT_EQ(comunes_->qFormasDistribucion.fieldByName(QStringLiteral("CODIGO")).asString(), QStringLiteral("ZZ"));
 }
 

@@ -55,7 +55,8 @@ TEST_F(VentanaContratosTest, SeAbreIgualLaPrimeraVezYTrasCerrarla) {
         TqvRxMemoryData &rx = comunes_->RxContratosCabecera;
         EXPECT_EQ(rx.recNo(), 1);
         QList<int> lista;
-        for (rx.first(); !rx.eof(); rx.next()) lista << rx.fieldByName(QStringLiteral("IDCONTRATOSCABECERA")).asInteger();
+        for (rx.first(); !rx.eof(); rx.next())
+            lista << rx.fieldByName(QStringLiteral("IDCONTRATOSCABECERA")).asInteger();
         EXPECT_EQ(lista, esperados);
         rx.first();
         EXPECT_EQ(comunes_->tContratosCabecera.fieldByName(QStringLiteral("IDCONTRATOSCABECERA")).asInteger(),
@@ -156,15 +157,15 @@ TEST_F(VentanaContratosTest, LaPestanaEnviosAbreSuListaUnaVezConLasDireccionesDe
     const QString hasta =
         Control<QDateEdit>(w, "TabSheetEnvios/DateTimePickerFechaConsultaHasta")->date().toString(Qt::ISODate);
     QList<int> esperadas;
-    for (const QVector<QVariant> &f : consultar(
-             QStringLiteral("SELECT E.IDENVIOS FROM CONTRATOSENVIOS E\n"
-                            "  INNER JOIN CONTRATOSFICHA F ON F.IDCONTRATOSFICHA = E.IDCONTRATOSFICHA\n"
-                            "  INNER JOIN CONTRATOSCABECERA C ON C.IDCONTRATOSCABECERA = F.IDCONTRATOSCABECERA\n"
-                            "  INNER JOIN CONTRATOSTIPOS T ON T.IDCONTRATOSTIPOS = C.IDCONTRATOSTIPOS\n"
-                            "  INNER JOIN CLIENTES CL ON CL.IDCLIENTES = E.IDCLIENTE\n"
-                            "WHERE T.EMPRESA = 1 AND C.BORRADO = 0 AND CAST(F.FECHAINICIO AS DATE) <= '%2'\n"
-                            "  AND '%1' <= CAST(F.FECHAFIN AS DATE) + 1")
-                 .arg(desde, hasta)))
+    for (const QVector<QVariant> &f :
+         consultar(QStringLiteral("SELECT E.IDENVIOS FROM CONTRATOSENVIOS E\n"
+                                  "  INNER JOIN CONTRATOSFICHA F ON F.IDCONTRATOSFICHA = E.IDCONTRATOSFICHA\n"
+                                  "  INNER JOIN CONTRATOSCABECERA C ON C.IDCONTRATOSCABECERA = F.IDCONTRATOSCABECERA\n"
+                                  "  INNER JOIN CONTRATOSTIPOS T ON T.IDCONTRATOSTIPOS = C.IDCONTRATOSTIPOS\n"
+                                  "  INNER JOIN CLIENTES CL ON CL.IDCLIENTES = E.IDCLIENTE\n"
+                                  "WHERE T.EMPRESA = 1 AND C.BORRADO = 0 AND CAST(F.FECHAINICIO AS DATE) <= '%2'\n"
+                                  "  AND '%1' <= CAST(F.FECHAFIN AS DATE) + 1")
+                       .arg(desde, hasta)))
         esperadas << f.at(0).toInt();
     ASSERT_FALSE(esperadas.isEmpty());
     QList<int> vistas;

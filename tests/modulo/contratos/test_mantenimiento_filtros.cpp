@@ -22,8 +22,7 @@ namespace {
 
 class MantenimientoFiltrosTest : public MantenimientoBDTest {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         MantenimientoBDTest::SetUp();
         const QString alta = QStringLiteral(
             "INSERT INTO FILTROSBUSQUEDAS (IDFILTROSBUSQUEDAS, NOMBREFILTRO, NOMBREQUERY, CLAUSULAWHERE, PRIVADO, "
@@ -34,8 +33,7 @@ protected:
         comunes_->ReabrirFiltrosBusquedas();
         comunes_->ReabrirListaFiltrosBusquedas();
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         EstablecerDialogoFiltrar({});
         RutinasListasMantenimiento() = {};
         MantenimientoBDTest::TearDown();
@@ -43,8 +41,7 @@ protected:
     void ir(int id) { ASSERT_TRUE(comunes_->tFiltrosBusquedas.locate("IDFILTROSBUSQUEDAS", id)) << id; }
 };
 
-TEST_F(MantenimientoFiltrosTest, ListaYCasillasSoloParaElCreador)
-{
+TEST_F(MantenimientoFiltrosTest, ListaYCasillasSoloParaElCreador) {
     auto *w = abrir<TFormMantenimientoFiltrosBusquedas>();
     EXPECT_FALSE(Control<ui::DBNavigator>(w, "wwDBNavegador")->button(ui::DBNavigator::Insert)->isVisibleTo(w));
     QStringList titulos;
@@ -64,8 +61,7 @@ TEST_F(MantenimientoFiltrosTest, ListaYCasillasSoloParaElCreador)
     }
 }
 
-TEST_F(MantenimientoFiltrosTest, SalirDeFiltroActivoCopiaFiltroPrivado)
-{
+TEST_F(MantenimientoFiltrosTest, SalirDeFiltroActivoCopiaFiltroPrivado) {
     auto *w = abrir<TFormMantenimientoFiltrosBusquedas>();
     ir(501);
     db::DataSet &t = comunes_->tFiltrosBusquedas;
@@ -73,8 +69,7 @@ TEST_F(MantenimientoFiltrosTest, SalirDeFiltroActivoCopiaFiltroPrivado)
         int privado, activo, esperado;
     };
     for (const Caso c : {Caso{0, 1, 0}, Caso{1, 0, 1}, Caso{1, 1, 1}}) {
-        if (!t.isEditing())
-            t.edit();
+        if (!t.isEditing()) t.edit();
         t.fieldByName("PRIVADO").setValue(c.privado);
         t.fieldByName("FILTRODEFECTO").setValue(c.activo);
         w->CheckBoxActivoExit();
@@ -85,15 +80,13 @@ TEST_F(MantenimientoFiltrosTest, SalirDeFiltroActivoCopiaFiltroPrivado)
     t.cancel();
 }
 
-TEST_F(MantenimientoFiltrosTest, BuscarEnUnaVentanaFiltraSuLista)
-{
+TEST_F(MantenimientoFiltrosTest, BuscarEnUnaVentanaFiltraSuLista) {
     InstalarDialogosFiltro();
     EstablecerDialogoFiltrar([](TDatosFiltro &Datos) {
         TFormDialogoFiltrar d;
         d.Cargar(Datos);
         const auto items = d.ListBoxOrigenCampos->findItems("Código", Qt::MatchExactly);
-        if (items.isEmpty())
-            return false;
+        if (items.isEmpty()) return false;
         d.ListBoxOrigenCampos->setCurrentItem(items.first());
         d.ListBoxOrigenCamposClick();
         d.EditInformacion->setText("c*");
@@ -112,8 +105,7 @@ TEST_F(MantenimientoFiltrosTest, BuscarEnUnaVentanaFiltraSuLista)
     db::DataSet &l = comunes_->qTiposContratos;
     ASSERT_TRUE(l.active());
     QStringList codigos;
-    for (l.first(); !l.eof(); l.next())
-        codigos << l.fieldByName("CODIGO").asString();
+    for (l.first(); !l.eof(); l.next()) codigos << l.fieldByName("CODIGO").asString();
     EXPECT_EQ(codigos, QStringList({"CCC"}));
 }
 

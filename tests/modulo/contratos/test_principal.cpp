@@ -71,7 +71,8 @@ protected:
                 ++creadas_[clase];
                 return new VentanaPrueba(titulo, padre);
             },
-            conReabrir ? RegistroVentanas::Rutina([this, clase] { ++reaperturas_[clase]; }) : RegistroVentanas::Rutina{});
+            conReabrir ? RegistroVentanas::Rutina([this, clase] { ++reaperturas_[clase]; })
+                       : RegistroVentanas::Rutina{});
     }
     void registrarMantenimiento(const QString &clase, const QString &titulo, int alineacion) {
         RegistroVentanas::instancia().Registrar(clase, [this, titulo, alineacion](QWidget *padre) {
@@ -87,7 +88,8 @@ protected:
     }
     static QStringList dialogos() {
         QStringList r;
-        for (const ui::ShownDialog &d : DialogService::instance().record()) r << d.title + QStringLiteral(" | ") + d.text;
+        for (const ui::ShownDialog &d : DialogService::instance().record())
+            r << d.title + QStringLiteral(" | ") + d.text;
         return r;
     }
 
@@ -215,7 +217,8 @@ TEST_F(PrincipalTest, AWindowThatCannotBeCreatedShowsTheItemsErrorTextAndNothing
          QStringLiteral("ErrorSin memoria")},
         {clases::IncongruenciasCancelacion, QStringLiteral("Utilidades/Detectar incongruencias en la cancelación"),
          QStringLiteral("ErrorSin memoria")},
-        {clases::ConsultasClientesGeneral, QStringLiteral("Consultas/Clientes/Clientes General"), QStringLiteral("Error")},
+        {clases::ConsultasClientesGeneral, QStringLiteral("Consultas/Clientes/Clientes General"),
+         QStringLiteral("Error")},
         {clases::ConsultasClientesVencimientos, QStringLiteral("Consultas/Clientes/Clientes y Vencimientos"),
          QStringLiteral("ErrorSin memoria")},
         {clases::ConsultasVencimientosPlanning, QStringLiteral("Consultas/Vencimientos/Planning Anual"),
@@ -251,9 +254,8 @@ TEST_F(PrincipalTest, AWindowThatCannotBeCreatedShowsTheItemsErrorTextAndNothing
     };
     for (const Caso &c : casos) {
         SCOPED_TRACE(c.ruta.toStdString());
-        RegistroVentanas::instancia().Registrar(c.clase, [](QWidget *) -> QWidget * {
-            throw std::runtime_error("Sin memoria");
-        });
+        RegistroVentanas::instancia().Registrar(
+            c.clase, [](QWidget *) -> QWidget * { throw std::runtime_error("Sin memoria"); });
         DialogService::instance().clearRecord();
         if (c.ruta.startsWith(QLatin1String("lateral:")))
             p().BotonLateral(c.ruta.mid(8))->click();
@@ -310,8 +312,13 @@ TEST_F(PrincipalTest, TheLauncherOpensWhatItsResultAsksForWithItsYearAndValues) 
     } casos[] = {
         {"renovación", {1, false, 2023, 0, 0, 0, {}, false}, clases::ConsultasRenovacion, 2023, 0, {}, -1},
         {"renovación cancelada", {1, true, 2023, 0, 0, 0, {}, false}, {}, 0, 0, {}, 0},
-        {"IPC", {2, false, 0, 2025, 1, 1, QStringLiteral("3,5"), false}, clases::ConsultasIncrementoIPC, 2024, 1,
-         QStringLiteral("3,5"), 1},
+        {"IPC",
+         {2, false, 0, 2025, 1, 1, QStringLiteral("3,5"), false},
+         clases::ConsultasIncrementoIPC,
+         2024,
+         1,
+         QStringLiteral("3,5"),
+         1},
         {"IPC cancelado", {2, true, 0, 2025, 1, 1, QStringLiteral("3,5"), false}, {}, 0, 0, {}, 0},
         {"cerrado sin elegir", {0, false, 0, 0, 0, 0, {}, false}, {}, 0, 0, {}, 0},
         {"no se pudo mostrar", {1, false, 2023, 0, 0, 0, {}, true}, {}, 0, 0, {}, 0},
@@ -688,11 +695,12 @@ QString CrearAnaliticaFalsa(const QString &carpeta) {
     const QString programa = carpeta + QStringLiteral("/TarvoAnalitica");
     QFile f(programa);
     f.open(QIODevice::WriteOnly);
-    f.write("#!/bin/sh\n"
-            "out=\"$TARVO_PRUEBA_SALIDA\"\n"
-            "{ echo \"$#\"; for a in \"$@\"; do printf '[%s]\\n' \"$a\"; done;\n"
-            "  printf 'clave=[%s]\\n' \"$TARVO_CLAVE_CONEXION\"; printf 'dir=[%s]\\n' \"$(pwd)\"; } > \"$out.tmp\"\n"
-            "mv \"$out.tmp\" \"$out\"\n");
+    f.write(
+        "#!/bin/sh\n"
+        "out=\"$TARVO_PRUEBA_SALIDA\"\n"
+        "{ echo \"$#\"; for a in \"$@\"; do printf '[%s]\\n' \"$a\"; done;\n"
+        "  printf 'clave=[%s]\\n' \"$TARVO_CLAVE_CONEXION\"; printf 'dir=[%s]\\n' \"$(pwd)\"; } > \"$out.tmp\"\n"
+        "mv \"$out.tmp\" \"$out\"\n");
     f.close();
     f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     return programa;
@@ -763,10 +771,11 @@ TEST_F(PrincipalTest, TarvoAnaliticaTakesItsOwnScriptsNeverThoseOfTarvoModulo) {
     QDir().mkpath(carpeta);
     QFile f(carpeta + QStringLiteral("/TarvoAnalitica"));
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("#!/bin/sh\n"
-            "{ printf 'guion=[%s]\\n' \"$TARVO_UI_SCRIPT\"; printf 'respuestas=[%s]\\n' \"$TARVO_DIALOG_SCRIPT\";\n"
-            "  printf 'captura=[%s]\\n' \"$TARVO_CAPTURA_VENTANA\"; } > \"$TARVO_PRUEBA_SALIDA.tmp\"\n"
-            "mv \"$TARVO_PRUEBA_SALIDA.tmp\" \"$TARVO_PRUEBA_SALIDA\"\n");
+    f.write(
+        "#!/bin/sh\n"
+        "{ printf 'guion=[%s]\\n' \"$TARVO_UI_SCRIPT\"; printf 'respuestas=[%s]\\n' \"$TARVO_DIALOG_SCRIPT\";\n"
+        "  printf 'captura=[%s]\\n' \"$TARVO_CAPTURA_VENTANA\"; } > \"$TARVO_PRUEBA_SALIDA.tmp\"\n"
+        "mv \"$TARVO_PRUEBA_SALIDA.tmp\" \"$TARVO_PRUEBA_SALIDA\"\n");
     f.close();
     f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     p().EstablecerCarpetaPrograma(carpeta);
@@ -793,11 +802,12 @@ TEST_F(PrincipalTest, TarvoAnaliticaTakesItsOwnScriptsNeverThoseOfTarvoModulo) {
         const QString salida = home() + QStringLiteral("/entorno%1.txt").arg(n++);
         qputenv("TARVO_PRUEBA_SALIDA", salida.toLocal8Bit());
         p().IniciarAnalitica(QStringLiteral("6040"));
-        EXPECT_EQ(EsperarSalida(salida).join(QLatin1Char('\n')).toStdString(), c.lineas.join(QLatin1Char('\n')).toStdString());
+        EXPECT_EQ(EsperarSalida(salida).join(QLatin1Char('\n')).toStdString(),
+                  c.lineas.join(QLatin1Char('\n')).toStdString());
     }
-    for (const char *v : {"TARVO_PRUEBA_SALIDA", "TARVO_UI_SCRIPT", "TARVO_DIALOG_SCRIPT", "TARVO_CAPTURA_VENTANA",
-                          "TARVO_UI_SCRIPT_ANALITICA", "TARVO_DIALOG_SCRIPT_ANALITICA",
-                          "TARVO_CAPTURA_VENTANA_ANALITICA"})
+    for (const char *v :
+         {"TARVO_PRUEBA_SALIDA", "TARVO_UI_SCRIPT", "TARVO_DIALOG_SCRIPT", "TARVO_CAPTURA_VENTANA",
+          "TARVO_UI_SCRIPT_ANALITICA", "TARVO_DIALOG_SCRIPT_ANALITICA", "TARVO_CAPTURA_VENTANA_ANALITICA"})
         qunsetenv(v);
 }
 
@@ -809,7 +819,8 @@ TEST_F(PrincipalTest, TarvoAnaliticaGetsItsOwnConnectionsPasswordAndNoOther) {
     QDir().mkpath(carpeta);
     QFile f(carpeta + QStringLiteral("/TarvoAnalitica"));
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("#!/bin/sh\nenv > \"$TARVO_PRUEBA_SALIDA.tmp\"\nmv \"$TARVO_PRUEBA_SALIDA.tmp\" \"$TARVO_PRUEBA_SALIDA\"\n");
+    f.write(
+        "#!/bin/sh\nenv > \"$TARVO_PRUEBA_SALIDA.tmp\"\nmv \"$TARVO_PRUEBA_SALIDA.tmp\" \"$TARVO_PRUEBA_SALIDA\"\n");
     f.close();
     f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     p().EstablecerCarpetaPrograma(carpeta);
@@ -830,7 +841,8 @@ TEST_F(PrincipalTest, TarvoAnaliticaGetsItsOwnConnectionsPasswordAndNoOther) {
     for (const QString &l : lineas)
         if (l.startsWith(QLatin1String("KELVO_")) || l.startsWith(QLatin1String("TARVO_CLAVE"))) nuestras << l;
     EXPECT_EQ(nuestras.join(QLatin1Char(' ')).toStdString(), "TARVO_CLAVE_CONEXION=clave de la conexión");
-    for (const QString &l : lineas) EXPECT_FALSE(l.contains(QLatin1String("clave del administrador"))) << l.toStdString();
+    for (const QString &l : lineas)
+        EXPECT_FALSE(l.contains(QLatin1String("clave del administrador"))) << l.toStdString();
 }
 
 TEST_F(PrincipalTest, TheSidePanelHidesAndShowsWithTheSplitterAndHoldsItsItems) {
@@ -868,9 +880,8 @@ TEST_F(PrincipalTest, TheStartContractOpensContractMaintenanceOnceFillingTheCont
 }
 
 TEST_F(PrincipalTest, AStartContractWhoseWindowCannotBeCreatedIsReportedAndTheShowGoesOn) {
-    RegistroVentanas::instancia().Registrar(clases::MantenimientoContratos, [](QWidget *) -> QWidget * {
-        throw std::runtime_error(" sin conexión");
-    });
+    RegistroVentanas::instancia().Registrar(clases::MantenimientoContratos,
+                                            [](QWidget *) -> QWidget * { throw std::runtime_error(" sin conexión"); });
     TFormPrincipalFacturacion segunda;
     ContratoInicial = 42;
     segunda.show();
@@ -915,9 +926,8 @@ TEST_F(PrincipalTest, TemplateMaintenanceTakesTheStartingTemplateOnlyWhenItIsNew
     EXPECT_EQ(actual(), listados);
     EXPECT_EQ(listados->geometry(), contenedor().rect());
 
-    RegistroVentanas::instancia().Registrar(clases::MantenimientoFormularios, [](QWidget *) -> QWidget * {
-        throw std::runtime_error("Sin plantillas");
-    });
+    RegistroVentanas::instancia().Registrar(clases::MantenimientoFormularios,
+                                            [](QWidget *) -> QWidget * { throw std::runtime_error("Sin plantillas"); });
     DialogService::instance().clearRecord();
     p().AbrirMantenimientoFormularios(1, 2);
     EXPECT_EQ(actual(), listados);
@@ -1008,16 +1018,25 @@ TEST_F(PrincipalTest, AWindowThatCannotTakeItsValuesIsReportedAndNotKept) {
         std::function<void(TFormPrincipalFacturacion &)> abrir;
         QString titulo, texto;
     } casos[] = {
-        {"No Renovados", clases::ConsultasRenovacion,
+        {"No Renovados",
+         clases::ConsultasRenovacion,
          [](TFormPrincipalFacturacion &f) { f.AccionMenu(QStringLiteral("Consultas/No Renovados"))->trigger(); },
-         {}, QStringLiteral("Error")},
-        {"Incremento IPC", clases::ConsultasIncrementoIPC,
-         [](TFormPrincipalFacturacion &f) { f.AbrirConsultasIncrementoIPC(); }, {}, QStringLiteral("Error")},
-        {"Listados", clases::MantenimientoListados,
-         [](TFormPrincipalFacturacion &f) { f.AbrirMantenimientoListados(6000, 1); }, {},
+         {},
+         QStringLiteral("Error")},
+        {"Incremento IPC",
+         clases::ConsultasIncrementoIPC,
+         [](TFormPrincipalFacturacion &f) { f.AbrirConsultasIncrementoIPC(); },
+         {},
+         QStringLiteral("Error")},
+        {"Listados",
+         clases::MantenimientoListados,
+         [](TFormPrincipalFacturacion &f) { f.AbrirMantenimientoListados(6000, 1); },
+         {},
          QStringLiteral("Error General")},
-        {"Formularios", clases::MantenimientoFormularios,
-         [](TFormPrincipalFacturacion &f) { f.AbrirMantenimientoFormularios(6000, 1); }, {},
+        {"Formularios",
+         clases::MantenimientoFormularios,
+         [](TFormPrincipalFacturacion &f) { f.AbrirMantenimientoFormularios(6000, 1); },
+         {},
          QStringLiteral("Error General")},
     };
     for (const Caso &c : casos) {
@@ -1038,9 +1057,8 @@ TEST_F(PrincipalTest, TheLauncherWithoutTheQueryItAsksForGivesTheErrorAfterClosi
     LanzadorPrueba::Respuesta respuesta{2, false, 0, 2026, 0, 0, QStringLiteral("2,1"), false};
     RegistroVentanas::instancia().Registrar(clases::VentanaRenovacionEIPC,
                                             [&respuesta](QWidget *) { return new LanzadorPrueba(respuesta); });
-    RegistroVentanas::instancia().Registrar(clases::ConsultasIncrementoIPC, [](QWidget *) -> QWidget * {
-        throw std::runtime_error("sin datos");
-    });
+    RegistroVentanas::instancia().Registrar(clases::ConsultasIncrementoIPC,
+                                            [](QWidget *) -> QWidget * { throw std::runtime_error("sin datos"); });
     elegir(QStringLiteral("Consultas/Conceptos"));
     p().BotonLateral(QStringLiteral("Renovación e IPC"))->click();
     EXPECT_EQ(dialogos(), QStringList{QStringLiteral("%1 | Error").arg(QCoreApplication::applicationName())});
@@ -1073,7 +1091,8 @@ TEST_F(PrincipalTest, ARecordThatCannotBeStoredAsksGrabarDescartarOrCancelar) {
         << preguntas.first().text.toStdString();
     const ui::DialogRequest &q = preguntas.last();
     EXPECT_EQ(q.buttons, (QList<Answer>{Answer::Yes, Answer::No, Answer::Cancel}));
-    EXPECT_EQ(q.buttonTexts, (QStringList{QStringLiteral("Grabar"), QStringLiteral("Descartar"), QStringLiteral("Cancelar")}));
+    EXPECT_EQ(q.buttonTexts,
+              (QStringList{QStringLiteral("Grabar"), QStringLiteral("Descartar"), QStringLiteral("Cancelar")}));
     EXPECT_EQ(q.defaultButton, Answer::Cancel);
     EXPECT_TRUE(q.text.contains(QStringLiteral("El campo NOMBRE es obligatorio."))) << q.text.toStdString();
     EXPECT_TRUE(m.isNull());  // discarded, then the window went

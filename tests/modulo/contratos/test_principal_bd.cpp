@@ -35,9 +35,9 @@ TEST_F(PrincipalBDTest, TheStartConnectsAndSetsTheCaptionAndTheWorkingContext) {
     const QString empresa = DatosComunes->qEmpresas.fieldByName(QStringLiteral("NOMBRE")).asString();
     EXPECT_FALSE(empresa.isEmpty());
     const sys::VersionInfo &v = sys::versionInfo();
-    EXPECT_EQ(principal_->windowTitle(), QStringLiteral("  Tarvo   ") + empresa + QStringLiteral("    Usuario: SYSDBA") +
-                                             QStringLiteral("    Versión: ") + v.fileVersion + QStringLiteral(" - ") +
-                                             v.comments);
+    EXPECT_EQ(principal_->windowTitle(), QStringLiteral("  Tarvo   ") + empresa +
+                                             QStringLiteral("    Usuario: SYSDBA") + QStringLiteral("    Versión: ") +
+                                             v.fileVersion + QStringLiteral(" - ") + v.comments);
     EXPECT_EQ(EmpresaActiva, 1);
     EXPECT_EQ(UsuarioActivo, 1);
     EXPECT_EQ(ContratoInicial, 0);
@@ -51,17 +51,19 @@ TEST_F(PrincipalBDTest, AnUnreachableDatabaseGivesOneNoticeAndTheCaptionStays) {
     p[2] = home() + QStringLiteral("/no/existe.fdb");
     ASSERT_TRUE(principal_->FormCreate(p));
     ASSERT_EQ(DialogService::instance().record().size(), 1) << dialogos().join('\n').toStdString();
-    EXPECT_TRUE(ui::normalizeLineBreaks(dialogos().first()).startsWith(
-        QStringLiteral("Aviso | Error al Abrir las Tablas y cargar el Almacen por defecto:\n")));
+    EXPECT_TRUE(
+        ui::normalizeLineBreaks(dialogos().first())
+            .startsWith(QStringLiteral("Aviso | Error al Abrir las Tablas y cargar el Almacen por defecto:\n")));
     EXPECT_FALSE(dialogos().first().contains(QLatin1String(tarvo::test::kPassword)));
     EXPECT_EQ(principal_->windowTitle(), QStringLiteral("Tarvo"));
 }
 
 TEST_F(PrincipalBDTest, TheAdministratorGateWantsSysdbaAsTheUserAndAsTheConnectionsUser) {
-    db().executeImmediate(QStringLiteral("INSERT INTO USUARIOS (IDUSUARIOS, USUARIO, NOMBRE, GRUPOUSUARIOS, "
-                                         "EMPRESADEFECTO, BLOQUEADO) VALUES (90, 'sysdba', 'minúsculas', 1, 1, 0)"));
-    const QString sinAcceso =
-        QStringLiteral("El usuario no tiene acceso | Para ejecutar esta opción debe de entrar como el usuario \"SYSDBA\"");
+    db().executeImmediate(
+        QStringLiteral("INSERT INTO USUARIOS (IDUSUARIOS, USUARIO, NOMBRE, GRUPOUSUARIOS, "
+                       "EMPRESADEFECTO, BLOQUEADO) VALUES (90, 'sysdba', 'minúsculas', 1, 1, 0)"));
+    const QString sinAcceso = QStringLiteral(
+        "El usuario no tiene acceso | Para ejecutar esta opción debe de entrar como el usuario \"SYSDBA\"");
     const QString noExiste = QStringLiteral(
         "El usuario no existe | No se puede localizar el usuario con el entró al programa, vuelva a entrar de nuevo");
     struct Caso {
@@ -69,10 +71,9 @@ TEST_F(PrincipalBDTest, TheAdministratorGateWantsSysdbaAsTheUserAndAsTheConnecti
         const char *conexion;
         QString refusal;  // empty: the window opens
     } casos[] = {
-        {1, "SYSDBA", {}},
-        {90, "SYSDBA", sinAcceso},    // the same name in lower case
-        {2, "SYSDBA", sinAcceso},     // another user of the host
-        {1, "MGARCIA", sinAcceso},    // the host says SYSDBA, the connection is someone else
+        {1, "SYSDBA", {}},         {90, "SYSDBA", sinAcceso},  // the same name in lower case
+        {2, "SYSDBA", sinAcceso},                              // another user of the host
+        {1, "MGARCIA", sinAcceso},                             // the host says SYSDBA, the connection is someone else
         {999, "SYSDBA", noExiste},
     };
     for (const Caso &c : casos) {
@@ -136,16 +137,23 @@ TEST_F(PrincipalBDTest, EveryItemOpensItsWindowInTheContainerAsDescribed) {
             return w;
         });
     };
-    const QString simples[] = {clases::MantenimientoTiposContratos,     clases::MantenimientoFormaDistribucion,
-                               clases::CategoriasEstadisticas,          clases::MantenimientoGenerarAlbaranes,
-                               clases::ConsultasGeneracionAlbaranesIPC, clases::ConsultasClientesGeneral,
-                               clases::ConsultasClientesConceptos,      clases::ConsultasClientesVencimientos,
-                               clases::ConsultasConceptosClientes,      clases::ConsultasVencimientosClientes,
-                               clases::ConsultasVencimientosPlanning,   clases::ConsultasDistribucion,
-                               clases::ConsultasDistribucionOrden,      clases::MantenimientoFiltrosBusquedas,
-                               clases::BorrarContratos,                 clases::IncongruenciasCancelacion};
-    for (const QString &c : simples)
-        registrar(c, [c](QWidget *padre) { return new VentanaPrueba(c.mid(1), padre); });
+    const QString simples[] = {clases::MantenimientoTiposContratos,
+                               clases::MantenimientoFormaDistribucion,
+                               clases::CategoriasEstadisticas,
+                               clases::MantenimientoGenerarAlbaranes,
+                               clases::ConsultasGeneracionAlbaranesIPC,
+                               clases::ConsultasClientesGeneral,
+                               clases::ConsultasClientesConceptos,
+                               clases::ConsultasClientesVencimientos,
+                               clases::ConsultasConceptosClientes,
+                               clases::ConsultasVencimientosClientes,
+                               clases::ConsultasVencimientosPlanning,
+                               clases::ConsultasDistribucion,
+                               clases::ConsultasDistribucionOrden,
+                               clases::MantenimientoFiltrosBusquedas,
+                               clases::BorrarContratos,
+                               clases::IncongruenciasCancelacion};
+    for (const QString &c : simples) registrar(c, [c](QWidget *padre) { return new VentanaPrueba(c.mid(1), padre); });
     // Contract maintenance places itself centred when shown again; the items fill.
     registrar(clases::MantenimientoContratos,
               [](QWidget *padre) { return new MantenimientoPrueba(QStringLiteral("Contratos"), 2, padre); });
@@ -177,27 +185,46 @@ TEST_F(PrincipalBDTest, EveryItemOpensItsWindowInTheContainerAsDescribed) {
         {QStringLiteral("Contratos/Categorías Estadisticas"), {}, clases::CategoriasEstadisticas, 2, false},
         {QStringLiteral("Facturación/Facturación"), {}, clases::MantenimientoGenerarAlbaranes, 3, false},
         {{}, QStringLiteral("Facturar"), clases::MantenimientoGenerarAlbaranes, 3, false},
-        {QStringLiteral("Facturación/Generar Albaranes Pte. IPC"), {}, clases::ConsultasGeneracionAlbaranesIPC, 3, false},
+        {QStringLiteral("Facturación/Generar Albaranes Pte. IPC"),
+         {},
+         clases::ConsultasGeneracionAlbaranesIPC,
+         3,
+         false},
         {QStringLiteral("Consultas/Clientes/Clientes General"), {}, clases::ConsultasClientesGeneral, 3, false},
         {QStringLiteral("Consultas/Clientes/Clientes y Conceptos"), {}, clases::ConsultasClientesConceptos, 3, false},
-        {QStringLiteral("Consultas/Clientes/Clientes y Vencimientos"), {}, clases::ConsultasClientesVencimientos, 3,
+        {QStringLiteral("Consultas/Clientes/Clientes y Vencimientos"),
+         {},
+         clases::ConsultasClientesVencimientos,
+         3,
          false},
         {QStringLiteral("Consultas/Conceptos"), {}, clases::ConsultasConceptosClientes, 3, false},
-        {QStringLiteral("Consultas/Vencimientos/Vencimientos General"), {}, clases::ConsultasVencimientosClientes, 3,
+        {QStringLiteral("Consultas/Vencimientos/Vencimientos General"),
+         {},
+         clases::ConsultasVencimientosClientes,
+         3,
          false},
         {{}, QStringLiteral("Vencimientos"), clases::ConsultasVencimientosClientes, 3, false},
         {QStringLiteral("Consultas/Vencimientos/Planning Anual"), {}, clases::ConsultasVencimientosPlanning, 3, false},
         {QStringLiteral("Consultas/Direcciones Envio"), {}, clases::ConsultasDistribucion, 3, false},
         {{}, QStringLiteral("Etiquetas"), clases::ConsultasDistribucion, 3, false},
-        {QStringLiteral("Consultas/Configurar e Imprimir Distribución"), {}, clases::ConsultasDistribucionOrden, 3,
+        {QStringLiteral("Consultas/Configurar e Imprimir Distribución"),
+         {},
+         clases::ConsultasDistribucionOrden,
+         3,
          false},
         {{}, QStringLiteral("Distribución"), clases::ConsultasDistribucionOrden, 3, false},
-        {QStringLiteral("Utilidades/Mantenimiento Filtros Busqueda"), {}, clases::MantenimientoFiltrosBusquedas, 3,
+        {QStringLiteral("Utilidades/Mantenimiento Filtros Busqueda"),
+         {},
+         clases::MantenimientoFiltrosBusquedas,
+         3,
          false},
         {QStringLiteral("Utilidades/Mantenimiento Formularios"), {}, clases::MantenimientoFormularios, 3, false},
         {QStringLiteral("Utilidades/Mantenimiento Listados"), {}, clases::MantenimientoListados, 3, false},
-        {QStringLiteral("Utilidades/Detectar incongruencias en la cancelación"), {}, clases::IncongruenciasCancelacion,
-         2, false},
+        {QStringLiteral("Utilidades/Detectar incongruencias en la cancelación"),
+         {},
+         clases::IncongruenciasCancelacion,
+         2,
+         false},
         {QStringLiteral("Consultas/No Renovados"), {}, clases::ConsultasRenovacion, 3, true},
         {QStringLiteral("Utilidades/Borrar Contratos"), {}, clases::BorrarContratos, 3, true},
     };
@@ -240,7 +267,7 @@ TEST_F(PrincipalBDTest, EveryItemOpensItsWindowInTheContainerAsDescribed) {
     for (auto it = creadas.cbegin(); it != creadas.cend(); ++it) {
         EXPECT_EQ(it.value(), 1) << it.key().toStdString();
     }
-    EXPECT_EQ(creadas.size(), 20);  // every class opened by an item above
+    EXPECT_EQ(creadas.size(), 20);                                     // every class opened by an item above
     EXPECT_TRUE(ultimas.value(clases::ConsultasRenovacion).isNull());  // "Borrar Contratos" closed all first
 
     // "Traspaso de Contratos": all windows closed, then the modal dialog; nothing in the container.
@@ -251,8 +278,9 @@ TEST_F(PrincipalBDTest, EveryItemOpensItsWindowInTheContainerAsDescribed) {
     // A transfer dialog that cannot be made: the administrator items' own error text.
     r.Registrar(clases::Traspasos, [](QWidget *) -> QWidget * { throw std::runtime_error(" sin módulo"); });
     principal_->AccionMenu(QStringLiteral("Utilidades/Traspaso de Contratos"))->trigger();
-    EXPECT_EQ(dialogos(), QStringList{QStringLiteral("Error al abrir | Error al abrir la opción, asegurese de que entro "
-                                                     "como usuario \"SYSDBA\". Error sin módulo")});
+    EXPECT_EQ(dialogos(),
+              QStringList{QStringLiteral("Error al abrir | Error al abrir la opción, asegurese de que entro "
+                                         "como usuario \"SYSDBA\". Error sin módulo")});
     DialogService::instance().clearRecord();
 
     // The side bar's "Renovación e IPC", for each of its two proposals.
@@ -264,8 +292,12 @@ TEST_F(PrincipalBDTest, EveryItemOpensItsWindowInTheContainerAsDescribed) {
         int modo;
     } lanzamientos[] = {
         {{1, false, 2027, 0, 0, 0, {}, false}, clases::ConsultasRenovacion, 2027, 0, {}, -1},
-        {{2, false, 0, 2026, 1, 1, QStringLiteral("12,50"), false}, clases::ConsultasIncrementoIPC, 2025, 1,
-         QStringLiteral("12,50"), 1},
+        {{2, false, 0, 2026, 1, 1, QStringLiteral("12,50"), false},
+         clases::ConsultasIncrementoIPC,
+         2025,
+         1,
+         QStringLiteral("12,50"),
+         1},
     };
     for (const Lanzamiento &l : lanzamientos) {
         SCOPED_TRACE(l.clase.toStdString());

@@ -43,7 +43,9 @@ protected:
         return dynamic_cast<TFormMantenimientoContratos *>(principal_->FormContainer()->ActiveForm());
     }
     QString nombreGuardado() {
-        return valor(QStringLiteral("SELECT NOMBRE FROM CONTRATOSCABECERA WHERE CODIGO = 'DEMO-002'")).toString().trimmed();
+        return valor(QStringLiteral("SELECT NOMBRE FROM CONTRATOSCABECERA WHERE CODIGO = 'DEMO-002'"))
+            .toString()
+            .trimmed();
     }
     db::Field &nombre() { return comunes_->tContratosCabecera.fieldByName(QStringLiteral("NOMBRE")); }
 };
@@ -153,7 +155,8 @@ protected:
         return id;
     }
     double importeGuardado(int id) {
-        return valor(QStringLiteral("SELECT IMPORTE FROM CONTRATOSVENCIMIENTOS WHERE IDCONTRATOSVENCIMIENTOS = %1").arg(id))
+        return valor(QStringLiteral("SELECT IMPORTE FROM CONTRATOSVENCIMIENTOS WHERE IDCONTRATOSVENCIMIENTOS = %1")
+                         .arg(id))
             .toDouble();
     }
     void cerrar(Cierre c) {
@@ -213,7 +216,8 @@ TEST_F(CierreConCambiosTest, CerrarConElContratoPendientePreguntaAntesDeGrabarOD
             QApplication::processEvents();
             comunes_->tVencimientos.first();
             comunes_->tVencimientos.next();
-            antes = importeGuardado(comunes_->tVencimientos.fieldByName(QStringLiteral("IDCONTRATOSVENCIMIENTOS")).asInteger());
+            antes = importeGuardado(
+                comunes_->tVencimientos.fieldByName(QStringLiteral("IDCONTRATOSVENCIMIENTOS")).asInteger());
             vencimiento = teclearImporte(2, importe);
         }
         DialogService::instance().clearRecord();
@@ -233,8 +237,8 @@ TEST_F(CierreConCambiosTest, CerrarConElContratoPendientePreguntaAntesDeGrabarOD
             EXPECT_EQ(principal_->isVisible(), sigue);
         }
         if (c.pendiente == Pendiente::Conflicto) {
-            EXPECT_EQ(nombreGuardado(), c.respuesta == Answer::Yes ? QStringLiteral("Nombre de B")
-                                                                   : QStringLiteral("Nombre de A"));
+            EXPECT_EQ(nombreGuardado(),
+                      c.respuesta == Answer::Yes ? QStringLiteral("Nombre de B") : QStringLiteral("Nombre de A"));
         } else {
             EXPECT_DOUBLE_EQ(importeGuardado(vencimiento), c.respuesta == Answer::Yes ? importe.toDouble() : antes);
         }
@@ -289,7 +293,8 @@ TEST_F(CierreConCambiosTest, DejarElRegistroTrasUnConflictoPreguntaAntesDeGrabar
 
         const auto record = DialogService::instance().record();
         ASSERT_EQ(record.size(), 1) << dialogos().join('\n').toStdString();
-        EXPECT_TRUE(record[0].text.contains(QStringLiteral("Otro usuario ha modificado"))) << record[0].text.toStdString();
+        EXPECT_TRUE(record[0].text.contains(QStringLiteral("Otro usuario ha modificado")))
+            << record[0].text.toStdString();
         EXPECT_EQ(nombreGuardado(), c.grabado ? QStringLiteral("Nombre de B") : QStringLiteral("Nombre de A"));
         EXPECT_EQ(Control<ui::TabPages>(contratos_, "PageControl")->currentWidget() ==
                       Control<QWidget>(contratos_, "TabSheetFicha"),
@@ -331,24 +336,27 @@ TEST_F(CierreConCambiosTest, GrabarGuardaElImporteQueSeEstaTecleandoEnLaRejilla)
 // full when the window comes back.
 TEST_F(CierreConCambiosTest, CerrarConLaListaAMedioLeerCierraAntesDeDestruirYGraba) {
     const int otros = 300;
-    ejecutar(QStringLiteral(
-        "EXECUTE BLOCK AS\n"
-        "DECLARE VARIABLE I INTEGER = 0;\n"
-        "DECLARE VARIABLE TIPO INTEGER;\n"
-        "DECLARE VARIABLE CLIENTE INTEGER;\n"
-        "DECLARE VARIABLE CAB INTEGER;\n"
-        "BEGIN\n"
-        "  SELECT IDCONTRATOSTIPOS, IDCLIENTE FROM CONTRATOSCABECERA WHERE CODIGO = 'DEMO-002' INTO :TIPO, :CLIENTE;\n"
-        "  WHILE (I < %1) DO\n"
-        "  BEGIN\n"
-        "    CAB = GEN_ID(GENIDCONTRATOSCABECERA, 1);\n"
-        "    INSERT INTO CONTRATOSCABECERA (IDCONTRATOSCABECERA, IDCONTRATOSTIPOS, IDCLIENTE, CODIGO, NOMBRE,\n"
-        "      FECHAFIRMA, CANCELADO, BORRADO, USUARIOALTA, FECHAALTA)\n"
-        "    VALUES (:CAB, :TIPO, :CLIENTE, 'Z' || LPAD(:I, 5, '0'), 'Otro ' || :I, '2024-01-01', 0, 0, 1, 'NOW');\n"
-        "    I = I + 1;\n"
-        "  END\n"
-        "END")
-                 .arg(otros));
+    ejecutar(
+        QStringLiteral(
+            "EXECUTE BLOCK AS\n"
+            "DECLARE VARIABLE I INTEGER = 0;\n"
+            "DECLARE VARIABLE TIPO INTEGER;\n"
+            "DECLARE VARIABLE CLIENTE INTEGER;\n"
+            "DECLARE VARIABLE CAB INTEGER;\n"
+            "BEGIN\n"
+            "  SELECT IDCONTRATOSTIPOS, IDCLIENTE FROM CONTRATOSCABECERA WHERE CODIGO = 'DEMO-002' INTO :TIPO, "
+            ":CLIENTE;\n"
+            "  WHILE (I < %1) DO\n"
+            "  BEGIN\n"
+            "    CAB = GEN_ID(GENIDCONTRATOSCABECERA, 1);\n"
+            "    INSERT INTO CONTRATOSCABECERA (IDCONTRATOSCABECERA, IDCONTRATOSTIPOS, IDCLIENTE, CODIGO, NOMBRE,\n"
+            "      FECHAFIRMA, CANCELADO, BORRADO, USUARIOALTA, FECHAALTA)\n"
+            "    VALUES (:CAB, :TIPO, :CLIENTE, 'Z' || LPAD(:I, 5, '0'), 'Otro ' || :I, '2024-01-01', 0, 0, 1, "
+            "'NOW');\n"
+            "    I = I + 1;\n"
+            "  END\n"
+            "END")
+            .arg(otros));
     const int enLaLista = contar(QStringLiteral(
         "SELECT COUNT(*) FROM CONTRATOSCABECERA C JOIN CONTRATOSTIPOS T ON T.IDCONTRATOSTIPOS = C.IDCONTRATOSTIPOS "
         "WHERE T.EMPRESA = 1 AND C.BORRADO = 0"));

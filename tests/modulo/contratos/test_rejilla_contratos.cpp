@@ -100,7 +100,7 @@ TEST_P(RejillaContratosTest, UnClicEnUnaCeldaDesplazadaEntraEnEsaCelda) {
     TqvDBGrid *g = editarConDosLineas();
     ASSERT_EQ(g->model()->rowCount(), 2);
     for (const QString &campo : {QStringLiteral("OBSERVACIONES"), QStringLiteral("PRECIO"),
-                                QStringLiteral("CODIGOARTICULO"), QStringLiteral("OBSERVACIONES")}) {
+                                 QStringLiteral("CODIGOARTICULO"), QStringLiteral("OBSERVACIONES")}) {
         clicCelda(g, 0, campo);
         ASSERT_TRUE(g->currentIndex().isValid());
         EXPECT_EQ(g->columns().value(g->currentIndex().column()).fieldName, campo)

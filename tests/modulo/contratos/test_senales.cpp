@@ -76,7 +76,8 @@ protected:
 
     // The host's nine parameters for the fixture database.
     QStringList parametros() {
-        const anfitrion::Credenciales cred{QLatin1String(tarvo::test::kUser), QLatin1String(tarvo::test::kPassword), {}};
+        const anfitrion::Credenciales cred{
+            QLatin1String(tarvo::test::kUser), QLatin1String(tarvo::test::kPassword), {}};
         return anfitrion::parametrosTarvoModulo(anfitrion::contextoArranque(bd(), cred), bd(), cred, 0);
     }
 
@@ -104,8 +105,9 @@ protected:
         fb::Transaction tr(db.get());
         try {
             fb::Statement q(db.get(), &tr);
-            q.prepare(QStringLiteral("UPDATE CONTRATOSFICHA SET CLAVETRASCOBOL = CLAVETRASCOBOL "
-                                     "WHERE IDCONTRATOSFICHA = :ID"));
+            q.prepare(
+                QStringLiteral("UPDATE CONTRATOSFICHA SET CLAVETRASCOBOL = CLAVETRASCOBOL "
+                               "WHERE IDCONTRATOSFICHA = :ID"));
             q.setParam(QStringLiteral("ID"), idFicha);
             q.execute();
         } catch (const fb::Error &e) {
@@ -173,9 +175,11 @@ TEST_F(SenalesTest, PendingWorkIsRolledBackAndTheRowFreedOnEachSignal) {
                  .arg(idFicha));
     const int fichas = valor(QStringLiteral("SELECT COUNT(*) FROM CONTRATOSFICHA")).toInt();
     const QString tipo = valor(QStringLiteral("SELECT FIRST 1 CODIGO FROM CONTRATOSTIPOS WHERE EMPRESA = 1 "
-                                              "ORDER BY CODIGO")).toString().trimmed();
-    const QString cliente = valor(QStringLiteral("SELECT FIRST 1 CODIGO FROM CLIENTES ORDER BY CODIGO"))
-                                .toString().trimmed();
+                                              "ORDER BY CODIGO"))
+                             .toString()
+                             .trimmed();
+    const QString cliente =
+        valor(QStringLiteral("SELECT FIRST 1 CODIGO FROM CLIENTES ORDER BY CODIGO")).toString().trimmed();
     const QString carpeta = home() + QStringLiteral("/traspaso");
     escribirTraspaso(carpeta, cliente, 50000);
     const QStringList guion{QStringLiteral("menu Utilidades/Traspaso de Contratos"),
@@ -201,9 +205,11 @@ TEST_F(SenalesTest, PendingWorkIsRolledBackAndTheRowFreedOnEachSignal) {
         while ((estado = bloquear(idFicha)).isEmpty() && espera.elapsed() < 60000 && p.state() == QProcess::Running)
             QThread::msleep(20);
         ASSERT_EQ(estado, QStringLiteral("bloqueada")) << p.readAllStandardError().toStdString();
-        EXPECT_EQ(valor(QStringLiteral("SELECT CLAVETRASCOBOL FROM CONTRATOSFICHA WHERE IDCONTRATOSFICHA = %1")
-                            .arg(idFicha)).toString().trimmed(),
-                  QStringLiteral("CTR 1 2025"));
+        EXPECT_EQ(
+            valor(QStringLiteral("SELECT CLAVETRASCOBOL FROM CONTRATOSFICHA WHERE IDCONTRATOSFICHA = %1").arg(idFicha))
+                .toString()
+                .trimmed(),
+            QStringLiteral("CTR 1 2025"));
 
         QElapsedTimer t;
         t.start();
@@ -220,9 +226,11 @@ TEST_F(SenalesTest, PendingWorkIsRolledBackAndTheRowFreedOnEachSignal) {
         EXPECT_EQ(p.exitCode(), kEstadoFinForzado) << p.readAllStandardError().toStdString();
         EXPECT_FALSE(QString::fromUtf8(p.readAllStandardOutput()).contains(QStringLiteral("COMPLETADO")));
         // Nothing of the import is left, and the row is free.
-        EXPECT_EQ(valor(QStringLiteral("SELECT CLAVETRASCOBOL FROM CONTRATOSFICHA WHERE IDCONTRATOSFICHA = %1")
-                            .arg(idFicha)).toString().trimmed(),
-                  QStringLiteral("CTR 1 2025"));
+        EXPECT_EQ(
+            valor(QStringLiteral("SELECT CLAVETRASCOBOL FROM CONTRATOSFICHA WHERE IDCONTRATOSFICHA = %1").arg(idFicha))
+                .toString()
+                .trimmed(),
+            QStringLiteral("CTR 1 2025"));
         EXPECT_EQ(valor(QStringLiteral("SELECT COUNT(*) FROM CONTRATOSFICHA")).toInt(), fichas);
         EXPECT_EQ(bloquear(idFicha), QString());
     }
@@ -285,8 +293,9 @@ TEST_F(SenalesTest, UnaSenalEnMedioDeConfirmarNoConfirmaNinguno) {
 TEST_F(SenalesTest, TarvoAnaliticaConnectedEndsOnSigterm) {
     crearDemo();
     QProcess p;
-    const QStringList args{QStringLiteral("1"), QStringLiteral("1"), bd(), QStringLiteral("1"), QStringLiteral("SYSDBA"),
-                           QLatin1String(tarvo::test::kPassword), QStringLiteral("6040")};
+    const QStringList args{QStringLiteral("1"),   QStringLiteral("1"),      bd(),
+                           QStringLiteral("1"),   QStringLiteral("SYSDBA"), QLatin1String(tarvo::test::kPassword),
+                           QStringLiteral("6040")};
     ASSERT_TRUE(arrancar(p, QStringLiteral(TARVO_ANALITICA_BIN), args,
                          {QStringLiteral("espera FormPrincipalTarvoEstadisticas"),
                           QStringLiteral("valor FormPrincipalTarvoEstadisticas")},

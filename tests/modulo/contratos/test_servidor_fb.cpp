@@ -52,14 +52,15 @@ struct BaseDemo {
 // One step's answer from the second program.
 struct Respuesta {
     bool ok = false;
-    QStringList lineas;                        // other lines it wrote
+    QStringList lineas;  // other lines it wrote
     struct Dialogo {
         QString titulo, texto, detalles;  // line breaks as \n
     };
     QList<Dialogo> dialogos;
     QString textos() const {
         QStringList t;
-        for (const Dialogo &d : dialogos) t << d.titulo + QStringLiteral(": ") + d.texto + QStringLiteral(" / ") + d.detalles;
+        for (const Dialogo &d : dialogos)
+            t << d.titulo + QStringLiteral(": ") + d.texto + QStringLiteral(" / ") + d.detalles;
         return t.join(QStringLiteral(" | "));
     }
     // The one dialog shown says that another user holds the record.
@@ -67,7 +68,7 @@ struct Respuesta {
         if (dialogos.size() != 1) return false;
         const Dialogo &d = dialogos[0];
         return d.titulo == QLatin1String("Aviso") && (d.texto.startsWith(QLatin1String(kCoincidencia)) ||
-                                                       d.detalles.startsWith(QLatin1String(kCoincidencia)));
+                                                      d.detalles.startsWith(QLatin1String(kCoincidencia)));
     }
 };
 
@@ -147,7 +148,9 @@ protected:
         env.insert(QStringLiteral("KELVO_CLAVE"), clave());
         return env;
     }
-    QProcessEnvironment entorno(const QString &casa) const { return tarvo::test::EntornoPrograma(casa, credenciales()); }
+    QProcessEnvironment entorno(const QString &casa) const {
+        return tarvo::test::EntornoPrograma(casa, credenciales());
+    }
 
     Resultado kelvo(const QStringList &args, const QString &casa, const QStringList &guion = {}) const {
         return tarvo::test::EjecutarConGuion(QStringLiteral(KELVO_BIN), args, casa, guion, {}, credenciales(), 180000);
@@ -243,14 +246,13 @@ TEST_P(RutaServidorTest, KelvoDemoCreaLaBaseYTarvoModuloLaEdita) {
 
     // TarvoModulo, started as the host does, edits a contract type and saves it.
     const QString nombre = servidor() ? QStringLiteral("Tipo por el servidor") : QStringLiteral("Tipo embebido");
-    const Resultado r = kelvo({QStringLiteral("lanzar"), bd}, home(),
-                              {QStringLiteral("menu Contratos/Tipos Contratos"),
-                               QStringLiteral("espera FormMantenimientoTiposContratos"),
-                               QStringLiteral("pulsa TabSheetLista"), QStringLiteral("fila qvDBGridLista 2"),
-                               QStringLiteral("pulsa TabSheetFicha"), QStringLiteral("valor qvDBEditCodigo"),
-                               QStringLiteral("pulsa wwDBNavegador/Edit"),
-                               QStringLiteral("escribe qvDBEditNombre ") + nombre,
-                               QStringLiteral("pulsa wwDBNavegador/Post"), QStringLiteral("salir")});
+    const Resultado r = kelvo(
+        {QStringLiteral("lanzar"), bd}, home(),
+        {QStringLiteral("menu Contratos/Tipos Contratos"), QStringLiteral("espera FormMantenimientoTiposContratos"),
+         QStringLiteral("pulsa TabSheetLista"), QStringLiteral("fila qvDBGridLista 2"),
+         QStringLiteral("pulsa TabSheetFicha"), QStringLiteral("valor qvDBEditCodigo"),
+         QStringLiteral("pulsa wwDBNavegador/Edit"), QStringLiteral("escribe qvDBEditNombre ") + nombre,
+         QStringLiteral("pulsa wwDBNavegador/Post"), QStringLiteral("salir")});
     EXPECT_EQ(r.estado, 0) << r.errores.toStdString();
     ASSERT_TRUE(r.salida.startsWith(QStringLiteral("qvDBEditCodigo\t"))) << r.salida.toStdString();
     const QString codigo = r.salida.section(QLatin1Char('\t'), 1).trimmed();
@@ -265,9 +267,10 @@ TEST_P(RutaServidorTest, ElEsquemaDelModuloSeSubeEnteroYUnaSolaVez) {
     const Resultado crear = kelvo({QStringLiteral("crear"), bd}, home());
     ASSERT_EQ(crear.estado, 0) << crear.errores.toStdString();
     // A host database without the module's tables.
-    EXPECT_EQ(valor(bd, QStringLiteral("SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'CONTRATOSCABECERA'"))
-                  .toInt(),
-              0);
+    EXPECT_EQ(
+        valor(bd, QStringLiteral("SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'CONTRATOSCABECERA'"))
+            .toInt(),
+        0);
     ASSERT_NO_THROW(tarvo::test::subirEsquemaModulo(bd, home(), usuario(), clave()));
     EXPECT_EQ(valor(bd, QStringLiteral("SELECT COUNT(*) FROM CONTRATOSCABECERA")).toInt(), 0);
 
@@ -362,8 +365,9 @@ TEST_P(RutaServidorTest, UnaGrabacionQueFallaLoDiceYDejaLoTecleadoEnEdicion) {
         EXPECT_FALSE(r.ok);
         ASSERT_EQ(r.dialogos.size(), 1) << r.textos().toStdString();
         EXPECT_EQ(r.dialogos[0].titulo, QStringLiteral("Aviso"));
-        EXPECT_TRUE(r.dialogos[0].texto.contains(cortar ? QStringLiteral("Se ha perdido la conexión con la base de datos")
-                                                        : QStringLiteral("El registro ha sido modificado por otro usuario.")))
+        EXPECT_TRUE(
+            r.dialogos[0].texto.contains(cortar ? QStringLiteral("Se ha perdido la conexión con la base de datos")
+                                                : QStringLiteral("El registro ha sido modificado por otro usuario.")))
             << r.textos().toStdString();
         r = b.paso(QStringLiteral("muestra cabecera NOMBRE"));
         EXPECT_EQ(r.lineas, QStringList{QStringLiteral("muestra Edit Tecleado por B")}) << r.textos().toStdString();
@@ -404,7 +408,8 @@ TEST_P(RutaServidorTest, ConflictoDeBloqueoSinNadaAMedias) {
     // Billing a due date the other user holds: no note, no number taken.
     ASSERT_TRUE(b.paso(QStringLiteral("abre H1-013")).ok);
     r = b.paso(QStringLiteral("vencimiento"));
-    ASSERT_TRUE(r.ok && r.lineas.size() == 1 && r.lineas[0].startsWith(QLatin1String("id "))) << r.textos().toStdString();
+    ASSERT_TRUE(r.ok && r.lineas.size() == 1 && r.lineas[0].startsWith(QLatin1String("id ")))
+        << r.textos().toStdString();
     const int vencimiento = r.lineas[0].mid(3).toInt();
     const QString elVencimiento = QStringLiteral("IDCONTRATOSVENCIMIENTOS = %1").arg(vencimiento);
     const auto contar = [&](const QString &sql) { return valor(bd, sql).toLongLong(); };
@@ -463,4 +468,3 @@ TEST_P(ContrasenaServidorTest, UnaContrasenaEquivocadaSeDiceEnCastellano) {
 
 INSTANTIATE_TEST_SUITE_P(Motor, ContrasenaServidorTest, ::testing::Values(true),
                          [](const ::testing::TestParamInfo<bool> &) { return std::string("Servidor"); });
-

@@ -91,7 +91,9 @@ protected:
     // The period of this year of a contract.
     int periodoActual(int contrato) {
         return valor(QString("SELECT IDCONTRATOSFICHA FROM CONTRATOSFICHA WHERE IDCONTRATOSCABECERA = %1 AND "
-                             "ANIO = %2").arg(contrato).arg(anio()))
+                             "ANIO = %2")
+                         .arg(contrato)
+                         .arg(anio()))
             .toInt();
     }
 };

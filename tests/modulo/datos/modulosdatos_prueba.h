@@ -63,7 +63,8 @@ protected:
     void ejecutar(const QString &sql) { db().executeImmediate(sql); }
     QVariant valor(const QString &sql) {
         QVariant v;
-        leer(sql, [&v](fb::Statement &s) { v = s.value(0); }, false);
+        leer(
+            sql, [&v](fb::Statement &s) { v = s.value(0); }, false);
         return v;
     }
     int contar(const QString &sql) { return valor(sql).toInt(); }
@@ -80,7 +81,8 @@ protected:
     }
     QVariantMap fila(const QString &sql) {
         QVariantMap m;
-        leer(sql, [&m](fb::Statement &s) { m = porNombre(s); }, false);
+        leer(
+            sql, [&m](fb::Statement &s) { m = porNombre(s); }, false);
         return m;
     }
 

@@ -22,9 +22,7 @@ QStringList Nombres(db::DataSet &d) {
     return r;
 }
 
-QStringList Lista(const char *texto) {
-    return QString::fromLatin1(texto).split(QLatin1Char(' '), Qt::SkipEmptyParts);
-}
+QStringList Lista(const char *texto) { return QString::fromLatin1(texto).split(QLatin1Char(' '), Qt::SkipEmptyParts); }
 
 TEST_F(ConjuntosServicios, LosConjuntosTienenLosCamposQueLeenLasVentanas) {
     TDatosComunes &d = *comunes_;
@@ -102,7 +100,8 @@ TEST_F(ConjuntosServicios, LosConjuntosTienenLosCamposQueLeenLasVentanas) {
     for (const Caso &c : casos) {
         SCOPED_TRACE(c.conjunto->name().toStdString());
         const QStringList tiene = Nombres(*c.conjunto);
-        for (const QString &campo : Lista(c.campos)) EXPECT_TRUE(tiene.contains(campo, Qt::CaseInsensitive)) << campo.toStdString();
+        for (const QString &campo : Lista(c.campos))
+            EXPECT_TRUE(tiene.contains(campo, Qt::CaseInsensitive)) << campo.toStdString();
     }
     EXPECT_EQ(d.dsContratosFicha.dataSet(), &d.tContratosFicha);
     EXPECT_EQ(Interior::qConsultasDistribucion(d).fieldByName("CODIGOPOSTAL").size(), 11);
@@ -115,13 +114,15 @@ TEST_F(ConjuntosServicios, LasListasEnMemoriaTienenSusCamposEnOrden) {
         "NOMBRECLIENTE CODIGO NIFCLIENTES RAZONSOCIALCLIENTE DIRECCIONCLIENTE LOCALIDADCLIENTE CODIGOPOSTALCLIENTE "
         "PROVINCIACLIENTE TELEFONOCLIENTE OBSERVACIONES FECHAALTA FECHAMODIFICACION USUARIOALTA USUARIOMODIFICACION "
         "IDCONTRATOSCABECERA IDCONTRATOSTIPOS IDCLIENTE BORRADO TOTALALBARAN");
-    EXPECT_EQ(Nombres(d.RxConsultasIncrementoIPC),
-              ipc + Lista("TOTALALBARANNUEVO TOTALINCREMENTOIPC TOTALPENDIENTEIPC OPCIONPENDIENTEIPC SUMAIPCVENCIMIENTO "
-                          "PORCENTAJEINCIPC VACIO TOTALPORVENCIMIENTOSN TIPOVENCIMIENTOS"));
-    EXPECT_EQ(Nombres(d.RxConsultasGeneracionAlbaranesIPC),
-              ipc + Lista("IPC_IMPORTEPENDIENTE IDCONTRATOSFICHA CODIGOTIPOIDARTICULO CODIGOTIPOIDALMACEN IVA_ID "
-                          "IVA_PORCENTAJEIVA IVA_PORCENTAJERECARGO IPC_FECHAAPLICADO IDALMACENFICHA IDSERIE IDFORMAPAGO "
-                          "REGIMENIVA IDCARTERA IDAGENTESVENTA"));
+    EXPECT_EQ(
+        Nombres(d.RxConsultasIncrementoIPC),
+        ipc + Lista("TOTALALBARANNUEVO TOTALINCREMENTOIPC TOTALPENDIENTEIPC OPCIONPENDIENTEIPC SUMAIPCVENCIMIENTO "
+                    "PORCENTAJEINCIPC VACIO TOTALPORVENCIMIENTOSN TIPOVENCIMIENTOS"));
+    EXPECT_EQ(
+        Nombres(d.RxConsultasGeneracionAlbaranesIPC),
+        ipc + Lista("IPC_IMPORTEPENDIENTE IDCONTRATOSFICHA CODIGOTIPOIDARTICULO CODIGOTIPOIDALMACEN IVA_ID "
+                    "IVA_PORCENTAJEIVA IVA_PORCENTAJERECARGO IPC_FECHAAPLICADO IDALMACENFICHA IDSERIE IDFORMAPAGO "
+                    "REGIMENIVA IDCARTERA IDAGENTESVENTA"));
     EXPECT_EQ(Nombres(d.RxDireccionesRutaOrden),
               Lista("IDCONTRATOSENVIOS ENVIARSN PERIODO IDCONTRATOSFICHA IDFORMADISTRIBUCION CODIGOFORMADISTRIBUCION "
                     "NOMBREFORMADISTRIBUCION ORDEN NOMBREDIRECCION NIFDIRECCION PERSONACONTACTO CODIGOZONADIRECCION "
@@ -132,30 +133,33 @@ TEST_F(ConjuntosServicios, LasListasEnMemoriaTienenSusCamposEnOrden) {
                     "NOMBRECONTRATO IDCONTRATOSTIPOS TIPOCONTRATO IDRUTA IDZONA FECHAALTA USUARIOALTA "
                     "FECHAMODIFICACION USUARIOMODIFICACION LOGOTIPOENVIO APLICARVACACIONESSN FECHAINICIOVACACIONES "
                     "FECHAFINVACACIONES FECHAFIN FECHAINICIO FECHACANCELACION FECHAFIRMA CODIGOTIPOCONTRATO"));
-    EXPECT_EQ(Nombres(d.RxEtiquetas),
-              Lista("ANIO CODIGOFORMADISTRIBUCION ORDEN NOMBREDIRECCION NIFDIRECCION PERSONACONTACTO DIRECCION LOCALIDAD "
-                    "PROVINCIA PAIS TELEFONO CODIGOPOSTAL EMAIL CODIGOCLIENTE NOMBRECLIENTE OBSERVACIONES FECHAALTA "
-                    "USUARIOALTA FECHAMODIFICACION USUARIOMODIFICACION FECHAFIRMA FECHACANCELACION FECHAINICIO FECHAFIN "
-                    "CODIGOCONTRATO NOMBRECONTRATO NOMBREFORMADISTRIBUCION IDCLIENTE IDFORMADISTRIBUCION "
-                    "IDCONTRATOSFICHA IDENVIOS IDCONTRATOSTIPOS IDCONTRATOSCABECERA LOGOTIPOENVIO"));
+    EXPECT_EQ(
+        Nombres(d.RxEtiquetas),
+        Lista("ANIO CODIGOFORMADISTRIBUCION ORDEN NOMBREDIRECCION NIFDIRECCION PERSONACONTACTO DIRECCION LOCALIDAD "
+              "PROVINCIA PAIS TELEFONO CODIGOPOSTAL EMAIL CODIGOCLIENTE NOMBRECLIENTE OBSERVACIONES FECHAALTA "
+              "USUARIOALTA FECHAMODIFICACION USUARIOMODIFICACION FECHAFIRMA FECHACANCELACION FECHAINICIO FECHAFIN "
+              "CODIGOCONTRATO NOMBRECONTRATO NOMBREFORMADISTRIBUCION IDCLIENTE IDFORMADISTRIBUCION "
+              "IDCONTRATOSFICHA IDENVIOS IDCONTRATOSTIPOS IDCONTRATOSCABECERA LOGOTIPOENVIO"));
     // Text sizes the reports and the route window rely on.
     struct Caso {
         db::DataSet *conjunto;
         const char *campo;
         int tamano;
     };
-    for (const Caso &c : {Caso{&d.RxDireccionesRutaOrden, "CODIGOCLIENTE", 7}, Caso{&d.RxDireccionesRutaOrden, "TIPOCONTRATO", 50},
-                          Caso{&d.RxDireccionesRutaOrden, "CODIGOZONACLIENTE", 4}, Caso{&d.RxDireccionesRutaOrden, "OBSERVACIONES", 1024},
-                          Caso{&d.RxEtiquetas, "NOMBRECLIENTE", 128}, Caso{&d.RxConsultasIncrementoIPC, "VACIO", 5},
-                          Caso{&d.RxConsultasIncrementoIPC, "CODIGOTIPOCONTRATO", 10}})
+    for (const Caso &c :
+         {Caso{&d.RxDireccionesRutaOrden, "CODIGOCLIENTE", 7}, Caso{&d.RxDireccionesRutaOrden, "TIPOCONTRATO", 50},
+          Caso{&d.RxDireccionesRutaOrden, "CODIGOZONACLIENTE", 4},
+          Caso{&d.RxDireccionesRutaOrden, "OBSERVACIONES", 1024}, Caso{&d.RxEtiquetas, "NOMBRECLIENTE", 128},
+          Caso{&d.RxConsultasIncrementoIPC, "VACIO", 5}, Caso{&d.RxConsultasIncrementoIPC, "CODIGOTIPOCONTRATO", 10}})
         EXPECT_EQ(c.conjunto->fieldByName(QLatin1String(c.campo)).size(), c.tamano) << c.campo;
 }
 
 TEST_F(ConjuntosServicios, SentenciasDeLaDistribucionEsperanAlCommitDelLlamador) {
     TDatosComunes &d = *comunes_;
     const int c = contrato(tipo(1, "MANT"), 2, "D001", 0);
-    const int envio = valor(QString("SELECT IDENVIOS FROM CONTRATOSENVIOS WHERE IDCONTRATOSFICHA = %1")
-                                .arg(periodoActual(c))).toInt();
+    const int envio =
+        valor(QString("SELECT IDENVIOS FROM CONTRATOSENVIOS WHERE IDCONTRATOSFICHA = %1").arg(periodoActual(c)))
+            .toInt();
     d.IBSQLUpdateDireccionesRutaOrden.ParamByName("ENVIARSN", 0);
     d.IBSQLUpdateDireccionesRutaOrden.ParamByName("ORDEN", 7);
     d.IBSQLUpdateDireccionesRutaOrden.ParamByName("IDFORMADISTRIBUCION", QVariant());
@@ -188,9 +192,11 @@ TEST_F(ConjuntosServicios, SentenciasDeLaDistribucionEsperanAlCommitDelLlamador)
     d.tEnvio.fieldByName("OBSERVACIONESETIQUETA").setValue("Etiqueta");
     d.tEnvio.fieldByName("IDZONA").setValue(1);
     d.tEnvio.post();
-    EXPECT_EQ(valor(QString("SELECT OBSERVACIONESETIQUETA FROM CONTRATOSENVIOS WHERE IDENVIOS = %1").arg(envio)).toString(),
-              "Etiqueta");
-    EXPECT_EQ(valor(QString("SELECT USUARIOMODIFICACION FROM CONTRATOSENVIOS WHERE IDENVIOS = %1").arg(envio)).toInt(), 2);
+    EXPECT_EQ(
+        valor(QString("SELECT OBSERVACIONESETIQUETA FROM CONTRATOSENVIOS WHERE IDENVIOS = %1").arg(envio)).toString(),
+        "Etiqueta");
+    EXPECT_EQ(valor(QString("SELECT USUARIOMODIFICACION FROM CONTRATOSENVIOS WHERE IDENVIOS = %1").arg(envio)).toInt(),
+              2);
 }
 
 // A contract is not renewed for year Y when it has a period labelled Y less
@@ -200,13 +206,13 @@ TEST_F(ConjuntosServicios, ContratosSinRenovarPorPeriodicidad) {
     const int t = tipo(1, "MANT");
     struct Caso {
         int tipoVencimientos;
-        int aniosAtras;     // label of its only period: Y - aniosAtras
-        bool conPeriodoY;   // it also has a period labelled Y
+        int aniosAtras;    // label of its only period: Y - aniosAtras
+        bool conPeriodoY;  // it also has a period labelled Y
         bool listado;
     };
     const Caso casos[] = {
-        {12, 1, false, true},  {1, 1, false, true},   {104, 1, false, true},  {105, 1, false, true},
-        {102, 2, false, true}, {103, 3, false, true}, {106, 4, false, true},  {107, 5, false, true},
+        {12, 1, false, true},   {1, 1, false, true},    {104, 1, false, true}, {105, 1, false, true},
+        {102, 2, false, true},  {103, 3, false, true},  {106, 4, false, true}, {107, 5, false, true},
         {102, 1, false, false}, {103, 1, false, false}, {12, 2, false, false}, {12, 1, true, false},
     };
     const int y = 2030;
@@ -215,13 +221,19 @@ TEST_F(ConjuntosServicios, ContratosSinRenovarPorPeriodicidad) {
     for (const Caso &c : casos) {
         const int id = generador("GENIDCONTRATOSCABECERA");
         ejecutar(QString("INSERT INTO CONTRATOSCABECERA (IDCONTRATOSCABECERA, IDCONTRATOSTIPOS, IDCLIENTE, CODIGO, "
-                         "NOMBRE) VALUES (%1, %2, 2, 'R%3', 'Renovación %3')").arg(id).arg(t).arg(++n));
+                         "NOMBRE) VALUES (%1, %2, 2, 'R%3', 'Renovación %3')")
+                     .arg(id)
+                     .arg(t)
+                     .arg(++n));
         std::vector<int> etiquetas = {y - c.aniosAtras};
         if (c.conPeriodoY) etiquetas.push_back(y);
         for (int e : etiquetas)
             ejecutar(QString("INSERT INTO CONTRATOSFICHA (IDCONTRATOSCABECERA, IDCONTRATOSFICHA, ANIO, FECHAINICIO, "
                              "FECHAFIN, IDSERIE, TIPOVENCIMIENTOS) VALUES (%1, GEN_ID(GENIDCONTRATOSFICHA, 1), %2, "
-                             "'%2-01-01', '%2-12-31', 1, %3)").arg(id).arg(e).arg(c.tipoVencimientos));
+                             "'%2-01-01', '%2-12-31', 1, %3)")
+                         .arg(id)
+                         .arg(e)
+                         .arg(c.tipoVencimientos));
         ids.push_back(id);
     }
     Interior::qConsultasRenovacion(d).close();
@@ -278,7 +290,8 @@ TEST_F(ConjuntosServicios, LosContratosDeDemostracionSeAbrenPorLaCadena) {
         d.tEnvios.close();
         d.tEnvios.open();
         EXPECT_GT(d.tEnvios.recordCount(), 0);
-        EXPECT_EQ(d.tEnvios.fieldByName("IDCLIENTE").asInteger(), d.tContratosCabecera.fieldByName("IDCLIENTE").asInteger());
+        EXPECT_EQ(d.tEnvios.fieldByName("IDCLIENTE").asInteger(),
+                  d.tContratosCabecera.fieldByName("IDCLIENTE").asInteger());
         d.qListaVencimientos.close();
         d.qListaVencimientos.open();
         EXPECT_EQ(d.qListaVencimientos.recordCount(), d.tVencimientos.recordCount());
@@ -301,63 +314,106 @@ TEST_F(ConjuntosServicios, ColumnasVisiblesDeLasListasConSusTitulos) {
             r << QString::fromLatin1(campo).toUpper() + QLatin1Char('=') + QString::fromUtf8(titulo);
         return r;
     };
-    EXPECT_EQ(columnas(d.qContratosCabecera),
-              esperadas({{"CODIGOTIPOCONTRATO", "Tipo"}, {"NOMBRETIPOCONTRATO", "Tipo Contrato Nombre"},
-                         {"CODIGO", "Código"}, {"NOMBRE", "Nombre"}, {"NOMBRECLIENTE", "Nombre Cliente"},
-                         {"NIFCLIENTES", "Nif Cliente"}, {"FECHAFIRMA", "Fecha Firma"}, {"CANCELADO", "Cancelado"},
-                         {"FECHACANCELACION", "Fecha Cancelación"}, {"OBSERVACIONES", "Observaciones"},
-                         {"FECHAALTA", "Fecha Alta"}, {"FECHAMODIFICACION", "Fecha Modificación"},
-                         {"USUARIOALTA", "Usuario Alta"}, {"USUARIOMODIFICACION", "Usuario Modificación"},
-                         {"CODIGOCLIENTE", "Código Cliente"}, {"RAZONSOCIALCLIENTE", "Razón Social Cliente"},
-                         {"DIRECCIONCLIENTE", "Dirección Cliente"}, {"LOCALIDADCLIENTE", "Localidad Cliente"},
-                         {"CODIGOPOSTALCLIENTE", "C.P Cliente"}, {"PROVINCIACLIENTE", "Provincia Cliente"},
-                         {"TELEFONOCLIENTE", "Tlf Cliente"}, {"CODIGOLINEAPRODUCTO", "Cód. Línea Producto"},
-                         {"NOMBRELINEAPRODUCTO", "Nombre Línea Producto"}}));
-    EXPECT_EQ(columnas(d.qContratosAnios),
-              esperadas({{"CODIGOTIPOCONTRATO", "Tipo"}, {"CODIGO", "Código"}, {"NOMBRE", "Nombre"},
-                         {"ANIO", "Periodo"}, {"CANCELADO", "Cancelado Contrato"},
-                         {"CANCELACION_EN_PERIODO", "Cancelado Periodo"}, {"FECHAINICIO", "Fecha Inicio"},
-                         {"FECHAFIN", "Fecha Fin"}, {"NOMBRECLIENTE", "Cliente"}, {"NIFCLIENTES", "Nif Cliente"},
-                         {"FECHAFIRMA", "Fecha Firma"}, {"FECHACANCELACION", "Fecha Cancelación"},
-                         {"OBSERVACIONES", "Observaciones"}, {"FECHAALTA", "Fecha Alta"},
-                         {"FECHAMODIFICACION", "Fecha Modificación"}, {"USUARIOALTA", "Usuario Alta"},
-                         {"USUARIOMODIFICACION", "Usuario Modificación"}, {"CODIGOCLIENTE", "Código Cliente"},
-                         {"RAZONSOCIALCLIENTE", "Razón Social Cliente"}, {"DIRECCIONCLIENTE", "Dirección Cliente"},
-                         {"LOCALIDADCLIENTE", "Localidad Cliente"}, {"CODIGOPOSTALCLIENTE", "C.P Cliente"},
-                         {"PROVINCIACLIENTE", "Provincia Cliente"}, {"PAISCLIENTES", "Pais"},
-                         {"TELEFONOCLIENTE", "Tlf Cliente"}, {"NOMBRETIPOCONTRATO", "Tipo Contrato Nombre"},
-                         {"REFERENCIAALBARAN", "Ref Albaran"}, {"DETALLARALBARANSN", "Detallar "},
-                         {"OBSERVACIONESPERIODO", "Observaciones Periodo"}, {"TOTALALBARAN", "Total Albaran"},
-                         {"TOTALPORVENCIMIENTOSN", "Total por Recibo"}, {"TIPOVENCIMIENTOS", "Tipo Contrato"},
-                         {"TEXTOFACTURA", "Texto Factura"}, {"FECHAALTAPERIODO", "Fecha Alta Periodo"},
-                         {"FECHAMODIFICACIONPERIODO", "Fecha Modificacion Periodo"},
-                         {"USUARIOALTAPERIODO", "Usuario Alta Periodo"},
-                         {"USUARIOMODIFICACIONPERIODO", "Usuario Modificacion Periodo"},
-                         {"CODIGOARTICULOPRINCIPAL", "Cod Articulo Principal"},
-                         {"NOMBREARTICULOPRINCIPAL", "Nombre Articulo Principal"},
-                         {"CODIGOFORMAPAGO", "Cod Forma Pago"}, {"NOMBREFORMAPAGO", "Nombre Forma Pago"},
-                         {"CODIGOCARTERA", "Cod Cartera"}, {"NOMBRECARTERA", "Nombre Cartera"},
-                         {"CODIGOSERIE", "Cod Serie"}, {"NOMBRESERIE", "Nombre Serie"}, {"CODIGOAGENTE", "Cod Agente"},
-                         {"NOMBREAGENTE", "Nombre Agente"}, {"LINEAPRODUCTO_CODIGO", "Cód. Línea Producto"},
-                         {"LINEAPRODUCTO_NOMBRE", "Nombre Línea Producto"}}));
-    EXPECT_EQ(columnas(d.qFiltrosBusquedas),
-              esperadas({{"NOMBREFILTRO", "Nombre"}, {"NombreTablaActuacion", "Actua Sobre"}, {"PRIVADO", "Privado"},
-                         {"FILTRODEFECTO", "Filtro por Defecto"}, {"OBSERVACIONES", "Observaciones"},
-                         {"NOMBREUSUARIOALTA", "Usuario Alta"}, {"FECHAALTA", "Fecha Alta"},
-                         {"FECHAMODIFICACION", "Fecha Modificacion"}}));
-    EXPECT_EQ(columnas(d.qFormasDistribucion),
-              esperadas({{"CODIGO", "CODIGO"}, {"NOMBRE", "NOMBRE"}, {"FECHAALTA", "FECHAALTA"},
-                         {"USUARIOALTA", "USUARIOALTA"}, {"FECHAMODIFICACION", "FECHAMODIFICACION"},
-                         {"USUARIOMODIFICACION", "USUARIOMODIFICACION"}}));
+    EXPECT_EQ(columnas(d.qContratosCabecera), esperadas({{"CODIGOTIPOCONTRATO", "Tipo"},
+                                                         {"NOMBRETIPOCONTRATO", "Tipo Contrato Nombre"},
+                                                         {"CODIGO", "Código"},
+                                                         {"NOMBRE", "Nombre"},
+                                                         {"NOMBRECLIENTE", "Nombre Cliente"},
+                                                         {"NIFCLIENTES", "Nif Cliente"},
+                                                         {"FECHAFIRMA", "Fecha Firma"},
+                                                         {"CANCELADO", "Cancelado"},
+                                                         {"FECHACANCELACION", "Fecha Cancelación"},
+                                                         {"OBSERVACIONES", "Observaciones"},
+                                                         {"FECHAALTA", "Fecha Alta"},
+                                                         {"FECHAMODIFICACION", "Fecha Modificación"},
+                                                         {"USUARIOALTA", "Usuario Alta"},
+                                                         {"USUARIOMODIFICACION", "Usuario Modificación"},
+                                                         {"CODIGOCLIENTE", "Código Cliente"},
+                                                         {"RAZONSOCIALCLIENTE", "Razón Social Cliente"},
+                                                         {"DIRECCIONCLIENTE", "Dirección Cliente"},
+                                                         {"LOCALIDADCLIENTE", "Localidad Cliente"},
+                                                         {"CODIGOPOSTALCLIENTE", "C.P Cliente"},
+                                                         {"PROVINCIACLIENTE", "Provincia Cliente"},
+                                                         {"TELEFONOCLIENTE", "Tlf Cliente"},
+                                                         {"CODIGOLINEAPRODUCTO", "Cód. Línea Producto"},
+                                                         {"NOMBRELINEAPRODUCTO", "Nombre Línea Producto"}}));
+    EXPECT_EQ(columnas(d.qContratosAnios), esperadas({{"CODIGOTIPOCONTRATO", "Tipo"},
+                                                      {"CODIGO", "Código"},
+                                                      {"NOMBRE", "Nombre"},
+                                                      {"ANIO", "Periodo"},
+                                                      {"CANCELADO", "Cancelado Contrato"},
+                                                      {"CANCELACION_EN_PERIODO", "Cancelado Periodo"},
+                                                      {"FECHAINICIO", "Fecha Inicio"},
+                                                      {"FECHAFIN", "Fecha Fin"},
+                                                      {"NOMBRECLIENTE", "Cliente"},
+                                                      {"NIFCLIENTES", "Nif Cliente"},
+                                                      {"FECHAFIRMA", "Fecha Firma"},
+                                                      {"FECHACANCELACION", "Fecha Cancelación"},
+                                                      {"OBSERVACIONES", "Observaciones"},
+                                                      {"FECHAALTA", "Fecha Alta"},
+                                                      {"FECHAMODIFICACION", "Fecha Modificación"},
+                                                      {"USUARIOALTA", "Usuario Alta"},
+                                                      {"USUARIOMODIFICACION", "Usuario Modificación"},
+                                                      {"CODIGOCLIENTE", "Código Cliente"},
+                                                      {"RAZONSOCIALCLIENTE", "Razón Social Cliente"},
+                                                      {"DIRECCIONCLIENTE", "Dirección Cliente"},
+                                                      {"LOCALIDADCLIENTE", "Localidad Cliente"},
+                                                      {"CODIGOPOSTALCLIENTE", "C.P Cliente"},
+                                                      {"PROVINCIACLIENTE", "Provincia Cliente"},
+                                                      {"PAISCLIENTES", "Pais"},
+                                                      {"TELEFONOCLIENTE", "Tlf Cliente"},
+                                                      {"NOMBRETIPOCONTRATO", "Tipo Contrato Nombre"},
+                                                      {"REFERENCIAALBARAN", "Ref Albaran"},
+                                                      {"DETALLARALBARANSN", "Detallar "},
+                                                      {"OBSERVACIONESPERIODO", "Observaciones Periodo"},
+                                                      {"TOTALALBARAN", "Total Albaran"},
+                                                      {"TOTALPORVENCIMIENTOSN", "Total por Recibo"},
+                                                      {"TIPOVENCIMIENTOS", "Tipo Contrato"},
+                                                      {"TEXTOFACTURA", "Texto Factura"},
+                                                      {"FECHAALTAPERIODO", "Fecha Alta Periodo"},
+                                                      {"FECHAMODIFICACIONPERIODO", "Fecha Modificacion Periodo"},
+                                                      {"USUARIOALTAPERIODO", "Usuario Alta Periodo"},
+                                                      {"USUARIOMODIFICACIONPERIODO", "Usuario Modificacion Periodo"},
+                                                      {"CODIGOARTICULOPRINCIPAL", "Cod Articulo Principal"},
+                                                      {"NOMBREARTICULOPRINCIPAL", "Nombre Articulo Principal"},
+                                                      {"CODIGOFORMAPAGO", "Cod Forma Pago"},
+                                                      {"NOMBREFORMAPAGO", "Nombre Forma Pago"},
+                                                      {"CODIGOCARTERA", "Cod Cartera"},
+                                                      {"NOMBRECARTERA", "Nombre Cartera"},
+                                                      {"CODIGOSERIE", "Cod Serie"},
+                                                      {"NOMBRESERIE", "Nombre Serie"},
+                                                      {"CODIGOAGENTE", "Cod Agente"},
+                                                      {"NOMBREAGENTE", "Nombre Agente"},
+                                                      {"LINEAPRODUCTO_CODIGO", "Cód. Línea Producto"},
+                                                      {"LINEAPRODUCTO_NOMBRE", "Nombre Línea Producto"}}));
+    EXPECT_EQ(columnas(d.qFiltrosBusquedas), esperadas({{"NOMBREFILTRO", "Nombre"},
+                                                        {"NombreTablaActuacion", "Actua Sobre"},
+                                                        {"PRIVADO", "Privado"},
+                                                        {"FILTRODEFECTO", "Filtro por Defecto"},
+                                                        {"OBSERVACIONES", "Observaciones"},
+                                                        {"NOMBREUSUARIOALTA", "Usuario Alta"},
+                                                        {"FECHAALTA", "Fecha Alta"},
+                                                        {"FECHAMODIFICACION", "Fecha Modificacion"}}));
+    EXPECT_EQ(columnas(d.qFormasDistribucion), esperadas({{"CODIGO", "CODIGO"},
+                                                          {"NOMBRE", "NOMBRE"},
+                                                          {"FECHAALTA", "FECHAALTA"},
+                                                          {"USUARIOALTA", "USUARIOALTA"},
+                                                          {"FECHAMODIFICACION", "FECHAMODIFICACION"},
+                                                          {"USUARIOMODIFICACION", "USUARIOMODIFICACION"}}));
     // The contract types: eight titled columns, then the type's own under their names.
     const QStringList tipos = columnas(d.qTiposContratos);
-    const QStringList primeras =
-        esperadas({{"CODIGO", "Código"}, {"NOMBRE", "Nombre"}, {"CODIGOSERIE", "Cod Serie"},
-                   {"NOMBRESERIE", "Nombre Serie"}, {"USUARIOALTA", "Usuario Alta"}, {"FECHAALTA", "Fecha Alta"},
-                   {"USUARIOMODIFICACION", "Usuario Modificación"}, {"FECHAMODIFICACION", "Fecha Modificación"}});
+    const QStringList primeras = esperadas({{"CODIGO", "Código"},
+                                            {"NOMBRE", "Nombre"},
+                                            {"CODIGOSERIE", "Cod Serie"},
+                                            {"NOMBRESERIE", "Nombre Serie"},
+                                            {"USUARIOALTA", "Usuario Alta"},
+                                            {"FECHAALTA", "Fecha Alta"},
+                                            {"USUARIOMODIFICACION", "Usuario Modificación"},
+                                            {"FECHAMODIFICACION", "Fecha Modificación"}});
     ASSERT_GT(tipos.size(), primeras.size());
     EXPECT_EQ(tipos.mid(0, primeras.size()), primeras);
-    for (const QString &c : tipos.mid(primeras.size())) EXPECT_EQ(c.section('=', 0, 0), c.section('=', 1)) << c.toStdString();
+    for (const QString &c : tipos.mid(primeras.size()))
+        EXPECT_EQ(c.section('=', 0, 0), c.section('=', 1)) << c.toStdString();
 }
 
 // The delivery-note engine and the remittance procedures each run on the
@@ -412,8 +468,8 @@ TEST_F(ConjuntosServicios, AbrirLasTablasDeOtraEmpresaTomaSusDecimalesYSuTitulo)
     EXPECT_EQ(DecimalesPrecio, 3);
     EXPECT_EQ(comunes_->ContextoSesion().DecimalesPorcentaje, 2);
     EXPECT_EQ(titulo, TDatosComunes::TituloVentana(QString::fromUtf8("Servicios Técnicos Meseta"), NombreUsuario));
-    EXPECT_TRUE(titulo.startsWith(QString::fromUtf8("  Tarvo   Servicios Técnicos Meseta    Usuario: ") + NombreUsuario +
-                                  QString::fromUtf8("    Versión: ")));
+    EXPECT_TRUE(titulo.startsWith(QString::fromUtf8("  Tarvo   Servicios Técnicos Meseta    Usuario: ") +
+                                  NombreUsuario + QString::fromUtf8("    Versión: ")));
     EXPECT_TRUE(comunes_->qEmpresas.active());
     EXPECT_TRUE(comunes_->qUsuarios.active());
     EXPECT_EQ(comunes_->qEmpresas.fieldByName("IDEMPRESAS").asInteger(), 2);

@@ -28,9 +28,10 @@ class DatosComunesTest : public DatosComunesPrueba {
 protected:
     void SetUp() override {
         DatosComunesPrueba::SetUp();
-        ejecutar("INSERT INTO CONTRATOSTIPOS (IDCONTRATOSTIPOS, CODIGO, NOMBRE, IDSERIEALBARAN, EMPRESA, "
-                 "IDARTICULOPRINCIPAL, IDALMACENFICHA) VALUES (GEN_ID(GENIDCONTRATOSTIPOS, 1), 'MANT', "
-                 "'Mantenimiento', 1, 1, (SELECT MIN(IDARTICULOS) FROM ARTICULOS), 1)");
+        ejecutar(
+            "INSERT INTO CONTRATOSTIPOS (IDCONTRATOSTIPOS, CODIGO, NOMBRE, IDSERIEALBARAN, EMPRESA, "
+            "IDARTICULOPRINCIPAL, IDALMACENFICHA) VALUES (GEN_ID(GENIDCONTRATOSTIPOS, 1), 'MANT', "
+            "'Mantenimiento', 1, 1, (SELECT MIN(IDARTICULOS) FROM ARTICULOS), 1)");
         tipo_ = valor("SELECT IDCONTRATOSTIPOS FROM CONTRATOSTIPOS WHERE CODIGO = 'MANT'").toInt();
     }
 
@@ -47,8 +48,8 @@ protected:
         c.fieldByName("CODIGO").setValue(codigo);
         c.fieldByName("NOMBRE").setValue("Contrato " + codigo);
         for (const char *n : {"NOMBRE", "CODIGO", "RAZONSOCIAL", "NIF"}) {
-            const QString destino = QString::fromLatin1(n) == "NIF" ? "NIFCLIENTES"
-                                                                    : QString::fromLatin1(n) + "CLIENTE";
+            const QString destino =
+                QString::fromLatin1(n) == "NIF" ? "NIFCLIENTES" : QString::fromLatin1(n) + "CLIENTE";
             c.fieldByName(destino).setValue(
                 valor(QString("SELECT %1 FROM CLIENTES WHERE IDCLIENTES = %2").arg(n).arg(cliente)));
         }
@@ -73,12 +74,14 @@ TEST_F(DatosComunesTest, UnContratoNuevoTienePrimerPeriodoYDireccionDelCliente) 
                   .toDateTime()
                   .date(),
               hoy.addYears(1).addDays(-1));
-    EXPECT_EQ(valor(QString("SELECT USUARIOALTA FROM CONTRATOSCABECERA WHERE IDCONTRATOSCABECERA = %1").arg(id)).toInt(),
-              2);
+    EXPECT_EQ(
+        valor(QString("SELECT USUARIOALTA FROM CONTRATOSCABECERA WHERE IDCONTRATOSCABECERA = %1").arg(id)).toInt(), 2);
     EXPECT_FALSE(d.CopiandoPeriodoSN);
     // Customer 1 has ship-to addresses and a company name other than its name.
-    const QString dir = QString("FROM CONTRATOSENVIOS E JOIN CONTRATOSFICHA F ON F.IDCONTRATOSFICHA = "
-                                "E.IDCONTRATOSFICHA WHERE F.IDCONTRATOSCABECERA = %1").arg(id);
+    const QString dir = QString(
+                            "FROM CONTRATOSENVIOS E JOIN CONTRATOSFICHA F ON F.IDCONTRATOSFICHA = "
+                            "E.IDCONTRATOSFICHA WHERE F.IDCONTRATOSCABECERA = %1")
+                            .arg(id);
     EXPECT_EQ(contar("SELECT COUNT(*) " + dir), 1);
     EXPECT_EQ(valor("SELECT E.NOMBREDIRECCION " + dir).toString(), "HOTELES LAS ARENAS, S.A.");
     EXPECT_EQ(valor("SELECT E.PERSONACONTACTO " + dir).toString(), "Hotel Las Arenas");
@@ -92,8 +95,10 @@ TEST_F(DatosComunesTest, PrimeraDireccionSinDireccionDeEnvioTomaLaDelCliente) {
     ejecutar("DELETE FROM DIRECCIONESENVIO WHERE CLIENTE = 4");
     ejecutar("UPDATE CLIENTES SET RAZONSOCIAL = NOMBRE, TELEFONO1 = '900 000 001' WHERE IDCLIENTES = 4");
     const int id = nuevoContrato(4, "C002");
-    const QString dir = QString("FROM CONTRATOSENVIOS E JOIN CONTRATOSFICHA F ON F.IDCONTRATOSFICHA = "
-                                "E.IDCONTRATOSFICHA WHERE F.IDCONTRATOSCABECERA = %1").arg(id);
+    const QString dir = QString(
+                            "FROM CONTRATOSENVIOS E JOIN CONTRATOSFICHA F ON F.IDCONTRATOSFICHA = "
+                            "E.IDCONTRATOSFICHA WHERE F.IDCONTRATOSCABECERA = %1")
+                            .arg(id);
     EXPECT_EQ(valor("SELECT E.NOMBREDIRECCION " + dir).toString(), "Ayuntamiento de Burjassot");
     EXPECT_TRUE(valor("SELECT E.PERSONACONTACTO " + dir).isNull());
     EXPECT_EQ(valor("SELECT E.DIRECCIONNORMAL " + dir).toString(), "Pl. Emilio Castelar, 1");
@@ -109,11 +114,14 @@ TEST_F(DatosComunesTest, PrimeraDireccionConTextosDelClienteMasLargosTomaLoQueCa
     const QString direccion = QString(1024, QLatin1Char('D')), localidad = QString(128, QLatin1Char('L'));
     const QString provincia = QString(128, QLatin1Char('P'));
     ejecutar(QString("UPDATE CLIENTES SET NOMBRE = '%1', RAZONSOCIAL = '%2', DIRECCION = '%3', LOCALIDAD = '%4', "
-                     "PROVINCIA = '%5' WHERE IDCLIENTES = 4").arg(nombre, razon, direccion, localidad, provincia));
+                     "PROVINCIA = '%5' WHERE IDCLIENTES = 4")
+                 .arg(nombre, razon, direccion, localidad, provincia));
     const int id = nuevoContrato(4, "C003");
     EXPECT_TRUE(ui::DialogService::instance().record().isEmpty());
-    const QString dir = QString("FROM CONTRATOSENVIOS E JOIN CONTRATOSFICHA F ON F.IDCONTRATOSFICHA = "
-                                "E.IDCONTRATOSFICHA WHERE F.IDCONTRATOSCABECERA = %1").arg(id);
+    const QString dir = QString(
+                            "FROM CONTRATOSENVIOS E JOIN CONTRATOSFICHA F ON F.IDCONTRATOSFICHA = "
+                            "E.IDCONTRATOSFICHA WHERE F.IDCONTRATOSCABECERA = %1")
+                            .arg(id);
     ASSERT_EQ(contar("SELECT COUNT(*) " + dir), 1);
     EXPECT_EQ(valor("SELECT E.NOMBREDIRECCION " + dir).toString(), razon);
     EXPECT_EQ(valor("SELECT E.PERSONACONTACTO " + dir).toString(), nombre.left(50));
@@ -130,18 +138,23 @@ TEST_F(DatosComunesTest, PeriodoNuevoDesdeElUltimoCopiaLineasYDirecciones) {
         valor(QString("SELECT IDCONTRATOSFICHA FROM CONTRATOSFICHA WHERE IDCONTRATOSCABECERA = %1").arg(id)).toInt();
     ejecutar(QString("UPDATE CONTRATOSFICHA SET ANIO = 2020, TIPOVENCIMIENTOS = 102, FECHAINICIO = '2020-03-01', "
                      "FECHAFIN = '2022-02-28', IDALMACENFICHA = 2, TOTALALBARAN = 150, REFERENCIAALBARAN = 'REF' "
-                     "WHERE IDCONTRATOSFICHA = %1").arg(periodo));
+                     "WHERE IDCONTRATOSFICHA = %1")
+                 .arg(periodo));
     ejecutar(QString("INSERT INTO CONTRATOSLINEASALBARAN (IDCONTRATOSLINEASALBARAN, IDCONTRATOSFICHA, IDARTICULO, "
                      "NOMBREARTICULO, NUMEROLINEA, CANTIDAD, PRECIO, IMPORTELINEA, ANIO) VALUES "
                      "(GEN_ID(GENIDCONTRATOSLINEASALBARAN, 1), %1, (SELECT MIN(IDARTICULOS) FROM ARTICULOS), "
-                     "'Revisión', 1, 2, 50, 100, 2020)").arg(periodo));
+                     "'Revisión', 1, 2, 50, 100, 2020)")
+                 .arg(periodo));
     ejecutar(QString("INSERT INTO CONTRATOSLINEASALBARAN (IDCONTRATOSLINEASALBARAN, IDCONTRATOSFICHA, IDARTICULO, "
                      "NOMBREARTICULO, NUMEROLINEA, CANTIDAD, PRECIO, IMPORTELINEA, ANIO) VALUES "
                      "(GEN_ID(GENIDCONTRATOSLINEASALBARAN, 1), %1, (SELECT MIN(IDARTICULOS) FROM ARTICULOS), "
-                     "'Materiales', 2, 1, 50, 50, 2020)").arg(periodo));
-    ejecutar(QString("UPDATE CONTRATOSENVIOS SET FECHAINICIOVACACIONES = '2020-02-29', FECHAFINVACACIONES = "
-                     "'2020-03-15', APLICARVACACIONESSN = 1, IDRUTA = 1, IDZONA = 1, OBSERVACIONESETIQUETA = 'Etiqueta', "
-                     "ENVIARSN = 0 WHERE IDCONTRATOSFICHA = %1").arg(periodo));
+                     "'Materiales', 2, 1, 50, 50, 2020)")
+                 .arg(periodo));
+    ejecutar(
+        QString("UPDATE CONTRATOSENVIOS SET FECHAINICIOVACACIONES = '2020-02-29', FECHAFINVACACIONES = "
+                "'2020-03-15', APLICARVACACIONESSN = 1, IDRUTA = 1, IDZONA = 1, OBSERVACIONESETIQUETA = 'Etiqueta', "
+                "ENVIARSN = 0 WHERE IDCONTRATOSFICHA = %1")
+            .arg(periodo));
     d.ReabrirContratos();
     d.tContratosFicha.append();
     EXPECT_TRUE(d.CopiandoPeriodoSN);
@@ -159,9 +172,13 @@ TEST_F(DatosComunesTest, PeriodoNuevoDesdeElUltimoCopiaLineasYDirecciones) {
     const int nuevo = f.fieldByName("IDCONTRATOSFICHA").asInteger();
     EXPECT_EQ(contar(QString("SELECT COUNT(*) FROM CONTRATOSLINEASALBARAN WHERE IDCONTRATOSFICHA = %1").arg(nuevo)), 2);
     EXPECT_EQ(valor(QString("SELECT NOMBREARTICULO FROM CONTRATOSLINEASALBARAN WHERE IDCONTRATOSFICHA = %1 AND "
-                            "NUMEROLINEA = 2").arg(nuevo)).toString(), "Materiales");
+                            "NUMEROLINEA = 2")
+                        .arg(nuevo))
+                  .toString(),
+              "Materiales");
     EXPECT_EQ(contar(QString("SELECT COUNT(*) FROM CONTRATOSLINEASALBARAN WHERE IDCONTRATOSFICHA = %1 AND ANIO = 2022")
-                         .arg(nuevo)), 2);
+                         .arg(nuevo)),
+              2);
     const QString e = QString(" FROM CONTRATOSENVIOS WHERE IDCONTRATOSFICHA = %1").arg(nuevo);
     EXPECT_EQ(contar("SELECT COUNT(*)" + e), 1);
     EXPECT_EQ(valor("SELECT FECHAINICIOVACACIONES" + e).toDateTime().date(), QDate(2021, 2, 28));
@@ -189,7 +206,8 @@ TEST_F(DatosComunesTest, PeriodoNuevoDesdeElUltimoCopiaLineasYDirecciones) {
     d.tLineasAlbaran.remove();
     d.tEnvios.first();
     d.tEnvios.remove();
-    EXPECT_EQ(contar(QString("SELECT COUNT(*) FROM CONTRATOSLINEASALBARAN WHERE IDCONTRATOSFICHA = %1").arg(periodo)), 2);
+    EXPECT_EQ(contar(QString("SELECT COUNT(*) FROM CONTRATOSLINEASALBARAN WHERE IDCONTRATOSFICHA = %1").arg(periodo)),
+              2);
     EXPECT_EQ(contar(QString("SELECT COUNT(*) FROM CONTRATOSENVIOS WHERE IDCONTRATOSFICHA = %1").arg(periodo)), 1);
     EXPECT_EQ(contar(QString("SELECT COUNT(*) FROM CONTRATOSLINEASALBARAN WHERE IDCONTRATOSFICHA = %1").arg(nuevo)), 1);
     EXPECT_EQ(contar("SELECT COUNT(*)" + e), 0);
@@ -211,10 +229,11 @@ TEST_F(DatosComunesTest, AbrirUnContratoSeSituaEnElPeriodoDelAnioActualOElUltimo
     const int actual = QDate::currentDate().year();
     ejecutar(QString("UPDATE CONTRATOSFICHA SET ANIO = %1 WHERE IDCONTRATOSCABECERA = %2").arg(actual).arg(id));
     for (int anio : {actual - 2, actual + 1})
-        ejecutar(QString("INSERT INTO CONTRATOSFICHA (IDCONTRATOSCABECERA, IDCONTRATOSFICHA, ANIO, FECHAINICIO, "
-                         "FECHAFIN, IDSERIE) VALUES (%1, GEN_ID(GENIDCONTRATOSFICHA, 1), %2, '%2-01-01', '%2-12-31', 1)")
-                     .arg(id)
-                     .arg(anio));
+        ejecutar(
+            QString("INSERT INTO CONTRATOSFICHA (IDCONTRATOSCABECERA, IDCONTRATOSFICHA, ANIO, FECHAINICIO, "
+                    "FECHAFIN, IDSERIE) VALUES (%1, GEN_ID(GENIDCONTRATOSFICHA, 1), %2, '%2-01-01', '%2-12-31', 1)")
+                .arg(id)
+                .arg(anio));
     d.CargarContratosCabecera();
     ASSERT_TRUE(d.RxContratosCabecera.locate("IDCONTRATOSCABECERA", id));
     d.ReabrirContratos();
@@ -304,8 +323,11 @@ TEST_F(DatosComunesTest, GuardasDeLosVencimientos) {
     EXPECT_THROW(v.append(), ui::SilentAbort);
     d.tContratosFicha.edit();
     const int periodo = d.tContratosFicha.fieldByName("IDCONTRATOSFICHA").asInteger();
-    const QString cuenta = QString("SELECT COUNT(*) FROM CONTRATOSVENCIMIENTOS WHERE IDCONTRATOSFICHA = %1").arg(periodo);
-    struct Caso { QVariant fecha, importe; };
+    const QString cuenta =
+        QString("SELECT COUNT(*) FROM CONTRATOSVENCIMIENTOS WHERE IDCONTRATOSFICHA = %1").arg(periodo);
+    struct Caso {
+        QVariant fecha, importe;
+    };
     for (const Caso &c : {Caso{QDateTime(QDate(2026, 5, 1), QTime(10, 30)), 0.0}, Caso{QVariant(), 25.0}}) {
         v.append();
         v.fieldByName("FECHAVENCIMIENTO").setValue(c.fecha);
@@ -319,9 +341,10 @@ TEST_F(DatosComunesTest, GuardasDeLosVencimientos) {
     v.fieldByName("IMPORTE").setValue(25.0);
     v.post();
     EXPECT_EQ(contar(cuenta), 1);
-    EXPECT_EQ(valor(QString("SELECT FECHAVENCIMIENTO FROM CONTRATOSVENCIMIENTOS WHERE IDCONTRATOSFICHA = %1").arg(periodo))
-                  .toDateTime(),
-              F(1, 5, 2026));
+    EXPECT_EQ(
+        valor(QString("SELECT FECHAVENCIMIENTO FROM CONTRATOSVENCIMIENTOS WHERE IDCONTRATOSFICHA = %1").arg(periodo))
+            .toDateTime(),
+        F(1, 5, 2026));
     EXPECT_EQ(v.fieldByName("MesVencimiento").asString(), "Mayo");
 
     ejecutar(QString("UPDATE CONTRATOSVENCIMIENTOS SET FACTURADO = 1 WHERE IDCONTRATOSFICHA = %1").arg(periodo));
@@ -338,14 +361,16 @@ TEST_F(DatosComunesTest, GuardasDeLosVencimientos) {
     const auto &r = ui::DialogService::instance().record();
     ASSERT_EQ(r.size(), 2);
     EXPECT_EQ(r[0].title, "Esta Facturado");
-    EXPECT_EQ(r[0].text, "No se puede modificar un vencimiento que esta facturado, si desea modificarlo debe de "
-                         "desfacturarlo primero");
-    EXPECT_EQ(r[1].text, "No se puede borrar un vencimiento que esta facturado, si desea borrarlo debe de "
-                         "desfacturarlo primero");
+    EXPECT_EQ(r[0].text,
+              "No se puede modificar un vencimiento que esta facturado, si desea modificarlo debe de "
+              "desfacturarlo primero");
+    EXPECT_EQ(r[1].text,
+              "No se puede borrar un vencimiento que esta facturado, si desea borrarlo debe de "
+              "desfacturarlo primero");
     EXPECT_EQ(contar(cuenta), 1);
-    EXPECT_DOUBLE_EQ(valor(QString("SELECT IMPORTE FROM CONTRATOSVENCIMIENTOS WHERE IDCONTRATOSFICHA = %1").arg(periodo))
-                         .toDouble(),
-                     25);
+    EXPECT_DOUBLE_EQ(
+        valor(QString("SELECT IMPORTE FROM CONTRATOSVENCIMIENTOS WHERE IDCONTRATOSFICHA = %1").arg(periodo)).toDouble(),
+        25);
 }
 
 TEST_F(DatosComunesTest, SumarImporteSoloAlUltimoVencimientoSinFacturar) {
@@ -355,15 +380,19 @@ TEST_F(DatosComunesTest, SumarImporteSoloAlUltimoVencimientoSinFacturar) {
         valor(QString("SELECT IDCONTRATOSFICHA FROM CONTRATOSFICHA WHERE IDCONTRATOSCABECERA = %1").arg(id)).toInt();
     // The latest is billed but its note was deleted: no note, yet billed.
     for (auto [fecha, facturado] : {std::pair{"2026-01-01", 0}, std::pair{"2026-02-01", 0}, std::pair{"2026-03-01", 1}})
-        ejecutar(QString("INSERT INTO CONTRATOSVENCIMIENTOS (IDCONTRATOSVENCIMIENTOS, IDCONTRATOSFICHA, IMPORTE, "
-                         "FECHAVENCIMIENTO, FACTURADO) VALUES (GEN_ID(GENIDCONTRATOSVENCIMIENTOS, 1), %1, 10, '%2', %3)")
-                     .arg(periodo)
-                     .arg(fecha)
-                     .arg(facturado));
+        ejecutar(
+            QString("INSERT INTO CONTRATOSVENCIMIENTOS (IDCONTRATOSVENCIMIENTOS, IDCONTRATOSFICHA, IMPORTE, "
+                    "FECHAVENCIMIENTO, FACTURADO) VALUES (GEN_ID(GENIDCONTRATOSVENCIMIENTOS, 1), %1, 10, '%2', %3)")
+                .arg(periodo)
+                .arg(fecha)
+                .arg(facturado));
     EXPECT_TRUE(d.SumarImporteUltimoVencimiento(periodo, 0.5));
     auto importe = [&](const char *fecha) {
         return valor(QString("SELECT IMPORTE FROM CONTRATOSVENCIMIENTOS WHERE IDCONTRATOSFICHA = %1 AND "
-                             "FECHAVENCIMIENTO = '%2'").arg(periodo).arg(fecha)).toDouble();
+                             "FECHAVENCIMIENTO = '%2'")
+                         .arg(periodo)
+                         .arg(fecha))
+            .toDouble();
     };
     EXPECT_DOUBLE_EQ(importe("2026-03-01"), 10);
     EXPECT_DOUBLE_EQ(importe("2026-02-01"), 10.5);
@@ -383,7 +412,8 @@ TEST_F(DatosComunesTest, BorrarMarcaElContratoYLoQuitaDeLasListas) {
     d.ReabrirContratos();
     d.RxContratosCabecera.remove();
     EXPECT_EQ(d.RxContratosCabecera.recordCount(), filas - 1);
-    EXPECT_EQ(valor(QString("SELECT BORRADO FROM CONTRATOSCABECERA WHERE IDCONTRATOSCABECERA = %1").arg(id)).toInt(), 1);
+    EXPECT_EQ(valor(QString("SELECT BORRADO FROM CONTRATOSCABECERA WHERE IDCONTRATOSCABECERA = %1").arg(id)).toInt(),
+              1);
     d.ReabrirListaContratos();
     EXPECT_FALSE(d.qContratosCabecera.locate("IDCONTRATOSCABECERA", id));
     d.CargarContratosCabecera();
@@ -411,27 +441,32 @@ TEST_F(DatosComunesTest, BorradoQueNoSePuedeGrabarAvisaYConservaLaFila) {
     for (const auto &r : ui::DialogService::instance().record())
         if (r.title == "Error al Borrar") {
             aviso = true;
-            EXPECT_EQ(r.text, "Se produjo un error al marcar el contrato como borrado vuelva a entrar en Contratos y "
-                              "compruebe su estado");
+            EXPECT_EQ(r.text,
+                      "Se produjo un error al marcar el contrato como borrado vuelva a entrar en Contratos y "
+                      "compruebe su estado");
         }
     EXPECT_TRUE(aviso);
     EXPECT_EQ(d.RxContratosCabecera.recordCount(), filas);
     EXPECT_EQ(d.RxContratosCabecera.fieldByName("IDCONTRATOSCABECERA").asInteger(), id);
-    EXPECT_EQ(valor(QString("SELECT BORRADO FROM CONTRATOSCABECERA WHERE IDCONTRATOSCABECERA = %1").arg(id)).toInt(), 0);
+    EXPECT_EQ(valor(QString("SELECT BORRADO FROM CONTRATOSCABECERA WHERE IDCONTRATOSCABECERA = %1").arg(id)).toInt(),
+              0);
 }
 
 TEST_F(DatosComunesTest, LasListasSonDeLaEmpresaActivaYSinBorrados) {
     TDatosComunes &d = *comunes_;
     const int propio = nuevoContrato(2, "C014");
     const int borrado = nuevoContrato(3, "C015");
-    ejecutar(QString("UPDATE CONTRATOSCABECERA SET BORRADO = 1, CANCELADO = 1 WHERE IDCONTRATOSCABECERA = %1").arg(borrado));
+    ejecutar(
+        QString("UPDATE CONTRATOSCABECERA SET BORRADO = 1, CANCELADO = 1 WHERE IDCONTRATOSCABECERA = %1").arg(borrado));
     // A contract of the other company, made by SQL.
-    ejecutar("INSERT INTO CONTRATOSTIPOS (IDCONTRATOSTIPOS, CODIGO, NOMBRE, IDSERIEALBARAN, EMPRESA, "
-             "IDARTICULOPRINCIPAL, IDALMACENFICHA) VALUES (GEN_ID(GENIDCONTRATOSTIPOS, 1), 'OTRA', 'Otra', 1, 2, "
-             "(SELECT MIN(IDARTICULOS) FROM ARTICULOS), 1)");
-    ejecutar("INSERT INTO CONTRATOSCABECERA (IDCONTRATOSCABECERA, IDCONTRATOSTIPOS, IDCLIENTE, CODIGO, NOMBRE, "
-             "CANCELADO) VALUES (GEN_ID(GENIDCONTRATOSCABECERA, 1), (SELECT IDCONTRATOSTIPOS FROM CONTRATOSTIPOS "
-             "WHERE CODIGO = 'OTRA'), 8, 'X1', 'Otra empresa', 1)");
+    ejecutar(
+        "INSERT INTO CONTRATOSTIPOS (IDCONTRATOSTIPOS, CODIGO, NOMBRE, IDSERIEALBARAN, EMPRESA, "
+        "IDARTICULOPRINCIPAL, IDALMACENFICHA) VALUES (GEN_ID(GENIDCONTRATOSTIPOS, 1), 'OTRA', 'Otra', 1, 2, "
+        "(SELECT MIN(IDARTICULOS) FROM ARTICULOS), 1)");
+    ejecutar(
+        "INSERT INTO CONTRATOSCABECERA (IDCONTRATOSCABECERA, IDCONTRATOSTIPOS, IDCLIENTE, CODIGO, NOMBRE, "
+        "CANCELADO) VALUES (GEN_ID(GENIDCONTRATOSCABECERA, 1), (SELECT IDCONTRATOSTIPOS FROM CONTRATOSTIPOS "
+        "WHERE CODIGO = 'OTRA'), 8, 'X1', 'Otra empresa', 1)");
     const int otra = valor("SELECT IDCONTRATOSCABECERA FROM CONTRATOSCABECERA WHERE CODIGO = 'X1'").toInt();
     ejecutar(QString("INSERT INTO CONTRATOSFICHA (IDCONTRATOSCABECERA, IDCONTRATOSFICHA, ANIO, FECHAINICIO, FECHAFIN, "
                      "IDSERIE) VALUES (%1, GEN_ID(GENIDCONTRATOSFICHA, 1), 2020, '2020-01-01', '2020-12-31', 1)")
@@ -440,12 +475,14 @@ TEST_F(DatosComunesTest, LasListasSonDeLaEmpresaActivaYSinBorrados) {
     for (int c : {borrado, otra}) {
         ejecutar(QString("INSERT INTO CONTRATOSFICHA (IDCONTRATOSCABECERA, IDCONTRATOSFICHA, ANIO, FECHAINICIO, "
                          "FECHAFIN, IDSERIE, CANCELACION_EN_PERIODO) VALUES (%1, GEN_ID(GENIDCONTRATOSFICHA, 1), 2010, "
-                         "'2010-01-01', '2010-12-31', 1, 1)").arg(c));
+                         "'2010-01-01', '2010-12-31', 1, 1)")
+                     .arg(c));
     }
     ejecutar(QString("UPDATE CONTRATOSCABECERA SET CANCELADO = 1 WHERE IDCONTRATOSCABECERA = %1").arg(propio));
     ejecutar(QString("INSERT INTO CONTRATOSFICHA (IDCONTRATOSCABECERA, IDCONTRATOSFICHA, ANIO, FECHAINICIO, FECHAFIN, "
                      "IDSERIE, CANCELACION_EN_PERIODO) VALUES (%1, GEN_ID(GENIDCONTRATOSFICHA, 1), 2010, '2010-01-01', "
-                     "'2010-12-31', 1, 1)").arg(propio));
+                     "'2010-12-31', 1, 1)")
+                 .arg(propio));
 
     auto ids = [](db::DataSet &ds) {
         QList<int> r;
@@ -460,8 +497,8 @@ TEST_F(DatosComunesTest, LasListasSonDeLaEmpresaActivaYSinBorrados) {
     d.ReabrirListaContratosAnios();
     d.ReabrirIncongruenciasCancelacion();
     d.CargarContratosCabecera();
-    for (db::DataSet *ds : std::initializer_list<db::DataSet *>{&d.qContratosCabecera, &d.qContratosAnios,
-                                                                &d.RxContratosCabecera}) {
+    for (db::DataSet *ds :
+         std::initializer_list<db::DataSet *>{&d.qContratosCabecera, &d.qContratosAnios, &d.RxContratosCabecera}) {
         const QList<int> l = ids(*ds);
         EXPECT_TRUE(l.contains(propio)) << ds->name().toStdString();
         EXPECT_FALSE(l.contains(borrado)) << ds->name().toStdString();
@@ -487,7 +524,9 @@ TEST_F(DatosComunesTest, TextosDeUsuariosYFiltroIPCSobreLaTablaEnMemoria) {
         m.fieldByName("OPCIONPENDIENTEIPC").setValue(opcion);
         m.post();
     }
-    struct Caso { int filtro, filas; };
+    struct Caso {
+        int filtro, filas;
+    };
     for (const Caso &c : {Caso{-1, 4}, Caso{0, 1}, Caso{1, 2}, Caso{2, 1}}) {
         d.FiltroOpcionPendienteIPC = c.filtro;
         m.setFiltered(false);
@@ -505,19 +544,41 @@ TEST_F(DatosComunesTest, TablasCodificadasGrabanConSusValoresIniciales) {
         std::vector<std::pair<const char *, QVariant>> datos;
     };
     const std::vector<Caso> casos = {
-        {&d.tTiposContratos, "CONTRATOSTIPOS", "IDCONTRATOSTIPOS", "TIPOVENCIMIENTOS", 12,
-         {{"CODIGO", "T2"}, {"NOMBRE", "Tipo 2"}, {"IDSERIEALBARAN", 1}, {"IDARTICULOPRINCIPAL", 1},
+        {&d.tTiposContratos,
+         "CONTRATOSTIPOS",
+         "IDCONTRATOSTIPOS",
+         "TIPOVENCIMIENTOS",
+         12,
+         {{"CODIGO", "T2"},
+          {"NOMBRE", "Tipo 2"},
+          {"IDSERIEALBARAN", 1},
+          {"IDARTICULOPRINCIPAL", 1},
           {"IDALMACENFICHA", 1}}},
-        {&d.tFormasDistribucion, "CONTRATOSFORMADISTRIBUCION", "IDCONTRATOSFORMADISTRIBUCION", "EMPRESA", 1,
+        {&d.tFormasDistribucion,
+         "CONTRATOSFORMADISTRIBUCION",
+         "IDCONTRATOSFORMADISTRIBUCION",
+         "EMPRESA",
+         1,
          {{"CODIGO", "CORREO"}, {"NOMBRE", "Correo"}}},
-        {&d.tLineasProducto, "CONTRATOSLINEAPRODUCTO", "IDCONTRATOSLINEAPRODUCTO", "EMPRESA", 1,
+        {&d.tLineasProducto,
+         "CONTRATOSLINEAPRODUCTO",
+         "IDCONTRATOSLINEAPRODUCTO",
+         "EMPRESA",
+         1,
          {{"CODIGO", "LP1"}, {"NOMBRE", "Línea 1"}}},
-        {&d.tCEstadistica1, "CONTRATOS_CESTADISTICA1", "IDCESTADISTICA1", "EMPRESA", 1,
+        {&d.tCEstadistica1,
+         "CONTRATOS_CESTADISTICA1",
+         "IDCESTADISTICA1",
+         "EMPRESA",
+         1,
          {{"CODIGO", "E1"}, {"NOMBRE", "Categoría 1"}}},
-        {&d.tFormularios, "FORMULARIOS", "IDFORMULARIOS", "EMPRESA", 1,
-         {{"NOMBRE", "Factura"}, {"TIPOFORMULARIO", 1}}},
+        {&d.tFormularios, "FORMULARIOS", "IDFORMULARIOS", "EMPRESA", 1, {{"NOMBRE", "Factura"}, {"TIPOFORMULARIO", 1}}},
         {&d.tListados, "LISTADOS", "IDLISTADOS", "GRUPOEMPRESAS", 1, {{"NOMBRE", "Lista"}, {"TIPOLISTADO", 6000}}},
-        {&d.tFiltrosBusquedas, "FILTROSBUSQUEDAS", "IDFILTROSBUSQUEDAS", "PRIVADO", 0,
+        {&d.tFiltrosBusquedas,
+         "FILTROSBUSQUEDAS",
+         "IDFILTROSBUSQUEDAS",
+         "PRIVADO",
+         0,
          {{"NOMBREFILTRO", "Mis contratos"}, {"NOMBREQUERY", "qContratosCabecera"}, {"FILTRODEFECTO", 0}}},
     };
     // Saved filters ask before committing: once for the new one, once for its change.
@@ -534,17 +595,19 @@ TEST_F(DatosComunesTest, TablasCodificadasGrabanConSusValoresIniciales) {
         EXPECT_EQ(valor(QString("SELECT %1 FROM %2 WHERE %3 = %4").arg(c.control, c.relacion, c.clave).arg(id)).toInt(),
                   c.esperado.toInt());
         if (c.tabla->findField("USUARIOALTA")) {
-            EXPECT_EQ(valor(QString("SELECT USUARIOALTA FROM %1 WHERE %2 = %3").arg(c.relacion, c.clave).arg(id)).toInt(),
-                      UsuarioActivo);
+            EXPECT_EQ(
+                valor(QString("SELECT USUARIOALTA FROM %1 WHERE %2 = %3").arg(c.relacion, c.clave).arg(id)).toInt(),
+                UsuarioActivo);
         }
         // A change is stamped with the working user.
         if (c.tabla->findField("USUARIOMODIFICACION")) {
             c.tabla->edit();
             c.tabla->fieldByName(c.datos.front().first).setValue("Z9");
             c.tabla->post();
-            EXPECT_EQ(valor(QString("SELECT USUARIOMODIFICACION FROM %1 WHERE %2 = %3").arg(c.relacion, c.clave).arg(id))
-                          .toInt(),
-                      UsuarioActivo);
+            EXPECT_EQ(
+                valor(QString("SELECT USUARIOMODIFICACION FROM %1 WHERE %2 = %3").arg(c.relacion, c.clave).arg(id))
+                    .toInt(),
+                UsuarioActivo);
         }
     }
     d.tListados.close();
@@ -677,7 +740,8 @@ TEST_F(DatosComunesTest, LasDireccionesYVencimientosDeUnPeriodoNoRecorrenLaTabla
         QString plan;
         for (const QVariantMap &f : filas("SELECT MON$SQL_TEXT AS TEXTO, MON$EXPLAINED_PLAN AS PLANEXPLICADO "
                                           "FROM MON$STATEMENTS WHERE MON$ATTACHMENT_ID <> CURRENT_CONNECTION"))
-            if (f.value("TEXTO").toString().contains(QLatin1String(c.texto))) plan = f.value("PLANEXPLICADO").toString();
+            if (f.value("TEXTO").toString().contains(QLatin1String(c.texto)))
+                plan = f.value("PLANEXPLICADO").toString();
         ASSERT_FALSE(plan.isEmpty()) << c.nombre;
         // The explained plan says "Full Scan" for a table read whole and for an
         // index walked whole (an order served by an index of another column).

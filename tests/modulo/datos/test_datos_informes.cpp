@@ -45,8 +45,9 @@ protected:
         t.start();
         {
             fb::Statement s(&db(), &t);
-            s.prepare("INSERT INTO LISTADOS (IDLISTADOS, NOMBRE, TIPOLISTADO, LISTADO, GRUPOEMPRESAS, PRIVADO, GENERADOR) "
-                      "VALUES (:ID, :NOMBRE, :TIPO, :BLOB, 1, 0, :GEN)");
+            s.prepare(
+                "INSERT INTO LISTADOS (IDLISTADOS, NOMBRE, TIPOLISTADO, LISTADO, GRUPOEMPRESAS, PRIVADO, GENERADOR) "
+                "VALUES (:ID, :NOMBRE, :TIPO, :BLOB, 1, 0, :GEN)");
             s.setParam("ID", id);
             s.setParam("NOMBRE", nombre);
             s.setParam("TIPO", tipo);
@@ -182,7 +183,8 @@ TEST_F(DatosInformesPrueba, FormularioPreguntaAntesDeGrabarElPeriodoQueSeEdita) 
     ASSERT_TRUE(PrepararDisenadorFormulario(d, *informes_, 6000));
     d.tContratosFicha.first();
     const int periodo = d.tContratosFicha.fieldByName("IDCONTRATOSFICHA").asInteger();
-    const QString guardado = QStringLiteral("SELECT OBSERVACIONES FROM CONTRATOSFICHA WHERE IDCONTRATOSFICHA = %1").arg(periodo);
+    const QString guardado =
+        QStringLiteral("SELECT OBSERVACIONES FROM CONTRATOSFICHA WHERE IDCONTRATOSFICHA = %1").arg(periodo);
     const QString antes = valor(guardado).toString();
     const QByteArray plantilla = rpt::saveReport(PlantillaDemoFormulario());
     TqvRxMemoryData fila;
@@ -281,38 +283,50 @@ TEST_F(DatosInformesPrueba, CadaPasoQueFallaDiceCualYPorQue) {
         const char *motivo;  // what the engine said, after it
     };
     const QList<Caso> casos = {
-        {"la vista previa no se abre", [&] {
+        {"la vista previa no se abre",
+         [&] {
              auto antes = rpt::setPreviewHook([](rpt::PreviewWindow &w) {
                  w.close();
                  throw rpt::Error(QStringLiteral("La ventana de la vista previa no se puede abrir."));
              });
              EXPECT_THROW(i.PrevisualizarFormulario(formulario), ui::SilentAbort);
              rpt::setPreviewHook(antes);
-         }, "Error al previsualizar el Formulario ... ", "La ventana de la vista previa no se puede abrir."},
-        {"la copia de las páginas no se puede borrar", [&] {
+         },
+         "Error al previsualizar el Formulario ... ", "La ventana de la vista previa no se puede abrir."},
+        {"la copia de las páginas no se puede borrar",
+         [&] {
              QFile::remove(RutaFotocopiaTemporal());
              ASSERT_TRUE(QDir().mkpath(RutaFotocopiaTemporal() + "/ocupada"));
              EXPECT_THROW(i.PrevisualizarFormulario(formulario), ui::SilentAbort);
              QDir(RutaFotocopiaTemporal()).removeRecursively();
-         }, "Error en la carga del formulario ...", "No se puede borrar"},
-        {"el diseñador guarda un listado que no se podría abrir", [&] {
+         },
+         "Error en la carga del formulario ...", "No se puede borrar"},
+        {"el diseñador guarda un listado que no se podría abrir",
+         [&] {
              auto antes = rpt::setDesignerHook(demasiadosGrupos);
              EXPECT_THROW(i.EditarListado(campo(), false, false), ui::SilentAbort);
              rpt::setDesignerHook(antes);
-         }, "Error al editar el Listado ... ", "La plantilla tiene demasiados grupos."},
-        {"el diseñador guarda un formulario que no se podría abrir", [&] {
+         },
+         "Error al editar el Listado ... ", "La plantilla tiene demasiados grupos."},
+        {"el diseñador guarda un formulario que no se podría abrir",
+         [&] {
              auto antes = rpt::setDesignerHook(demasiadosGrupos);
              i.EditarFormulario(formulario, false, false);
              rpt::setDesignerHook(antes);
-         }, "Error al editar el Formulario ... ", "La plantilla tiene demasiados grupos."},
-        {"el fichero importado está dañado", [&] {
+         },
+         "Error al editar el Formulario ... ", "La plantilla tiene demasiados grupos."},
+        {"el fichero importado está dañado",
+         [&] {
              ui::DialogService::instance().setScript({ui::ScriptedAnswer::typed(ilegible)});
              EXPECT_THROW(i.ImportarListado(campo(), 6000), ui::SilentAbort);
-         }, "Error en la carga del listado ...", "La plantilla está dañada"},
-        {"el formulario exportado no se puede escribir", [&] {
+         },
+         "Error en la carga del listado ...", "La plantilla está dañada"},
+        {"el formulario exportado no se puede escribir",
+         [&] {
              ui::DialogService::instance().setScript({ui::ScriptedAnswer::typed(home() + "/no/hay/carpeta.QR2")});
              i.ExportarFormulario(formulario, 6000);
-         }, "Error en la carga del formulario ...", "No se puede grabar la plantilla"},
+         },
+         "Error en la carga del formulario ...", "No se puede grabar la plantilla"},
     };
     for (const Caso &c : casos) {
         SCOPED_TRACE(c.nombre);

@@ -19,7 +19,9 @@ namespace {
 class DemoContratosTest : public DatosComunesPrueba {};
 
 TEST(VencimientosPorPeriodo, PorCodigo) {
-    struct Caso { int codigo, esperado; };
+    struct Caso {
+        int codigo, esperado;
+    };
     for (const Caso &c : {Caso{12, 12}, Caso{4, 4}, Caso{1, 1}, Caso{6, 6}, Caso{102, 1}, Caso{105, 1}, Caso{0, 1}})
         EXPECT_EQ(VencimientosPorPeriodo(c.codigo), c.esperado) << c.codigo;
 }
@@ -28,7 +30,8 @@ TEST_F(DemoContratosTest, ContratosDeVariosTiposYPeriodicidadesSegunLasReglas) {
     const int hechos = CrearContratosDemo(*comunes_);
     EXPECT_GE(hechos, 8);
     EXPECT_EQ(contar("SELECT COUNT(*) FROM CONTRATOSCABECERA C JOIN CONTRATOSTIPOS T ON T.IDCONTRATOSTIPOS = "
-                     "C.IDCONTRATOSTIPOS WHERE T.EMPRESA = 1 AND C.BORRADO = 0"), hechos);
+                     "C.IDCONTRATOSTIPOS WHERE T.EMPRESA = 1 AND C.BORRADO = 0"),
+              hechos);
     EXPECT_GE(contar("SELECT COUNT(DISTINCT IDCONTRATOSTIPOS) FROM CONTRATOSCABECERA"), 3);
     EXPECT_EQ(contar("SELECT COUNT(*) FROM CONTRATOSCABECERA WHERE USUARIOALTA <> 2"), 0);
     for (int codigo : {12, 4, 1})
@@ -39,8 +42,9 @@ TEST_F(DemoContratosTest, ContratosDeVariosTiposYPeriodicidadesSegunLasReglas) {
     fb::Transaction t(&db());
     t.start();
     fb::Statement s(&db(), &t);
-    s.prepare("SELECT F.IDCONTRATOSFICHA, F.TIPOVENCIMIENTOS, F.TOTALALBARAN, F.FECHAINICIO, F.FECHAFIN, F.ANIO, "
-              "C.CODIGO FROM CONTRATOSFICHA F JOIN CONTRATOSCABECERA C ON C.IDCONTRATOSCABECERA = F.IDCONTRATOSCABECERA");
+    s.prepare(
+        "SELECT F.IDCONTRATOSFICHA, F.TIPOVENCIMIENTOS, F.TOTALALBARAN, F.FECHAINICIO, F.FECHAFIN, F.ANIO, "
+        "C.CODIGO FROM CONTRATOSFICHA F JOIN CONTRATOSCABECERA C ON C.IDCONTRATOSCABECERA = F.IDCONTRATOSCABECERA");
     s.open();
     int periodos = 0;
     while (s.fetch()) {
@@ -79,29 +83,37 @@ TEST_F(DemoContratosTest, ContratosDeVariosTiposYPeriodicidadesSegunLasReglas) {
     t.commit();
     EXPECT_EQ(periodos, hechos);
     EXPECT_GT(contar("SELECT COUNT(*) FROM (SELECT IDCONTRATOSFICHA FROM CONTRATOSENVIOS GROUP BY IDCONTRATOSFICHA "
-                     "HAVING COUNT(*) > 1)"), 0);
+                     "HAVING COUNT(*) > 1)"),
+              0);
 
     // Each billed due date has its delivery note in the host tables, with its
     // lines and the totals the host computed from them.
-    struct Facturado { const char *codigo; int lineas; };
+    struct Facturado {
+        const char *codigo;
+        int lineas;
+    };
     for (const Facturado &f : {Facturado{"DEMO-001", 1}, Facturado{"DEMO-003", 2}, Facturado{"DEMO-005", 2}}) {
         SCOPED_TRACE(f.codigo);
-        const QString primero = QString(" FROM CONTRATOSVENCIMIENTOS V JOIN CONTRATOSFICHA F ON F.IDCONTRATOSFICHA = "
-                                        "V.IDCONTRATOSFICHA JOIN CONTRATOSCABECERA C ON C.IDCONTRATOSCABECERA = "
-                                        "F.IDCONTRATOSCABECERA WHERE C.CODIGO = '%1' AND V.FACTURADO = 1")
+        const QString primero = QString(
+                                    " FROM CONTRATOSVENCIMIENTOS V JOIN CONTRATOSFICHA F ON F.IDCONTRATOSFICHA = "
+                                    "V.IDCONTRATOSFICHA JOIN CONTRATOSCABECERA C ON C.IDCONTRATOSCABECERA = "
+                                    "F.IDCONTRATOSCABECERA WHERE C.CODIGO = '%1' AND V.FACTURADO = 1")
                                     .arg(f.codigo);
         const int albaran = contar("SELECT V.IDALBARAN" + primero);
         ASSERT_GT(albaran, 0);
         EXPECT_EQ(valor("SELECT V.FECHAVENCIMIENTO" + primero).toDateTime().date(),
                   valor("SELECT MIN(V.FECHAVENCIMIENTO)" + primero.left(primero.indexOf(" AND V.FACTURADO")))
-                      .toDateTime().date());
+                      .toDateTime()
+                      .date());
         const QString nota = QString(" FROM ALBARANESVENTA WHERE IDALBARANESVENTA = %1").arg(albaran);
         EXPECT_EQ(contar(QString("SELECT COUNT(*) FROM LINEASALBARANVENTA WHERE ALBARANVENTA = %1").arg(albaran)),
                   f.lineas);
         const double base = valor("SELECT BASEIMPONIBLE" + nota).toDouble();
         EXPECT_NEAR(base, valor("SELECT V.IMPORTE" + primero).toDouble(), 0.005);
-        EXPECT_NEAR(valor(QString("SELECT SUM(BASEIMPONIBLE) FROM LINEASALBARANVENTA WHERE ALBARANVENTA = %1")
-                              .arg(albaran)).toDouble(), base, 0.005);
+        EXPECT_NEAR(
+            valor(QString("SELECT SUM(BASEIMPONIBLE) FROM LINEASALBARANVENTA WHERE ALBARANVENTA = %1").arg(albaran))
+                .toDouble(),
+            base, 0.005);
         EXPECT_GT(valor("SELECT IMPORTEIVA" + nota).toDouble(), 0);
         EXPECT_NEAR(valor("SELECT IMPORTEALBARAN" + nota).toDouble(),
                     base + valor("SELECT IMPORTEIVA" + nota).toDouble(), 0.005);

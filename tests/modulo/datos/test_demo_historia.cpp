@@ -15,8 +15,9 @@ TEST_F(DemoHistoriaTest, DosEmpresasConPeriodosDeTresAniosYLosEstadosQueListanLa
     const int hechos = CrearContratosDemoHistoria(*comunes_);
     EXPECT_EQ(EmpresaActiva, 1);
     const int y = QDate::currentDate().year();
-    const QString porEmpresa = "SELECT COUNT(*) FROM CONTRATOSCABECERA C JOIN CONTRATOSTIPOS T ON "
-                               "T.IDCONTRATOSTIPOS = C.IDCONTRATOSTIPOS WHERE T.EMPRESA = %1";
+    const QString porEmpresa =
+        "SELECT COUNT(*) FROM CONTRATOSCABECERA C JOIN CONTRATOSTIPOS T ON "
+        "T.IDCONTRATOSTIPOS = C.IDCONTRATOSTIPOS WHERE T.EMPRESA = %1";
     EXPECT_GE(primeros + hechos, 40);
     EXPECT_EQ(contar(porEmpresa.arg(1)) + contar(porEmpresa.arg(2)), primeros + hechos);
     EXPECT_GE(contar(porEmpresa.arg(2)), 10);
@@ -48,12 +49,15 @@ TEST_F(DemoHistoriaTest, DosEmpresasConPeriodosDeTresAniosYLosEstadosQueListanLa
               0);
     // Renewed with increments: a later period of H1-001 is worth more than its first.
     EXPECT_GT(valor("SELECT MAX(F.TOTALALBARAN) - MIN(F.TOTALALBARAN) FROM CONTRATOSFICHA F JOIN CONTRATOSCABECERA C "
-                    "ON C.IDCONTRATOSCABECERA = F.IDCONTRATOSCABECERA WHERE C.CODIGO = 'H1-001'").toDouble(), 1);
+                    "ON C.IDCONTRATOSCABECERA = F.IDCONTRATOSCABECERA WHERE C.CODIGO = 'H1-001'")
+                  .toDouble(),
+              1);
 
     // Some contracts with periods up to last year and none of this one.
     EXPECT_GE(contar(QString("SELECT COUNT(*) FROM CONTRATOSCABECERA C WHERE C.BORRADO = 0 AND C.CANCELADO = 0 AND "
                              "(SELECT MAX(ANIO) FROM CONTRATOSFICHA F WHERE F.IDCONTRATOSCABECERA = "
-                             "C.IDCONTRATOSCABECERA) = %1").arg(y - 1)),
+                             "C.IDCONTRATOSCABECERA) = %1")
+                         .arg(y - 1)),
               3);
 
     // The cancelled contract: header, the period that holds the date, and due
@@ -65,9 +69,11 @@ TEST_F(DemoHistoriaTest, DosEmpresasConPeriodosDeTresAniosYLosEstadosQueListanLa
         return m;
     }();
     EXPECT_EQ(c["cancelado"].toInt(), 1);
-    const QString deH15 = " FROM CONTRATOSFICHA F JOIN CONTRATOSCABECERA C ON C.IDCONTRATOSCABECERA = "
-                          "F.IDCONTRATOSCABECERA WHERE C.CODIGO = 'H1-015'";
-    EXPECT_EQ(contar("SELECT COUNT(*)" + deH15 + " AND F.CANCELACION_EN_PERIODO = 1 AND F.FECHA_CANCELACION = "
+    const QString deH15 =
+        " FROM CONTRATOSFICHA F JOIN CONTRATOSCABECERA C ON C.IDCONTRATOSCABECERA = "
+        "F.IDCONTRATOSCABECERA WHERE C.CODIGO = 'H1-015'";
+    EXPECT_EQ(contar("SELECT COUNT(*)" + deH15 +
+                     " AND F.CANCELACION_EN_PERIODO = 1 AND F.FECHA_CANCELACION = "
                      "C.FECHACANCELACION AND F.CANCELADO_CAUSA <> ''"),
               1);
     EXPECT_EQ(contar("SELECT COUNT(*) FROM CONTRATOSVENCIMIENTOS V JOIN CONTRATOSFICHA F ON F.IDCONTRATOSFICHA = "
@@ -78,21 +84,31 @@ TEST_F(DemoHistoriaTest, DosEmpresasConPeriodosDeTresAniosYLosEstadosQueListanLa
     // Owed CPI of both options, with the numbers the increment gives: a monthly
     // fee of 100 per receipt raised 3 % with two due dates billed, and a
     // quarterly 2,400 a year raised 2.5 % with one billed.
-    struct Ipc { const char *codigo; int opcion; double pendiente, aplicado, total, vencimiento; };
+    struct Ipc {
+        const char *codigo;
+        int opcion;
+        double pendiente, aplicado, total, vencimiento;
+    };
     for (const Ipc &x : {Ipc{"H1-013", 1, 6, 30, 103, 103}, Ipc{"H1-014", 2, 15, 45, 2460, 615}}) {
         SCOPED_TRACE(x.codigo);
-        const QString f = QString(" FROM CONTRATOSFICHA F JOIN CONTRATOSCABECERA C ON C.IDCONTRATOSCABECERA = "
-                                  "F.IDCONTRATOSCABECERA WHERE C.CODIGO = '%1' AND F.ANIO = %2").arg(x.codigo).arg(y);
+        const QString f = QString(
+                              " FROM CONTRATOSFICHA F JOIN CONTRATOSCABECERA C ON C.IDCONTRATOSCABECERA = "
+                              "F.IDCONTRATOSCABECERA WHERE C.CODIGO = '%1' AND F.ANIO = %2")
+                              .arg(x.codigo)
+                              .arg(y);
         EXPECT_EQ(contar("SELECT F.IPC_OPCIONCOBROPENDIENTE" + f), x.opcion);
         EXPECT_EQ(contar("SELECT F.IPC_APLICADOSN" + f), 1);
         EXPECT_NEAR(valor("SELECT F.IPC_IMPORTEPENDIENTE" + f).toDouble(), x.pendiente, 1e-6);
         EXPECT_NEAR(valor("SELECT F.IPC_IMPORTEAPLICADO" + f).toDouble(), x.aplicado, 1e-6);
         EXPECT_NEAR(valor("SELECT F.TOTALALBARAN" + f).toDouble(), x.total, 1e-6);
         EXPECT_NEAR(valor("SELECT SUM(L.IMPORTELINEA) FROM CONTRATOSLINEASALBARAN L WHERE L.IDCONTRATOSFICHA = "
-                          "(SELECT F.IDCONTRATOSFICHA" + f + ")").toDouble(), x.total, 1e-6);
+                          "(SELECT F.IDCONTRATOSFICHA" +
+                          f + ")")
+                        .toDouble(),
+                    x.total, 1e-6);
         EXPECT_EQ(contar("SELECT COUNT(*) FROM CONTRATOSVENCIMIENTOS V WHERE V.IDCONTRATOSFICHA = (SELECT "
-                         "F.IDCONTRATOSFICHA" + f + ") AND ABS(V.IMPORTE - " + QString::number(x.vencimiento) +
-                         ") > 0.000001"),
+                         "F.IDCONTRATOSFICHA" +
+                         f + ") AND ABS(V.IMPORTE - " + QString::number(x.vencimiento) + ") > 0.000001"),
                   0);
     }
 
@@ -104,7 +120,9 @@ TEST_F(DemoHistoriaTest, DosEmpresasConPeriodosDeTresAniosYLosEstadosQueListanLa
         EXPECT_EQ(contar(QString("SELECT COUNT(DISTINCT ORDEN) FROM CONTRATOSENVIOS WHERE IDRUTA = %1").arg(ruta)), n);
         EXPECT_EQ(contar(QString("SELECT MAX(ORDEN) FROM CONTRATOSENVIOS WHERE IDRUTA = %1").arg(ruta)), n);
         EXPECT_EQ(contar(QString("SELECT COUNT(*) FROM CONTRATOSENVIOS WHERE IDRUTA = %1 AND "
-                                 "IDFORMADISTRIBUCION IS NULL").arg(ruta)), 0);
+                                 "IDFORMADISTRIBUCION IS NULL")
+                             .arg(ruta)),
+                  0);
     }
     EXPECT_EQ(contar("SELECT COUNT(*) FROM CONTRATOSENVIOS WHERE APLICARVACACIONESSN = 1 AND IDRUTA IS NOT NULL AND "
                      "DIRECCIONVACACIONES <> '' AND CAST('TODAY' AS DATE) BETWEEN FECHAINICIOVACACIONES AND "
@@ -114,9 +132,11 @@ TEST_F(DemoHistoriaTest, DosEmpresasConPeriodosDeTresAniosYLosEstadosQueListanLa
     // The first due dates of a few contracts billed, with their delivery notes.
     for (const char *codigo : {"H1-001", "H1-003", "H1-016", "H2-001", "H2-014"}) {
         SCOPED_TRACE(codigo);
-        const QString v = QString(" FROM CONTRATOSVENCIMIENTOS V JOIN CONTRATOSFICHA F ON F.IDCONTRATOSFICHA = "
-                                  "V.IDCONTRATOSFICHA JOIN CONTRATOSCABECERA C ON C.IDCONTRATOSCABECERA = "
-                                  "F.IDCONTRATOSCABECERA WHERE C.CODIGO = '%1'").arg(codigo);
+        const QString v = QString(
+                              " FROM CONTRATOSVENCIMIENTOS V JOIN CONTRATOSFICHA F ON F.IDCONTRATOSFICHA = "
+                              "V.IDCONTRATOSFICHA JOIN CONTRATOSCABECERA C ON C.IDCONTRATOSCABECERA = "
+                              "F.IDCONTRATOSCABECERA WHERE C.CODIGO = '%1'")
+                              .arg(codigo);
         EXPECT_EQ(contar("SELECT COUNT(*)" + v + " AND V.FACTURADO = 1"), 1);
         EXPECT_EQ(valor("SELECT MIN(V.FECHAVENCIMIENTO)" + v).toDateTime(),
                   valor("SELECT V.FECHAVENCIMIENTO" + v + " AND V.FACTURADO = 1").toDateTime());

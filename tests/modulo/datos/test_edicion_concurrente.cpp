@@ -48,9 +48,12 @@ protected:
         for (const db::FieldDef &def : t.fieldDefs()) {
             db::Field *f = t.findField(def.name);
             if (!def.required || !f || f->fieldKind() != db::FieldKind::Data || !f->isNull() || f->readOnly()) continue;
-            if (db::isTextType(f->dataType())) f->setValue(QStringLiteral("Prueba"));
-            else if (db::isNumericType(f->dataType())) f->setValue(0);
-            else f->setValue(QDateTime::currentDateTime());
+            if (db::isTextType(f->dataType()))
+                f->setValue(QStringLiteral("Prueba"));
+            else if (db::isNumericType(f->dataType()))
+                f->setValue(0);
+            else
+                f->setValue(QDateTime::currentDateTime());
         }
         t.post();
     }
@@ -62,8 +65,8 @@ struct CasoConjunto {
     const char *nombre;
     std::function<TqvIBDataSet &(TDatosComunes &)> conjunto;
     std::function<void(TDatosComunes &)> abrir;  // leaves the dataset open
-    const char *nuestra;  // the column we edit (text)
-    const char *suya;     // the column the other user changes meanwhile
+    const char *nuestra;                         // the column we edit (text)
+    const char *suya;                            // the column the other user changes meanwhile
 };
 
 TEST_F(EdicionConcurrenteTest, CadaConjuntoEditableEscribeSoloLoSuyoYNoPisaAlOtro) {
@@ -121,9 +124,9 @@ TEST_F(EdicionConcurrenteTest, CadaConjuntoEditableEscribeSoloLoSuyoYNoPisaAlOtr
          [reabrir](TDatosComunes &d) { reabrir(d.tListados); }, "NOMBRE", "OBSERVACIONES"},
     };
     TDatosComunes &d = *comunes_;
-    static const QRegularExpression update(R"(^\s*UPDATE\s+(\w+)\s+SET.*WHERE\s+(\w+)\s*=\s*:OLD_\w+\s*$)",
-                                           QRegularExpression::CaseInsensitiveOption |
-                                               QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression update(
+        R"(^\s*UPDATE\s+(\w+)\s+SET.*WHERE\s+(\w+)\s*=\s*:OLD_\w+\s*$)",
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
     for (const CasoConjunto &c : casos) {
         SCOPED_TRACE(c.nombre);
         ui::DialogService::instance().clearRecord();
@@ -189,7 +192,8 @@ TEST_F(EdicionConcurrenteTest, UnVencimientoQueOtroFacturaEntretantoNoSeCambiaNi
         bool borrar;
         const char *campo;  // what we change (amount or remarks) when not deleting
     };
-    const Caso casos[] = {{"importe", false, "IMPORTE"}, {"observaciones", false, "OBSERVACIONES"}, {"borrado", true, nullptr}};
+    const Caso casos[] = {
+        {"importe", false, "IMPORTE"}, {"observaciones", false, "OBSERVACIONES"}, {"borrado", true, nullptr}};
     for (const Caso &c : casos) {
         SCOPED_TRACE(c.nombre);
         ui::DialogService::instance().clearRecord();
@@ -205,8 +209,10 @@ TEST_F(EdicionConcurrenteTest, UnVencimientoQueOtroFacturaEntretantoNoSeCambiaNi
         const TVencimientoFacturar suyo = d.VencimientoDeContrato();
         if (!c.borrar) {
             v.edit();
-            if (QString(c.campo) == "IMPORTE") v.fieldByName(c.campo).setValue(importe + 5);
-            else v.fieldByName(c.campo).setValue(QStringLiteral("Nuestras"));
+            if (QString(c.campo) == "IMPORTE")
+                v.fieldByName(c.campo).setValue(importe + 5);
+            else
+                v.fieldByName(c.campo).setValue(QStringLiteral("Nuestras"));
         }
         const TResultadoFacturacion facturado = motorOtro.Facturar(suyo, opciones);
         ASSERT_TRUE(facturado.Facturado) << facturado.Error.toStdString();

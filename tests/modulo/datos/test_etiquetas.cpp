@@ -42,10 +42,8 @@ TEST(VacacionesEnEtiquetasDistribucion, BordesDeLaVentana) {
         {"empiezan el ultimo dia del rango", 1, Dia(D.addDays(5)), Dia(D.addDays(20)), D.addDays(-5), D.addDays(5),
          true},
         {"empiezan tras el rango", 1, Dia(D.addDays(6)), Dia(D.addDays(20)), D.addDays(-5), D.addDays(5), false},
-        {"acaban la vispera del rango", 1, Dia(D.addDays(-20)), Dia(D.addDays(-6)), D.addDays(-5), D.addDays(5),
-         true},
-        {"acaban antes de la vispera", 1, Dia(D.addDays(-20)), Dia(D.addDays(-7)), D.addDays(-5), D.addDays(5),
-         false},
+        {"acaban la vispera del rango", 1, Dia(D.addDays(-20)), Dia(D.addDays(-6)), D.addDays(-5), D.addDays(5), true},
+        {"acaban antes de la vispera", 1, Dia(D.addDays(-20)), Dia(D.addDays(-7)), D.addDays(-5), D.addDays(5), false},
         {"con hora en las fechas", 1, QDateTime(D, QTime(18, 30)), QDateTime(D.addDays(3), QTime(9, 0)), D, D, true},
         {"sin fecha de fin", 1, Dia(D.addDays(-3)), QVariant(), D, D, false},
         {"sin fecha de inicio", 1, QVariant(), Dia(D.addDays(3)), D, D, true},
@@ -109,7 +107,8 @@ protected:
     int envio(const char *codigo) {
         return valor(QString("SELECT MIN(E.IDENVIOS) FROM CONTRATOSENVIOS E JOIN CONTRATOSFICHA F ON "
                              "F.IDCONTRATOSFICHA = E.IDCONTRATOSFICHA JOIN CONTRATOSCABECERA C ON "
-                             "C.IDCONTRATOSCABECERA = F.IDCONTRATOSCABECERA WHERE C.CODIGO = '%1'").arg(codigo))
+                             "C.IDCONTRATOSCABECERA = F.IDCONTRATOSCABECERA WHERE C.CODIGO = '%1'")
+                         .arg(codigo))
             .toInt();
     }
     void vacaciones(int idEnvio, const QDate &inicio, const QDate &fin, const QString &direccion) {
@@ -211,11 +210,17 @@ TEST_F(EtiquetasTest, ConLaFuenteVaciaQuedaAbiertaYVacia) {
 TEST_F(EtiquetasTest, LosCamposTienenSusTitulos) {
     comunes_->GenerarEtiquetasRutaOrden(1);
     const db::DataSet &e = comunes_->RxEtiquetas;
-    const std::pair<const char *, const char *> titulos[] = {
-        {"ANIO", "Periodo"}, {"CODIGOFORMADISTRIBUCION", "Cod Distri"}, {"CODIGOPOSTAL", "C.P"},
-        {"TELEFONO", "Teléfono"}, {"CODIGOCLIENTE", "Cod. Cliente"}, {"FECHAMODIFICACION", "Fecha Modificación"},
-        {"FECHAINICIO", "Inicio Periodo"}, {"NOMBRECONTRATO", "Noimbre Contrato"},
-        {"NOMBREFORMADISTRIBUCION", "Cod Env"}, {"IDENVIOS", "IDENVIOS"}, {"LOGOTIPOENVIO", "LOGOTIPOENVIO"}};
+    const std::pair<const char *, const char *> titulos[] = {{"ANIO", "Periodo"},
+                                                             {"CODIGOFORMADISTRIBUCION", "Cod Distri"},
+                                                             {"CODIGOPOSTAL", "C.P"},
+                                                             {"TELEFONO", "Teléfono"},
+                                                             {"CODIGOCLIENTE", "Cod. Cliente"},
+                                                             {"FECHAMODIFICACION", "Fecha Modificación"},
+                                                             {"FECHAINICIO", "Inicio Periodo"},
+                                                             {"NOMBRECONTRATO", "Noimbre Contrato"},
+                                                             {"NOMBREFORMADISTRIBUCION", "Cod Env"},
+                                                             {"IDENVIOS", "IDENVIOS"},
+                                                             {"LOGOTIPOENVIO", "LOGOTIPOENVIO"}};
     for (const auto &[campo, titulo] : titulos)
         EXPECT_EQ(e.fieldByName(QLatin1String(campo)).displayLabel(), QString::fromUtf8(titulo)) << campo;
     int sinTitulo = 0;
@@ -311,11 +316,27 @@ TEST_F(EtiquetasRutaTest, SoloLasMarcadasParaEnviarConSusCopias) {
     EXPECT_EQ(comunes_->RxEtiquetas.fieldByName("ANIO").asInteger(), 2031);
     EXPECT_EQ(etiqueta("CODIGOPOSTAL"), "46001");
     EXPECT_EQ(etiqueta("DIRECCION"), "Calle Mayor, 3");
-    for (const char *n : {"CODIGOFORMADISTRIBUCION", "ORDEN", "NOMBREDIRECCION", "NIFDIRECCION", "PERSONACONTACTO",
-                          "CODIGOCLIENTE", "NOMBRECLIENTE", "OBSERVACIONES", "USUARIOALTA", "FECHAALTA",
-                          "FECHAFIRMA", "FECHAINICIO", "FECHAFIN", "CODIGOCONTRATO", "NOMBRECONTRATO",
-                          "NOMBREFORMADISTRIBUCION", "IDCLIENTE", "IDFORMADISTRIBUCION", "IDCONTRATOSFICHA",
-                          "IDCONTRATOSTIPOS", "IDCONTRATOSCABECERA"}) {
+    for (const char *n : {"CODIGOFORMADISTRIBUCION",
+                          "ORDEN",
+                          "NOMBREDIRECCION",
+                          "NIFDIRECCION",
+                          "PERSONACONTACTO",
+                          "CODIGOCLIENTE",
+                          "NOMBRECLIENTE",
+                          "OBSERVACIONES",
+                          "USUARIOALTA",
+                          "FECHAALTA",
+                          "FECHAFIRMA",
+                          "FECHAINICIO",
+                          "FECHAFIN",
+                          "CODIGOCONTRATO",
+                          "NOMBRECONTRATO",
+                          "NOMBREFORMADISTRIBUCION",
+                          "IDCLIENTE",
+                          "IDFORMADISTRIBUCION",
+                          "IDCONTRATOSFICHA",
+                          "IDCONTRATOSTIPOS",
+                          "IDCONTRATOSCABECERA"}) {
         ASSERT_TRUE(comunes_->RxDireccionesRutaOrden.locate("IDCONTRATOSENVIOS", 3));
         EXPECT_EQ(etiqueta(n), comunes_->RxDireccionesRutaOrden.fieldByName(n).asString()) << n;
     }

@@ -30,8 +30,8 @@ QByteArray Campo(int tamano, const QByteArray &cp1252) {
     return c.left(tamano);
 }
 
-TPlantillaExportacion Fila(bool sel, const char *tipoNombre, const char *nombre, const char *conjunto,
-                           const char *menu, const char *obs, const QByteArray &contenido, int tipo) {
+TPlantillaExportacion Fila(bool sel, const char *tipoNombre, const char *nombre, const char *conjunto, const char *menu,
+                           const char *obs, const QByteArray &contenido, int tipo) {
     TPlantillaExportacion f;
     f.Seleccion = sel;
     f.NombreTipo = QString::fromUtf8(tipoNombre);
@@ -56,8 +56,8 @@ TEST(ExportacionPlantillas, BytesDelIndiceYFicheros) {
     QList<TPlantillaExportacion> lista{
         Fila(false, "ContratosCabecera", "Clientes", "qContratosCabecera", "1 - Contratos / Contratos", "", "C1", 6000),
         Fila(true, "Libre", "Mi/Listado", "", "Libre", "Notas de año", "<xml/>", 0),
-        Fila(true, "ConsultaNoRenovados", "Mi-listado", "qConsultasRenovacion", "2 - Consultas / Contratos No Renovados",
-             "", "", 6130),
+        Fila(true, "ConsultaNoRenovados", "Mi-listado", "qConsultasRenovacion",
+             "2 - Consultas / Contratos No Renovados", "", "", 6130),
     };
     OrdenarListaExportacion(lista);
     // By type name, descending, without regard to case.
@@ -88,13 +88,14 @@ TEST(ExportacionPlantillas, BytesDelIndiceYFicheros) {
 
     EXPECT_EQ(Leer(d.filePath("Mi-Listado.QR2")), "<xml/>");
     EXPECT_FALSE(QFile::exists(d.filePath("Clientes.QR2")));  // not selected: the old file goes
-    EXPECT_EQ(Leer(d.filePath("Mi-listado (2).QR2")), "");     // selected without template: an empty file
+    EXPECT_EQ(Leer(d.filePath("Mi-listado (2).QR2")), "");    // selected without template: an empty file
 }
 
 TEST(ExportacionPlantillas, CadenasLargasSeCortan) {
     TPlantillaExportacion f = Fila(true, "", "", "", "", "", "", -1);
     f.Observaciones = QString(300, QLatin1Char('x'));
-    const QByteArray r = RegistroIndicePlantilla(f, QString(80, QLatin1Char('n')), QString(120, QLatin1Char('f')), true);
+    const QByteArray r =
+        RegistroIndicePlantilla(f, QString(80, QLatin1Char('n')), QString(120, QLatin1Char('f')), true);
     ASSERT_EQ(r.size(), kLargoRegistroIndice);
     EXPECT_EQ(quint8(r[51]), 50);
     EXPECT_EQ(quint8(r[102]), 100);

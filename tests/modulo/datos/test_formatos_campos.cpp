@@ -180,7 +180,8 @@ TEST_F(FormatosCampos, CadaConjuntoRegistraSusCamposConLosDecimalesDeLaEmpresa) 
     }
     // Fields of other kinds keep no number record.
     using Par = std::pair<db::DataSet *, const char *>;
-    for (const auto &[conjunto, campo] : {Par{&d.tLineasAlbaran, "NOMBREARTICULO"}, Par{&d.tVencimientos, "OBSERVACIONES"}}) {
+    for (const auto &[conjunto, campo] :
+         {Par{&d.tLineasAlbaran, "NOMBREARTICULO"}, Par{&d.tVencimientos, "OBSERVACIONES"}}) {
         const TqvCampo *r = Registro(*conjunto, campo);
         if (r) {
             EXPECT_FALSE(r->Tipo() >= 1 && r->Tipo() <= 3) << campo;
@@ -339,11 +340,13 @@ TEST_F(FormatosCampos, VencimientoFacturadoConSuAlbaranYSuFactura) {
     TDatosComunes &d = *comunes_;
     const int periodo = periodoActual(contrato_);
     ejecutar(QString("INSERT INTO FACTURASVENTA (IDFACTURASVENTA, SERIEFACTURA, NUMERO, FECHAALTAFACTURA, CLIENTE, "
-                     "EMPRESA) VALUES (9001, 1, 57, '%1-06-30', 2, 1)").arg(anio()));
-    ejecutar("INSERT INTO ALBARANESVENTA (IDALBARANESVENTA, NUMERO, FECHAALBARAN, ESTADO, PRECIOSCONIVA, "
-             "APLICARRECARGOSN, APLICARDTOSOBREIVA, APLICARFINCSOBREIVA, ISP_DOC_ACOGIDO_SN, EMPRESA, SERIEDOCUMENTO, "
-             "CLIENTE, REGIMENIVA, FACTURAVENTA, IMPORTEALBARAN, IMPORTEBRUTO, IMPORTEDESCUENTOLINEAS, IMPORTEIVA, "
-             "IMPORTERECARGO) VALUES (9001, 33, 'TODAY', 'F', 0, 0, 0, 0, 0, 1, 1, 2, 1, 9001, 12000, 100, 10, 21, 5.2)");
+                     "EMPRESA) VALUES (9001, 1, 57, '%1-06-30', 2, 1)")
+                 .arg(anio()));
+    ejecutar(
+        "INSERT INTO ALBARANESVENTA (IDALBARANESVENTA, NUMERO, FECHAALBARAN, ESTADO, PRECIOSCONIVA, "
+        "APLICARRECARGOSN, APLICARDTOSOBREIVA, APLICARFINCSOBREIVA, ISP_DOC_ACOGIDO_SN, EMPRESA, SERIEDOCUMENTO, "
+        "CLIENTE, REGIMENIVA, FACTURAVENTA, IMPORTEALBARAN, IMPORTEBRUTO, IMPORTEDESCUENTOLINEAS, IMPORTEIVA, "
+        "IMPORTERECARGO) VALUES (9001, 33, 'TODAY', 'F', 0, 0, 0, 0, 0, 1, 1, 2, 1, 9001, 12000, 100, 10, 21, 5.2)");
     ejecutar(QString("UPDATE CONTRATOSVENCIMIENTOS SET IDALBARAN = 9001, FACTURADO = 1 WHERE IDCONTRATOSFICHA = %1")
                  .arg(periodo));
     abrirTodo();

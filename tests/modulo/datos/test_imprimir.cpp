@@ -40,10 +40,12 @@ protected:
         ASSERT_GT(CrearContratosDemo(*comunes_), 0);
         ASSERT_GT(CrearPlantillasDemo(*comunes_), 0);
         ejecutar("INSERT INTO GRUPOEMPRESAS (IDGRUPOEMPRESAS, CODIGO, NOMBRE) VALUES (2, 'G02', 'Otro')");
-        ejecutar("INSERT INTO LISTADOS (IDLISTADOS, NOMBRE, TIPOLISTADO, LISTADO, GRUPOEMPRESAS, PRIVADO, "
-                 "IMPRESORA_DEFECTO) VALUES (900, 'De otro grupo', 6000, 'x', 2, 0, NULL)");
-        ejecutar("UPDATE LISTADOS SET IMPRESORA_DEFECTO = 'Impresora que no existe', "
-                 "OBSERVACIONES = 'Para la dirección' WHERE TIPOLISTADO = 6000 AND GRUPOEMPRESAS = 1");
+        ejecutar(
+            "INSERT INTO LISTADOS (IDLISTADOS, NOMBRE, TIPOLISTADO, LISTADO, GRUPOEMPRESAS, PRIVADO, "
+            "IMPRESORA_DEFECTO) VALUES (900, 'De otro grupo', 6000, 'x', 2, 0, NULL)");
+        ejecutar(
+            "UPDATE LISTADOS SET IMPRESORA_DEFECTO = 'Impresora que no existe', "
+            "OBSERVACIONES = 'Para la dirección' WHERE TIPOLISTADO = 6000 AND GRUPOEMPRESAS = 1");
         anteriorPreparado_ = rpt::setPreparedHook([this](const rpt::Document &d, const rpt::Report &r) {
             preparados_ << r.name;
             (void)d;
@@ -72,7 +74,8 @@ TEST_F(DialogosImpresion, ListadoPorPantallaConLaImpresoraDeAntes) {
         auto *d = qobject_cast<TFormImprimirListado *>(w);
         ASSERT_NE(d, nullptr);
         EXPECT_EQ(d->windowTitle(), "Imprimir Listado");
-        for (int i = 0; i < d->qvDBLookupComboListado()->count(); ++i) nombres << d->qvDBLookupComboListado()->itemText(i);
+        for (int i = 0; i < d->qvDBLookupComboListado()->count(); ++i)
+            nombres << d->qvDBLookupComboListado()->itemText(i);
         // The template's own printer is not installed: the one that was current.
         impresora = QString::number(d->ImpresoraSeleccionada);
         observaciones = d->MemoObservaciones()->toPlainText();
@@ -128,8 +131,9 @@ TEST_F(DialogosImpresion, ConLaListaCerradaNoHaceNada) {
 
 TEST_F(DialogosImpresion, FormularioDeOtraEmpresaYLaPlantillaElegida) {
     // Another company's contract form of the type is offered too.
-    ejecutar("INSERT INTO FORMULARIOS (IDFORMULARIOS, NOMBRE, TIPOFORMULARIO, FORMULARIO, EMPRESA, GENERADOR) "
-             "VALUES (900, 'Alfa contrato Meseta', 6000, 'x', 2, 2)");
+    ejecutar(
+        "INSERT INTO FORMULARIOS (IDFORMULARIOS, NOMBRE, TIPOFORMULARIO, FORMULARIO, EMPRESA, GENERADOR) "
+        "VALUES (900, 'Alfa contrato Meseta', 6000, 'x', 2, 2)");
     comunes_->ReabrirContratos();
     comunes_->tContratosFicha.close();
     QStringList nombres;
@@ -158,7 +162,8 @@ TEST_F(DialogosImpresion, FormularioDeOtraEmpresaYLaPlantillaElegida) {
 // afterwards the file just saved through "Guardar" is sent as it is.
 TEST_F(DialogosImpresion, CorreoSinFicheroPideElFicheroYUsaElGuardado) {
     const QString enviado = QDir(sys::installFolder()).filePath("enviado");
-    sys::IniFile(sys::installFile("Tarvo.ini")).writeString("Correo", "Programa", QStringLiteral("cp %a \"%1\"").arg(enviado));
+    sys::IniFile(sys::installFile("Tarvo.ini"))
+        .writeString("Correo", "Programa", QStringLiteral("cp %a \"%1\"").arg(enviado));
     QPointer<rpt::PreviewWindow> vista;
     rpt::setPreviewHook([&](rpt::PreviewWindow &w) { vista = &w; });
     comunes_->ReabrirListaContratos();
@@ -170,19 +175,23 @@ TEST_F(DialogosImpresion, CorreoSinFicheroPideElFicheroYUsaElGuardado) {
     });
     ImprimirListadoTipo(6000);
     ASSERT_TRUE(vista);
-    auto clave = [](const char *nombre) { return sys::IniFile(RutaListaDireccionesEMail()).readString("Configuracion", nombre); };
+    auto clave = [](const char *nombre) {
+        return sys::IniFile(RutaListaDireccionesEMail()).readString("Configuracion", nombre);
+    };
     ASSERT_TRUE(clave("NombreArchivo").isEmpty());
 
     struct Caso {
         const char *nombre;
         QList<ui::ScriptedAnswer> respuestas;  // the save dialog, when it is asked
-        QString adjunto;                        // empty: nothing sent
-        const char *inicio;                     // how the file sent begins
+        QString adjunto;                       // empty: nothing sent
+        const char *inicio;                    // how the file sent begins
     } casos[] = {
         // Cancelled: nothing is sent, nothing said.
         {"cancelado", {ui::Answer::Cancel}, {}, ""},
-        {"pdf elegido", {ui::ScriptedAnswer::typed(QDir(sys::installFolder()).filePath("elegido.pdf"))},
-         QDir(sys::installFolder()).filePath("elegido.pdf"), "%PDF"},
+        {"pdf elegido",
+         {ui::ScriptedAnswer::typed(QDir(sys::installFolder()).filePath("elegido.pdf"))},
+         QDir(sys::installFolder()).filePath("elegido.pdf"),
+         "%PDF"},
         // Now a file saved through "Guardar" is there: it goes as it was saved, no dialog.
         {"el guardado", {}, QDir(sys::installFolder()).filePath("elegido.pdf"), "%PDF"},
     };
@@ -229,8 +238,10 @@ TEST_F(DialogosImpresion, PreparacionCanceladaNoImprimeNiGuarda) {
         const char *nombre;
         bool formulario;
         int salida;  // 0 screen, 1 printer, 2 e-mail
-    } casos[] = {{"listado a pantalla", false, 0},  {"listado a impresora", false, 1},
-                 {"listado por correo", false, 2},  {"formulario a pantalla", true, 0},
+    } casos[] = {{"listado a pantalla", false, 0},
+                 {"listado a impresora", false, 1},
+                 {"listado por correo", false, 2},
+                 {"formulario a pantalla", true, 0},
                  {"formulario a impresora", true, 1}};
     informes_->EsperaVentanaProgreso = 0;
     int cancelados = 0;

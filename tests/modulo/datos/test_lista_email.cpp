@@ -91,7 +91,8 @@ TEST_F(ListaEMail, LaSalidaQueNoSePuedeGuardarSeAvisa) {
         const ui::ShownDialog &d = dialogos.record()[0];
         EXPECT_EQ(d.kind, ui::DialogKind::Notice);
         EXPECT_EQ(d.title, "Aviso");
-        EXPECT_TRUE(d.text.startsWith(QStringLiteral("No se ha podido guardar %1.").arg(QString::fromUtf8(c.ajuste)))) << d.text.toStdString();
+        EXPECT_TRUE(d.text.startsWith(QStringLiteral("No se ha podido guardar %1.").arg(QString::fromUtf8(c.ajuste))))
+            << d.text.toStdString();
         EXPECT_TRUE(d.text.contains("fichero/instalacion/ListaDireccionesEMail.ini")) << d.text.toStdString();
         EXPECT_TRUE(d.text.contains("una parte de la ruta no es una carpeta")) << d.text.toStdString();
     }
@@ -194,8 +195,10 @@ TEST_F(ListaEMail, ElProgramaDeCorreoNoRecibeNingunaClave) {
     EnviarInformePorEMail([this](const QString &ruta) { escribir(ruta, "%PDF-1.4"); });
     const bool llego = QTest::qWaitFor([&] { return QFile::exists(entorno); }, 10000);
     for (auto it = antes.begin(); it != antes.end(); ++it) {
-        if (it.value().isNull()) qunsetenv(it.key().toLatin1().constData());
-        else qputenv(it.key().toLatin1().constData(), it.value());
+        if (it.value().isNull())
+            qunsetenv(it.key().toLatin1().constData());
+        else
+            qputenv(it.key().toLatin1().constData(), it.value());
     }
     ASSERT_TRUE(llego);
     QFile f(entorno);

@@ -54,20 +54,28 @@ TEST_F(ListasEmpresa, LasConsultasDeContratosSonDeLaEmpresaYSinBorrados) {
         {"qConsultasVencimientos", &Interior::qConsultasVencimientos(d), "IDCONTRATOSCABECERA", {}},
         {"qConsultasClientesVenci", &Interior::qConsultasClientesVenci(d), "IDCONTRATOSCABECERA", {}},
         {"qVenciPlanningAnual", &Interior::qVenciPlanningAnual(d), "IDCONTRATOSCABECERA", {}},
-        {"qConsultasDistribucion", &Interior::qConsultasDistribucion(d), "IDCONTRATOSCABECERA",
+        {"qConsultasDistribucion",
+         &Interior::qConsultasDistribucion(d),
+         "IDCONTRATOSCABECERA",
          {{"PARFECHAHASTA", hoy}}},
-        {"qConsultasRenovacion", &Interior::qConsultasRenovacion(d), "IDCONTRATOSCABECERA",
+        {"qConsultasRenovacion",
+         &Interior::qConsultasRenovacion(d),
+         "IDCONTRATOSCABECERA",
          {{"PARANIOACTUAL", anio() + 1}, {"PARANIOANTERIOR", anio()}}},
-        {"qConsultasIncrementoIPC", &Interior::qConsultasIncrementoIPC(d), "IDCONTRATOSCABECERA",
+        {"qConsultasIncrementoIPC",
+         &Interior::qConsultasIncrementoIPC(d),
+         "IDCONTRATOSCABECERA",
          {{"PARANIOACUTAL", anio()}, {"PARANIOANTERIOR", anio() - 1}}},
         {"qConsultasGeneracionAlbaranesIPC", &Interior::qConsultasGeneracionAlbaranesIPC(d), "IDCONTRATOSCABECERA", {}},
         {"qGenerarAlbaranesLista", &Interior::qGenerarAlbaranesLista(d), "IDCONTRATOSCABECERA", {}},
-        {"qDireccionesRutaOrden", &d.qDireccionesRutaOrden, "IDCONTRATOSCABECERA",
+        {"qDireccionesRutaOrden",
+         &d.qDireccionesRutaOrden,
+         "IDCONTRATOSCABECERA",
          {{"FECHAINICIO", hoy}, {"FECHAFIN", hoy}}},
     };
     const auto esperado = [&](const char *columna) {
         return std::set<QString>{QLatin1String(columna) == QLatin1String("CODIGOCONTRATO") ? QStringLiteral("PROPIO")
-                                                                                              : QString::number(propio_)};
+                                                                                           : QString::number(propio_)};
     };
     for (const CasoLista &c : casos) {
         SCOPED_TRACE(c.nombre);
@@ -114,9 +122,13 @@ TEST_F(ListasEmpresa, LasTablasCodificadasSonDeLaEmpresaOElGrupo) {
                          .arg(empresa)
                          .arg(n));
         ejecutar(QString("INSERT INTO FORMULARIOS (IDFORMULARIOS, NOMBRE, EMPRESA) VALUES "
-                         "(GEN_ID(GENIDFORMULARIOS, 1), '%1', %2)").arg(c).arg(empresa));
+                         "(GEN_ID(GENIDFORMULARIOS, 1), '%1', %2)")
+                     .arg(c)
+                     .arg(empresa));
         ejecutar(QString("INSERT INTO LISTADOS (IDLISTADOS, NOMBRE, PRIVADO, GRUPOEMPRESAS) VALUES "
-                         "(GEN_ID(GENIDLISTADOS, 1), '%1', 0, %2)").arg(c).arg(empresa));
+                         "(GEN_ID(GENIDLISTADOS, 1), '%1', 0, %2)")
+                     .arg(c)
+                     .arg(empresa));
     }
     struct Caso {
         const char *nombre;
@@ -194,12 +206,23 @@ TEST_F(ListasEmpresa, DireccionesPorVentanaDeFechas) {
         {"qListaEnvios", &d.qListaEnvios, "PARFECHADESDE", "PARFECHAHASTA", F(y - 1, 1, 1), F(y - 1, 12, 31), {y - 1}},
         {"qListaEnvios", &d.qListaEnvios, "PARFECHADESDE", "PARFECHAHASTA", F(y - 2, 1, 1), F(y - 2, 12, 31), {}},
         {"qConsultasDistribucion", &Interior::qConsultasDistribucion(d), "PARFECHAHASTA", "", F(y, 12, 31), {}, {y}},
-        {"qConsultasDistribucion", &Interior::qConsultasDistribucion(d), "PARFECHAHASTA", "", F(y - 1, 1, 1), {},
+        {"qConsultasDistribucion",
+         &Interior::qConsultasDistribucion(d),
+         "PARFECHAHASTA",
+         "",
+         F(y - 1, 1, 1),
+         {},
          {y - 1}},
         {"qConsultasDistribucion", &Interior::qConsultasDistribucion(d), "PARFECHAHASTA", "", F(y + 1, 1, 1), {}, {}},
         {"qDireccionesRutaOrden", &d.qDireccionesRutaOrden, "FECHAINICIO", "FECHAFIN", F(y, 3, 1), F(y, 3, 31), {y}},
         {"qDireccionesRutaOrden", &d.qDireccionesRutaOrden, "FECHAINICIO", "FECHAFIN", F(y, 1, 1), F(y, 12, 31), {y}},
-        {"qDireccionesRutaOrden", &d.qDireccionesRutaOrden, "FECHAINICIO", "FECHAFIN", F(y - 1, 12, 15), F(y, 1, 15), {}},
+        {"qDireccionesRutaOrden",
+         &d.qDireccionesRutaOrden,
+         "FECHAINICIO",
+         "FECHAFIN",
+         F(y - 1, 12, 15),
+         F(y, 1, 15),
+         {}},
     };
     // The period label of each address of the contract.
     std::map<int, int> anioDeFicha;
@@ -207,7 +230,8 @@ TEST_F(ListasEmpresa, DireccionesPorVentanaDeFechas) {
         fb::Transaction t(&db());
         t.start();
         fb::Statement q(&db(), &t);
-        q.prepare(QString("SELECT IDCONTRATOSFICHA, ANIO FROM CONTRATOSFICHA WHERE IDCONTRATOSCABECERA = %1").arg(propio_));
+        q.prepare(
+            QString("SELECT IDCONTRATOSFICHA, ANIO FROM CONTRATOSFICHA WHERE IDCONTRATOSCABECERA = %1").arg(propio_));
         q.open();
         while (q.fetch()) anioDeFicha[q.value(0).toInt()] = q.value(1).toInt();
         q.close();
@@ -236,9 +260,10 @@ TEST_F(ListasEmpresa, FiltrosGuardadosPublicosYPropios) {
         const char *nombre, *lista;
         int privado, usuario;
     };
-    for (const Filtro &f : {Filtro{"Publico", "qContratosCabecera", 0, 1}, Filtro{"PrivadoAjeno", "qContratosAnios", 1, 1},
-                            Filtro{"PrivadoPropio", "qTiposContratos", 1, 2}, Filtro{"OtraLista", "qOtraLista", 0, 2},
-                            Filtro{"Formas", "qFormasDistribucion", 0, 1}, Filtro{"DeFiltros", "qFiltrosBusquedas", 0, 1}})
+    for (const Filtro &f :
+         {Filtro{"Publico", "qContratosCabecera", 0, 1}, Filtro{"PrivadoAjeno", "qContratosAnios", 1, 1},
+          Filtro{"PrivadoPropio", "qTiposContratos", 1, 2}, Filtro{"OtraLista", "qOtraLista", 0, 2},
+          Filtro{"Formas", "qFormasDistribucion", 0, 1}, Filtro{"DeFiltros", "qFiltrosBusquedas", 0, 1}})
         ejecutar(QString("INSERT INTO FILTROSBUSQUEDAS (IDFILTROSBUSQUEDAS, NOMBREFILTRO, NOMBREQUERY, PRIVADO, "
                          "FILTRODEFECTO, USUARIOALTA) VALUES (GEN_ID(GENIDFILTROSBUSQUEDAS, 1), '%1', '%2', %3, 0, %4)")
                      .arg(QLatin1String(f.nombre), QLatin1String(f.lista))

@@ -53,8 +53,10 @@ protected:
         return contar("SELECT IDCONTRATOSCABECERA FROM CONTRATOSCABECERA WHERE CODIGO = '" + codigo + "'");
     }
     int periodo(const QString &codigo) {
-        return contar("SELECT F.IDCONTRATOSFICHA FROM CONTRATOSFICHA F JOIN CONTRATOSCABECERA C ON "
-                      "C.IDCONTRATOSCABECERA = F.IDCONTRATOSCABECERA WHERE C.CODIGO = '" + codigo + "'");
+        return contar(
+            "SELECT F.IDCONTRATOSFICHA FROM CONTRATOSFICHA F JOIN CONTRATOSCABECERA C ON "
+            "C.IDCONTRATOSCABECERA = F.IDCONTRATOSCABECERA WHERE C.CODIGO = '" +
+            codigo + "'");
     }
     // Puts the chain on the contract and its n-th due date (from 1), read afresh.
     void posicionar(const QString &codigo, int n) {
@@ -71,7 +73,8 @@ protected:
     QDate fechaVencimiento() { return comunes_->tVencimientos.fieldByName("FECHAVENCIMIENTO").asDate(); }
     // The period's billing settings, as the contract window would leave them.
     void ajustarPeriodo(const QString &codigo, const QString &asignaciones) {
-        sesion(QString("UPDATE CONTRATOSFICHA SET %1 WHERE IDCONTRATOSFICHA = %2").arg(asignaciones).arg(periodo(codigo)));
+        sesion(
+            QString("UPDATE CONTRATOSFICHA SET %1 WHERE IDCONTRATOSFICHA = %2").arg(asignaciones).arg(periodo(codigo)));
     }
     QStringList avisos() {
         QStringList t;
@@ -88,14 +91,21 @@ long long cts(double v) { return std::llround(v * 100); }
 // ---------------------------------------------------------------- pure helpers
 
 TEST(MotorAlbaranesTexto, DivisorPorPeriodicidad) {
-    struct Caso { int codigo; double divisor; };
+    struct Caso {
+        int codigo;
+        double divisor;
+    };
     for (const Caso &c : {Caso{12, 12}, Caso{4, 4}, Caso{1, 1}, Caso{102, 2}, Caso{103, 3}, Caso{104, 1.5},
                           Caso{105, 8}, Caso{106, 4}, Caso{107, 5}})
         EXPECT_DOUBLE_EQ(DivisorPeriodicidad(c.codigo), c.divisor) << c.codigo;
 }
 
 TEST(MotorAlbaranesTexto, TextoDelPeriodoFacturadoPorFormato) {
-    struct Caso { int formato, codigo; QDate desde, hasta; const char *esperado; };
+    struct Caso {
+        int formato, codigo;
+        QDate desde, hasta;
+        const char *esperado;
+    };
     const Caso casos[] = {
         {1, 12, {2026, 3, 1}, {2026, 3, 31}, "\r\nPERIODO FACTURADO: 01/03/2026 AL 31/03/2026"},
         {2, 12, {2026, 3, 1}, {2026, 3, 31}, "\r\nPERIODO FACTURADO: 01 MARZO 2026 AL 31 MARZO 2026"},
@@ -118,7 +128,8 @@ TEST_F(MotorAlbaranesTest, CabecerasDeCadaOrigen) {
     // Customer 2 keeps no principal ship-to address.
     sesion("UPDATE DIRECCIONESENVIO SET PRINCIPALSN = 0 WHERE CLIENTE = 2");
     ajustarPeriodo("DEMO-001", "REFERENCIAALBARAN = 'REF-CONTRATO', IDFORMAPAGO = 2, IDCARTERA = 1");
-    const QVariant principal1 = valor("SELECT IDDIRECCIONESENVIO FROM DIRECCIONESENVIO WHERE CLIENTE = 1 AND PRINCIPALSN = 1");
+    const QVariant principal1 =
+        valor("SELECT IDDIRECCIONESENVIO FROM DIRECCIONESENVIO WHERE CLIENTE = 1 AND PRINCIPALSN = 1");
     ASSERT_FALSE(principal1.isNull());
     const QDate otraFecha(2026, 2, 14);
 
@@ -138,7 +149,11 @@ TEST_F(MotorAlbaranesTest, CabecerasDeCadaOrigen) {
              f = fechaVencimiento();
              return d.CrearCabeceraAlbaranContrato(false, QDate(2000, 1, 1));
          },
-         1, "REF-CONTRATO", true, {}, principal1},
+         1,
+         "REF-CONTRATO",
+         true,
+         {},
+         principal1},
         {"contrato con otra fecha",
          [&](QDate &) {
              posicionar("DEMO-001", 1);
@@ -150,13 +165,19 @@ TEST_F(MotorAlbaranesTest, CabecerasDeCadaOrigen) {
              Interior::qGenerarAlbaranesLista(d).close();
              Interior::qGenerarAlbaranesLista(d).open();
              d.CargarVencimientosFacturar();
-             const int id = contar("SELECT MIN(V.IDCONTRATOSVENCIMIENTOS) FROM CONTRATOSVENCIMIENTOS V WHERE "
-                                   "V.IDCONTRATOSFICHA = " + QString::number(periodo("DEMO-002")));
+             const int id = contar(
+                 "SELECT MIN(V.IDCONTRATOSVENCIMIENTOS) FROM CONTRATOSVENCIMIENTOS V WHERE "
+                 "V.IDCONTRATOSFICHA = " +
+                 QString::number(periodo("DEMO-002")));
              EXPECT_TRUE(d.RxVencimientosFacturar.locate("IDCONTRATOSVENCIMIENTOS", id));
              f = d.RxVencimientosFacturar.fieldByName("FECHAVENCIMIENTO").asDate();
              return d.CrearCabeceraAlbaranLista(false, QDate(2000, 1, 1));
          },
-         2, "CONTRATOS", true, {}, QVariant()},
+         2,
+         "CONTRATOS",
+         true,
+         {},
+         QVariant()},
         {"IPC atrasado",
          [&](QDate &) {
              db::DataSet &r = d.RxConsultasGeneracionAlbaranesIPC;
@@ -211,7 +232,9 @@ TEST_F(MotorAlbaranesTest, CabecerasDeCadaOrigen) {
 TEST_F(MotorAlbaranesTest, InversionDelSujetoPasivoPorLaSerie) {
     TDatosComunes &d = *comunes_;
     const int regimenCliente = contar("SELECT COALESCE(REGIMENIVA, 0) FROM CLIENTES WHERE IDCLIENTES = 1");
-    struct Caso { int serie, marca, tipoFijo, regimen; };
+    struct Caso {
+        int serie, marca, tipoFijo, regimen;
+    };
     // Series 3 has a reverse-charge regime with fixed VAT type 5, series 4 one
     // without fixed type, series 1 none.
     const Caso casos[] = {{3, 1, 5, 3}, {1, 0, 0, regimenCliente}, {4, 1, 0, 5}, {1, 0, 0, regimenCliente}};
@@ -225,7 +248,8 @@ TEST_F(MotorAlbaranesTest, InversionDelSujetoPasivoPorLaSerie) {
         EXPECT_EQ(d.InversionSujetoPasivoSN, c.marca);
         EXPECT_EQ(d.TipoIvaFijo, c.tipoFijo);
         const QVariantMap a = fila(QString("SELECT REGIMENIVA, ISP_DOC_ACOGIDO_SN FROM ALBARANESVENTA "
-                                           "WHERE IDALBARANESVENTA = %1").arg(id));
+                                           "WHERE IDALBARANESVENTA = %1")
+                                       .arg(id));
         EXPECT_EQ(a["ISP_DOC_ACOGIDO_SN"].toInt(), c.marca);
         EXPECT_EQ(a["REGIMENIVA"].toInt(), c.regimen);
     }
@@ -313,11 +337,12 @@ protected:
         t.start();
         {
             fb::Statement s(&db(), &t);
-            s.prepare(QString("SELECT L.IDARTICULO, L.CANTIDAD, L.PRECIO, L.NOMBREARTICULO, I.PORCENTAJEIVA, "
-                              "I.PORCENTAJERECARGO, COALESCE(A.PRECIOMEDIOCOSTE, 0), A.IVA FROM CONTRATOSLINEASALBARAN L "
-                              "JOIN ARTICULOS A ON A.IDARTICULOS = L.IDARTICULO LEFT JOIN TABLAIVA I ON "
-                              "I.IDTABLAIVA = A.IVA WHERE L.IDCONTRATOSFICHA = %1 ORDER BY L.NUMEROLINEA")
-                          .arg(periodo(codigo)));
+            s.prepare(
+                QString("SELECT L.IDARTICULO, L.CANTIDAD, L.PRECIO, L.NOMBREARTICULO, I.PORCENTAJEIVA, "
+                        "I.PORCENTAJERECARGO, COALESCE(A.PRECIOMEDIOCOSTE, 0), A.IVA FROM CONTRATOSLINEASALBARAN L "
+                        "JOIN ARTICULOS A ON A.IDARTICULOS = L.IDARTICULO LEFT JOIN TABLAIVA I ON "
+                        "I.IDTABLAIVA = A.IVA WHERE L.IDCONTRATOSFICHA = %1 ORDER BY L.NUMEROLINEA")
+                    .arg(periodo(codigo)));
             s.open();
             while (s.fetch())
                 v.push_back({s.value(0).toInt(), s.value(1).toDouble(), s.value(2).toDouble(), s.value(3).toString(),
@@ -334,13 +359,15 @@ protected:
     }
     void comprobarEnlace(int venci, int albaran) {
         const QVariantMap v = fila(QString("SELECT FACTURADO, IDALBARAN FROM CONTRATOSVENCIMIENTOS WHERE "
-                                           "IDCONTRATOSVENCIMIENTOS = %1").arg(venci));
+                                           "IDCONTRATOSVENCIMIENTOS = %1")
+                                       .arg(venci));
         EXPECT_EQ(v["FACTURADO"].toInt(), 1);
         EXPECT_EQ(v["IDALBARAN"].toInt(), albaran);
     }
     QVariantMap nota(int id) {
         return fila(QString("SELECT BASEIMPONIBLE, IMPORTEIVA, IMPORTERECARGO, IMPORTEALBARAN, CLIENTE, FECHAALBARAN, "
-                            "ID_DOMICILIOSCOBRO FROM ALBARANESVENTA WHERE IDALBARANESVENTA = %1").arg(id));
+                            "ID_DOMICILIOSCOBRO FROM ALBARANESVENTA WHERE IDALBARANESVENTA = %1")
+                        .arg(id));
     }
 };
 
@@ -349,10 +376,13 @@ TEST_F(FacturarTest, TextoGlobalUnaLineaConElPeriodoYElImporteDelVencimiento) {
     const int banco = contar("SELECT MIN(IDDOMICILIOSCOBRO) FROM DOMICILIOSCOBRO WHERE CLIENTE = 1");
     ASSERT_GT(banco, 0);
     ajustarPeriodo("DEMO-001", QString("DETALLARALBARANSN = 0, TIPOFORMATOFECHA = 1, TEXTOFACTURA = 'CUOTA MANT', "
-                                       "IDARTICULOPRINCIPAL = 3, TOTALPORVENCIMIENTOSN = 0, IDBANCO = %1").arg(banco));
+                                       "IDARTICULOPRINCIPAL = 3, TOTALPORVENCIMIENTOSN = 0, IDBANCO = %1")
+                                   .arg(banco));
     const double costeArticulo = valor("SELECT PRECIOMEDIOCOSTE FROM ARTICULOS WHERE IDARTICULOS = 3").toDouble();
-    const double pIva = valor("SELECT I.PORCENTAJEIVA FROM ARTICULOS A JOIN TABLAIVA I ON I.IDTABLAIVA = A.IVA "
-                              "WHERE A.IDARTICULOS = 3").toDouble();
+    const double pIva = valor(
+                            "SELECT I.PORCENTAJEIVA FROM ARTICULOS A JOIN TABLAIVA I ON I.IDTABLAIVA = A.IVA "
+                            "WHERE A.IDARTICULOS = 3")
+                            .toDouble();
     // The second of twelve monthly due dates: it runs to the day before the third.
     posicionar("DEMO-001", 3);
     const QDate tercero = fechaVencimiento();
@@ -390,20 +420,24 @@ TEST_F(FacturarTest, TextoGlobalUnaLineaConElPeriodoYElImporteDelVencimiento) {
 }
 
 TEST_F(FacturarTest, ElUltimoVencimientoLlegaAlFinDelPeriodo) {
-    ajustarPeriodo("DEMO-007", "DETALLARALBARANSN = 0, TIPOFORMATOFECHA = 1, TEXTOFACTURA = 'ANUAL', IDARTICULOPRINCIPAL = 12");
+    ajustarPeriodo("DEMO-007",
+                   "DETALLARALBARANSN = 0, TIPOFORMATOFECHA = 1, TEXTOFACTURA = 'ANUAL', IDARTICULOPRINCIPAL = 12");
     posicionar("DEMO-007", 1);
     const QDate fin = comunes_->tContratosFicha.fieldByName("FECHAFIN").asDate();
     const QDate fecha = fechaVencimiento();
     ASSERT_TRUE(comunes_->FacturarVencimientoContrato(false, {}));
     const auto l = lineas(ultimoAlbaran());
     ASSERT_EQ(l.size(), 1u);
-    EXPECT_EQ(l[0].nombre, "ANUAL\r\nPERIODO FACTURADO: " + fecha.toString("dd/MM/yyyy") + " AL " +
-                               fin.toString("dd/MM/yyyy"));
+    EXPECT_EQ(l[0].nombre,
+              "ANUAL\r\nPERIODO FACTURADO: " + fecha.toString("dd/MM/yyyy") + " AL " + fin.toString("dd/MM/yyyy"));
 }
 
 TEST_F(FacturarTest, ConceptosDetalladosPorVencimientoConSuPrecioYCoste) {
     TDatosComunes &d = *comunes_;
-    struct Caso { int prorrateo, tipoVencimientos; double divisor; };
+    struct Caso {
+        int prorrateo, tipoVencimientos;
+        double divisor;
+    };
     // Twelve due dates: prices are shared by the number of due dates unless
     // the period prorates by its periodicity code.
     // Four and five years prorate as two and three do: by the years, not by the code.
@@ -469,21 +503,30 @@ TEST_F(FacturarTest, SoloLaPrimeraLineaDeConceptosLlevaElPeriodoYElTotalSeTomaEn
 // period's, which the billing run takes) for what they leave of the amount,
 // priced as computed: an amount with a fraction of a cent keeps it.
 TEST_F(FacturarTest, ConceptosOcultosConLineaResumenAlImporteDelVencimiento) {
-    ajustarPeriodo("DEMO-001", "DETALLARALBARANSN = 2, TIPOFORMATOFECHA = 4, TOTALPORVENCIMIENTOSN = 1, "
-                               "TEXTOFACTURA = 'CUOTA DEL PERIODO'");
+    ajustarPeriodo("DEMO-001",
+                   "DETALLARALBARANSN = 2, TIPOFORMATOFECHA = 4, TOTALPORVENCIMIENTOSN = 1, "
+                   "TEXTOFACTURA = 'CUOTA DEL PERIODO'");
     sesion("UPDATE CONTRATOSTIPOS SET TEXTOFACTURA = 'TEXTO DEL TIPO'");
     const auto cs = conceptos("DEMO-001");
     ASSERT_EQ(cs.size(), 2u);
-    const QVariantMap tipo = fila("SELECT T.IDARTICULOPRINCIPAL FROM CONTRATOSTIPOS T JOIN CONTRATOSCABECERA C ON "
-                                  "C.IDCONTRATOSTIPOS = T.IDCONTRATOSTIPOS WHERE C.CODIGO = 'DEMO-001'");
-    struct Caso { const char *nombre; bool primeroDetallado; int vencimiento; double importe; };
+    const QVariantMap tipo = fila(
+        "SELECT T.IDARTICULOPRINCIPAL FROM CONTRATOSTIPOS T JOIN CONTRATOSCABECERA C ON "
+        "C.IDCONTRATOSTIPOS = T.IDCONTRATOSTIPOS WHERE C.CODIGO = 'DEMO-001'");
+    struct Caso {
+        const char *nombre;
+        bool primeroDetallado;
+        int vencimiento;
+        double importe;
+    };
     const Caso casos[] = {{"el primero a la vista", true, 2, 1000.00},
                           {"importe con fracción de céntimo", true, 3, 1000.004},
                           {"ninguno a la vista", false, 4, 333.33}};
     for (const Caso &c : casos) {
         SCOPED_TRACE(c.nombre);
         sesion(QString("UPDATE CONTRATOSLINEASALBARAN SET DETALLARENFACTURASN = IIF(NUMEROLINEA = 1 AND %1 = 1, 1, 0) "
-                       "WHERE IDCONTRATOSFICHA = %2").arg(c.primeroDetallado ? 1 : 0).arg(periodo("DEMO-001")));
+                       "WHERE IDCONTRATOSFICHA = %2")
+                   .arg(c.primeroDetallado ? 1 : 0)
+                   .arg(periodo("DEMO-001")));
         posicionar("DEMO-001", c.vencimiento);
         importeVencimiento(c.importe);
         posicionar("DEMO-001", c.vencimiento);
@@ -502,19 +545,24 @@ TEST_F(FacturarTest, ConceptosOcultosConLineaResumenAlImporteDelVencimiento) {
         EXPECT_EQ(resumen.articulo, tipo["IDARTICULOPRINCIPAL"].toInt());
         EXPECT_NEAR(resumen.precio, c.importe - detallado, 1e-9);
         const QVariantMap linea = fila(QString("SELECT IMPORTECONTRATO, IMPRIMIR_LINEA_SN FROM LINEASALBARANVENTA "
-                                               "WHERE ALBARANVENTA = %1 AND NUMEROLINEA = %2").arg(id).arg(l.size()));
+                                               "WHERE ALBARANVENTA = %1 AND NUMEROLINEA = %2")
+                                           .arg(id)
+                                           .arg(l.size()));
         EXPECT_DOUBLE_EQ(linea["IMPORTECONTRATO"].toDouble(), c.importe);
         EXPECT_EQ(linea["IMPRIMIR_LINEA_SN"].toInt(), 1);
     }
 }
 
 TEST_F(FacturarTest, InversionDelSujetoPasivoEnLasLineas) {
-    struct Caso { int serie, ivaEsperado; };
+    struct Caso {
+        int serie, ivaEsperado;
+    };
     const int ivaArticulo = contar("SELECT IVA FROM ARTICULOS WHERE IDARTICULOS = 3");
     for (const Caso &c : {Caso{3, 5}, Caso{4, ivaArticulo}}) {
         SCOPED_TRACE(c.serie);
         ajustarPeriodo("DEMO-001", QString("IDSERIE = %1, DETALLARALBARANSN = 0, IDARTICULOPRINCIPAL = 3, "
-                                           "TEXTOFACTURA = 'ISP'").arg(c.serie));
+                                           "TEXTOFACTURA = 'ISP'")
+                                       .arg(c.serie));
         posicionar("DEMO-001", c.serie);
         ASSERT_TRUE(comunes_->FacturarVencimientoContrato(false, {}));
         const int id = ultimoAlbaran();
@@ -534,15 +582,22 @@ TEST_F(FacturarTest, LineaDeAjusteCuandoLaBaseNoCoincideEnCentimos) {
     const auto cs = conceptos("DEMO-001");
     long long base = 0;
     for (const TConcepto &k : cs) base += std::llround(k.cantidad * k.precio * 100);
-    const QVariantMap tipo = fila("SELECT T.TEXTOFACTURA, T.IDARTICULOPRINCIPAL FROM CONTRATOSTIPOS T JOIN "
-                                  "CONTRATOSCABECERA C ON C.IDCONTRATOSTIPOS = T.IDCONTRATOSTIPOS WHERE C.CODIGO = 'DEMO-001'");
+    const QVariantMap tipo = fila(
+        "SELECT T.TEXTOFACTURA, T.IDARTICULOPRINCIPAL FROM CONTRATOSTIPOS T JOIN "
+        "CONTRATOSCABECERA C ON C.IDCONTRATOSTIPOS = T.IDCONTRATOSTIPOS WHERE C.CODIGO = 'DEMO-001'");
     // The difference in thousandths: the two-decimal texts must differ and the
     // unrounded difference exceed one cent (100.014 against 100.00 is adjusted,
     // 99.994 is not); the base then reaches the amount in whole cents.
-    struct Caso { int vencimiento; long long milesimas; bool ajuste; double cantidad; const char *texto; long long baseFinal; };
-    const Caso casos[] = {{2, 10, false, 0, "", 0},       {3, -10, false, 0, "", 0},
-                          {4, 20, true, 1, "0,02", 2},    {5, -370, true, -1, "-0,37", -37},
-                          {6, 14, true, 1, "0,01", 1},    {7, -6, false, 0, "", 0},
+    struct Caso {
+        int vencimiento;
+        long long milesimas;
+        bool ajuste;
+        double cantidad;
+        const char *texto;
+        long long baseFinal;
+    };
+    const Caso casos[] = {{2, 10, false, 0, "", 0},          {3, -10, false, 0, "", 0},   {4, 20, true, 1, "0,02", 2},
+                          {5, -370, true, -1, "-0,37", -37}, {6, 14, true, 1, "0,01", 1}, {7, -6, false, 0, "", 0},
                           {8, 11, true, 1, "0,01", 1}};
     for (const Caso &c : casos) {
         SCOPED_TRACE(c.milesimas);
@@ -575,10 +630,12 @@ TEST_F(FacturarTest, LineaDeAjusteCuandoLaBaseNoCoincideEnCentimos) {
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));
         const QStringList filas = sys::fromWindows1252(f.readAll()).split("\r\n");
         ASSERT_EQ(filas.size(), 3);  // two lines, each ended by CR LF
-        EXPECT_EQ(filas[0], "AVISO -- ALBARANES DE VENTA QUE NO COINCIDEN BASE IMPOBLE CON EL IMPORTE DEL VENCIMIENTO --");
+        EXPECT_EQ(filas[0],
+                  "AVISO -- ALBARANES DE VENTA QUE NO COINCIDEN BASE IMPOBLE CON EL IMPORTE DEL VENCIMIENTO --");
         const QVariantMap n = fila(QString("SELECT S.CODIGO || '/' || A.NUMERO AS ALB, A.NOMBRECLIENTE FROM "
                                            "ALBARANESVENTA A JOIN SERIESDOCUMENTOS S ON S.IDSERIESDOCUMENTOS = "
-                                           "A.SERIEDOCUMENTO WHERE A.IDALBARANESVENTA = %1").arg(id));
+                                           "A.SERIEDOCUMENTO WHERE A.IDALBARANESVENTA = %1")
+                                       .arg(id));
         EXPECT_EQ(filas[1], "Alb.: " + n["ALB"].toString() + " Cli.: " + n["NOMBRECLIENTE"].toString() +
                                 " Contrato.: DEMO-001  - " + d.tContratosCabecera.fieldByName("NOMBRE").asString() +
                                 " Diferencia: " + c.texto);
@@ -599,7 +656,8 @@ TEST_F(FacturarTest, UnFalloEnMedioNoDejaNadaYSeAvisa) {
     EXPECT_EQ(contar("SELECT COUNT(*) FROM LINEASALBARANVENTA"), lineasAntes);
     EXPECT_EQ(contar("SELECT ULTIMONUMERO FROM SERIESDOCUMENTOS WHERE IDSERIESDOCUMENTOS = 1"), numeroSerie);
     const QVariantMap v = fila(QString("SELECT FACTURADO, IDALBARAN FROM CONTRATOSVENCIMIENTOS WHERE "
-                                       "IDCONTRATOSVENCIMIENTOS = %1").arg(venci));
+                                       "IDCONTRATOSVENCIMIENTOS = %1")
+                                   .arg(venci));
     EXPECT_EQ(v["FACTURADO"].toInt(), 0);
     EXPECT_TRUE(v["IDALBARAN"].isNull());
     ASSERT_EQ(avisos().size(), 1);
@@ -614,8 +672,9 @@ TEST_F(FacturarTest, UnFalloEnMedioNoDejaNadaYSeAvisa) {
 TEST_F(FacturarTest, UnFalloTrasElEnlaceDejaElVencimientoSinFacturar) {
     // The host refuses the adjustment line, after the due date was linked.
     ejecutar("CREATE EXCEPTION EXCPRUEBAAJUSTE 'Ajuste rechazado'");
-    ejecutar("CREATE TRIGGER TRPRUEBAAJUSTE FOR LINEASALBARANVENTA BEFORE INSERT AS BEGIN "
-             "IF (NEW.NOMBREARTICULO STARTING WITH 'AJUSTE') THEN EXCEPTION EXCPRUEBAAJUSTE; END");
+    ejecutar(
+        "CREATE TRIGGER TRPRUEBAAJUSTE FOR LINEASALBARANVENTA BEFORE INSERT AS BEGIN "
+        "IF (NEW.NOMBREARTICULO STARTING WITH 'AJUSTE') THEN EXCEPTION EXCPRUEBAAJUSTE; END");
     ajustarPeriodo("DEMO-001", "DETALLARALBARANSN = 1, TIPOFORMATOFECHA = 4, TOTALPORVENCIMIENTOSN = 1");
     posicionar("DEMO-001", 2);
     importeVencimiento(5000);
@@ -625,7 +684,8 @@ TEST_F(FacturarTest, UnFalloTrasElEnlaceDejaElVencimientoSinFacturar) {
     EXPECT_FALSE(comunes_->FacturarVencimientoContrato(false, {}));
     EXPECT_EQ(contar("SELECT COUNT(*) FROM ALBARANESVENTA"), albaranes);
     const QVariantMap v = fila(QString("SELECT FACTURADO, IDALBARAN FROM CONTRATOSVENCIMIENTOS WHERE "
-                                       "IDCONTRATOSVENCIMIENTOS = %1").arg(venci));
+                                       "IDCONTRATOSVENCIMIENTOS = %1")
+                                   .arg(venci));
     EXPECT_EQ(v["FACTURADO"].toInt(), 0);
     EXPECT_TRUE(v["IDALBARAN"].isNull());
     ASSERT_EQ(avisos().size(), 1);
@@ -640,18 +700,21 @@ TEST_F(FacturarTest, UnFalloTrasCrearLaCabeceraTambienLaBorra) {
     // The host refuses the reverse-charge mark of the new note, after the
     // header procedure made it.
     ejecutar("CREATE EXCEPTION EXCPRUEBAISP 'Marca rechazada'");
-    ejecutar("CREATE TRIGGER TRPRUEBAISP FOR ALBARANESVENTA BEFORE UPDATE AS BEGIN "
-             "IF (NEW.ISP_DOC_ACOGIDO_SN = 1) THEN EXCEPTION EXCPRUEBAISP; END");
+    ejecutar(
+        "CREATE TRIGGER TRPRUEBAISP FOR ALBARANESVENTA BEFORE UPDATE AS BEGIN "
+        "IF (NEW.ISP_DOC_ACOGIDO_SN = 1) THEN EXCEPTION EXCPRUEBAISP; END");
     ajustarPeriodo("DEMO-001", "IDSERIE = 3, DETALLARALBARANSN = 0, IDARTICULOPRINCIPAL = 3, TEXTOFACTURA = 'X'");
     posicionar("DEMO-001", 2);
     const int albaranes = contar("SELECT COUNT(*) FROM ALBARANESVENTA");
     EXPECT_FALSE(comunes_->FacturarVencimientoContrato(false, {}));
     EXPECT_EQ(contar("SELECT COUNT(*) FROM ALBARANESVENTA"), albaranes);
     EXPECT_EQ(contar(QString("SELECT FACTURADO FROM CONTRATOSVENCIMIENTOS WHERE IDCONTRATOSVENCIMIENTOS = %1")
-                         .arg(vencimiento())), 0);
+                         .arg(vencimiento())),
+              0);
     ASSERT_EQ(avisos().size(), 1);
-    EXPECT_TRUE(avisos()[0].startsWith(QString::fromUtf8("Error al insertar la cabecera del albarán asegurese de que "
-                                                         "los datos del contrato sean correctos. Error: ")));
+    EXPECT_TRUE(
+        avisos()[0].startsWith(QString::fromUtf8("Error al insertar la cabecera del albarán asegurese de que "
+                                                 "los datos del contrato sean correctos. Error: ")));
     EXPECT_TRUE(avisos()[0].contains("Marca rechazada"));
 }
 
@@ -660,14 +723,18 @@ TEST_F(FacturarTest, UnVencimientoFacturadoEntretantoNoSeFacturaDosVeces) {
     // start, or while our note is being made (the trigger stands for them; it
     // runs inside our unit, so what it did goes back with our unit).
     ejecutar("CREATE TABLE PRUEBAOTROUSUARIO (VENCIMIENTO INTEGER, ALBARAN INTEGER)");
-    ejecutar("CREATE TRIGGER TRPRUEBAOTROUSUARIO FOR ALBARANESVENTA AFTER INSERT AS BEGIN "
-             "UPDATE CONTRATOSVENCIMIENTOS SET FACTURADO = 1, IDALBARAN = (SELECT ALBARAN FROM PRUEBAOTROUSUARIO) "
-             "WHERE IDCONTRATOSVENCIMIENTOS = (SELECT VENCIMIENTO FROM PRUEBAOTROUSUARIO); END");
+    ejecutar(
+        "CREATE TRIGGER TRPRUEBAOTROUSUARIO FOR ALBARANESVENTA AFTER INSERT AS BEGIN "
+        "UPDATE CONTRATOSVENCIMIENTOS SET FACTURADO = 1, IDALBARAN = (SELECT ALBARAN FROM PRUEBAOTROUSUARIO) "
+        "WHERE IDCONTRATOSVENCIMIENTOS = (SELECT VENCIMIENTO FROM PRUEBAOTROUSUARIO); END");
     ajustarPeriodo("DEMO-001", "DETALLARALBARANSN = 0, IDARTICULOPRINCIPAL = 3, TEXTOFACTURA = 'X'");
     posicionar("DEMO-001", 2);
     ASSERT_TRUE(comunes_->FacturarVencimientoContrato(false, {}));
     const int otraNota = ultimoAlbaran();
-    struct Caso { const char *nombre; bool durante; };
+    struct Caso {
+        const char *nombre;
+        bool durante;
+    };
     for (const Caso &c : {Caso{"antes", false}, Caso{"durante", true}}) {
         SCOPED_TRACE(c.nombre);
         ui::DialogService::instance().clearRecord();
@@ -678,7 +745,9 @@ TEST_F(FacturarTest, UnVencimientoFacturadoEntretantoNoSeFacturaDosVeces) {
             ejecutar(QString("INSERT INTO PRUEBAOTROUSUARIO VALUES (%1, %2)").arg(venci).arg(otraNota));
         else
             ejecutar(QString("UPDATE CONTRATOSVENCIMIENTOS SET FACTURADO = 1, IDALBARAN = %1 "
-                             "WHERE IDCONTRATOSVENCIMIENTOS = %2").arg(otraNota).arg(venci));
+                             "WHERE IDCONTRATOSVENCIMIENTOS = %2")
+                         .arg(otraNota)
+                         .arg(venci));
         const int albaranes = contar("SELECT COUNT(*) FROM ALBARANESVENTA");
         const int lineasAntes = contar("SELECT COUNT(*) FROM LINEASALBARANVENTA");
         EXPECT_FALSE(comunes_->FacturarVencimientoContrato(false, {}));
@@ -686,7 +755,8 @@ TEST_F(FacturarTest, UnVencimientoFacturadoEntretantoNoSeFacturaDosVeces) {
         EXPECT_EQ(contar("SELECT COUNT(*) FROM LINEASALBARANVENTA"), lineasAntes);
         if (c.durante) {
             const QVariantMap v = fila(QString("SELECT FACTURADO, IDALBARAN FROM CONTRATOSVENCIMIENTOS WHERE "
-                                               "IDCONTRATOSVENCIMIENTOS = %1").arg(venci));
+                                               "IDCONTRATOSVENCIMIENTOS = %1")
+                                           .arg(venci));
             EXPECT_EQ(v["FACTURADO"].toInt(), 0);
             EXPECT_TRUE(v["IDALBARAN"].isNull());
         } else {
@@ -699,7 +769,9 @@ TEST_F(FacturarTest, UnVencimientoFacturadoEntretantoNoSeFacturaDosVeces) {
                                              valor(QString("SELECT S.CODIGO || '/' || A.NUMERO FROM ALBARANESVENTA A "
                                                            "JOIN SERIESDOCUMENTOS S ON S.IDSERIESDOCUMENTOS = "
                                                            "A.SERIEDOCUMENTO WHERE A.IDALBARANESVENTA = %1")
-                                                       .arg(otraNota)).toString() + "."))
+                                                       .arg(otraNota))
+                                                 .toString() +
+                                             "."))
                 << avisos()[0].toStdString();
         else
             EXPECT_EQ(avisos()[0], QString::fromUtf8("El vencimiento ya está facturado."));
@@ -720,7 +792,12 @@ TEST_F(FacturarTest, UnEnlaceAUnAlbaranQueYaNoExisteSeSustituye) {
     posicionar("DEMO-001", 2);
     ASSERT_TRUE(comunes_->FacturarVencimientoContrato(false, {}));
     const int existente = ultimoAlbaran();
-    struct Caso { const char *nombre; int vencimiento; int enlace; bool facturable; };
+    struct Caso {
+        const char *nombre;
+        int vencimiento;
+        int enlace;
+        bool facturable;
+    };
     const Caso casos[] = {{"albarán borrado", 3, 999999, true}, {"albarán que existe", 4, existente, false}};
     for (const Caso &c : casos) {
         SCOPED_TRACE(c.nombre);
@@ -728,12 +805,15 @@ TEST_F(FacturarTest, UnEnlaceAUnAlbaranQueYaNoExisteSeSustituye) {
         posicionar("DEMO-001", c.vencimiento);
         const int venci = vencimiento();
         ejecutar(QString("UPDATE CONTRATOSVENCIMIENTOS SET FACTURADO = 0, IDALBARAN = %1 WHERE "
-                         "IDCONTRATOSVENCIMIENTOS = %2").arg(c.enlace).arg(venci));
+                         "IDCONTRATOSVENCIMIENTOS = %2")
+                     .arg(c.enlace)
+                     .arg(venci));
         posicionar("DEMO-001", c.vencimiento);
         const int albaranes = contar("SELECT COUNT(*) FROM ALBARANESVENTA");
         EXPECT_EQ(comunes_->FacturarVencimientoContrato(false, {}), c.facturable);
         const QVariantMap v = fila(QString("SELECT FACTURADO, IDALBARAN FROM CONTRATOSVENCIMIENTOS WHERE "
-                                           "IDCONTRATOSVENCIMIENTOS = %1").arg(venci));
+                                           "IDCONTRATOSVENCIMIENTOS = %1")
+                                       .arg(venci));
         if (c.facturable) {
             EXPECT_EQ(contar("SELECT COUNT(*) FROM ALBARANESVENTA"), albaranes + 1);
             comprobarEnlace(venci, ultimoAlbaran());
@@ -771,7 +851,11 @@ TEST_F(FacturarTest, OtroUsuarioFacturaOBloqueaElVencimientoEntretanto) {
         ++esperas;
         if (bombear) bombear();
     };
-    struct Caso { QString ocupado; QString registro; bool espera; };
+    struct Caso {
+        QString ocupado;
+        QString registro;
+        bool espera;
+    };
     const Caso casos[] = {
         {QString("UPDATE CONTRATOSVENCIMIENTOS SET OBSERVACIONES = 'ocupado' WHERE IDCONTRATOSVENCIMIENTOS = %1")
              .arg(bloqueado),
@@ -795,7 +879,8 @@ TEST_F(FacturarTest, OtroUsuarioFacturaOBloqueaElVencimientoEntretanto) {
         EXPECT_TRUE(avisos()[0].contains("Coincidencia en el uso del registro: " + c.registro))
             << avisos()[0].toStdString();
         EXPECT_EQ(contar(QString("SELECT FACTURADO FROM CONTRATOSVENCIMIENTOS WHERE IDCONTRATOSVENCIMIENTOS = %1")
-                             .arg(bloqueado)), 0);
+                             .arg(bloqueado)),
+                  0);
     }
 
     motor.AlEsperar = bombear;
@@ -803,7 +888,8 @@ TEST_F(FacturarTest, OtroUsuarioFacturaOBloqueaElVencimientoEntretanto) {
     // Another attachment billed it after the contract was read.
     posicionar("DEMO-002", 3);
     const int facturado = vencimiento();
-    ejecutar(QString("UPDATE CONTRATOSVENCIMIENTOS SET FACTURADO = 1 WHERE IDCONTRATOSVENCIMIENTOS = %1").arg(facturado));
+    ejecutar(
+        QString("UPDATE CONTRATOSVENCIMIENTOS SET FACTURADO = 1 WHERE IDCONTRATOSVENCIMIENTOS = %1").arg(facturado));
     ui::DialogService::instance().clearRecord();
     EXPECT_FALSE(comunes_->FacturarVencimientoContrato(false, {}));
     ASSERT_EQ(avisos().size(), 1);
@@ -812,10 +898,14 @@ TEST_F(FacturarTest, OtroUsuarioFacturaOBloqueaElVencimientoEntretanto) {
     // Neither left a note nor took a number of the series.
     EXPECT_EQ(contar("SELECT COUNT(*) FROM ALBARANESVENTA"), albaranes);
     EXPECT_EQ(contar("SELECT ULTIMONUMERO FROM SERIESDOCUMENTOS WHERE IDSERIESDOCUMENTOS = 1"), numeroSerie);
-    EXPECT_EQ(contar(QString("SELECT FACTURADO FROM CONTRATOSVENCIMIENTOS WHERE IDCONTRATOSVENCIMIENTOS = %1")
-                         .arg(bloqueado)), 0);
+    EXPECT_EQ(
+        contar(
+            QString("SELECT FACTURADO FROM CONTRATOSVENCIMIENTOS WHERE IDCONTRATOSVENCIMIENTOS = %1").arg(bloqueado)),
+        0);
     EXPECT_EQ(contar(QString("SELECT COUNT(*) FROM CONTRATOSVENCIMIENTOS WHERE IDCONTRATOSVENCIMIENTOS = %1 AND "
-                             "IDALBARAN IS NULL").arg(facturado)), 1);
+                             "IDALBARAN IS NULL")
+                         .arg(facturado)),
+              1);
 }
 
 // The series that another unit holds is waited for, holding nothing: once
@@ -862,8 +952,9 @@ TEST_F(FacturarTest, LaSerieQueOtraUnidadNumeraSeEsperaYLuegoSeFactura) {
 // was not the copy's, naming the note.
 TEST_F(FacturarTest, SeFacturaElVencimientoComoLoTieneLaBaseDeDatosAlEmpezarSuUnidad) {
     TDatosComunes &d = *comunes_;
-    ajustarPeriodo("DEMO-001", "DETALLARALBARANSN = 0, TIPOFORMATOFECHA = 1, TEXTOFACTURA = 'CUOTA', "
-                               "IDARTICULOPRINCIPAL = 3");
+    ajustarPeriodo("DEMO-001",
+                   "DETALLARALBARANSN = 0, TIPOFORMATOFECHA = 1, TEXTOFACTURA = 'CUOTA', "
+                   "IDARTICULOPRINCIPAL = 3");
     TOpcionesFacturacion opciones;
     opciones.AsignarAgente = false;
     opciones.CobrarIPCPendiente = false;
@@ -951,12 +1042,15 @@ TEST_F(FacturarTest, ListaDeVencimientosAFacturar) {
     // movement that no document names.
     const int antes = contar("SELECT COUNT(*) FROM MOVIMIENTOSCOBRO WHERE CLIENTEORIGEN = 4");
     ASSERT_EQ(antes, 0);
-    ejecutar("INSERT INTO MOVIMIENTOSCOBRO (IDMOVIMIENTOSCOBRO, FECHAMOVIMIENTO, IMPORTE, ESTADO, CLIENTEORIGEN) "
-             "VALUES (9001, '2026-01-10', 10, 'D', 4)");
-    ejecutar("INSERT INTO MOVIMIENTOSCOBRO (IDMOVIMIENTOSCOBRO, FECHAMOVIMIENTO, IMPORTE, ESTADO, CLIENTEORIGEN) "
-             "VALUES (9002, '2026-01-11', 10, 'D', 4)");
-    ejecutar("INSERT INTO MOVIMIENTOSCOBRO (IDMOVIMIENTOSCOBRO, FECHAMOVIMIENTO, IMPORTE, ESTADO, CLIENTEORIGEN) "
-             "VALUES (9003, '2026-01-12', 10, 'D', 4)");
+    ejecutar(
+        "INSERT INTO MOVIMIENTOSCOBRO (IDMOVIMIENTOSCOBRO, FECHAMOVIMIENTO, IMPORTE, ESTADO, CLIENTEORIGEN) "
+        "VALUES (9001, '2026-01-10', 10, 'D', 4)");
+    ejecutar(
+        "INSERT INTO MOVIMIENTOSCOBRO (IDMOVIMIENTOSCOBRO, FECHAMOVIMIENTO, IMPORTE, ESTADO, CLIENTEORIGEN) "
+        "VALUES (9002, '2026-01-11', 10, 'D', 4)");
+    ejecutar(
+        "INSERT INTO MOVIMIENTOSCOBRO (IDMOVIMIENTOSCOBRO, FECHAMOVIMIENTO, IMPORTE, ESTADO, CLIENTEORIGEN) "
+        "VALUES (9003, '2026-01-12', 10, 'D', 4)");
     for (int i : {1, 2})
         ejecutar(QString("INSERT INTO DOCUMENTOSCOBRO (IDDOCUMENTOSCOBRO, NUMERODOCUMENTO, ESTADO, "
                          "MOVIMIENTODEVOLUCION, CLIENTEORIGEN, DOCUMENTOMANUAL) VALUES (%1, %1, 'B', %2, 4, 0)")
@@ -982,13 +1076,17 @@ TEST_F(FacturarTest, ListaDeVencimientosAFacturar) {
         EXPECT_TRUE(r.fieldByName("FormaEnvio").isNull());
         EXPECT_EQ(r.fieldByName("TextoTipoFacturacion").asString(),
                   TextoTipoFacturacion(r.fieldByName("DETALLARALBARANSN").value()));
-        EXPECT_EQ(r.fieldByName("pendiente").asInteger(), r.fieldByName("IDCLIENTE").asInteger() == 4 ? 3 :
-                  contar(QString("SELECT COUNT(*) FROM (SELECT D.IDDOCUMENTOSCOBRO FROM DOCUMENTOSCOBRO D JOIN "
+        EXPECT_EQ(
+            r.fieldByName("pendiente").asInteger(),
+            r.fieldByName("IDCLIENTE").asInteger() == 4
+                ? 3
+                : contar(QString("SELECT COUNT(*) FROM (SELECT D.IDDOCUMENTOSCOBRO FROM DOCUMENTOSCOBRO D JOIN "
                                  "MOVIMIENTOSCOBRO M ON M.IDMOVIMIENTOSCOBRO = D.MOVIMIENTODEVOLUCION WHERE "
                                  "D.ESTADO = 'B' AND M.CLIENTEORIGEN = %1 UNION ALL SELECT M.IDMOVIMIENTOSCOBRO FROM "
                                  "MOVIMIENTOSCOBRO M WHERE M.ESTADO = 'D' AND M.CLIENTEORIGEN = %1 AND NOT EXISTS "
                                  "(SELECT 1 FROM DOCUMENTOSCOBRO D2 WHERE D2.MOVIMIENTODEVOLUCION = "
-                                 "M.IDMOVIMIENTOSCOBRO))").arg(r.fieldByName("IDCLIENTE").asInteger())));
+                                 "M.IDMOVIMIENTOSCOBRO))")
+                             .arg(r.fieldByName("IDCLIENTE").asInteger())));
         if (c == idDemo1) {
             ++vistos1;
             EXPECT_EQ(r.fieldByName("FechaUltFacturado").asDate(), facturada);
@@ -997,7 +1095,10 @@ TEST_F(FacturarTest, ListaDeVencimientosAFacturar) {
             EXPECT_EQ(r.fieldByName("FechaUltFacturado").value().toDateTime().date(),
                       valor(QString("SELECT MAX(V.FECHAVENCIMIENTO) FROM CONTRATOSVENCIMIENTOS V JOIN CONTRATOSFICHA F "
                                     "ON F.IDCONTRATOSFICHA = V.IDCONTRATOSFICHA WHERE V.FACTURADO = 1 AND "
-                                    "F.IDCONTRATOSCABECERA = %1").arg(c)).toDateTime().date());
+                                    "F.IDCONTRATOSCABECERA = %1")
+                                .arg(c))
+                          .toDateTime()
+                          .date());
             if (c == idDemo4) {
                 EXPECT_TRUE(r.fieldByName("FechaUltFacturado").isNull());
             }
@@ -1024,8 +1125,8 @@ TEST_F(FacturarTest, ListaDeVencimientosAFacturar) {
 
     // An empty selection leaves the list open and empty.
     Interior::qGenerarAlbaranesLista(d).close();
-    Interior::qGenerarAlbaranesLista(d).sql().setText(Interior::qGenerarAlbaranesLista(d).sql().text().replace(
-        "ORDER BY", "AND 1 = 0\nORDER BY"));
+    Interior::qGenerarAlbaranesLista(d).sql().setText(
+        Interior::qGenerarAlbaranesLista(d).sql().text().replace("ORDER BY", "AND 1 = 0\nORDER BY"));
     Interior::qGenerarAlbaranesLista(d).open();
     d.CargarVencimientosFacturar();
     EXPECT_TRUE(r.active());

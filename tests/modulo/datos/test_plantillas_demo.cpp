@@ -37,31 +37,31 @@ protected:
         TDatosComunes &d = *comunes_;
         const QDateTime hoy(QDate::currentDate(), QTime(0, 0));
         switch (tipo) {
-        case 6020:
-            d.qListaEnvios.close();
-            d.qListaEnvios.paramByName("PARFECHADESDE").setValue(hoy.addYears(-5));
-            d.qListaEnvios.paramByName("PARFECHAHASTA").setValue(hoy.addYears(5));
-            d.qListaEnvios.open();
-            break;
-        case 6110:
-            Interior::qConsultasDistribucion(d).close();
-            Interior::qConsultasDistribucion(d).paramByName("PARFECHAHASTA").setValue(hoy);
-            Interior::qConsultasDistribucion(d).open();
-            break;
-        case 6111:
-            d.RxDireccionesRutaOrden.close();
-            d.RxDireccionesRutaOrden.open();
-            d.RxDireccionesRutaOrden.append();
-            d.RxDireccionesRutaOrden.fieldByName("ORDEN").setValue(1);
-            d.RxDireccionesRutaOrden.fieldByName("NOMBREDIRECCION").setValue("Bar Ñandú");
-            d.RxDireccionesRutaOrden.fieldByName("ENVIARSN").setValue(1);
-            d.RxDireccionesRutaOrden.post();
-            break;
-        case 6120:
-            d.GenerarEtiquetasDistribucion(2, QDate::currentDate(), QDate::currentDate());
-            break;
-        default:
-            break;
+            case 6020:
+                d.qListaEnvios.close();
+                d.qListaEnvios.paramByName("PARFECHADESDE").setValue(hoy.addYears(-5));
+                d.qListaEnvios.paramByName("PARFECHAHASTA").setValue(hoy.addYears(5));
+                d.qListaEnvios.open();
+                break;
+            case 6110:
+                Interior::qConsultasDistribucion(d).close();
+                Interior::qConsultasDistribucion(d).paramByName("PARFECHAHASTA").setValue(hoy);
+                Interior::qConsultasDistribucion(d).open();
+                break;
+            case 6111:
+                d.RxDireccionesRutaOrden.close();
+                d.RxDireccionesRutaOrden.open();
+                d.RxDireccionesRutaOrden.append();
+                d.RxDireccionesRutaOrden.fieldByName("ORDEN").setValue(1);
+                d.RxDireccionesRutaOrden.fieldByName("NOMBREDIRECCION").setValue("Bar Ñandú");
+                d.RxDireccionesRutaOrden.fieldByName("ENVIARSN").setValue(1);
+                d.RxDireccionesRutaOrden.post();
+                break;
+            case 6120:
+                d.GenerarEtiquetasDistribucion(2, QDate::currentDate(), QDate::currentDate());
+                break;
+            default:
+                break;
         }
     }
     // The type's demo listing prepared over its datasets as the print dialog binds them.
@@ -139,9 +139,8 @@ double HuecoMenor(const rpt::Document &Doc, int Pagina, QString *Donde) {
         const double ancho = medidas[static_cast<size_t>(it.font)]->width(it.text);
         tramos.push_back({it.origin.y(), it.origin.x(), it.origin.x() + ancho, it.text});
     }
-    std::sort(tramos.begin(), tramos.end(), [](const Tramo &a, const Tramo &b) {
-        return a.y != b.y ? a.y < b.y : a.desde < b.desde;
-    });
+    std::sort(tramos.begin(), tramos.end(),
+              [](const Tramo &a, const Tramo &b) { return a.y != b.y ? a.y < b.y : a.desde < b.desde; });
     double menor = 1e9;
     for (size_t i = 1; i < tramos.size(); ++i) {
         if (std::abs(tramos[i].y - tramos[i - 1].y) > 0.01) continue;

@@ -32,29 +32,28 @@ TEST_P(PeriodoSiguiente, AnioYFechasPorTipoDeVencimientos) {
     EXPECT_EQ(p.FechaFin, c.Fin) << "tipo " << c.Tipo << " fin " << p.FechaFin.toString().toStdString();
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Tabla, PeriodoSiguiente,
-    ::testing::Values(
-        // Two years from 01/03/2022 ends on the leap day.
-        CasoPeriodo{102, 2020, D(28, 2, 2022), 2022, D(1, 3, 2022), D(29, 2, 2024)},
-        CasoPeriodo{103, 2020, D(31, 12, 2020), 2023, D(1, 1, 2021), D(31, 12, 2023)},
-        CasoPeriodo{106, 2019, D(30, 6, 2020), 2023, D(1, 7, 2020), D(30, 6, 2024)},
-        CasoPeriodo{107, 2018, D(31, 8, 2019), 2023, D(1, 9, 2019), D(31, 8, 2024)},
-        // Eighteen months; from 31/08 the target month is February: its last
-        // day, and the period ends the day before it.
-        CasoPeriodo{104, 2021, D(31, 12, 2021), 2022, D(1, 1, 2022), D(30, 6, 2023)},
-        CasoPeriodo{104, 2021, D(30, 8, 2021), 2022, D(31, 8, 2021), D(27, 2, 2023)},
-        CasoPeriodo{105, 2020, D(31, 1, 2021), 2021, D(1, 2, 2021), D(30, 9, 2021)},
-        CasoPeriodo{105, 2020, D(30, 6, 2021), 2021, D(1, 7, 2021), D(28, 2, 2022)},
-        // Every other code is one year, monthly, quarterly and odd values alike.
-        CasoPeriodo{12, 2021, D(31, 12, 2021), 2022, D(1, 1, 2022), D(31, 12, 2022)},
-        CasoPeriodo{1, 2021, D(31, 12, 2021), 2022, D(1, 1, 2022), D(31, 12, 2022)},
-        CasoPeriodo{0, 2023, D(28, 2, 2024), 2024, D(29, 2, 2024), D(27, 2, 2025)},
-        CasoPeriodo{101, 2021, D(14, 3, 2022), 2022, D(15, 3, 2022), D(14, 3, 2023)},
-        CasoPeriodo{108, 2021, D(14, 3, 2022), 2022, D(15, 3, 2022), D(14, 3, 2023)}),
-    [](const ::testing::TestParamInfo<CasoPeriodo> &i) {
-        return "tipo" + std::to_string(i.param.Tipo) + "_" + std::to_string(i.index);
-    });
+INSTANTIATE_TEST_SUITE_P(Tabla, PeriodoSiguiente,
+                         ::testing::Values(
+                             // Two years from 01/03/2022 ends on the leap day.
+                             CasoPeriodo{102, 2020, D(28, 2, 2022), 2022, D(1, 3, 2022), D(29, 2, 2024)},
+                             CasoPeriodo{103, 2020, D(31, 12, 2020), 2023, D(1, 1, 2021), D(31, 12, 2023)},
+                             CasoPeriodo{106, 2019, D(30, 6, 2020), 2023, D(1, 7, 2020), D(30, 6, 2024)},
+                             CasoPeriodo{107, 2018, D(31, 8, 2019), 2023, D(1, 9, 2019), D(31, 8, 2024)},
+                             // Eighteen months; from 31/08 the target month is February: its last
+                             // day, and the period ends the day before it.
+                             CasoPeriodo{104, 2021, D(31, 12, 2021), 2022, D(1, 1, 2022), D(30, 6, 2023)},
+                             CasoPeriodo{104, 2021, D(30, 8, 2021), 2022, D(31, 8, 2021), D(27, 2, 2023)},
+                             CasoPeriodo{105, 2020, D(31, 1, 2021), 2021, D(1, 2, 2021), D(30, 9, 2021)},
+                             CasoPeriodo{105, 2020, D(30, 6, 2021), 2021, D(1, 7, 2021), D(28, 2, 2022)},
+                             // Every other code is one year, monthly, quarterly and odd values alike.
+                             CasoPeriodo{12, 2021, D(31, 12, 2021), 2022, D(1, 1, 2022), D(31, 12, 2022)},
+                             CasoPeriodo{1, 2021, D(31, 12, 2021), 2022, D(1, 1, 2022), D(31, 12, 2022)},
+                             CasoPeriodo{0, 2023, D(28, 2, 2024), 2024, D(29, 2, 2024), D(27, 2, 2025)},
+                             CasoPeriodo{101, 2021, D(14, 3, 2022), 2022, D(15, 3, 2022), D(14, 3, 2023)},
+                             CasoPeriodo{108, 2021, D(14, 3, 2022), 2022, D(15, 3, 2022), D(14, 3, 2023)}),
+                         [](const ::testing::TestParamInfo<CasoPeriodo> &i) {
+                             return "tipo" + std::to_string(i.param.Tipo) + "_" + std::to_string(i.index);
+                         });
 
 TEST(PrimerPeriodo, AnioActualYUnAnioMenosUnDia) {
     const TPeriodoContrato p = CalcularPrimerPeriodo(D(15, 6, 2026));
@@ -131,8 +130,8 @@ protected:
         s_.CodPostalesTodos = s_.ProvinciasTodos = s_.ZonasDirTodos = true;
         s_.TiposDistribucionTodos = true;
         s_.IdRuta = 0;
-        for (const char *n : {"CODIGOCLIENTE", "CODIGOZONACLIENTE", "CODIGOTIPOCONTRATO", "CODPOSTAL",
-                              "PROVINCIA", "CODIGOZONADIRECCION"})
+        for (const char *n : {"CODIGOCLIENTE", "CODIGOZONACLIENTE", "CODIGOTIPOCONTRATO", "CODPOSTAL", "PROVINCIA",
+                              "CODIGOZONADIRECCION"})
             t.addFieldDef(n, db::FieldType::String, 20);
         t.addFieldDef("IDFORMADISTRIBUCION", db::FieldType::Integer);
         t.addFieldDef("IDRUTA", db::FieldType::Integer);
@@ -168,8 +167,10 @@ TEST_F(FiltroDistribucion, RangoDeClientesComparaBytes) {
     s_.ClientesTodos = false;
     s_.ClienteDesde = "B";
     s_.ClienteHasta = "C";
-    const struct { const char *codigo; bool pasa; } casos[] = {
-        {"B", true}, {"BZ", true}, {"C", true}, {"c", false}, {"CA", false}, {"A", false}, {"", false}};
+    const struct {
+        const char *codigo;
+        bool pasa;
+    } casos[] = {{"B", true}, {"BZ", true}, {"C", true}, {"c", false}, {"CA", false}, {"A", false}, {"", false}};
     for (const auto &c : casos) {
         Poner("CODIGOCLIENTE", QString::fromLatin1(c.codigo));
         EXPECT_EQ(AceptarDireccionDistribucion(s_, t), c.pasa) << c.codigo;

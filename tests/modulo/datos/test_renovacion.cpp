@@ -34,7 +34,7 @@ struct CasoPlan {
     int tipo, totalPorVencimiento;
     double total;
     QDate inicio, fin;
-    int numero;          // due dates expected
+    int numero;           // due dates expected
     double importeComun;  // every due date but the last
     double ultimo;
 };
@@ -102,10 +102,16 @@ struct CasoReparto {
 TEST(RepartirImporteLineas, LasLineasSumanElNuevoTotalEnCentimos) {
     const CasoReparto casos[] = {
         {"tres lineas iguales", {{400, 1, 0}, {400, 1, 0}, {400, 1, 0}}, 1236, {412, 412, 412}, {412, 412, 412}},
-        {"descuento y cantidad", {{400, 1, 0}, {400, 2, 10}, {400, 1, 0}}, 1236, {412, 412, 412},
+        {"descuento y cantidad",
+         {{400, 1, 0}, {400, 2, 10}, {400, 1, 0}},
+         1236,
+         {412, 412, 412},
          {412, 412 / 0.9 / 2, 412}},
         {"descuento del cien por cien", {{400, 4, 100}}, 410, {410}, {102.5}},
-        {"lineas que no llegaban al total", {{400, 1, 0}, {400, 1, 0}, {300, 1, 0}}, 1236, {445.33, 445.33, 345.34},
+        {"lineas que no llegaban al total",
+         {{400, 1, 0}, {400, 1, 0}, {300, 1, 0}},
+         1236,
+         {445.33, 445.33, 345.34},
          {445.33, 445.33, 345.34}},
         {"linea sin importe", {{500, 1, 0}, {0, 0, 0}, {500, 1, 0}}, 1001, {500.5, 0, 500.5}, {500.5, 0, 500.5}},
     };
@@ -160,7 +166,8 @@ protected:
     }
     int ultimoPeriodo(int idContrato) {
         return valor(QString("SELECT FIRST 1 IDCONTRATOSFICHA FROM CONTRATOSFICHA WHERE IDCONTRATOSCABECERA = %1 "
-                             "ORDER BY ANIO DESC").arg(idContrato))
+                             "ORDER BY ANIO DESC")
+                         .arg(idContrato))
             .toInt();
     }
     int periodos(int idContrato) {
@@ -218,13 +225,13 @@ struct CasoRenovacion {
     const char *codigo;
     int tipo;
     int aniosMas;
-    int meses;        // length of the new period
+    int meses;  // length of the new period
     int vencimientos;
 };
 
 TEST_F(RenovacionTest, PeriodoSiguienteConSusLineasDireccionesYVencimientos) {
     const CasoRenovacion casos[] = {
-        {"DEMO-001", 12, 1, 12, 12}, {"DEMO-002", 4, 1, 12, 4}, {"DEMO-003", 1, 1, 12, 1},
+        {"DEMO-001", 12, 1, 12, 12}, {"DEMO-002", 4, 1, 12, 4},  {"DEMO-003", 1, 1, 12, 1},
         {"DEMO-006", 102, 2, 24, 1}, {"DEMO-008", 105, 1, 8, 1},
     };
     for (const CasoRenovacion &c : casos) {
@@ -285,7 +292,8 @@ TEST_F(RenovacionTest, PeriodoSiguienteConSusLineasDireccionesYVencimientos) {
 TEST_F(RenovacionTest, SinCambiarSerieNiReferenciaSeConservanLasDelUltimoPeriodo) {
     const int id = contrato("DEMO-004");
     const int viejo = ultimoPeriodo(id);
-    ejecutar(QString("UPDATE CONTRATOSFICHA SET REFERENCIAALBARAN = 'ANTERIOR' WHERE IDCONTRATOSFICHA = %1").arg(viejo));
+    ejecutar(
+        QString("UPDATE CONTRATOSFICHA SET REFERENCIAALBARAN = 'ANTERIOR' WHERE IDCONTRATOSFICHA = %1").arg(viejo));
     renovar(id, 0, 0, false, 3, false, "NUEVA", false);
     EXPECT_EQ(comunes_->ErroresRenovacion, QString());
     const int nuevo = ultimoPeriodo(id);
@@ -303,7 +311,9 @@ TEST_F(RenovacionTest, TotalPorVencimientoCobraElTotalEnCadaUno) {
     const double total = dePeriodo(nuevo, "TOTALALBARAN").toDouble();
     ASSERT_EQ(vencimientos(nuevo), 4);
     EXPECT_EQ(contar(QString("SELECT COUNT(*) FROM CONTRATOSVENCIMIENTOS WHERE IDCONTRATOSFICHA = %1 AND "
-                             "IMPORTE = %2").arg(nuevo).arg(total, 0, 'f', 2)),
+                             "IMPORTE = %2")
+                         .arg(nuevo)
+                         .arg(total, 0, 'f', 2)),
               4);
 }
 
@@ -329,7 +339,8 @@ TEST_F(RenovacionTest, IncrementoComoLineaNueva) {
         const int viejo = ultimoPeriodo(id);
         ponerLineas(viejo, {{400, 1, 0}, {400, 1, 0}, {400, 1, 0}});
         ejecutar(QString("UPDATE CONTRATOSFICHA SET TOTALPORVENCIMIENTOSN = 0, TIPOVENCIMIENTOS = 12 "
-                         "WHERE IDCONTRATOSFICHA = %1").arg(viejo));
+                         "WHERE IDCONTRATOSFICHA = %1")
+                     .arg(viejo));
         renovar(id, c.tipo, c.valor, true);
         EXPECT_EQ(comunes_->ErroresRenovacion, QString());
         const int nuevo = ultimoPeriodo(id);
@@ -367,11 +378,26 @@ struct CasoIncrementoReparto {
 TEST_F(RenovacionTest, IncrementoRepartidoEntreLasLineas) {
     const CasoIncrementoReparto casos[] = {
         {"tres lineas de 400", {{400, 1, 0}, {400, 1, 0}, {400, 1, 0}}, 0, 2, 3, {412, 412, 412}, {412, 412, 412}},
-        {"descuento y cantidad", {{400, 1, 0}, {400, 2, 10}, {400, 1, 0}}, 0, 2, 3, {412, 412, 412},
+        {"descuento y cantidad",
+         {{400, 1, 0}, {400, 2, 10}, {400, 1, 0}},
+         0,
+         2,
+         3,
+         {412, 412, 412},
          {412, 412 / 0.9 / 2, 412}},
-        {"lineas por debajo del total", {{400, 1, 0}, {400, 1, 0}, {300, 1, 0}}, 1200, 2, 3,
-         {445.33, 445.33, 345.34}, {445.33, 445.33, 345.34}},
-        {"importe fijo y linea a cero", {{600, 1, 0}, {0, 1, 0}, {600, 3, 0}}, 0, 1, 100, {650, 0, 650},
+        {"lineas por debajo del total",
+         {{400, 1, 0}, {400, 1, 0}, {300, 1, 0}},
+         1200,
+         2,
+         3,
+         {445.33, 445.33, 345.34},
+         {445.33, 445.33, 345.34}},
+        {"importe fijo y linea a cero",
+         {{600, 1, 0}, {0, 1, 0}, {600, 3, 0}},
+         0,
+         1,
+         100,
+         {650, 0, 650},
          {650, 0, 650 / 3.0}},
     };
     const char *codigos[] = {"DEMO-001", "DEMO-003", "DEMO-005", "DEMO-007"};
@@ -382,7 +408,8 @@ TEST_F(RenovacionTest, IncrementoRepartidoEntreLasLineas) {
         const int viejo = ultimoPeriodo(id);
         ponerLineas(viejo, c.lineas);
         ejecutar(QString("UPDATE CONTRATOSFICHA SET TOTALPORVENCIMIENTOSN = 0, TIPOVENCIMIENTOS = 4 "
-                         "WHERE IDCONTRATOSFICHA = %1").arg(viejo));
+                         "WHERE IDCONTRATOSFICHA = %1")
+                     .arg(viejo));
         if (c.totalViejo > 0)
             ejecutar(QString("UPDATE CONTRATOSFICHA SET TOTALALBARAN = %1 WHERE IDCONTRATOSFICHA = %2")
                          .arg(c.totalViejo)
@@ -406,7 +433,9 @@ TEST_F(RenovacionTest, IncrementoRepartidoEntreLasLineas) {
         EXPECT_EQ(centimosVencimientos(nuevo), total);
         // The previous period keeps its lines as they were.
         EXPECT_EQ(Centimos(valor(QString("SELECT SUM(IMPORTELINEA) FROM CONTRATOSLINEASALBARAN WHERE "
-                                         "IDCONTRATOSFICHA = %1").arg(viejo)).toDouble()),
+                                         "IDCONTRATOSFICHA = %1")
+                                     .arg(viejo))
+                               .toDouble()),
                   [&] {
                       long long s = 0;
                       for (const TLineaReparto &x : c.lineas) s += Centimos(x.Importe);
@@ -430,7 +459,7 @@ TEST_F(RenovacionTest, PeriodoSinTotalNoTieneVencimientos) {
 struct CasoFallo {
     const char *nombre;
     const char *codigo;
-    const char *entrada;  // start of the entry appended
+    const char *entrada;   // start of the entry appended
     const char *preparar;  // on the latest period (%1)
     int tipoIncremento;
     int idSerie;
@@ -438,21 +467,24 @@ struct CasoFallo {
 
 TEST_F(RenovacionTest, UnPasoQueFallaDejaElContratoComoEstabaYLaTandaSigue) {
     const CasoFallo casos[] = {
-        {"periodo que no se graba", "DEMO-002", "Error al renovar el contrato. Codigo: DEMO-002 Nombre: "
-                                                "Mantenimiento de ascensores Error: ",
+        {"periodo que no se graba", "DEMO-002",
+         "Error al renovar el contrato. Codigo: DEMO-002 Nombre: "
+         "Mantenimiento de ascensores Error: ",
          nullptr, 0, 987654},
-        {"linea con cantidad cero", "DEMO-004", "Error al incrementar los importes. Codigo: DEMO-004 Nombre: "
-                                                "Central receptora de alarmas Error: ",
+        {"linea con cantidad cero", "DEMO-004",
+         "Error al incrementar los importes. Codigo: DEMO-004 Nombre: "
+         "Central receptora de alarmas Error: ",
          "UPDATE CONTRATOSLINEASALBARAN SET CANTIDAD = 0 WHERE IDCONTRATOSFICHA = %1", 2, 2},
         {"periodo sin numero de vencimientos", "DEMO-005",
          "Error crear los vencimientos. Codigo: DEMO-005 Nombre: Limpieza de oficinas y cristales Error: ",
-         "UPDATE CONTRATOSFICHA SET TIPOVENCIMIENTOS = 0, TOTALPORVENCIMIENTOSN = 0 WHERE IDCONTRATOSFICHA = %1", 2,
-         2},
+         "UPDATE CONTRATOSFICHA SET TIPOVENCIMIENTOS = 0, TOTALPORVENCIMIENTOSN = 0 WHERE IDCONTRATOSFICHA = %1", 2, 2},
     };
-    const QString lineas = "SELECT COUNT(*) FROM CONTRATOSLINEASALBARAN L JOIN CONTRATOSFICHA F ON "
-                           "F.IDCONTRATOSFICHA = L.IDCONTRATOSFICHA WHERE F.IDCONTRATOSCABECERA = %1";
-    const QString envios = "SELECT COUNT(*) FROM CONTRATOSENVIOS E JOIN CONTRATOSFICHA F ON "
-                           "F.IDCONTRATOSFICHA = E.IDCONTRATOSFICHA WHERE F.IDCONTRATOSCABECERA = %1";
+    const QString lineas =
+        "SELECT COUNT(*) FROM CONTRATOSLINEASALBARAN L JOIN CONTRATOSFICHA F ON "
+        "F.IDCONTRATOSFICHA = L.IDCONTRATOSFICHA WHERE F.IDCONTRATOSCABECERA = %1";
+    const QString envios =
+        "SELECT COUNT(*) FROM CONTRATOSENVIOS E JOIN CONTRATOSFICHA F ON "
+        "F.IDCONTRATOSFICHA = E.IDCONTRATOSFICHA WHERE F.IDCONTRATOSCABECERA = %1";
     for (const CasoFallo &c : casos) {
         SCOPED_TRACE(c.nombre);
         comunes_->ErroresRenovacion = "Anterior. ";
@@ -510,8 +542,9 @@ TEST_F(RenovacionTest, CadaIncidenciaEsUnaLineaConElMotivoYElRegistroGuardaLaSen
     for (const QString &l : lineas) {
         // The engine's reason in Spanish with the field's caption, and no statement;
         // the engine's own words are in the log.
-        EXPECT_TRUE(l.endsWith(QStringLiteral("Error: El valor de «Serie Albarán» (987654) no corresponde a ningún "
-                                              "registro existente.")))
+        EXPECT_TRUE(
+            l.endsWith(QStringLiteral("Error: El valor de «Serie Albarán» (987654) no corresponde a ningún "
+                                      "registro existente.")))
             << l.toStdString();
         EXPECT_FALSE(l.contains("FOREIGN KEY")) << l.toStdString();
         EXPECT_FALSE(l.contains(QLatin1Char('\n')) || l.contains(QLatin1Char('\r'))) << l.toStdString();
@@ -572,7 +605,8 @@ TEST_F(RenovacionTest, LosCambiosPendientesDeOtroContratoNoSeDeshacenConUnFallo)
     d.tContratosFicha.fieldByName("OBSERVACIONES").setValue("Revisado tras el fallo");
     d.tContratosFicha.post();
     EXPECT_EQ(valor(QString("SELECT CAST(OBSERVACIONES AS VARCHAR(100)) FROM CONTRATOSFICHA WHERE "
-                            "IDCONTRATOSFICHA = %1").arg(ultimoPeriodo(malo)))
+                            "IDCONTRATOSFICHA = %1")
+                        .arg(ultimoPeriodo(malo)))
                   .toString(),
               "Revisado tras el fallo");
 }
@@ -586,7 +620,10 @@ TEST_F(RenovacionTest, UnaConsultaAbiertaEnMedioNoGuardaMediaRenovacion) {
     // opens while due dates are made must not store the new period when a
     // later due date fails.
     TDatosComunes &d = *comunes_;
-    struct Caso { const char *nombre; bool falla; };
+    struct Caso {
+        const char *nombre;
+        bool falla;
+    };
     for (const Caso &c : {Caso{"falla despues", true}, Caso{"termina bien", false}}) {
         SCOPED_TRACE(c.nombre);
         const int id = contrato(c.falla ? "DEMO-001" : "DEMO-002");
@@ -644,8 +681,8 @@ namespace {
 struct CasoOtroUsuario {
     const char *nombre;
     enum { Confirma, Deshace, NoSuelta } otro;
-    bool renueva;            // this renewal stores its period
-    const char *entrada;     // what its incident holds; empty: none
+    bool renueva;         // this renewal stores its period
+    const char *entrada;  // what its incident holds; empty: none
 };
 
 TEST_F(RenovacionTest, DosUsuariosRenuevanElMismoContratoUnaVez) {
@@ -669,13 +706,16 @@ TEST_F(RenovacionTest, DosUsuariosRenuevanElMismoContratoUnaVez) {
         {
             fb::Statement s(&db(), &otro);
             s.prepare(QString("SELECT IDCONTRATOSCABECERA FROM CONTRATOSCABECERA WHERE IDCONTRATOSCABECERA = %1 "
-                              "WITH LOCK").arg(id));
+                              "WITH LOCK")
+                          .arg(id));
             s.open();
             ASSERT_TRUE(s.fetch());
             s.close();
             s.prepare(QString("INSERT INTO CONTRATOSFICHA (IDCONTRATOSCABECERA, IDCONTRATOSFICHA, ANIO, FECHAINICIO, "
                               "FECHAFIN, IDSERIE) VALUES (%1, GEN_ID(GENIDCONTRATOSFICHA, 1), %2, '%2-01-01', "
-                              "'%2-12-31', 1)").arg(id).arg(anio));
+                              "'%2-12-31', 1)")
+                          .arg(id)
+                          .arg(anio));
             s.execute();
         }
         int esperas = 0;

@@ -21,10 +21,14 @@ protected:
         contrato_ = contrato(tipo(1, "MANT"), 2, "S001", 0);
         periodo_ = periodoActual(contrato_);
         anterior_ = valor(QString("SELECT IDCONTRATOSFICHA FROM CONTRATOSFICHA WHERE IDCONTRATOSCABECERA = %1 AND "
-                                  "ANIO = %2").arg(contrato_).arg(anio() - 1)).toInt();
+                                  "ANIO = %2")
+                              .arg(contrato_)
+                              .arg(anio() - 1))
+                        .toInt();
     }
     int cuenta(const char *tabla, int periodo) {
-        return contar(QString("SELECT COUNT(*) FROM %1 WHERE IDCONTRATOSFICHA = %2").arg(QLatin1String(tabla)).arg(periodo));
+        return contar(
+            QString("SELECT COUNT(*) FROM %1 WHERE IDCONTRATOSFICHA = %2").arg(QLatin1String(tabla)).arg(periodo));
     }
     // The contract window's chain on the test's contract, this year's period shown.
     void abrirContrato() {
@@ -65,7 +69,8 @@ TEST_F(SentenciasContrato, BorrarVencimientosDeUnPeriodoYMarcarCanceladoYFactura
     EXPECT_EQ(anios, (QList<int>{anio() - 1, anio()}));
 
     const int v = valor(QString("SELECT IDCONTRATOSVENCIMIENTOS FROM CONTRATOSVENCIMIENTOS WHERE IDCONTRATOSFICHA = %1")
-                            .arg(anterior_)).toInt();
+                            .arg(anterior_))
+                      .toInt();
     // Marked billed from the state read (not billed, no note); from any other, nothing changes.
     const auto facturado = [&] {
         return valor(QString("SELECT FACTURADO FROM CONTRATOSVENCIMIENTOS WHERE IDCONTRATOSVENCIMIENTOS = %1").arg(v))
@@ -97,7 +102,10 @@ TEST_F(SentenciasContrato, FechaDelPeriodoProximoEsElDiaTrasElPeriodoDeHoy) {
     EXPECT_EQ(d.FechaProximoPeriodo().toDateTime().date(), QDate(anio() + 1, 1, 1));
     // A contract with no period holding today has none.
     ejecutar(QString("UPDATE CONTRATOSFICHA SET FECHAINICIO = '%1-01-01', FECHAFIN = '%2-01-01' "
-                     "WHERE IDCONTRATOSFICHA = %3").arg(anio() - 2).arg(anio() - 1).arg(periodo_));
+                     "WHERE IDCONTRATOSFICHA = %3")
+                 .arg(anio() - 2)
+                 .arg(anio() - 1)
+                 .arg(periodo_));
     EXPECT_TRUE(d.FechaProximoPeriodo().isNull());
 }
 
@@ -106,10 +114,13 @@ TEST_F(SentenciasContrato, SubirYBajarConceptosYDirecciones) {
     ejecutar(QString("INSERT INTO CONTRATOSLINEASALBARAN (IDCONTRATOSLINEASALBARAN, IDCONTRATOSFICHA, IDARTICULO, "
                      "NOMBREARTICULO, NUMEROLINEA, CANTIDAD, PRECIO, IMPORTELINEA, ANIO) VALUES "
                      "(GEN_ID(GENIDCONTRATOSLINEASALBARAN, 1), %1, (SELECT MIN(IDARTICULOS) FROM ARTICULOS), "
-                     "'Segunda', 2, 1, 1, 1, %2)").arg(periodo_).arg(anio()));
+                     "'Segunda', 2, 1, 1, 1, %2)")
+                 .arg(periodo_)
+                 .arg(anio()));
     ejecutar(QString("INSERT INTO CONTRATOSENVIOS (IDENVIOS, IDCONTRATOSFICHA, IDCLIENTE, ORDEN, ENVIARSN, "
                      "NOMBREDIRECCION, APLICARVACACIONESSN) VALUES (GEN_ID(GENIDCONTRATOSENVIOS, 1), %1, 2, 2, 1, "
-                     "'Segunda', 0)").arg(periodo_));
+                     "'Segunda', 0)")
+                 .arg(periodo_));
     abrirContrato();
     // The addresses' tab opens its list.
     if (!d.tEnvios.active()) d.tEnvios.open();
@@ -137,7 +148,8 @@ TEST_F(SentenciasContrato, SubirYBajarConceptosYDirecciones) {
                              .arg(QLatin1String(c.clave), QLatin1String(c.tabla))
                              .arg(periodo_)
                              .arg(QLatin1String(c.orden))
-                             .arg(posicion)).toInt();
+                             .arg(posicion))
+                .toInt();
         };
         const int movida = en(c.desde), otra = en(c.hasta);
         ASSERT_GT(movida, 0);
@@ -234,7 +246,8 @@ TEST_F(SentenciasContrato, PrecioDeVentaDeUnArticuloParaUnCliente) {
     TDatosComunes &d = *comunes_;
     const QVariant articulo = valor("SELECT MIN(IDARTICULOS) FROM ARTICULOS");
     ejecutar(QString("INSERT INTO PRECIOSESPECIALES (IDPRECIOSESPECIALES, CLIENTE, ARTICULO, PRECIO, DESCUENTO) "
-                     "VALUES (9001, 2, %1, 77.5, 5)").arg(articulo.toInt()));
+                     "VALUES (9001, 2, %1, 77.5, 5)")
+                 .arg(articulo.toInt()));
     const TDatosComunes::TPrecioVenta p =
         d.BuscarPrecioVenta(2, articulo, 1.0, QDateTime(QDate::currentDate(), QTime(0, 0)));
     EXPECT_DOUBLE_EQ(p.Precio, 77.5);
@@ -258,8 +271,9 @@ TEST_F(SentenciasContrato, AlmacenPorCodigo) {
 
 TEST_F(SentenciasContrato, BancoDelPeriodoDesdeSuDomicilioDeCobro) {
     TDatosComunes &d = *comunes_;
-    ejecutar("INSERT INTO DOMICILIOSCOBRO (IDDOMICILIOSCOBRO, CLIENTE, DOMICILIOPRINCIPAL, NOMBRE, CODIGOBANCO, "
-             "CODIGOSUCURSAL, DC, NUMEROCUENTA) VALUES (9001, 2, 1, 'Caja Rural', '3058', '2100', '12', '1234567890')");
+    ejecutar(
+        "INSERT INTO DOMICILIOSCOBRO (IDDOMICILIOSCOBRO, CLIENTE, DOMICILIOPRINCIPAL, NOMBRE, CODIGOBANCO, "
+        "CODIGOSUCURSAL, DC, NUMEROCUENTA) VALUES (9001, 2, 1, 'Caja Rural', '3058', '2100', '12', '1234567890')");
     ejecutar(QString("UPDATE CONTRATOSFICHA SET IDBANCO = 9001 WHERE IDCONTRATOSFICHA = %1").arg(periodo_));
     d.CargarContratosCabecera();
     ASSERT_TRUE(d.RxContratosCabecera.locate("IDCONTRATOSCABECERA", contrato_));
@@ -283,10 +297,13 @@ TEST_F(SentenciasContrato, RecibosDevueltosDelClienteDeLasDosClases) {
         int id, cliente;
         const char *estado;
     };
-    for (const Movimiento &m : {Movimiento{9001, 2, "D"}, Movimiento{9002, 2, "D"}, Movimiento{9003, 3, "D"},
-                                Movimiento{9004, 2, "C"}})
+    for (const Movimiento &m :
+         {Movimiento{9001, 2, "D"}, Movimiento{9002, 2, "D"}, Movimiento{9003, 3, "D"}, Movimiento{9004, 2, "C"}})
         ejecutar(QString("INSERT INTO MOVIMIENTOSCOBRO (IDMOVIMIENTOSCOBRO, FECHAMOVIMIENTO, ESTADO, CLIENTEORIGEN) "
-                         "VALUES (%1, 'TODAY', '%2', %3)").arg(m.id).arg(QLatin1String(m.estado)).arg(m.cliente));
+                         "VALUES (%1, 'TODAY', '%2', %3)")
+                     .arg(m.id)
+                     .arg(QLatin1String(m.estado))
+                     .arg(m.cliente));
     // Documents: returned (B) through movement 9001; one through 9004 still
     // pending (P); one of customer 3 returned.
     struct Documento {
@@ -294,8 +311,12 @@ TEST_F(SentenciasContrato, RecibosDevueltosDelClienteDeLasDosClases) {
         const char *estado;
     };
     for (const Documento &doc : {Documento{9101, 9001, "B"}, Documento{9102, 9004, "P"}, Documento{9103, 9003, "B"}})
-        ejecutar(QString("INSERT INTO DOCUMENTOSCOBRO (IDDOCUMENTOSCOBRO, NUMERODOCUMENTO, ESTADO, MOVIMIENTODEVOLUCION, "
-                         "DOCUMENTOMANUAL) VALUES (%1, %1, '%2', %3, 0)").arg(doc.id).arg(QLatin1String(doc.estado)).arg(doc.movimiento));
+        ejecutar(
+            QString("INSERT INTO DOCUMENTOSCOBRO (IDDOCUMENTOSCOBRO, NUMERODOCUMENTO, ESTADO, MOVIMIENTODEVOLUCION, "
+                    "DOCUMENTOMANUAL) VALUES (%1, %1, '%2', %3, 0)")
+                .arg(doc.id)
+                .arg(QLatin1String(doc.estado))
+                .arg(doc.movimiento));
     struct Caso {
         int cliente, devueltos;
     };
@@ -338,8 +359,8 @@ TEST_F(SentenciasContrato, UnaConsultaGeneralNoTocaElPeriodoEnEdicion) {
     EXPECT_EQ(d.tContratosFicha.fieldByName("IDCONTRATOSFICHA").asInteger(), periodo_);
     EXPECT_EQ(d.tContratosFicha.fieldByName("OBSERVACIONES").asString(), "a medio escribir");
     EXPECT_EQ(d.qListaAnios.fieldByName("IDCONTRATOSFICHA").asInteger(), periodo_);
-    EXPECT_TRUE(valor(QString("SELECT OBSERVACIONES FROM CONTRATOSFICHA WHERE IDCONTRATOSFICHA = %1").arg(periodo_))
-                    .isNull());
+    EXPECT_TRUE(
+        valor(QString("SELECT OBSERVACIONES FROM CONTRATOSFICHA WHERE IDCONTRATOSFICHA = %1").arg(periodo_)).isNull());
     d.tContratosFicha.cancel();
 }
 
@@ -487,9 +508,9 @@ TEST_F(SentenciasContrato, LasFechasSeGuardanSinHora) {
         QVariant esperada;  // null: stays empty
     };
     const QDateTime firma(QDate(anio(), 2, 3), QTime(17, 45, 12));
-    for (const Caso &c : {Caso{QDateTime(QDate(anio(), 9, 30), QTime(8, 15)), QDate(anio(), 9, 30)},
-                          Caso{QDateTime(QDate(1899, 12, 30), QTime(0, 0)), QVariant()},
-                          Caso{QVariant(), QVariant()}}) {
+    for (const Caso &c :
+         {Caso{QDateTime(QDate(anio(), 9, 30), QTime(8, 15)), QDate(anio(), 9, 30)},
+          Caso{QDateTime(QDate(1899, 12, 30), QTime(0, 0)), QVariant()}, Caso{QVariant(), QVariant()}}) {
         SCOPED_TRACE(c.cancelacion.toString().toStdString());
         d.tContratosCabecera.edit();
         d.tContratosCabecera.fieldByName("FECHAFIRMA").setValue(firma);
@@ -516,9 +537,10 @@ TEST_F(SentenciasContrato, LasFechasSeGuardanSinHora) {
     const QString f = QString(" FROM CONTRATOSFICHA WHERE IDCONTRATOSFICHA = %1").arg(periodo_);
     EXPECT_EQ(valor("SELECT FECHAINICIO" + f).toDateTime().time(), QTime(0, 0));
     EXPECT_EQ(valor("SELECT FECHAFIN" + f).toDateTime(), QDateTime(QDate(anio(), 12, 31), QTime(0, 0)));
-    EXPECT_EQ(valor(QString("SELECT FECHAVENCIMIENTO FROM CONTRATOSVENCIMIENTOS WHERE IDCONTRATOSFICHA = %1")
-                        .arg(periodo_)).toDateTime(),
-              QDateTime(QDate(anio(), 7, 1), QTime(0, 0)));
+    EXPECT_EQ(
+        valor(QString("SELECT FECHAVENCIMIENTO FROM CONTRATOSVENCIMIENTOS WHERE IDCONTRATOSFICHA = %1").arg(periodo_))
+            .toDateTime(),
+        QDateTime(QDate(anio(), 7, 1), QTime(0, 0)));
 }
 
 // A new shipping address of a period follows the last one and belongs to the

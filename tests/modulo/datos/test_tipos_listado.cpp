@@ -23,8 +23,8 @@ TEST(TiposListado, TablaFijaConSusNombresYConjuntos) {
             EXPECT_TRUE(t.DataSetsDisenador.contains(t.DataSetPrincipal)) << t.Tipo;
         }
     }
-    EXPECT_EQ(tipos, (QList<int>{0, 6000, 6010, 6020, 6030, 6040, 6050, 6060, 6070, 6080, 6090, 6100, 6110, 6111,
-                                 6120, 6130, 6200}));
+    EXPECT_EQ(tipos, (QList<int>{0, 6000, 6010, 6020, 6030, 6040, 6050, 6060, 6070, 6080, 6090, 6100, 6110, 6111, 6120,
+                                 6130, 6200}));
     ficheros.removeDuplicates();
     EXPECT_EQ(ficheros.size(), tipos.size() - 1);
 

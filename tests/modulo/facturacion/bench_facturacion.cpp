@@ -53,54 +53,58 @@ constexpr int kRondas = 3;
 void sembrar(const FreshDatabase &base, int vencimientos) {
     auto db = base.attach();
     const int contratos = (vencimientos + kVencimientosPorContrato - 1) / kVencimientosPorContrato;
-    db->executeImmediate(QStringLiteral(
-        "EXECUTE BLOCK AS\n"
-        "DECLARE I INTEGER = 0; DECLARE K INTEGER; DECLARE T INTEGER; DECLARE C INTEGER;\n"
-        "DECLARE F INTEGER; DECLARE A INTEGER; DECLARE D INTEGER;\n"
-        "BEGIN\n"
-        "  SELECT FIRST 1 IDALMACENES FROM ALMACENES ORDER BY IDALMACENES INTO :A;\n"
-        "  T = GEN_ID(GENIDCONTRATOSTIPOS, 1);\n"
-        "  INSERT INTO CONTRATOSTIPOS (IDCONTRATOSTIPOS, CODIGO, NOMBRE, IDSERIEALBARAN, EMPRESA,\n"
-        "    IDARTICULOPRINCIPAL, IDALMACENFICHA, TIPOVENCIMIENTOS, TOTALPORVENCIMIENTOSN, DETALLARALBARANSN,\n"
-        "    TEXTOFACTURA)\n"
-        "  VALUES (:T, 'BANCO', 'Mantenimiento trimestral', 1, 1, 3, :A, 4, 0, 1, 'MANTENIMIENTO');\n"
-        "  WHILE (I < %1) DO BEGIN\n"
-        "    D = MINVALUE(%2, %3 - I * %2);\n"
-        "    C = GEN_ID(GENIDCONTRATOSCABECERA, 1);\n"
-        "    INSERT INTO CONTRATOSCABECERA (IDCONTRATOSCABECERA, IDCONTRATOSTIPOS, IDCLIENTE, CODIGO, NOMBRE,\n"
-        "      FECHAFIRMA)\n"
-        "    VALUES (:C, :T, 1 + MOD(:I, 8), 'B' || LPAD(:I, 6, '0'), 'Contrato de mantenimiento ' || :I,\n"
-        "      '2025-12-01');\n"
-        "    F = GEN_ID(GENIDCONTRATOSFICHA, 1);\n"
-        "    INSERT INTO CONTRATOSFICHA (IDCONTRATOSCABECERA, IDCONTRATOSFICHA, ANIO, FECHAINICIO, FECHAFIN,\n"
-        "      DETALLARALBARANSN, IDSERIE, TOTALALBARAN, TOTALPORVENCIMIENTOSN, TIPOVENCIMIENTOS, IDAGENTESVENTA,\n"
-        "      IDARTICULOPRINCIPAL, TEXTOFACTURA, IDALMACENFICHA, REFERENCIAALBARAN)\n"
-        "    VALUES (:C, :F, 2026, '2026-01-01', '2026-12-31', 1, 1, 200 * :D, 0, 4, 1 + MOD(:I, 3), 3,\n"
-        "      'MANTENIMIENTO', :A, 'REF-' || :I);\n"
-        "    INSERT INTO CONTRATOSLINEASALBARAN (IDCONTRATOSLINEASALBARAN, IDCONTRATOSFICHA, IDARTICULO,\n"
-        "      NOMBREARTICULO, NUMEROLINEA, CANTIDAD, PRECIO, DESCUENTO, IMPORTELINEA, ANIO, IDALMACENLINEA,\n"
-        "      DETALLARENFACTURASN)\n"
-        "    VALUES (GEN_ID(GENIDCONTRATOSLINEASALBARAN, 1), :F, 3, 'Revisión de la instalación', 1, 1, 100 * :D, 0,\n"
-        "      100 * :D, 2026, :A, 1);\n"
-        "    INSERT INTO CONTRATOSLINEASALBARAN (IDCONTRATOSLINEASALBARAN, IDCONTRATOSFICHA, IDARTICULO,\n"
-        "      NOMBREARTICULO, NUMEROLINEA, CANTIDAD, PRECIO, DESCUENTO, IMPORTELINEA, ANIO, IDALMACENLINEA,\n"
-        "      DETALLARENFACTURASN)\n"
-        "    VALUES (GEN_ID(GENIDCONTRATOSLINEASALBARAN, 1), :F, 4, 'Material fungible', 2, 2, 50 * :D, 0, 100 * :D, 2026,\n"
-        "      :A, 1);\n"
-        "    K = 0;\n"
-        "    WHILE (K < D) DO BEGIN\n"
-        "      INSERT INTO CONTRATOSVENCIMIENTOS (IDCONTRATOSVENCIMIENTOS, IDCONTRATOSFICHA, IMPORTE,\n"
-        "        FECHAVENCIMIENTO, FACTURADO, ANIO, CONFIRMADO)\n"
-        "      VALUES (GEN_ID(GENIDCONTRATOSVENCIMIENTOS, 1), :F, 200, DATEADD(3 * :K MONTH TO CAST('2026-01-01' AS TIMESTAMP)),\n"
-        "        0, 2026, 0);\n"
-        "      K = K + 1;\n"
-        "    END\n"
-        "    I = I + 1;\n"
-        "  END\n"
-        "END")
-                             .arg(contratos)
-                             .arg(kVencimientosPorContrato)
-                             .arg(vencimientos));
+    db->executeImmediate(
+        QStringLiteral(
+            "EXECUTE BLOCK AS\n"
+            "DECLARE I INTEGER = 0; DECLARE K INTEGER; DECLARE T INTEGER; DECLARE C INTEGER;\n"
+            "DECLARE F INTEGER; DECLARE A INTEGER; DECLARE D INTEGER;\n"
+            "BEGIN\n"
+            "  SELECT FIRST 1 IDALMACENES FROM ALMACENES ORDER BY IDALMACENES INTO :A;\n"
+            "  T = GEN_ID(GENIDCONTRATOSTIPOS, 1);\n"
+            "  INSERT INTO CONTRATOSTIPOS (IDCONTRATOSTIPOS, CODIGO, NOMBRE, IDSERIEALBARAN, EMPRESA,\n"
+            "    IDARTICULOPRINCIPAL, IDALMACENFICHA, TIPOVENCIMIENTOS, TOTALPORVENCIMIENTOSN, DETALLARALBARANSN,\n"
+            "    TEXTOFACTURA)\n"
+            "  VALUES (:T, 'BANCO', 'Mantenimiento trimestral', 1, 1, 3, :A, 4, 0, 1, 'MANTENIMIENTO');\n"
+            "  WHILE (I < %1) DO BEGIN\n"
+            "    D = MINVALUE(%2, %3 - I * %2);\n"
+            "    C = GEN_ID(GENIDCONTRATOSCABECERA, 1);\n"
+            "    INSERT INTO CONTRATOSCABECERA (IDCONTRATOSCABECERA, IDCONTRATOSTIPOS, IDCLIENTE, CODIGO, NOMBRE,\n"
+            "      FECHAFIRMA)\n"
+            "    VALUES (:C, :T, 1 + MOD(:I, 8), 'B' || LPAD(:I, 6, '0'), 'Contrato de mantenimiento ' || :I,\n"
+            "      '2025-12-01');\n"
+            "    F = GEN_ID(GENIDCONTRATOSFICHA, 1);\n"
+            "    INSERT INTO CONTRATOSFICHA (IDCONTRATOSCABECERA, IDCONTRATOSFICHA, ANIO, FECHAINICIO, FECHAFIN,\n"
+            "      DETALLARALBARANSN, IDSERIE, TOTALALBARAN, TOTALPORVENCIMIENTOSN, TIPOVENCIMIENTOS, IDAGENTESVENTA,\n"
+            "      IDARTICULOPRINCIPAL, TEXTOFACTURA, IDALMACENFICHA, REFERENCIAALBARAN)\n"
+            "    VALUES (:C, :F, 2026, '2026-01-01', '2026-12-31', 1, 1, 200 * :D, 0, 4, 1 + MOD(:I, 3), 3,\n"
+            "      'MANTENIMIENTO', :A, 'REF-' || :I);\n"
+            "    INSERT INTO CONTRATOSLINEASALBARAN (IDCONTRATOSLINEASALBARAN, IDCONTRATOSFICHA, IDARTICULO,\n"
+            "      NOMBREARTICULO, NUMEROLINEA, CANTIDAD, PRECIO, DESCUENTO, IMPORTELINEA, ANIO, IDALMACENLINEA,\n"
+            "      DETALLARENFACTURASN)\n"
+            "    VALUES (GEN_ID(GENIDCONTRATOSLINEASALBARAN, 1), :F, 3, 'Revisión de la instalación', 1, 1, 100 * :D, "
+            "0,\n"
+            "      100 * :D, 2026, :A, 1);\n"
+            "    INSERT INTO CONTRATOSLINEASALBARAN (IDCONTRATOSLINEASALBARAN, IDCONTRATOSFICHA, IDARTICULO,\n"
+            "      NOMBREARTICULO, NUMEROLINEA, CANTIDAD, PRECIO, DESCUENTO, IMPORTELINEA, ANIO, IDALMACENLINEA,\n"
+            "      DETALLARENFACTURASN)\n"
+            "    VALUES (GEN_ID(GENIDCONTRATOSLINEASALBARAN, 1), :F, 4, 'Material fungible', 2, 2, 50 * :D, 0, 100 * "
+            ":D, 2026,\n"
+            "      :A, 1);\n"
+            "    K = 0;\n"
+            "    WHILE (K < D) DO BEGIN\n"
+            "      INSERT INTO CONTRATOSVENCIMIENTOS (IDCONTRATOSVENCIMIENTOS, IDCONTRATOSFICHA, IMPORTE,\n"
+            "        FECHAVENCIMIENTO, FACTURADO, ANIO, CONFIRMADO)\n"
+            "      VALUES (GEN_ID(GENIDCONTRATOSVENCIMIENTOS, 1), :F, 200, DATEADD(3 * :K MONTH TO CAST('2026-01-01' "
+            "AS TIMESTAMP)),\n"
+            "        0, 2026, 0);\n"
+            "      K = K + 1;\n"
+            "    END\n"
+            "    I = I + 1;\n"
+            "  END\n"
+            "END")
+            .arg(contratos)
+            .arg(kVencimientosPorContrato)
+            .arg(vencimientos));
     db->detach();
 }
 
@@ -122,9 +126,11 @@ long long contar(const FreshDatabase &base, const QString &sql) {
 }
 
 void comprobar(const FreshDatabase &base, int vencimientos, const char *quien) {
-    const long long albaranes = contar(base, QStringLiteral(
-        "SELECT COUNT(*) FROM CONTRATOSVENCIMIENTOS V JOIN ALBARANESVENTA A ON A.IDALBARANESVENTA = V.IDALBARAN "
-        "WHERE V.FACTURADO = 1 AND ABS(A.BASEIMPONIBLE - V.IMPORTE) < 0.005"));
+    const long long albaranes = contar(
+        base,
+        QStringLiteral(
+            "SELECT COUNT(*) FROM CONTRATOSVENCIMIENTOS V JOIN ALBARANESVENTA A ON A.IDALBARANESVENTA = V.IDALBARAN "
+            "WHERE V.FACTURADO = 1 AND ABS(A.BASEIMPONIBLE - V.IMPORTE) < 0.005"));
     const long long lineas = contar(base, QStringLiteral("SELECT COUNT(*) FROM LINEASALBARANVENTA L JOIN "
                                                          "CONTRATOSVENCIMIENTOS V ON V.IDALBARAN = L.ALBARANVENTA"));
     const long long agentes = contar(base, QStringLiteral("SELECT COUNT(*) FROM AGENTESALBARANESVENTA G JOIN "
@@ -139,9 +145,12 @@ void comprobar(const FreshDatabase &base, int vencimientos, const char *quien) {
 // one text each: the two runs must leave the same.
 QStringList notas(const FreshDatabase &base) {
     static const std::pair<const char *, const char *> kTablas[] = {
-        {"ALBARANESVENTA", "IDALBARANESVENTA"}, {"LINEASALBARANVENTA", "IDLINEASALBARANVENTA"},
-        {"AGENTESALBARANESVENTA", "IDAGENTESALBARANESVENTA"}, {"MOVIMIENTOSALMACEN", "IDMOVIMIENTOSALMACEN"},
-        {"CONTRATOSVENCIMIENTOS", "IDCONTRATOSVENCIMIENTOS"}, {"SERIESDOCUMENTOS", "IDSERIESDOCUMENTOS"}};
+        {"ALBARANESVENTA", "IDALBARANESVENTA"},
+        {"LINEASALBARANVENTA", "IDLINEASALBARANVENTA"},
+        {"AGENTESALBARANESVENTA", "IDAGENTESALBARANESVENTA"},
+        {"MOVIMIENTOSALMACEN", "IDMOVIMIENTOSALMACEN"},
+        {"CONTRATOSVENCIMIENTOS", "IDCONTRATOSVENCIMIENTOS"},
+        {"SERIESDOCUMENTOS", "IDSERIESDOCUMENTOS"}};
     QStringList filas;
     auto db = base.attach();
     {
@@ -188,12 +197,11 @@ void sinEscrituraForzada(const FreshDatabase &base) {
     const QString gfix = QStandardPaths::findExecutable(QStringLiteral("gfix"));
     if (gfix.isEmpty()) throw std::runtime_error("gfix no está instalado");
     QProcess p;
-    p.start(gfix, {QStringLiteral("-user"), QLatin1String(tarvo::test::kUser), QStringLiteral("-password"),
-                   QLatin1String(tarvo::test::kPassword), QStringLiteral("-write"), QStringLiteral("async"),
-                   base.path()});
+    p.start(gfix,
+            {QStringLiteral("-user"), QLatin1String(tarvo::test::kUser), QStringLiteral("-password"),
+             QLatin1String(tarvo::test::kPassword), QStringLiteral("-write"), QStringLiteral("async"), base.path()});
     if (!p.waitForFinished(60000) || p.exitCode() != 0)
-        throw std::runtime_error("gfix no pudo quitar la escritura forzada: " +
-                                 p.readAllStandardError().toStdString());
+        throw std::runtime_error("gfix no pudo quitar la escritura forzada: " + p.readAllStandardError().toStdString());
 }
 
 // The run as the user makes it, every due date; its time in milliseconds.
@@ -205,13 +213,13 @@ long long paginasLeidas(const FreshDatabase &base) {
 
 double nuestra(const FreshDatabase &base, long long *paginas = nullptr, long long *leidas = nullptr) {
     std::vector<long long> lecturas;
-    const tarvo::test::TFacturacionUsuario r = tarvo::test::FacturarComoElUsuario(
-        base.path(), {},
-        paginas || leidas ? std::function<long long()>([&] {
-            lecturas.push_back(paginasLeidas(base));
-            return paginasEscritas(base);
-        })
-                          : nullptr);
+    const tarvo::test::TFacturacionUsuario r =
+        tarvo::test::FacturarComoElUsuario(base.path(), {},
+                                           paginas || leidas ? std::function<long long()>([&] {
+                                               lecturas.push_back(paginasLeidas(base));
+                                               return paginasEscritas(base);
+                                           })
+                                                             : nullptr);
     if (paginas) *paginas = r.Paginas;
     if (leidas) *leidas = lecturas.size() == 2 ? lecturas[1] - lecturas[0] : 0;
     return r.Ms;
@@ -225,8 +233,9 @@ public:
         QStringList entradas;
         {
             fb::Statement q(&db, &tr);
-            q.prepare(QStringLiteral("SELECT TRIM(RDB$PARAMETER_NAME) FROM RDB$PROCEDURE_PARAMETERS WHERE "
-                                     "RDB$PROCEDURE_NAME = :P AND RDB$PARAMETER_TYPE = 0 ORDER BY RDB$PARAMETER_NUMBER"));
+            q.prepare(
+                QStringLiteral("SELECT TRIM(RDB$PARAMETER_NAME) FROM RDB$PROCEDURE_PARAMETERS WHERE "
+                               "RDB$PROCEDURE_NAME = :P AND RDB$PARAMETER_TYPE = 0 ORDER BY RDB$PARAMETER_NUMBER"));
             q.setParam(QStringLiteral("P"), nombre);
             q.open();
             while (q.fetch()) entradas << q.value(0).toString();
@@ -287,31 +296,40 @@ double directa(const FreshDatabase &base, long long *paginas = nullptr, long lon
         if (q.fetch()) moneda = q.value(0);
         q.close();
     }
-    auto reclamar = preparar("UPDATE CONTRATOSVENCIMIENTOS SET FACTURADO = 1 WHERE IDCONTRATOSVENCIMIENTOS = :ID AND "
-                             "FACTURADO = 0");
+    auto reclamar = preparar(
+        "UPDATE CONTRATOSVENCIMIENTOS SET FACTURADO = 1 WHERE IDCONTRATOSVENCIMIENTOS = :ID AND "
+        "FACTURADO = 0");
     auto periodo = preparar(
-        "SELECT F.FECHAFIN, F.TIPODEPRORRATEO, (SELECT COUNT(*) FROM CONTRATOSVENCIMIENTOS V WHERE V.IDCONTRATOSFICHA = "
-        "F.IDCONTRATOSFICHA), (SELECT MIN(V.FECHAVENCIMIENTO + 0) FROM CONTRATOSVENCIMIENTOS V WHERE V.IDCONTRATOSFICHA = "
-        "F.IDCONTRATOSFICHA AND V.FECHAVENCIMIENTO + 0 > :FECHA), (SELECT D.IDDOMICILIOSCOBRO FROM DOMICILIOSCOBRO D WHERE "
+        "SELECT F.FECHAFIN, F.TIPODEPRORRATEO, (SELECT COUNT(*) FROM CONTRATOSVENCIMIENTOS V WHERE V.IDCONTRATOSFICHA "
+        "= "
+        "F.IDCONTRATOSFICHA), (SELECT MIN(V.FECHAVENCIMIENTO + 0) FROM CONTRATOSVENCIMIENTOS V WHERE "
+        "V.IDCONTRATOSFICHA = "
+        "F.IDCONTRATOSFICHA AND V.FECHAVENCIMIENTO + 0 > :FECHA), (SELECT D.IDDOMICILIOSCOBRO FROM DOMICILIOSCOBRO D "
+        "WHERE "
         "D.IDDOMICILIOSCOBRO = F.IDBANCO) FROM CONTRATOSFICHA F WHERE F.IDCONTRATOSFICHA = :PERIODO");
-    auto serie = preparar("SELECT S.REGIMENIVA_SUJETO_PASIVO_ID, R.TIPOIVAFIJO FROM SERIESDOCUMENTOS S LEFT JOIN "
-                          "REGIMENESIVA R ON R.IDREGIMENESIVA = S.REGIMENIVA_SUJETO_PASIVO_ID WHERE "
-                          "S.IDSERIESDOCUMENTOS = :SERIE");
-    auto direccion = preparar("SELECT FIRST 1 IDDIRECCIONESENVIO FROM DIRECCIONESENVIO WHERE CLIENTE = :CLIENTE AND "
-                              "PRINCIPALSN = 1 ORDER BY IDDIRECCIONESENVIO + 0");
-    auto enlazar = preparar("UPDATE CONTRATOSVENCIMIENTOS SET IDALBARAN = :ALBARAN WHERE IDCONTRATOSVENCIMIENTOS = :ID "
-                            "AND IDALBARAN IS NULL");
+    auto serie = preparar(
+        "SELECT S.REGIMENIVA_SUJETO_PASIVO_ID, R.TIPOIVAFIJO FROM SERIESDOCUMENTOS S LEFT JOIN "
+        "REGIMENESIVA R ON R.IDREGIMENESIVA = S.REGIMENIVA_SUJETO_PASIVO_ID WHERE "
+        "S.IDSERIESDOCUMENTOS = :SERIE");
+    auto direccion = preparar(
+        "SELECT FIRST 1 IDDIRECCIONESENVIO FROM DIRECCIONESENVIO WHERE CLIENTE = :CLIENTE AND "
+        "PRINCIPALSN = 1 ORDER BY IDDIRECCIONESENVIO + 0");
+    auto enlazar = preparar(
+        "UPDATE CONTRATOSVENCIMIENTOS SET IDALBARAN = :ALBARAN WHERE IDCONTRATOSVENCIMIENTOS = :ID "
+        "AND IDALBARAN IS NULL");
     auto conceptos = preparar(
         "SELECT L.IDARTICULO, L.NOMBREARTICULO, L.CANTIDAD, L.PRECIO, L.DESCUENTO, L.OBSERVACIONES, L.IDALMACENLINEA, "
         "A.IVA, I.PORCENTAJEIVA, I.PORCENTAJERECARGO, A.PRECIOMEDIOCOSTE FROM CONTRATOSLINEASALBARAN L LEFT JOIN "
         "ARTICULOS A ON A.IDARTICULOS = L.IDARTICULO LEFT JOIN TABLAIVA I ON I.IDTABLAIVA = A.IVA WHERE "
         "L.IDCONTRATOSFICHA = :PERIODO ORDER BY L.NUMEROLINEA");
-    auto coste = preparar("UPDATE LINEASALBARANVENTA SET PMC_MANUAL = :PMC, PRECIOMEDIOCOSTE = :COSTE, "
-                          "TIPOCALCULOCOSTEVENTA = 'M', INVERSION_SUJETO_PASIVO_SN = 0 WHERE IDLINEASALBARANVENTA = :ID");
+    auto coste = preparar(
+        "UPDATE LINEASALBARANVENTA SET PMC_MANUAL = :PMC, PRECIOMEDIOCOSTE = :COSTE, "
+        "TIPOCALCULOCOSTEVENTA = 'M', INVERSION_SUJETO_PASIVO_SN = 0 WHERE IDLINEASALBARANVENTA = :ID");
     auto recalcular = preparar("EXECUTE PROCEDURE PRCALCULOALBARANLINEASVENTA :ALBARAN");
     auto base_ = preparar("SELECT BASEIMPONIBLE FROM ALBARANESVENTA WHERE IDALBARANESVENTA = :ID");
-    auto ipc = preparar("SELECT IDCONTRATOSFICHA, IPC_FECHAAPLICADO, IPC_IMPORTEPENDIENTE FROM CONTRATOSFICHA WHERE "
-                        "IDCONTRATOSCABECERA = :CONTRATO AND IPC_OPCIONCOBROPENDIENTE = 1 AND IPC_IMPORTEPENDIENTE <> 0");
+    auto ipc = preparar(
+        "SELECT IDCONTRATOSFICHA, IPC_FECHAAPLICADO, IPC_IMPORTEPENDIENTE FROM CONTRATOSFICHA WHERE "
+        "IDCONTRATOSCABECERA = :CONTRATO AND IPC_OPCIONCOBROPENDIENTE = 1 AND IPC_IMPORTEPENDIENTE <> 0");
     auto borrarAgentes = preparar("DELETE FROM AGENTESALBARANESVENTA WHERE ALBARANVENTA = :ALBARAN");
     auto agente = preparar("EXECUTE PROCEDURE PRINSERTARAGENTEALBARANVENTA :AGENTE, :ALBARAN");
     auto cambioAgentes = preparar("EXECUTE PROCEDURE PRCAMBIOAGENTESALBARANESVENTA :ALBARAN");
@@ -328,12 +346,27 @@ double directa(const FreshDatabase &base, long long *paginas = nullptr, long lon
     lista->open();
     while (lista->fetch()) {
         const auto v = [&](const char *c) { return lista->value(QLatin1String(c)); };
-        filas.push_back({v("IDCONTRATOSVENCIMIENTOS").toInt(), v("IDCONTRATOSFICHA").toInt(),
-                         v("IDCONTRATOSCABECERA").toInt(), v("IDCLIENTE").toInt(), v("IDAGENTESVENTA").toInt(),
-                         v("TIPOFORMATOFECHA").toInt(), v("TIPOVENCIMIENTOS").toInt(),
-                         v("FECHAVENCIMIENTO").toDateTime(), v("IDSERIE"), v("IDFORMAPAGO"), v("IDALMACENFICHA"),
-                         v("IDCARTERA"), v("REGIMENIVA"), v("REFERENCIAALBARAN"), v("NOMBRECLIENTE"), v("RAZONSOCIAL"),
-                         v("DIRECCION"), v("LOCALIDAD"), v("PROVINCIA"), v("CODIGOPOSTAL"), v("NIF")});
+        filas.push_back({v("IDCONTRATOSVENCIMIENTOS").toInt(),
+                         v("IDCONTRATOSFICHA").toInt(),
+                         v("IDCONTRATOSCABECERA").toInt(),
+                         v("IDCLIENTE").toInt(),
+                         v("IDAGENTESVENTA").toInt(),
+                         v("TIPOFORMATOFECHA").toInt(),
+                         v("TIPOVENCIMIENTOS").toInt(),
+                         v("FECHAVENCIMIENTO").toDateTime(),
+                         v("IDSERIE"),
+                         v("IDFORMAPAGO"),
+                         v("IDALMACENFICHA"),
+                         v("IDCARTERA"),
+                         v("REGIMENIVA"),
+                         v("REFERENCIAALBARAN"),
+                         v("NOMBRECLIENTE"),
+                         v("RAZONSOCIAL"),
+                         v("DIRECCION"),
+                         v("LOCALIDAD"),
+                         v("PROVINCIA"),
+                         v("CODIGOPOSTAL"),
+                         v("NIF")});
     }
     lista->close();
     tr.commit();
@@ -369,29 +402,29 @@ double directa(const FreshDatabase &base, long long *paginas = nullptr, long lon
         // (empty texts for the note's blobs among them).
         std::vector<std::pair<const char *, QVariant>> entradas = EntradasFijasCabecera();
         entradas.insert(entradas.end(), {{"PARREFERENCIAALBARAN", f.referencia},
-                                           {"PARFECHAALBARAN", f.fecha},
-                                           {"PARNOMBRECLIENTE", f.nombre},
-                                           {"PARRAZONSOCIALCLIENTE", f.razon},
-                                           {"PARDOMICILIOCLIENTE", f.domicilio},
-                                           {"PARLOCALIDADCLIENTE", f.localidad},
-                                           {"PARPROVINCIACLIENTE", f.provincia},
-                                           {"PARCODIGOPOSTALCLIENTE", f.postal},
-                                           {"PARNIFCLIENTE", f.nif},
-                                           {"PARESTADO", QStringLiteral("C")},
-                                           {"PARCAMBIODIVISA", 1.0},
-                                           {"PARAPLICARIVASN", 1},
-                                           {"PARFECHAALTA", QDateTime::currentDateTime()},
-                                           {"PARUSUARIOALTA", 2},
-                                           {"PAREMPRESA", 1},
-                                           {"PARSERIEDOCUMENTO", f.serie},
-                                           {"PARFORMAPAGO", f.formaPago},
-                                           {"PARALMACEN", f.almacen},
-                                           {"PARCLIENTE", f.cliente},
-                                           {"PARDIVISA", moneda},
-                                           {"PARMONEDAEMPRESA", moneda},
-                                           {"PARREGIMENIVA", f.regimen},
-                                           {"PARDIRECCIONENVIO", envio},
-                                           {"PARCARTERA", f.cartera}});
+                                         {"PARFECHAALBARAN", f.fecha},
+                                         {"PARNOMBRECLIENTE", f.nombre},
+                                         {"PARRAZONSOCIALCLIENTE", f.razon},
+                                         {"PARDOMICILIOCLIENTE", f.domicilio},
+                                         {"PARLOCALIDADCLIENTE", f.localidad},
+                                         {"PARPROVINCIACLIENTE", f.provincia},
+                                         {"PARCODIGOPOSTALCLIENTE", f.postal},
+                                         {"PARNIFCLIENTE", f.nif},
+                                         {"PARESTADO", QStringLiteral("C")},
+                                         {"PARCAMBIODIVISA", 1.0},
+                                         {"PARAPLICARIVASN", 1},
+                                         {"PARFECHAALTA", QDateTime::currentDateTime()},
+                                         {"PARUSUARIOALTA", 2},
+                                         {"PAREMPRESA", 1},
+                                         {"PARSERIEDOCUMENTO", f.serie},
+                                         {"PARFORMAPAGO", f.formaPago},
+                                         {"PARALMACEN", f.almacen},
+                                         {"PARCLIENTE", f.cliente},
+                                         {"PARDIVISA", moneda},
+                                         {"PARMONEDAEMPRESA", moneda},
+                                         {"PARREGIMENIVA", f.regimen},
+                                         {"PARDIRECCIONENVIO", envio},
+                                         {"PARCARTERA", f.cartera}});
         const int albaran = cabecera.ejecutar(entradas).toInt();
         enlazar->setParam(QStringLiteral("ALBARAN"), albaran);
         enlazar->setParam(QStringLiteral("ID"), f.id);
@@ -484,10 +517,10 @@ int main(int argc, char **argv) {
             sembrar(*baseDirecta, n);
             const double d = directa(*baseDirecta, &wd, &rd);
             comprobar(*baseDirecta, n, "directa");
-            std::printf("ronda %d: %d vencimientos %.2f ms cada uno (%.0f páginas leídas cada uno), %d vencimientos "
-                        "%.2f ms cada uno (%.0f páginas), directa %.2f ms cada uno (%.0f páginas)\n",
-                        ronda, pequeno, p / pequeno, double(rp) / pequeno, n, g / n, double(rg) / n, d / n,
-                        double(rd) / n);
+            std::printf(
+                "ronda %d: %d vencimientos %.2f ms cada uno (%.0f páginas leídas cada uno), %d vencimientos "
+                "%.2f ms cada uno (%.0f páginas), directa %.2f ms cada uno (%.0f páginas)\n",
+                ronda, pequeno, p / pequeno, double(rp) / pequeno, n, g / n, double(rg) / n, d / n, double(rd) / n);
             std::fflush(stdout);
             if (p < msPequeno) msPequeno = p, leidasPequeno = rp;
             if (g < ms) ms = g, paginas = wg, leidas = rg;
@@ -502,15 +535,18 @@ int main(int argc, char **argv) {
         comprobar(baseAsincrona, n, "nuestra sin escritura forzada");
 
         std::printf("vencimientos: %d (contratos de conceptos detallados, dos líneas y un agente)\n", n);
-        std::printf("facturación de %d vencimientos (la mejor de %d rondas): %.1f ms (%.2f ms y %.0f páginas leídas "
-                    "por vencimiento)\n",
-                    pequeno, kRondas, msPequeno, msPequeno / pequeno, double(leidasPequeno) / pequeno);
-        std::printf("facturación de %d vencimientos (la mejor de %d rondas): %.1f ms (%.0f páginas leídas por "
-                    "vencimiento)\n",
-                    n, kRondas, ms, double(leidas) / n);
-        std::printf("directa (mismas llamadas, una transacción por vencimiento; la mejor de %d rondas): %.1f ms "
-                    "(%.2f ms y %.0f páginas leídas por vencimiento)\n",
-                    kRondas, msDirecta, msDirecta / n, double(leidasDirecta) / n);
+        std::printf(
+            "facturación de %d vencimientos (la mejor de %d rondas): %.1f ms (%.2f ms y %.0f páginas leídas "
+            "por vencimiento)\n",
+            pequeno, kRondas, msPequeno, msPequeno / pequeno, double(leidasPequeno) / pequeno);
+        std::printf(
+            "facturación de %d vencimientos (la mejor de %d rondas): %.1f ms (%.0f páginas leídas por "
+            "vencimiento)\n",
+            n, kRondas, ms, double(leidas) / n);
+        std::printf(
+            "directa (mismas llamadas, una transacción por vencimiento; la mejor de %d rondas): %.1f ms "
+            "(%.2f ms y %.0f páginas leídas por vencimiento)\n",
+            kRondas, msDirecta, msDirecta / n, double(leidasDirecta) / n);
         std::printf("escrituras de página por vencimiento (con escritura forzada, cada una espera al disco): %.1f\n",
                     double(paginas) / n);
         std::printf("escrituras de página por vencimiento, directa: %.1f\n", double(paginasDirecta) / n);

@@ -50,10 +50,10 @@ namespace {
 
 struct TMedida {
     int Contratos = 0;
-    double Ms = 0;       // per contract
-    double Paginas = 0;  // pages read per contract
+    double Ms = 0;          // per contract
+    double Paginas = 0;     // pages read per contract
     double Preparadas = 0;  // statements prepared per contract
-    qint64 Parada = 0;   // the longest time the thread went without events, in ms
+    qint64 Parada = 0;      // the longest time the thread went without events, in ms
 };
 
 // The ids of the not-renewed list of company 1 for the year, in its order.
@@ -169,10 +169,11 @@ int main(int argc, char **argv) {
         for (int ronda = 1; ronda <= rondas; ++ronda) {
             for (int i = 0; i < args.size(); ++i) {
                 const TMedida m = Medir(copias[i], anio, contratos);
-                std::printf("ronda %d, %s: %d contratos renovados, %.2f ms, %.0f páginas leídas y %.1f sentencias "
-                            "preparadas por contrato; parada más larga del hilo: %lld ms\n",
-                            ronda, qPrintable(args[i]), m.Contratos, m.Ms, m.Paginas, m.Preparadas,
-                            static_cast<long long>(m.Parada));
+                std::printf(
+                    "ronda %d, %s: %d contratos renovados, %.2f ms, %.0f páginas leídas y %.1f sentencias "
+                    "preparadas por contrato; parada más larga del hilo: %lld ms\n",
+                    ronda, qPrintable(args[i]), m.Contratos, m.Ms, m.Paginas, m.Preparadas,
+                    static_cast<long long>(m.Parada));
                 std::fflush(stdout);
                 if (ronda == 1 || m.Ms < medidas[i].Ms) {
                     const qint64 parada = std::max(m.Parada, medidas[i].Parada);
@@ -185,10 +186,11 @@ int main(int argc, char **argv) {
         }
         for (int i = 0; i < args.size(); ++i) {
             const TMedida &m = medidas[i];
-            std::printf("%s: %d contratos renovados, %.2f ms, %.0f páginas leídas y %.1f sentencias preparadas "
-                        "por contrato (la mejor de %d rondas); parada más larga del hilo: %lld ms\n",
-                        qPrintable(args[i]), m.Contratos, m.Ms, m.Paginas, m.Preparadas, rondas,
-                        static_cast<long long>(m.Parada));
+            std::printf(
+                "%s: %d contratos renovados, %.2f ms, %.0f páginas leídas y %.1f sentencias preparadas "
+                "por contrato (la mejor de %d rondas); parada más larga del hilo: %lld ms\n",
+                qPrintable(args[i]), m.Contratos, m.Ms, m.Paginas, m.Preparadas, rondas,
+                static_cast<long long>(m.Parada));
         }
         for (int i = 0; i < args.size(); ++i) QDir(tmp.path() + QStringLiteral("/base%1").arg(i)).removeRecursively();
         if (medidas.size() == 2) {

@@ -111,9 +111,9 @@ QStringList S(std::initializer_list<const char *> Lineas) {
 
 // The launcher's CPI of 3 % in mode 1 for the current year, up to its proposal.
 QStringList HastaPropuestaIPC() {
-    return S({"lateral Renovación e IPC", "espera FormVentanaRenovacionEIPC", "pulsa BotonIncremento", "pulsa qvButton1",
-              "espera FormIndicarIncrementoIPC", "escribe qvDBEditIPC 3", "pulsa FormIndicarIncrementoIPC/btnRenovar",
-              "pulsa qvButtonModo1"});
+    return S({"lateral Renovación e IPC", "espera FormVentanaRenovacionEIPC", "pulsa BotonIncremento",
+              "pulsa qvButton1", "espera FormIndicarIncrementoIPC", "escribe qvDBEditIPC 3",
+              "pulsa FormIndicarIncrementoIPC/btnRenovar", "pulsa qvButtonModo1"});
 }
 
 // Configurar e Imprimir Distribución opened on today's addresses, its selection
@@ -199,99 +199,169 @@ std::vector<TAccion> Acciones() {
         ListadoEnPantalla("FormConsultasDistribucion/SpeedButtonListadoConsulta") + APantalla();
     const QStringList noRenovados = HastaNoRenovados();
     return {
-        {QStringLiteral("Aplicar Selección (facturación)"), facturacion,
-         S({"pulsa FormMantenimientoGenerarAlbaranes/SpeedButtonSeleccionConsulta"}), {}, {}},
+        {QStringLiteral("Aplicar Selección (facturación)"),
+         facturacion,
+         S({"pulsa FormMantenimientoGenerarAlbaranes/SpeedButtonSeleccionConsulta"}),
+         {},
+         {}},
         // Every due date to bill, whatever its date: the longest list of the window.
         {QStringLiteral("Aplicar Selección con Todas (facturación)"),
          facturacion + S({"marca CheckBoxFechasVenciTodas 1"}),
-         S({"pulsa FormMantenimientoGenerarAlbaranes/SpeedButtonSeleccionConsulta"}), {}, {}},
+         S({"pulsa FormMantenimientoGenerarAlbaranes/SpeedButtonSeleccionConsulta"}),
+         {},
+         {}},
         {QStringLiteral("Vista Previa - Facturación"),
          facturacion + S({"pulsa FormMantenimientoGenerarAlbaranes/SpeedButtonSeleccionConsulta"}),
          S({"pulsa FormMantenimientoGenerarAlbaranes/BotonExportar", "espera FormListaFacturarVencimientos 600"}),
-         S({"pulsa FormListaFacturarVencimientos/BotonCancelar"}), {}},
-        {QStringLiteral("Marcar Todos (lista a facturar)"), facturacion + listaCompleta,
-         S({"pulsa FormListaFacturarVencimientos/SpeedButton1"}), S({"pulsa FormListaFacturarVencimientos/BotonCancelar"}),
+         S({"pulsa FormListaFacturarVencimientos/BotonCancelar"}),
          {}},
-        {QStringLiteral("Desmarcar Todos (lista a facturar)"), facturacion + listaCompleta,
-         S({"pulsa FormListaFacturarVencimientos/SpeedButton2"}), S({"pulsa FormListaFacturarVencimientos/BotonCancelar"}),
+        {QStringLiteral("Marcar Todos (lista a facturar)"),
+         facturacion + listaCompleta,
+         S({"pulsa FormListaFacturarVencimientos/SpeedButton1"}),
+         S({"pulsa FormListaFacturarVencimientos/BotonCancelar"}),
          {}},
-        {QStringLiteral("Propuesta IPC"), HastaPropuestaIPC(),
-         S({"pulsa BitBtnIniciarIPC", "espera FormConsultasIncrementoIPC 600"}), {}, {}},
-        {QStringLiteral("Desmarcar Todos (propuesta IPC)"), propuesta,
-         S({"pulsa FormConsultasIncrementoIPC/SpeedButton3"}), {}, {}},
-        {QStringLiteral("Aplicar a todas las cuotas (propuesta IPC)"), propuesta,
-         S({"pulsa FormConsultasIncrementoIPC/SpeedButton4"}), {}, {}},
-        {QStringLiteral("Aplicar IPC"), propuesta, S({"pulsa FormConsultasIncrementoIPC/SpeedButtonRenovar"}), {},
+        {QStringLiteral("Desmarcar Todos (lista a facturar)"),
+         facturacion + listaCompleta,
+         S({"pulsa FormListaFacturarVencimientos/SpeedButton2"}),
+         S({"pulsa FormListaFacturarVencimientos/BotonCancelar"}),
+         {}},
+        {QStringLiteral("Propuesta IPC"),
+         HastaPropuestaIPC(),
+         S({"pulsa BitBtnIniciarIPC", "espera FormConsultasIncrementoIPC 600"}),
+         {},
+         {}},
+        {QStringLiteral("Desmarcar Todos (propuesta IPC)"),
+         propuesta,
+         S({"pulsa FormConsultasIncrementoIPC/SpeedButton3"}),
+         {},
+         {}},
+        {QStringLiteral("Aplicar a todas las cuotas (propuesta IPC)"),
+         propuesta,
+         S({"pulsa FormConsultasIncrementoIPC/SpeedButton4"}),
+         {},
+         {}},
+        {QStringLiteral("Aplicar IPC"),
+         propuesta,
+         S({"pulsa FormConsultasIncrementoIPC/SpeedButtonRenovar"}),
+         {},
          S({"OK", "OK"})},
         {QStringLiteral("Selección albaranes IPC pendiente"),
          S({"menu Facturación/Generar Albaranes Pte. IPC", "espera FormConsultasGeneracionAlbaranesIPC 600"}),
-         S({"pulsa FormConsultasGeneracionAlbaranesIPC/SpeedButtonSeleccionConsulta"}), {}, {}},
+         S({"pulsa FormConsultasGeneracionAlbaranesIPC/SpeedButtonSeleccionConsulta"}),
+         {},
+         {}},
         {QStringLiteral("Generar albaranes IPC pendiente"),
          S({"menu Facturación/Generar Albaranes Pte. IPC", "espera FormConsultasGeneracionAlbaranesIPC 600"}),
-         S({"pulsa FormConsultasGeneracionAlbaranesIPC/SpeedButtonRenovar"}), {}, S({"OK", "OK"})},
-        {QStringLiteral("Abrir Configurar e Imprimir Distribución"), {},
+         S({"pulsa FormConsultasGeneracionAlbaranesIPC/SpeedButtonRenovar"}),
+         {},
+         S({"OK", "OK"})},
+        {QStringLiteral("Abrir Configurar e Imprimir Distribución"),
+         {},
          S({"lateral Distribución", "espera FormSeleccionDireccionRutaOrden 600"}),
-         S({"escribe qvDBEditLookupTipoDistribucion FURG", "pulsa btnRenovar"}), {}},
+         S({"escribe qvDBEditLookupTipoDistribucion FURG", "pulsa btnRenovar"}),
+         {}},
         {QStringLiteral("Selección FURG (distribución)"),
          S({"lateral Distribución", "espera FormSeleccionDireccionRutaOrden 600",
             "escribe qvDBEditLookupTipoDistribucion FURG"}),
-         S({"pulsa btnRenovar"}), {}, {}},
+         S({"pulsa btnRenovar"}),
+         {},
+         {}},
         {QStringLiteral("Renumerar Toda la Lista (distribución)"), ruta, S({"pulsa Button4"}), {}, {}},
         {QStringLiteral("Mover a Posición (distribución)"),
          ruta + S({"fila qvDBGridConsulta 4", "pulsa Button3", "espera FormVentanaMoverLineaaPosicion",
                    "escribe EditNumeroLinea 1"}),
-         S({"pulsa BitBtnAceptar"}), {}, S({"OK"})},
-        {QStringLiteral("GUARDAR CONFIGURACIÓN (distribución)"), ruta + S({"pulsa Button4"}),
-         S({"pulsa Button5"}), {}, S({"OK", "OK"})},
+         S({"pulsa BitBtnAceptar"}),
+         {},
+         S({"OK"})},
+        {QStringLiteral("GUARDAR CONFIGURACIÓN (distribución)"),
+         ruta + S({"pulsa Button4"}),
+         S({"pulsa Button5"}),
+         {},
+         S({"OK", "OK"})},
         {QStringLiteral("Ruta R01 (distribución)"), distribucion, S({"escribe qvDBEditLookupRuta R01"}), {}, {}},
-        {QStringLiteral("IMPRIMIR ETIQUETAS en pantalla (distribución)"), ruta,
-         ListadoEnPantalla("SpeedButton7") + APantalla(), S({"pulsa QRStandardPreview/BotonCerrar"}), {}},
-        {QStringLiteral("Abrir Mantenimiento de Contratos"), {},
-         S({"menu Contratos/Contratos", "espera FormMantenimientoContratos 60"}), {}, {}},
+        {QStringLiteral("IMPRIMIR ETIQUETAS en pantalla (distribución)"),
+         ruta,
+         ListadoEnPantalla("SpeedButton7") + APantalla(),
+         S({"pulsa QRStandardPreview/BotonCerrar"}),
+         {}},
+        {QStringLiteral("Abrir Mantenimiento de Contratos"),
+         {},
+         S({"menu Contratos/Contratos", "espera FormMantenimientoContratos 60"}),
+         {},
+         {}},
         {QStringLiteral("Lista de contratos (contratos)"),
-         S({"menu Contratos/Contratos", "espera FormMantenimientoContratos 60"}), S({"pulsa TabSheetLista"}), {}, {}},
+         S({"menu Contratos/Contratos", "espera FormMantenimientoContratos 60"}),
+         S({"pulsa TabSheetLista"}),
+         {},
+         {}},
         {QStringLiteral("Todos los Años (contratos)"),
          S({"menu Contratos/Contratos", "espera FormMantenimientoContratos 60", "pulsa TabSheetLista"}),
-         S({"marca RadioTodosLosAnios 1"}), {}, {}},
+         S({"marca RadioTodosLosAnios 1"}),
+         {},
+         {}},
         {QStringLiteral("Selección (Vencimientos General)"),
          S({"menu Consultas/Vencimientos/Vencimientos General", "espera FormConsultasVencimientosClientes 60"}),
-         S({"pulsa FormConsultasVencimientosClientes/SpeedButtonSeleccionConsulta"}), {}, {}},
-        {QStringLiteral("Abrir el selector de Excel (Vencimientos General)"), vencimientos,
+         S({"pulsa FormConsultasVencimientosClientes/SpeedButtonSeleccionConsulta"}),
+         {},
+         {}},
+        {QStringLiteral("Abrir el selector de Excel (Vencimientos General)"),
+         vencimientos,
          S({"pulsa FormConsultasVencimientosClientes/SpeedButton1", "espera FormExportacionExcell 600"}),
-         S({"pulsa btnCancelar"}), {}},
+         S({"pulsa btnCancelar"}),
+         {}},
         {QStringLiteral("Exportar a Excel (Vencimientos General)"),
          vencimientos + S({"pulsa FormConsultasVencimientosClientes/SpeedButton1", "espera FormExportacionExcell 600",
                            "pulsa ButtonPasaraVisualizarTodas"}),
-         S({"pulsa btnAceptar"}), {}, S({"text:%HOME%/vencimientos.xlsx", "No"})},
-        {QStringLiteral("Listado en pantalla (Vencimientos General)"), vencimientos, listado,
-         S({"pulsa QRStandardPreview/BotonCerrar"}), {}},
+         S({"pulsa btnAceptar"}),
+         {},
+         S({"text:%HOME%/vencimientos.xlsx", "No"})},
+        {QStringLiteral("Listado en pantalla (Vencimientos General)"),
+         vencimientos,
+         listado,
+         S({"pulsa QRStandardPreview/BotonCerrar"}),
+         {}},
         {QStringLiteral("Guardar en PDF el listado (Vencimientos General)"), vencimientos + listado,
          S({"pulsa QRStandardPreview/BotonGuardar"}), S({"pulsa QRStandardPreview/BotonCerrar"}),
          S({"text:%HOME%/vencimientos.pdf"})},
         {QStringLiteral("Selección (Direcciones Envio)"),
          S({"menu Consultas/Direcciones Envio", "espera FormConsultasDistribucion 60"}),
-         S({"pulsa FormConsultasDistribucion/SpeedButtonSeleccionConsulta"}), {}, {}},
-        {QStringLiteral("Etiquetas en pantalla (Direcciones Envio)"), direcciones, etiquetas,
-         S({"pulsa QRStandardPreview/BotonCerrar"}), {}},
+         S({"pulsa FormConsultasDistribucion/SpeedButtonSeleccionConsulta"}),
+         {},
+         {}},
+        {QStringLiteral("Etiquetas en pantalla (Direcciones Envio)"),
+         direcciones,
+         etiquetas,
+         S({"pulsa QRStandardPreview/BotonCerrar"}),
+         {}},
         {QStringLiteral("Guardar en PDF las etiquetas (Direcciones Envio)"), direcciones + etiquetas,
          S({"pulsa QRStandardPreview/BotonGuardar"}), S({"pulsa QRStandardPreview/BotonCerrar"}),
          S({"text:%HOME%/etiquetas.pdf"})},
-        {QStringLiteral("Ctrl+Fin (Vencimientos General)"), vencimientos,
-         S({"tecla FormConsultasVencimientosClientes/qvDBGridConsulta Ctrl+End", "desaparece LeyendoRegistros 600"}), {}, {}},
+        {QStringLiteral("Ctrl+Fin (Vencimientos General)"),
+         vencimientos,
+         S({"tecla FormConsultasVencimientosClientes/qvDBGridConsulta Ctrl+End", "desaparece LeyendoRegistros 600"}),
+         {},
+         {}},
         {QStringLiteral("Cerrar tras Ctrl+Fin (Vencimientos General)"),
-         vencimientos + S({"tecla FormConsultasVencimientosClientes/qvDBGridConsulta Ctrl+End", "desaparece LeyendoRegistros 600"}),
-         S({"pulsa FormConsultasVencimientosClientes/SpeedButtonCerrar"}), {}, {}},
+         vencimientos + S({"tecla FormConsultasVencimientosClientes/qvDBGridConsulta Ctrl+End",
+                           "desaparece LeyendoRegistros 600"}),
+         S({"pulsa FormConsultasVencimientosClientes/SpeedButtonCerrar"}),
+         {},
+         {}},
         {QStringLiteral("Confirmar todos (Vencimientos General)"),
-         vencimientos + S({"pulsa FormConsultasVencimientosClientes/BotonConfirmar", "espera FormConfirmarVencimientos"}),
-         S({"pulsa FormConfirmarVencimientos/BotonConfirmar"}), {}, S({"OK"})},
+         vencimientos +
+             S({"pulsa FormConsultasVencimientosClientes/BotonConfirmar", "espera FormConfirmarVencimientos"}),
+         S({"pulsa FormConfirmarVencimientos/BotonConfirmar"}),
+         {},
+         S({"OK"})},
         // The list read whole, then selected again, then the window closed.
         {QStringLiteral("Cerrar tras una segunda Selección (Vencimientos General)"),
-         vencimientos + S({"tecla FormConsultasVencimientosClientes/qvDBGridConsulta Ctrl+End",
-                           "desaparece LeyendoRegistros 600",
-                           "pulsa FormConsultasVencimientosClientes/SpeedButtonSeleccionConsulta"}),
+         vencimientos +
+             S({"tecla FormConsultasVencimientosClientes/qvDBGridConsulta Ctrl+End", "desaparece LeyendoRegistros 600",
+                "pulsa FormConsultasVencimientosClientes/SpeedButtonSeleccionConsulta"}),
          S({"pulsa FormConsultasVencimientosClientes/SpeedButtonCerrar",
             "desaparece FormConsultasVencimientosClientes 60"}),
-         {}, {}},
+         {},
+         {}},
         // Every due date listed on screen and exported, then the window closed:
         // the memory of both let go.
         {QStringLiteral("Cerrar tras el listado y el Excel (Clientes y Vencimientos)"),
@@ -301,67 +371,115 @@ std::vector<TAccion> Acciones() {
                 "espera FormExportacionExcell 600", "pulsa ButtonPasaraVisualizarTodas", "pulsa btnAceptar"}),
          S({"pulsa FormConsultasClientesVencimientos/SpeedButtonCerrar",
             "desaparece FormConsultasClientesVencimientos 60"}),
-         {}, S({"text:%HOME%/clientes_vencimientos.xlsx", "No"})},
+         {},
+         S({"text:%HOME%/clientes_vencimientos.xlsx", "No"})},
         {QStringLiteral("Ctrl+Fin (Clientes y Vencimientos)"),
          clientesVencimientos,
          S({"tecla FormConsultasClientesVencimientos/qvDBGridConsulta Ctrl+End", "desaparece LeyendoRegistros 600"}),
-         {}, {}},
-        {QStringLiteral("Ctrl+Fin (lista de contratos)"), listaContratos,
-         S({"tecla FormMantenimientoContratos/qvDBGridLista Ctrl+End", "desaparece LeyendoRegistros 600"}), {}, {}},
-        {QStringLiteral("Abrir Buscar (lista de contratos)"), listaContratos,
+         {},
+         {}},
+        {QStringLiteral("Ctrl+Fin (lista de contratos)"),
+         listaContratos,
+         S({"tecla FormMantenimientoContratos/qvDBGridLista Ctrl+End", "desaparece LeyendoRegistros 600"}),
+         {},
+         {}},
+        {QStringLiteral("Abrir Buscar (lista de contratos)"),
+         listaContratos,
          S({"pulsa FormMantenimientoContratos/BotonBuscar", "espera FormDialogoFiltrar 600"}),
-         S({"pulsa FormDialogoFiltrar/BotonCancelar"}), {}},
+         S({"pulsa FormDialogoFiltrar/BotonCancelar"}),
+         {}},
         // Two columns on from the first, the contract code's: the codes that hold a 1.
         {QStringLiteral("Aplicar un filtro (lista de contratos)"),
          listaContratos + S({"tecla FormMantenimientoContratos/qvDBGridLista Right",
                              "tecla FormMantenimientoContratos/qvDBGridLista Right",
                              "pulsa FormMantenimientoContratos/BotonBuscar", "espera FormDialogoFiltrar 600",
                              "escribe FormDialogoFiltrar/EditInformacion *1*", "pulsa SpeedButtonIncluirAlFiltro"}),
-         S({"pulsa FormDialogoFiltrar/BotonAceptar"}), {}, {}},
+         S({"pulsa FormDialogoFiltrar/BotonAceptar"}),
+         {},
+         {}},
         {QStringLiteral("Pestaña Envios (contratos)"), contratos, S({"pulsa TabSheetEnvios"}), {}, {}},
         // Ordered by the contract's name (two columns on from the code's), down then up.
-        {QStringLiteral("Desc. (lista de contratos)"), listaContratos + porNombre,
-         S({"pulsa FormMantenimientoContratos/BotonDesc"}), {}, {}},
+        {QStringLiteral("Desc. (lista de contratos)"),
+         listaContratos + porNombre,
+         S({"pulsa FormMantenimientoContratos/BotonDesc"}),
+         {},
+         {}},
         {QStringLiteral("Asc. (lista de contratos)"),
          listaContratos + porNombre + S({"pulsa FormMantenimientoContratos/BotonDesc"}),
-         S({"pulsa FormMantenimientoContratos/BotonAsc"}), {}, {}},
-        {QStringLiteral("Histórico Vencimientos (contratos)"), contratos + S({"pulsa wwDBNavegador/Last"}),
+         S({"pulsa FormMantenimientoContratos/BotonAsc"}),
+         {},
+         {}},
+        {QStringLiteral("Histórico Vencimientos (contratos)"),
+         contratos + S({"pulsa wwDBNavegador/Last"}),
          S({"pulsa BotonVerVencimientos", "espera FormMostrarExtractoVencimientos"}),
-         S({"pulsa FormMostrarExtractoVencimientos/BotonCerrar"}), {}},
+         S({"pulsa FormMostrarExtractoVencimientos/BotonCerrar"}),
+         {}},
         {QStringLiteral("Abrir Mantenimiento de Contratos por segunda vez"),
          contratos + S({"pulsa wwDBNavegador/BotonCerrar", "desaparece FormMantenimientoContratos 60"}),
-         S({"menu Contratos/Contratos", "espera FormMantenimientoContratos 60"}), {}, {}},
-        {QStringLiteral("Abrir la búsqueda de contratos (contratos)"), contratos,
-         S({"pulsa BotonBuscarContrato", "espera qvScan 600"}), S({"pulsa qvScan/BitBtnCancelar"}), {}},
-        {QStringLiteral("Teclear un código en la búsqueda de contratos (contratos)"), busqueda,
-         S({"escribe qvScan/wwIncrementalSearchScan 00005"}), S({"pulsa qvScan/BitBtnCancelar"}), {}},
+         S({"menu Contratos/Contratos", "espera FormMantenimientoContratos 60"}),
+         {},
+         {}},
+        {QStringLiteral("Abrir la búsqueda de contratos (contratos)"),
+         contratos,
+         S({"pulsa BotonBuscarContrato", "espera qvScan 600"}),
+         S({"pulsa qvScan/BitBtnCancelar"}),
+         {}},
+        {QStringLiteral("Teclear un código en la búsqueda de contratos (contratos)"),
+         busqueda,
+         S({"escribe qvScan/wwIncrementalSearchScan 00005"}),
+         S({"pulsa qvScan/BitBtnCancelar"}),
+         {}},
         {QStringLiteral("Buscar por nombre de contrato (contratos)"),
          busqueda + S({"escribe qvScan/ComboBoxOtrasBusquedas Nombre Contrato", "escribe qvScan/EditBuscarScan mant"}),
-         S({"pulsa qvScan/btnAceptarBuscarScan"}), S({"pulsa qvScan/BitBtnCancelar"}), {}},
+         S({"pulsa qvScan/btnAceptarBuscarScan"}),
+         S({"pulsa qvScan/BitBtnCancelar"}),
+         {}},
         {QStringLiteral("Generar Albaranes (lista a facturar)"),
          facturacion + listaAFacturar + S({"pulsa FormListaFacturarVencimientos/SpeedButton1"}),
-         S({"pulsa FormListaFacturarVencimientos/BitBtnAceptar"}), {}, S({"OK"})},
-        {QStringLiteral("Lista de no renovados (renovación)"), noRenovados.mid(0, noRenovados.size() - 2),
-         noRenovados.mid(noRenovados.size() - 2), {}, {}},
-        {QStringLiteral("Ctrl+Fin (no renovados)"), noRenovados,
-         S({"tecla FormConsultasRenovacion/qvDBGridConsulta Ctrl+End", "desaparece LeyendoRegistros 600"}), {}, {}},
-        {QStringLiteral("Listado en pantalla (no renovados)"), noRenovados,
+         S({"pulsa FormListaFacturarVencimientos/BitBtnAceptar"}),
+         {},
+         S({"OK"})},
+        {QStringLiteral("Lista de no renovados (renovación)"),
+         noRenovados.mid(0, noRenovados.size() - 2),
+         noRenovados.mid(noRenovados.size() - 2),
+         {},
+         {}},
+        {QStringLiteral("Ctrl+Fin (no renovados)"),
+         noRenovados,
+         S({"tecla FormConsultasRenovacion/qvDBGridConsulta Ctrl+End", "desaparece LeyendoRegistros 600"}),
+         {},
+         {}},
+        {QStringLiteral("Listado en pantalla (no renovados)"),
+         noRenovados,
          ListadoEnPantalla("FormConsultasRenovacion/SpeedButtonListadoConsulta") + APantalla(),
-         S({"pulsa QRStandardPreview/BotonCerrar"}), {}},
-        {QStringLiteral("Renovar contratos (renovación)"), HastaRenovar(),
-         S({"pulsa FormRenovacionContratos/btnRenovar", "desaparece FormRenovacionesContratos 3600"}), {},
+         S({"pulsa QRStandardPreview/BotonCerrar"}),
+         {}},
+        {QStringLiteral("Renovar contratos (renovación)"),
+         HastaRenovar(),
+         S({"pulsa FormRenovacionContratos/btnRenovar", "desaparece FormRenovacionesContratos 3600"}),
+         {},
          S({"OK", "OK"})},
-        {QStringLiteral("Recargar hechos (TarvoAnalitica)"), HastaAnaliticaConceptos(),
-         S({"pulsa BotonConfirmar", "espera FormAnaliticaContratos_Conceptos 3600"}), {}, {}, true},
+        {QStringLiteral("Recargar hechos (TarvoAnalitica)"),
+         HastaAnaliticaConceptos(),
+         S({"pulsa BotonConfirmar", "espera FormAnaliticaContratos_Conceptos 3600"}),
+         {},
+         {},
+         true},
         // A second reload, on the facts of the first: only what changed is written.
         {QStringLiteral("Recargar hechos por segunda vez (TarvoAnalitica)"),
-         HastaAnaliticaConceptos() + S({"pulsa BotonConfirmar", "espera FormAnaliticaContratos_Conceptos 3600",
-                                        "pulsa qvBotonSeleccion"}) +
+         HastaAnaliticaConceptos() +
+             S({"pulsa BotonConfirmar", "espera FormAnaliticaContratos_Conceptos 3600", "pulsa qvBotonSeleccion"}) +
              HastaAnaliticaConceptos(),
-         S({"pulsa BotonConfirmar", "espera FormAnaliticaContratos_Conceptos 3600"}), {}, {}, true},
+         S({"pulsa BotonConfirmar", "espera FormAnaliticaContratos_Conceptos 3600"}),
+         {},
+         {},
+         true},
         {QStringLiteral("Detalle, Datos de la Fila (TarvoAnalitica)"),
          HastaAnaliticaConceptos() + S({"pulsa BotonConfirmar", "espera FormAnaliticaContratos_Conceptos 3600"}),
-         S({"pulsa DrillDownTableView", "valor LabelTotalRegistros"}), {}, {}, true},
+         S({"pulsa DrillDownTableView", "valor LabelTotalRegistros"}),
+         {},
+         {},
+         true},
     };
 }
 
@@ -375,10 +493,11 @@ struct TMemoria {
 
 std::vector<TMemoria> Memorias() {
     const QStringList leidos =
-        HastaVencimientosGeneral() + S({"tecla FormConsultasVencimientosClientes/qvDBGridConsulta Ctrl+End",
-                                        "desaparece LeyendoRegistros 600"});
+        HastaVencimientosGeneral() +
+        S({"tecla FormConsultasVencimientosClientes/qvDBGridConsulta Ctrl+End", "desaparece LeyendoRegistros 600"});
     return {
-        {QStringLiteral("lista a facturar"), HastaListaCompleta() + S({"pulsa FormListaFacturarVencimientos/SpeedButton1"}),
+        {QStringLiteral("lista a facturar"),
+         HastaListaCompleta() + S({"pulsa FormListaFacturarVencimientos/SpeedButton1"}),
          {}},
         {QStringLiteral("Vencimientos General"), leidos, {}},
         // Every due date exported with every column, the list read first.
@@ -443,11 +562,14 @@ std::optional<QString> Ejecutar(const QString &Nombre, const QStringList &Pasos,
     respuestas.replaceInStrings(QStringLiteral("%HOME%"), casa);
     // TarvoAnalitica's arguments: company, user, base, its connection, the
     // analysis (the concepts').
-    const QStringList args =
-        EnAnalitica ? QStringList{QStringLiteral("1"), QStringLiteral("1"), ruta, QStringLiteral("1"),
-                                  QLatin1String(tarvo::test::kUser), QLatin1String(tarvo::test::kPassword),
-                                  QStringLiteral("6041")}
-                    : QStringList{QStringLiteral("lanzar"), ruta};
+    const QStringList args = EnAnalitica ? QStringList{QStringLiteral("1"),
+                                                       QStringLiteral("1"),
+                                                       ruta,
+                                                       QStringLiteral("1"),
+                                                       QLatin1String(tarvo::test::kUser),
+                                                       QLatin1String(tarvo::test::kPassword),
+                                                       QStringLiteral("6041")}
+                                         : QStringList{QStringLiteral("lanzar"), ruta};
     const tarvo::test::ResultadoPrograma r =
         tarvo::test::EjecutarConGuion(EnAnalitica ? Analitica() : Kelvo(), args, casa,
                                       Pasos + QStringList{QStringLiteral("salir")}, respuestas, {}, kEspera, kEspera);
@@ -532,8 +654,8 @@ QList<QVariant> Columna(fb::Database &db, const QString &Sql) {
 
 struct TMedidaIPC {
     int Contratos = 0;
-    double Ms = 0;            // per contract
-    double Paginas = 0;       // pages read per contract
+    double Ms = 0;       // per contract
+    double Paginas = 0;  // pages read per contract
 };
 
 // The CPI applied to the candidates of the base, one in Parte of them.
@@ -593,15 +715,15 @@ constexpr int kParte = 10;
 // due dates to bill in the first company, of those that have any.
 QDate DiaAFacturar(fb::Database &db) {
     const QDate hoy = QDate::currentDate();
-    const QList<QVariant> dias = Columna(
-        db, QStringLiteral("SELECT V.FECHAVENCIMIENTO FROM CONTRATOSVENCIMIENTOS V\n"
-                           "  JOIN CONTRATOSFICHA F ON F.IDCONTRATOSFICHA = V.IDCONTRATOSFICHA\n"
-                           "  JOIN CONTRATOSCABECERA C ON C.IDCONTRATOSCABECERA = F.IDCONTRATOSCABECERA\n"
-                           "  JOIN CONTRATOSTIPOS T ON T.IDCONTRATOSTIPOS = C.IDCONTRATOSTIPOS\n"
-                           "WHERE V.FACTURADO = 0 AND C.BORRADO = 0 AND T.EMPRESA = 1\n"
-                           "  AND V.FECHAVENCIMIENTO >= '%1' AND V.FECHAVENCIMIENTO < '%2'\n"
-                           "GROUP BY V.FECHAVENCIMIENTO ORDER BY COUNT(*), V.FECHAVENCIMIENTO")
-                .arg(hoy.toString(Qt::ISODate), hoy.addMonths(1).addDays(1).toString(Qt::ISODate)));
+    const QList<QVariant> dias =
+        Columna(db, QStringLiteral("SELECT V.FECHAVENCIMIENTO FROM CONTRATOSVENCIMIENTOS V\n"
+                                   "  JOIN CONTRATOSFICHA F ON F.IDCONTRATOSFICHA = V.IDCONTRATOSFICHA\n"
+                                   "  JOIN CONTRATOSCABECERA C ON C.IDCONTRATOSCABECERA = F.IDCONTRATOSCABECERA\n"
+                                   "  JOIN CONTRATOSTIPOS T ON T.IDCONTRATOSTIPOS = C.IDCONTRATOSTIPOS\n"
+                                   "WHERE V.FACTURADO = 0 AND C.BORRADO = 0 AND T.EMPRESA = 1\n"
+                                   "  AND V.FECHAVENCIMIENTO >= '%1' AND V.FECHAVENCIMIENTO < '%2'\n"
+                                   "GROUP BY V.FECHAVENCIMIENTO ORDER BY COUNT(*), V.FECHAVENCIMIENTO")
+                        .arg(hoy.toString(Qt::ISODate), hoy.addMonths(1).addDays(1).toString(Qt::ISODate)));
     if (dias.isEmpty()) throw std::runtime_error("facturación: no hay vencimientos que facturar en el próximo mes");
     return dias.first().toDate();
 }
@@ -644,10 +766,10 @@ TMedidaUnidad Renovacion(const QString &Ruta) {
     std::vector<int> contratos;
     {
         auto db = Abrir(Ruta);
-        const QList<QVariant> ids =
-            Columna(*db, SqlNoRenovados(QStringLiteral("1"), anio)
-                             .replace(QStringLiteral("SELECT COUNT(*)"), QStringLiteral("SELECT C.IDCONTRATOSCABECERA")) +
-                             QStringLiteral(" AND MOD(C.IDCONTRATOSCABECERA, %1) = 0 ORDER BY 1").arg(kParte));
+        const QList<QVariant> ids = Columna(
+            *db, SqlNoRenovados(QStringLiteral("1"), anio)
+                         .replace(QStringLiteral("SELECT COUNT(*)"), QStringLiteral("SELECT C.IDCONTRATOSCABECERA")) +
+                     QStringLiteral(" AND MOD(C.IDCONTRATOSCABECERA, %1) = 0 ORDER BY 1").arg(kParte));
         db->detach();
         for (const QVariant &v : ids) contratos.push_back(v.toInt());
     }
@@ -710,10 +832,8 @@ struct TPorUnidad {
 // the sessions, the profile of TarvoAnalitica and the memory of one are not
 // left to the next.
 const TPorUnidad kPorUnidad[] = {
-    {"facturación por vencimiento", "vencimientos", Facturacion},
-    {"IPC por contrato", "contratos", Ipc},
-    {"renovación por contrato", "contratos", Renovacion},
-    {"traspaso por contrato", "contratos", Traspaso},
+    {"facturación por vencimiento", "vencimientos", Facturacion}, {"IPC por contrato", "contratos", Ipc},
+    {"renovación por contrato", "contratos", Renovacion},         {"traspaso por contrato", "contratos", Traspaso},
     {"recarga de hechos por hecho", "hechos", Recarga},
 };
 
@@ -741,10 +861,11 @@ std::optional<TMedidaUnidad> MedirUnidad(const TPorUnidad &u, const QString &Bas
     tarvo::test::CopiarBaseMedida(Base, carpeta);
     const QString casa = Trabajo + QStringLiteral("/casa");
     QDir().mkpath(casa);
-    const tarvo::test::ResultadoPrograma r = tarvo::test::EjecutarConGuion(
-        QCoreApplication::applicationFilePath(),
-        {QStringLiteral("--unidad"), QString::fromUtf8(u.Nombre), carpeta + QLatin1Char('/') + QFileInfo(Base).fileName()},
-        casa, {}, {}, {}, kEspera, kEspera);
+    const tarvo::test::ResultadoPrograma r =
+        tarvo::test::EjecutarConGuion(QCoreApplication::applicationFilePath(),
+                                      {QStringLiteral("--unidad"), QString::fromUtf8(u.Nombre),
+                                       carpeta + QLatin1Char('/') + QFileInfo(Base).fileName()},
+                                      casa, {}, {}, {}, kEspera, kEspera);
     for (const QString &l : r.salida.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
         const QStringList partes = l.split(QLatin1Char('\t'));
         if (r.estado == 0 && partes.size() == 4 && partes[0] == QLatin1String("unidad"))
@@ -760,8 +881,8 @@ std::optional<TMedidaUnidad> MedirUnidad(const TPorUnidad &u, const QString &Bas
 // Whether a measure is asked for: every one without --solo, else those whose
 // name holds any of its texts.
 bool Elegida(const QString &Nombre, const QStringList &Solo) {
-    return Solo.isEmpty() ||
-           std::any_of(Solo.begin(), Solo.end(), [&](const QString &t) { return Nombre.contains(t, Qt::CaseInsensitive); });
+    return Solo.isEmpty() || std::any_of(Solo.begin(), Solo.end(),
+                                         [&](const QString &t) { return Nombre.contains(t, Qt::CaseInsensitive); });
 }
 
 // Each action's hold at this size (-1: not measured or failed); false when one failed.
@@ -837,9 +958,10 @@ bool CostesPorUnidad(const TPorUnidad &u, const std::vector<TBase> &Bases, const
         }
     for (size_t b = 0; b < Bases.size(); ++b)
         if (Ms[b] >= 0)
-            Linea(QStringLiteral("%1 (%2): %3 ms y %4 páginas leídas por unidad (la mejor de %5 rondas)")
-                      .arg(nombre, Bases[b].Etiqueta, QString::number(Ms[b], 'f', 3), QString::number(Paginas[b], 'f', 1))
-                      .arg(kRondasPorUnidad));
+            Linea(
+                QStringLiteral("%1 (%2): %3 ms y %4 páginas leídas por unidad (la mejor de %5 rondas)")
+                    .arg(nombre, Bases[b].Etiqueta, QString::number(Ms[b], 'f', 3), QString::number(Paginas[b], 'f', 1))
+                    .arg(kRondasPorUnidad));
     return ok;
 }
 
@@ -877,8 +999,8 @@ bool Medidas(const std::vector<TBase> &Bases, const QString &Trabajo, const QStr
         std::vector<double> ms, paginas;
         ok = CostesPorUnidad(u, Bases, Trabajo, ms, paginas) && ok;
         if (Bases.size() < 2) continue;
-        Crecimiento(QStringLiteral("páginas de ") + nombre + QStringLiteral(" por unidad"), {}, Bases,
-                    paginas.front(), paginas.back());
+        Crecimiento(QStringLiteral("páginas de ") + nombre + QStringLiteral(" por unidad"), {}, Bases, paginas.front(),
+                    paginas.back());
         Crecimiento(nombre + QStringLiteral(" por unidad"), {}, Bases, ms.front(), ms.back());
     }
     return ok;
@@ -907,7 +1029,8 @@ void TablaDeBloqueos(const TTablaBloqueos &Tabla) {
         if (medida) Linea(l);
     }
     QString l = QStringLiteral("peor bloqueo").leftJustified(ancho);
-    for (int ms : peor) l += QStringLiteral("  ") + (ms >= 0 ? QString::number(ms) : QStringLiteral("-")).rightJustified(6);
+    for (int ms : peor)
+        l += QStringLiteral("  ") + (ms >= 0 ? QString::number(ms) : QStringLiteral("-")).rightJustified(6);
     Linea(l);
 }
 
@@ -924,7 +1047,9 @@ void IpcPorTamanoDeDemo(const QString &Trabajo) {
         db->detach();
     }
     if (porCopia == 0) throw std::runtime_error("IPC: la demo no tiene contratos a los que subir el IPC este año");
-    const auto copiasPara = [porCopia](int Contratos) { return std::max(1, (Contratos + porCopia / 2) / porCopia) - 1; };
+    const auto copiasPara = [porCopia](int Contratos) {
+        return std::max(1, (Contratos + porCopia / 2) / porCopia) - 1;
+    };
     // Interleaved, small and large in turn, each one's best time taken: the
     // machine's other work weighs on both alike.
     struct TPaso {
@@ -1032,7 +1157,8 @@ int main(int argc, char **argv) {
             if (!copias.isEmpty()) {
                 bool ok = false;
                 const int n = copias.toInt(&ok);
-                if (!ok || n < 1) throw std::runtime_error("--copias necesita un número de copias, no " + copias.toStdString());
+                if (!ok || n < 1)
+                    throw std::runtime_error("--copias necesita un número de copias, no " + copias.toStdString());
                 tamanos << n;
             }
             for (int n : tamanos) {

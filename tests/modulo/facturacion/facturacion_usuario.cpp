@@ -38,7 +38,8 @@ TFacturacionUsuario FacturarComoElUsuario(const QString &Ruta,
         {
             TFormMantenimientoGenerarAlbaranes seleccion;
             seleccion.FormShow();
-            if (Seleccionar) Seleccionar(seleccion);
+            if (Seleccionar)
+                Seleccionar(seleccion);
             else
                 Control<QCheckBox>(seleccion, "CheckBoxFechasVenciTodas")->click();
             const long long antes = PaginasEscritas ? PaginasEscritas() : 0;

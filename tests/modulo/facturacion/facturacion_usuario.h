@@ -20,8 +20,8 @@ struct TFacturacionUsuario {
 // Seleccionar sets the selection on the window before it is applied; without
 // it every due date is billed. PaginasEscritas, when given, is read before and
 // after the run. Throws when a due date listed was not billed.
-TFacturacionUsuario FacturarComoElUsuario(const QString &Ruta,
-                                          const std::function<void(TFormMantenimientoGenerarAlbaranes &)> &Seleccionar = {},
-                                          const std::function<long long()> &PaginasEscritas = {});
+TFacturacionUsuario FacturarComoElUsuario(
+    const QString &Ruta, const std::function<void(TFormMantenimientoGenerarAlbaranes &)> &Seleccionar = {},
+    const std::function<long long()> &PaginasEscritas = {});
 
 }  // namespace tarvo::test

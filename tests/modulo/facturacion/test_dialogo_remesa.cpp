@@ -67,7 +67,8 @@ TEST_F(DialogoRemesa, CrearRemesaCompruebaBancoCarteraEIvaEnOrden) {
     } pasos[] = {
         {&d.IdBancoSeleccionado, "  Falta el Banco", "\n\r  Debe de seleccionar un Banco"},
         {&d.IdCarteraSeleccionada, "  Falta la Cartera", "\n\r  Debe de seleccionar una Cartera"},
-        {&d.IdIvaSeleccionado, "  Falta el Iva", "\n\r  Debe de seleccionar el Iva que se le va a aplicar a los precios"},
+        {&d.IdIvaSeleccionado, "  Falta el Iva",
+         "\n\r  Debe de seleccionar el Iva que se le va a aplicar a los precios"},
     };
     for (const Paso &p : pasos) {
         Control<QPushButton>(d, "BotonAceptar")->click();

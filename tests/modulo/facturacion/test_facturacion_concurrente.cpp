@@ -99,11 +99,12 @@ protected:
                       .toInt(),
                   0);
         // No due date marked billed without its note.
-        EXPECT_EQ(pendientesAntes - valor(bd, kPendientes, usuario, clave).toInt(),
-                  valor(bd, QStringLiteral("SELECT COUNT(*) FROM ALBARANESVENTA WHERE IDALBARANESVENTA > %1")
-                                .arg(ultimaAntes),
-                        usuario, clave)
-                      .toInt());
+        EXPECT_EQ(
+            pendientesAntes - valor(bd, kPendientes, usuario, clave).toInt(),
+            valor(bd,
+                  QStringLiteral("SELECT COUNT(*) FROM ALBARANESVENTA WHERE IDALBARANESVENTA > %1").arg(ultimaAntes),
+                  usuario, clave)
+                .toInt());
     }
 };
 
@@ -140,7 +141,8 @@ TEST_F(FacturacionConcurrenteTest, DosProgramasFacturanLosMismosVencimientosCada
         SCOPED_TRACE(ronda);
         const QString carpeta = home() + QStringLiteral("/ronda%1").arg(ronda);
         const QString bd = tarvo::test::CopiarBase(original, carpeta);
-        const int ultimaAntes = contar(bd, QStringLiteral("SELECT COALESCE(MAX(IDALBARANESVENTA), 0) FROM ALBARANESVENTA"));
+        const int ultimaAntes =
+            contar(bd, QStringLiteral("SELECT COALESCE(MAX(IDALBARANESVENTA), 0) FROM ALBARANESVENTA"));
         Programa a, b;
         a.arrancar(carpeta + QStringLiteral("/a"), parametros(bd, 2));
         b.arrancar(carpeta + QStringLiteral("/b"), parametros(bd, 3));
@@ -150,13 +152,15 @@ TEST_F(FacturacionConcurrenteTest, DosProgramasFacturanLosMismosVencimientosCada
         EXPECT_EQ(contar(bd, kPendientes), 0);
         const QString nuevas = QStringLiteral("SELECT COUNT(*) FROM ALBARANESVENTA WHERE IDALBARANESVENTA > %1 %2");
         EXPECT_EQ(contar(bd, nuevas.arg(ultimaAntes).arg(QString())), pendientes);
-        comprobarSinNadaAMedias(bd, pendientes, ultimaAntes, QLatin1String(tarvo::test::kUser), QLatin1String(tarvo::test::kPassword));
+        comprobarSinNadaAMedias(bd, pendientes, ultimaAntes, QLatin1String(tarvo::test::kUser),
+                                QLatin1String(tarvo::test::kPassword));
         // Neither was asked about a failure; each closing message counts what it
         // billed, and what the other had billed of its list; they met on the same due dates.
         int total = 0, encontradas = 0;
         for (const auto &[p, usuario] : {std::pair<Programa *, int>{&a, 2}, {&b, 3}}) {
             SCOPED_TRACE(usuario);
-            const int suyas = contar(bd, nuevas.arg(ultimaAntes).arg(QStringLiteral("AND USUARIOALTA = %1").arg(usuario)));
+            const int suyas =
+                contar(bd, nuevas.arg(ultimaAntes).arg(QStringLiteral("AND USUARIOALTA = %1").arg(usuario)));
             const QStringList d = p->dialogosDelProceso();
             ASSERT_EQ(d.size(), 1) << d.join(QLatin1Char('\n')).toStdString();
             EXPECT_TRUE(d[0].startsWith(QString::fromUtf8("Proceso Terminado: Proceso de facturación terminado")))
@@ -193,7 +197,8 @@ TEST_F(FacturacionConcurrenteTest, LosImportesQueOtroCambiaDuranteElProcesoSeFac
         SCOPED_TRACE(ronda);
         const QString carpeta = home() + QStringLiteral("/importes%1").arg(ronda);
         const QString bd = tarvo::test::CopiarBase(original, carpeta);
-        const int ultimaAntes = contar(bd, QStringLiteral("SELECT COALESCE(MAX(IDALBARANESVENTA), 0) FROM ALBARANESVENTA"));
+        const int ultimaAntes =
+            contar(bd, QStringLiteral("SELECT COALESCE(MAX(IDALBARANESVENTA), 0) FROM ALBARANESVENTA"));
         Programa p;
         p.arrancar(carpeta + QStringLiteral("/a"), parametros(bd, 2));
 
@@ -211,27 +216,28 @@ TEST_F(FacturacionConcurrenteTest, LosImportesQueOtroCambiaDuranteElProcesoSeFac
             t.commit();
             return v;
         };
-        const QString nuevas = QStringLiteral("SELECT COUNT(*) FROM ALBARANESVENTA WHERE IDALBARANESVENTA > %1").arg(ultimaAntes);
+        const QString nuevas =
+            QStringLiteral("SELECT COUNT(*) FROM ALBARANESVENTA WHERE IDALBARANESVENTA > %1").arg(ultimaAntes);
         for (int i = 0; i < 6000 && leer(nuevas).toInt() < 20; ++i) QThread::msleep(20);
         ASSERT_GE(leer(nuevas).toInt(), 20) << "el proceso no ha empezado";
         QSet<int> cambiados;
         for (int intento = 0; intento < 400 && cambiados.size() < 40; ++intento) {
             // A few due dates past the last one billed of the mass contracts.
-            const QString ultimo =
-                leer(QStringLiteral("SELECT MAX(C.CODIGO) ") + masa +
-                     QStringLiteral("WHERE T.CODIGO = 'VOL' AND V.IDALBARAN > %1").arg(ultimaAntes))
-                    .toString();
-            const QVariant id = leer(QStringLiteral("SELECT FIRST 1 SKIP %1 V.IDCONTRATOSVENCIMIENTOS ").arg(intento % 4) +
-                                     masa +
-                                     QStringLiteral("WHERE T.CODIGO = 'VOL' AND V.FACTURADO = 0 AND C.CODIGO > '%1' "
-                                                    "ORDER BY C.CODIGO, V.FECHAVENCIMIENTO")
-                                         .arg(ultimo));
+            const QString ultimo = leer(QStringLiteral("SELECT MAX(C.CODIGO) ") + masa +
+                                        QStringLiteral("WHERE T.CODIGO = 'VOL' AND V.IDALBARAN > %1").arg(ultimaAntes))
+                                       .toString();
+            const QVariant id =
+                leer(QStringLiteral("SELECT FIRST 1 SKIP %1 V.IDCONTRATOSVENCIMIENTOS ").arg(intento % 4) + masa +
+                     QStringLiteral("WHERE T.CODIGO = 'VOL' AND V.FACTURADO = 0 AND C.CODIGO > '%1' "
+                                    "ORDER BY C.CODIGO, V.FECHAVENCIMIENTO")
+                         .arg(ultimo));
             if (id.isNull()) break;  // the run has billed them all
             fb::Transaction t(&otro);
             try {
                 fb::Statement u(&otro, &t);
                 u.prepare(QStringLiteral("UPDATE CONTRATOSVENCIMIENTOS SET IMPORTE = IMPORTE + 0.5 "
-                                         "WHERE IDCONTRATOSVENCIMIENTOS = %1 AND FACTURADO = 0").arg(id.toInt()));
+                                         "WHERE IDCONTRATOSVENCIMIENTOS = %1 AND FACTURADO = 0")
+                              .arg(id.toInt()));
                 u.execute();
                 const bool hecho = u.rowsAffected() == 1;
                 t.commit();
@@ -254,8 +260,9 @@ TEST_F(FacturacionConcurrenteTest, LosImportesQueOtroCambiaDuranteElProcesoSeFac
                   0);
         // The changed ones this run billed, and no other, under their heading, each with its note.
         const QStringList f = p.incidencias();
-        const QString cabecera = QString::fromUtf8("-- VENCIMIENTOS CUYO IMPORTE HA CAMBIADO DESDE QUE SE CARGÓ LA LISTA "
-                                                   "(FACTURADOS CON SU IMPORTE ACTUAL) --");
+        const QString cabecera = QString::fromUtf8(
+            "-- VENCIMIENTOS CUYO IMPORTE HA CAMBIADO DESDE QUE SE CARGÓ LA LISTA "
+            "(FACTURADOS CON SU IMPORTE ACTUAL) --");
         QStringList enFichero;
         for (const QString &l : f)
             if (l.startsWith(QStringLiteral("IMPORTE CAMBIADO -- "))) enFichero << l;
@@ -282,8 +289,8 @@ TEST_F(FacturacionConcurrenteTest, LosImportesQueOtroCambiaDuranteElProcesoSeFac
             EXPECT_TRUE(f.contains(cabecera)) << f.join(QLatin1Char('\n')).toStdString();
             const QStringList d = p.dialogosDelProceso();
             ASSERT_FALSE(d.isEmpty());
-            EXPECT_TRUE(d.last().contains(QStringLiteral("El importe de %1 vencimiento(s) había cambiado")
-                                              .arg(esperadas.size())))
+            EXPECT_TRUE(d.last().contains(
+                QStringLiteral("El importe de %1 vencimiento(s) había cambiado").arg(esperadas.size())))
                 << d.last().toStdString();
         }
         coincidencias += esperadas.size();
@@ -331,7 +338,8 @@ TEST_P(ConexionPerdidaTest, ElProcesoSeDetieneConUnMensajeYElVencimientoEnCursoC
     tarvo::test::CrearVencimientosEnMasa(bd, 8000, usuario, clave);
     const int marcados = valor(bd, kPendientes, usuario, clave).toInt();
     const int ultimaAntes =
-        valor(bd, QStringLiteral("SELECT COALESCE(MAX(IDALBARANESVENTA), 0) FROM ALBARANESVENTA"), usuario, clave).toInt();
+        valor(bd, QStringLiteral("SELECT COALESCE(MAX(IDALBARANESVENTA), 0) FROM ALBARANESVENTA"), usuario, clave)
+            .toInt();
 
     // The connection that ends the program's is made before the run starts, so
     // that it acts at once once the run is under way.
@@ -348,10 +356,12 @@ TEST_P(ConexionPerdidaTest, ElProcesoSeDetieneConUnMensajeYElVencimientoEnCursoC
     int hechas = 0;
     while (t.elapsed() < 120000) {
         try {
-            hechas = valor(bd, QStringLiteral("SELECT COUNT(*) FROM ALBARANESVENTA WHERE IDALBARANESVENTA > %1")
-                                   .arg(ultimaAntes),
-                           usuario, clave)
-                         .toInt();
+            hechas =
+                valor(
+                    bd,
+                    QStringLiteral("SELECT COUNT(*) FROM ALBARANESVENTA WHERE IDALBARANESVENTA > %1").arg(ultimaAntes),
+                    usuario, clave)
+                    .toInt();
         } catch (const fb::Error &) {
         }
         if (hechas >= 40) break;
@@ -380,11 +390,12 @@ TEST_P(ConexionPerdidaTest, ElProcesoSeDetieneConUnMensajeYElVencimientoEnCursoC
         valor(leida, QStringLiteral("SELECT COUNT(*) FROM ALBARANESVENTA WHERE IDALBARANESVENTA > %1").arg(ultimaAntes),
               QLatin1String(tarvo::test::kUser), QLatin1String(tarvo::test::kPassword))
             .toInt();
-    comprobarSinNadaAMedias(leida, marcados, ultimaAntes, QLatin1String(tarvo::test::kUser), QLatin1String(tarvo::test::kPassword));
+    comprobarSinNadaAMedias(leida, marcados, ultimaAntes, QLatin1String(tarvo::test::kUser),
+                            QLatin1String(tarvo::test::kPassword));
     const int contadas = FacturadosSegunElCierre(d[0], -1);
     const QStringList f = p.incidencias();
-    const int seccion = f.indexOf(QStringLiteral(
-        "-- VENCIMIENTO QUE SE ESTABA FACTURANDO AL PERDERSE LA CONEXIÓN CON LA BASE DE DATOS --"));
+    const int seccion = f.indexOf(
+        QStringLiteral("-- VENCIMIENTO QUE SE ESTABA FACTURANDO AL PERDERSE LA CONEXIÓN CON LA BASE DE DATOS --"));
     ASSERT_GE(seccion, 0) << f.join(QLatin1Char('\n')).toStdString();
     ASSERT_LT(seccion + 1, f.size());
     const QString enCurso = f[seccion + 1];
@@ -400,8 +411,8 @@ TEST_P(ConexionPerdidaTest, ElProcesoSeDetieneConUnMensajeYElVencimientoEnCursoC
                     enCurso.startsWith(QStringLiteral("NO FACTURADO -- Vto.: ")))
             << enCurso.toStdString();
     }
-    EXPECT_TRUE(f.last().startsWith(
-        QStringLiteral("-- PROCESO DETENIDO AL PERDERSE LA CONEXIÓN CON LA BASE DE DATOS: ")))
+    EXPECT_TRUE(
+        f.last().startsWith(QStringLiteral("-- PROCESO DETENIDO AL PERDERSE LA CONEXIÓN CON LA BASE DE DATOS: ")))
         << f.last().toStdString();
 }
 

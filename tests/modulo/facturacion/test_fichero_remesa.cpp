@@ -27,10 +27,9 @@ protected:
     QString ruta() const { return dir_.filePath(QStringLiteral("RECIBO00.DSK")); }
 
     std::unique_ptr<TqvRemesas> remesa(int norma, QChar formato = QLatin1Char('E')) {
-        auto r = std::make_unique<TqvRemesas>(nullptr, norma, 2, 1, QStringLiteral("000"),
-                                              QDateTime(QDate(2026, 12, 15), QTime(19, 2, 13)),
-                                              QDateTime(QDate(2026, 12, 20), QTime(8, 0)), QStringLiteral("462500000"),
-                                              formato, ruta(), kPresentador);
+        auto r = std::make_unique<TqvRemesas>(
+            nullptr, norma, 2, 1, QStringLiteral("000"), QDateTime(QDate(2026, 12, 15), QTime(19, 2, 13)),
+            QDateTime(QDate(2026, 12, 20), QTime(8, 0)), QStringLiteral("462500000"), formato, ruta(), kPresentador);
         r->LlamadaModulo = true;
         r->AsignarNIF(QStringLiteral("B46123451"));
         r->AsignarCuenta(QStringLiteral("0049"), QStringLiteral("1500"), QStringLiteral("05"),
@@ -84,28 +83,73 @@ TEST_F(FicheroRemesa, Csb58EstandarCadaRegistroEnSusPosiciones) {
     const QString ceros20(20, QLatin1Char('0'));
     const std::vector<Campo> campos = {
         // 51 presenter
-        {0, 1, "5170"}, {0, 5, kCodigo}, {0, 17, "151226"}, {0, 29, a40(kPresentador)}, {0, 89, "0049"},
+        {0, 1, "5170"},
+        {0, 5, kCodigo},
+        {0, 17, "151226"},
+        {0, 29, a40(kPresentador)},
+        {0, 89, "0049"},
         {0, 93, "1500"},
         // 53 orderer
-        {1, 1, "5370"}, {1, 5, kCodigo}, {1, 17, "151226"}, {1, 23, "201226"}, {1, 29, a40(kPresentador)},
-        {1, 69, "00491500052810203456"}, {1, 97, "06"}, {1, 151, "462500000"},
+        {1, 1, "5370"},
+        {1, 5, kCodigo},
+        {1, 17, "151226"},
+        {1, 23, "201226"},
+        {1, 29, a40(kPresentador)},
+        {1, 69, "00491500052810203456"},
+        {1, 97, "06"},
+        {1, 151, "462500000"},
         // 56 individual with account, its 56 71 optional
-        {2, 1, "5670"}, {2, 5, kCodigo}, {2, 17, "12345678Z   "}, {2, 29, a40("JOSÉ PEÑA")},
-        {2, 69, "21000830721007919137"}, {2, 89, "0000012100"}, {2, 99, "2027  "}, {2, 105, "C001      "},
-        {2, 115, a40("FACTURA A/000042 FECHA 05/01/2027")}, {2, 155, "050127"},
-        {3, 1, "5671"}, {3, 5, kCodigo}, {3, 17, "12345678Z   "}, {3, 69, kTexto1.left(40)}, {3, 109, kTexto1.mid(40)},
+        {2, 1, "5670"},
+        {2, 5, kCodigo},
+        {2, 17, "12345678Z   "},
+        {2, 29, a40("JOSÉ PEÑA")},
+        {2, 69, "21000830721007919137"},
+        {2, 89, "0000012100"},
+        {2, 99, "2027  "},
+        {2, 105, "C001      "},
+        {2, 115, a40("FACTURA A/000042 FECHA 05/01/2027")},
+        {2, 155, "050127"},
+        {3, 1, "5671"},
+        {3, 5, kCodigo},
+        {3, 17, "12345678Z   "},
+        {3, 69, kTexto1.left(40)},
+        {3, 109, kTexto1.mid(40)},
         // 56 individual without account, its optional and its 56 76 domicile
-        {4, 1, "5670"}, {4, 5, kCodigo}, {4, 17, "H98765432   "}, {4, 29, a40("COMUNIDAD PROPIETARIOS")},
-        {4, 69, ceros20}, {4, 89, "0000012100"}, {4, 99, "2027  "}, {4, 105, "C002      "},
-        {4, 115, a40("FACTURA A/000043 FECHA 10/02/2027")}, {4, 155, "100227"},
-        {5, 1, "5671"}, {5, 5, kCodigo}, {5, 17, "H98765432   "}, {5, 69, "Cuota"},
-        {6, 1, "5676"}, {6, 5, kCodigo}, {6, 17, "H98765432   "}, {6, 29, a40("Av. del Puerto, 7")},
-        {6, 69, QStringLiteral("VALENCIA").leftJustified(35)}, {6, 104, "46001"},
-        {6, 109, QStringLiteral("VALENCIA").leftJustified(38)}, {6, 147, "46"}, {6, 149, "151226"},
+        {4, 1, "5670"},
+        {4, 5, kCodigo},
+        {4, 17, "H98765432   "},
+        {4, 29, a40("COMUNIDAD PROPIETARIOS")},
+        {4, 69, ceros20},
+        {4, 89, "0000012100"},
+        {4, 99, "2027  "},
+        {4, 105, "C002      "},
+        {4, 115, a40("FACTURA A/000043 FECHA 10/02/2027")},
+        {4, 155, "100227"},
+        {5, 1, "5671"},
+        {5, 5, kCodigo},
+        {5, 17, "H98765432   "},
+        {5, 69, "Cuota"},
+        {6, 1, "5676"},
+        {6, 5, kCodigo},
+        {6, 17, "H98765432   "},
+        {6, 29, a40("Av. del Puerto, 7")},
+        {6, 69, QStringLiteral("VALENCIA").leftJustified(35)},
+        {6, 104, "46001"},
+        {6, 109, QStringLiteral("VALENCIA").leftJustified(38)},
+        {6, 147, "46"},
+        {6, 149, "151226"},
         // 58 orderer total: 2 x (1 + 1) + 1 domicile + 53 + 58 = 7 records
-        {7, 1, "5870"}, {7, 5, kCodigo}, {7, 89, "0000024200"}, {7, 105, "0000000002"}, {7, 115, "0000000007"},
+        {7, 1, "5870"},
+        {7, 5, kCodigo},
+        {7, 89, "0000024200"},
+        {7, 105, "0000000002"},
+        {7, 115, "0000000007"},
         // 59 general total: 7 + 51 + 59
-        {8, 1, "5970"}, {8, 5, kCodigo}, {8, 69, "0001"}, {8, 89, "0000024200"}, {8, 105, "0000000002"},
+        {8, 1, "5970"},
+        {8, 5, kCodigo},
+        {8, 69, "0001"},
+        {8, 89, "0000024200"},
+        {8, 105, "0000000002"},
         {8, 115, "0000000009"},
     };
     const QStringList leidas = lineas();
@@ -121,7 +165,8 @@ TEST_F(FicheroRemesa, TextoEnWindows1252ByteAByte) {
     const QByteArray datos = f.readAll();
     // Line 3 (index 2) holds the name from position 29: "JOSÉ PEÑA".
     const QByteArray nombre = datos.mid(2 * 164 + 28, 9);
-    EXPECT_EQ(nombre, QByteArray("JOS\xC9 PE\xD1" "A"));
+    EXPECT_EQ(nombre, QByteArray("JOS\xC9 PE\xD1"
+                                 "A"));
 }
 
 // Fields that change with the norm: the second code, the orderer's kind, the
@@ -167,8 +212,8 @@ INSTANTIATE_TEST_SUITE_P(
     Normas, FicheroRemesaNormas,
     ::testing::Values(CasoNorma{"Csb58", 0, 'E', "5170", "5670", "5671", "06", "           ", "462500000", true},
                       CasoNorma{"Csb58Bbv", 1, 'B', "5170", "5670", "5671", "06", "48261739058", "         ", true},
-                      CasoNorma{"FormatoBConNorma0", 0, 'B', "5170", "5670", "5671", "06", "48261739058",
-                                "         ", true},
+                      CasoNorma{"FormatoBConNorma0", 0, 'B', "5170", "5670", "5671", "06", "48261739058", "         ",
+                                true},
                       CasoNorma{"Csb19", 2, 'E', "5180", "5680", "5681", "01", "           ", "         ", false}),
     [](const auto &i) { return std::string(i.param.nombre); });
 
@@ -178,13 +223,24 @@ TEST(CodificacionRemesa, ImportesEnCentimos) {
         int ancho;
         const char *texto;
     } casos[] = {
-        {1234.5, 10, "0000123450"}, {121.0, 10, "0000012100"}, {363.0, 10, "0000036300"},
-        {0.07, 10, "0000000007"},   {2.675, 10, "0000000268"}, {-12.3, 10, "-000001230"},
-        {0.0, 4, "0000"},           {99999999.99, 10, "9999999999"},
+        {1234.5, 10, "0000123450"},
+        {121.0, 10, "0000012100"},
+        {363.0, 10, "0000036300"},
+        {0.07, 10, "0000000007"},
+        {2.675, 10, "0000000268"},
+        {-12.3, 10, "-000001230"},
+        {0.0, 4, "0000"},
+        {99999999.99, 10, "9999999999"},
         // A half cent goes to the even cent; anything past the half goes up.
-        {0.125, 10, "0000000012"},  {0.135, 10, "0000000014"}, {1.005, 10, "0000000100"},
-        {1.015, 10, "0000000102"},  {-0.125, 10, "-000000012"}, {0.1251, 10, "0000000013"},
-        {0.1249, 10, "0000000012"}, {10.5, 6, "001050"},        {0.005, 4, "0000"},
+        {0.125, 10, "0000000012"},
+        {0.135, 10, "0000000014"},
+        {1.005, 10, "0000000100"},
+        {1.015, 10, "0000000102"},
+        {-0.125, 10, "-000000012"},
+        {0.1251, 10, "0000000013"},
+        {0.1249, 10, "0000000012"},
+        {10.5, 6, "001050"},
+        {0.005, 4, "0000"},
         {0.015, 4, "0002"},
     };
     for (const auto &c : casos) EXPECT_EQ(ImporteEnCentimos(c.valor, c.ancho), QLatin1String(c.texto)) << c.valor;
@@ -226,8 +282,8 @@ TEST_F(FicheroRemesa, ImporteQueNoCabeNoDejaFichero) {
     auto r = remesa(0);
     EXPECT_THROW(r->RellenarIndividual(0, 0, QStringLiteral("A"), QStringLiteral("1"), QStringLiteral("05/01/2027"),
                                        2027, QStringLiteral("123456789.00"), QStringLiteral("21000830721007919137"),
-                                       QStringLiteral("C001"), QStringLiteral("X"), QStringLiteral("1"),
-                                       QString(), QString(), QStringLiteral("46011"), QString(), QString()),
+                                       QStringLiteral("C001"), QStringLiteral("X"), QStringLiteral("1"), QString(),
+                                       QString(), QStringLiteral("46011"), QString(), QString()),
                  ERemesaError);
     // A total that does not fit fails while the records are assembled.
     r->CalcularTotales(1, 123456789.0, 2);

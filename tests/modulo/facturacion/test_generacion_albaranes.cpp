@@ -65,8 +65,9 @@ TEST(ConsultaVencimientos, DiasEnterosRangosYNumerosALaEspanola) {
     EXPECT_EQ(Parametro(c, "PARVENCIHASTA"), QVariant(QDateTime(QDate(2026, 4, 1), QTime(0, 0))));
     EXPECT_TRUE(Tiene(c, "AND(CONTRATOSVENCIMIENTOS.FECHAVENCIMIENTO < :PARVENCIHASTA)"));
     EXPECT_TRUE(c.Errores.isEmpty());
-    EXPECT_EQ(c.Lineas.last(), "ORDER BY CONTRATOSTIPOS.CODIGO,CONTRATOSCABECERA.CODIGO,CONTRATOSFICHA.ANIO,"
-                               "CONTRATOSVENCIMIENTOS.FECHAVENCIMIENTO");
+    EXPECT_EQ(c.Lineas.last(),
+              "ORDER BY CONTRATOSTIPOS.CODIGO,CONTRATOSCABECERA.CODIGO,CONTRATOSFICHA.ANIO,"
+              "CONTRATOSVENCIMIENTOS.FECHAVENCIMIENTO");
     EXPECT_TRUE(Tiene(c, "AND(CONTRATOSVENCIMIENTOS.FACTURADO = 0)"));
 
     s.Dia = true;
@@ -132,10 +133,11 @@ protected:
     }
 
     int periodo(const QString &codigo, int n = 1) {
-        return contar(QString("SELECT FIRST 1 SKIP %1 F.IDCONTRATOSFICHA FROM CONTRATOSFICHA F JOIN CONTRATOSCABECERA C "
-                              "ON C.IDCONTRATOSCABECERA = F.IDCONTRATOSCABECERA WHERE C.CODIGO = '%2' ORDER BY F.ANIO")
-                          .arg(n - 1)
-                          .arg(codigo));
+        return contar(
+            QString("SELECT FIRST 1 SKIP %1 F.IDCONTRATOSFICHA FROM CONTRATOSFICHA F JOIN CONTRATOSCABECERA C "
+                    "ON C.IDCONTRATOSCABECERA = F.IDCONTRATOSCABECERA WHERE C.CODIGO = '%2' ORDER BY F.ANIO")
+                .arg(n - 1)
+                .arg(codigo));
     }
     // The due dates of a contract's period, by date.
     QList<int> vencimientos(const QString &codigo, int n = 1, bool soloSinFacturar = true) {
@@ -149,7 +151,9 @@ protected:
         return v;
     }
     void ajustarPeriodo(const QString &codigo, const QString &asignaciones, int n = 1) {
-        sesion(QString("UPDATE CONTRATOSFICHA SET %1 WHERE IDCONTRATOSFICHA = %2").arg(asignaciones).arg(periodo(codigo, n)));
+        sesion(QString("UPDATE CONTRATOSFICHA SET %1 WHERE IDCONTRATOSFICHA = %2")
+                   .arg(asignaciones)
+                   .arg(periodo(codigo, n)));
     }
 
     // The selection window with its settings, applied.
@@ -193,7 +197,8 @@ protected:
     }
     QVariantMap vencimiento(int id) {
         return fila(QString("SELECT FACTURADO, IDALBARAN, IMPORTE FROM CONTRATOSVENCIMIENTOS WHERE "
-                            "IDCONTRATOSVENCIMIENTOS = %1").arg(id));
+                            "IDCONTRATOSVENCIMIENTOS = %1")
+                        .arg(id));
     }
     QList<QVariantMap> lineas(int albaran) {
         return filas(QString("SELECT NOMBREARTICULO, CANTIDADSTOCK1, PRECIO, ARTICULO, PMC_MANUAL, PRECIOMEDIOCOSTE, "
@@ -213,8 +218,9 @@ protected:
 
 TEST_F(GeneracionAlbaranesTest, LaSeleccionCuentaVencimientosYComparaLosCodigosComoTexto) {
     // Contract codes that order differently as text and as numbers.
-    const struct { const char *demo, *codigo; } codigos[] = {
-        {"DEMO-002", "10"}, {"DEMO-004", "199"}, {"DEMO-006", "2"}, {"DEMO-007", "3"}, {"DEMO-008", "1"}};
+    const struct {
+        const char *demo, *codigo;
+    } codigos[] = {{"DEMO-002", "10"}, {"DEMO-004", "199"}, {"DEMO-006", "2"}, {"DEMO-007", "3"}, {"DEMO-008", "1"}};
     for (const auto &c : codigos)
         ejecutar(QString("UPDATE CONTRATOSCABECERA SET CODIGO = '%1' WHERE CODIGO = '%2'").arg(c.codigo, c.demo));
     auto w = seleccionar([](TFormMantenimientoGenerarAlbaranes &w) {
@@ -227,7 +233,8 @@ TEST_F(GeneracionAlbaranesTest, LaSeleccionCuentaVencimientosYComparaLosCodigosC
         "JOIN CONTRATOSCABECERA C ON C.IDCONTRATOSCABECERA = F.IDCONTRATOSCABECERA WHERE V.FACTURADO = 0 AND "
         "C.CODIGO IN ('1', '10', '199', '2')");
     ASSERT_GT(esperados, 4);
-    EXPECT_EQ(Control<QLabel>(w, "LabelContratosSeleccionados")->text(), QString::number(esperados) + " Contrato(s) seleccionado(s)");
+    EXPECT_EQ(Control<QLabel>(w, "LabelContratosSeleccionados")->text(),
+              QString::number(esperados) + " Contrato(s) seleccionado(s)");
     db::DataSet &q = Interior::qGenerarAlbaranesLista(*comunes_);
     ASSERT_EQ(q.recordCount(), esperados);
     QSet<QString> vistos;
@@ -255,7 +262,12 @@ TEST_F(GeneracionAlbaranesTest, DiaYOtrosEnSusLimites) {
         ejecutar(QString("UPDATE CONTRATOSVENCIMIENTOS SET FECHAVENCIMIENTO = '%1' WHERE IDCONTRATOSVENCIMIENTOS = %2")
                      .arg((i < 6 ? fechas[i] : d.addDays(400)).toString("yyyy-MM-dd"))
                      .arg(v[i]));
-    struct Caso { const char *nombre; bool dia; QDate desde, hasta; QList<int> esperados; };
+    struct Caso {
+        const char *nombre;
+        bool dia;
+        QDate desde, hasta;
+        QList<int> esperados;
+    };
     const Caso casos[] = {{"Día", true, d, d, {v[1], v[2]}},
                           {"Otros", false, d, d.addDays(5), {v[1], v[2], v[3], v[4]}},
                           {"Otros al revés", false, d.addDays(1), d, {}}};
@@ -266,7 +278,9 @@ TEST_F(GeneracionAlbaranesTest, DiaYOtrosEnSusLimites) {
             Control<QCheckBox>(w, "CheckBoxContratosTodos")->click();
             Control<TqvDBEditLookup>(w, "qvDBEditLookupContratoDesde")->setText("DEMO-004");
             Control<TqvDBEditLookup>(w, "qvDBEditLookupContratoHasta")->setText("DEMO-004");
-            (c.dia ? Control<QRadioButton>(w, "RadioButtonVenciDia") : Control<QRadioButton>(w, "RadioButtonVenciOtros"))->setChecked(true);
+            (c.dia ? Control<QRadioButton>(w, "RadioButtonVenciDia")
+                   : Control<QRadioButton>(w, "RadioButtonVenciOtros"))
+                ->setChecked(true);
             // The pickers hold a time of day: it does not move the bounds.
             const QTime tarde(19, 2, 13);
             Control<TqvDBDateTimePicker>(w, "DateTimePickerVenciDia")->setValue(QDateTime(c.desde, tarde));
@@ -294,9 +308,11 @@ TEST_F(GeneracionAlbaranesTest, ElTotalDelPieCubreTodasLasFilasMarcadasONo) {
     const double total = valor("SELECT SUM(IMPORTE) FROM CONTRATOSVENCIMIENTOS WHERE FACTURADO = 0").toDouble();
     EXPECT_EQ(cts(lista.Total()), cts(total));
     // An amount in euros and cents, as the rows show theirs.
-    EXPECT_EQ(Control<TqvDBGrid>(lista, "qvDBGridConsulta")->footerText("IMPORTE"), sys::formatFloat("#,##0.00", total));
-    EXPECT_TRUE(
-        QRegularExpression("^-?[0-9.]+,[0-9]{2}$").match(Control<TqvDBGrid>(lista, "qvDBGridConsulta")->footerText("IMPORTE")).hasMatch())
+    EXPECT_EQ(Control<TqvDBGrid>(lista, "qvDBGridConsulta")->footerText("IMPORTE"),
+              sys::formatFloat("#,##0.00", total));
+    EXPECT_TRUE(QRegularExpression("^-?[0-9.]+,[0-9]{2}$")
+                    .match(Control<TqvDBGrid>(lista, "qvDBGridConsulta")->footerText("IMPORTE"))
+                    .hasMatch())
         << Control<TqvDBGrid>(lista, "qvDBGridConsulta")->footerText("IMPORTE").toStdString();
     lista.SpeedButton1Click();
     int marcadas = 0;
@@ -305,7 +321,8 @@ TEST_F(GeneracionAlbaranesTest, ElTotalDelPieCubreTodasLasFilasMarcadasONo) {
     EXPECT_EQ(marcadas, rx.recordCount());
     lista.SpeedButton2Click();
     for (rx.first(); !rx.eof(); rx.next()) EXPECT_EQ(rx.fieldByName("SELECCIONADO").asInteger(), 0);
-    EXPECT_EQ(Control<TqvDBGrid>(lista, "qvDBGridConsulta")->footerText("IMPORTE"), sys::formatFloat("#,##0.00", total));
+    EXPECT_EQ(Control<TqvDBGrid>(lista, "qvDBGridConsulta")->footerText("IMPORTE"),
+              sys::formatFloat("#,##0.00", total));
     EXPECT_FALSE(Control<TqvButton>(lista, "BotonGenerarRemesa")->isEnabled());
 
     // Nothing marked: the button says so and does nothing else; no run, no
@@ -314,9 +331,10 @@ TEST_F(GeneracionAlbaranesTest, ElTotalDelPieCubreTodasLasFilasMarcadasONo) {
     ASSERT_TRUE(lista.isVisible());
     QTest::mouseClick(Control<QAbstractButton>(lista, "BitBtnAceptar"), Qt::LeftButton);
     EXPECT_EQ(contar("SELECT COUNT(*) FROM ALBARANESVENTA"), albaranes);
-    EXPECT_EQ(dialogos(), QStringList{QString::fromUtf8("Generar Albaranes: No hay ningún vencimiento marcado: no se ha "
-                                                        "generado ningún albarán.\r\n\r\nMarque los vencimientos "
-                                                        "que desea facturar.")});
+    EXPECT_EQ(dialogos(),
+              QStringList{QString::fromUtf8("Generar Albaranes: No hay ningún vencimiento marcado: no se ha "
+                                            "generado ningún albarán.\r\n\r\nMarque los vencimientos "
+                                            "que desea facturar.")});
     EXPECT_FALSE(QFile::exists(TDatosComunes::RutaFicheroIncidencias()));
     EXPECT_TRUE(lista.isVisible());
     EXPECT_EQ(lista.result(), 0);
@@ -376,19 +394,25 @@ TEST_F(GeneracionAlbaranesTest, MarcarYDesmarcarTodosConElRatonEnUnaPasada) {
 }
 
 TEST_F(GeneracionAlbaranesTest, CadaModoDaSuAlbaranConSusLineasSuAgenteYLaFechaElegida) {
-    ajustarPeriodo("DEMO-002", "DETALLARALBARANSN = 0, TIPOFORMATOFECHA = 4, TEXTOFACTURA = 'ASCENSORES', "
-                               "IDARTICULOPRINCIPAL = 2, IDAGENTESVENTA = 2");
-    ajustarPeriodo("DEMO-004", "DETALLARALBARANSN = 1, TIPOFORMATOFECHA = 4, TOTALPORVENCIMIENTOSN = 1, IDAGENTESVENTA = 1");
-    ajustarPeriodo("DEMO-006", "DETALLARALBARANSN = 2, TIPOFORMATOFECHA = 4, TOTALPORVENCIMIENTOSN = 1, IDAGENTESVENTA = NULL, "
-                               "TEXTOFACTURA = 'SERVICIO INTEGRAL'");
+    ajustarPeriodo("DEMO-002",
+                   "DETALLARALBARANSN = 0, TIPOFORMATOFECHA = 4, TEXTOFACTURA = 'ASCENSORES', "
+                   "IDARTICULOPRINCIPAL = 2, IDAGENTESVENTA = 2");
+    ajustarPeriodo("DEMO-004",
+                   "DETALLARALBARANSN = 1, TIPOFORMATOFECHA = 4, TOTALPORVENCIMIENTOSN = 1, IDAGENTESVENTA = 1");
+    ajustarPeriodo("DEMO-006",
+                   "DETALLARALBARANSN = 2, TIPOFORMATOFECHA = 4, TOTALPORVENCIMIENTOSN = 1, IDAGENTESVENTA = NULL, "
+                   "TEXTOFACTURA = 'SERVICIO INTEGRAL'");
     const int global = vencimientos("DEMO-002").first();
     const int detallado = vencimientos("DEMO-004").first();
     const int oculto = vencimientos("DEMO-006").first();
     // The detailed due date misses its lines by 0.50: an adjustment line.
     const double conceptos = valor(QString("SELECT SUM(CANTIDAD * PRECIO) FROM CONTRATOSLINEASALBARAN WHERE "
-                                           "IDCONTRATOSFICHA = %1").arg(periodo("DEMO-004"))).toDouble();
+                                           "IDCONTRATOSFICHA = %1")
+                                       .arg(periodo("DEMO-004")))
+                                 .toDouble();
     ejecutar(QString("UPDATE CONTRATOSVENCIMIENTOS SET IMPORTE = %1 WHERE IDCONTRATOSVENCIMIENTOS = %2")
-                 .arg(std::round(conceptos * 100) / 100 + 0.5, 0, 'f', 2).arg(detallado));
+                 .arg(std::round(conceptos * 100) / 100 + 0.5, 0, 'f', 2)
+                 .arg(detallado));
     ejecutar(QString("UPDATE CONTRATOSVENCIMIENTOS SET IMPORTE = 500 WHERE IDCONTRATOSVENCIMIENTOS = %1").arg(oculto));
 
     auto w = seleccionar({});
@@ -397,10 +421,14 @@ TEST_F(GeneracionAlbaranesTest, CadaModoDaSuAlbaranConSusLineasSuAgenteYLaFechaE
     EXPECT_EQ(r.Intentados, 3);
     EXPECT_EQ(r.Facturados, 3);
     // The adjustment line bills under the contract type's text (the demo's types have one).
-    const QVariantMap tipoDetallado = fila("SELECT T.TEXTOFACTURA FROM CONTRATOSTIPOS T JOIN CONTRATOSCABECERA C ON "
-                                           "C.IDCONTRATOSTIPOS = T.IDCONTRATOSTIPOS WHERE C.CODIGO = 'DEMO-004'");
+    const QVariantMap tipoDetallado = fila(
+        "SELECT T.TEXTOFACTURA FROM CONTRATOSTIPOS T JOIN CONTRATOSCABECERA C ON "
+        "C.IDCONTRATOSTIPOS = T.IDCONTRATOSTIPOS WHERE C.CODIGO = 'DEMO-004'");
     ASSERT_FALSE(tipoDetallado["TEXTOFACTURA"].toString().isEmpty());
-    struct Caso { int venci, cliente, agente; int nLineas; };
+    struct Caso {
+        int venci, cliente, agente;
+        int nLineas;
+    };
     for (const Caso &c : {Caso{global, 2, 2, 1}, Caso{detallado, 4, 1, 3}, Caso{oculto, 6, 0, 2}}) {
         SCOPED_TRACE(c.venci);
         const QVariantMap v = vencimiento(c.venci);
@@ -408,7 +436,8 @@ TEST_F(GeneracionAlbaranesTest, CadaModoDaSuAlbaranConSusLineasSuAgenteYLaFechaE
         const int id = v["IDALBARAN"].toInt();
         ASSERT_GT(id, 0);
         const QVariantMap a = fila(QString("SELECT CLIENTE, FECHAALBARAN, BASEIMPONIBLE, AGENTEVENTA FROM "
-                                           "ALBARANESVENTA WHERE IDALBARANESVENTA = %1").arg(id));
+                                           "ALBARANESVENTA WHERE IDALBARANESVENTA = %1")
+                                       .arg(id));
         EXPECT_EQ(a["CLIENTE"].toInt(), c.cliente);
         EXPECT_EQ(a["FECHAALBARAN"].toDateTime().date(), fecha);
         EXPECT_EQ(cts(a["BASEIMPONIBLE"].toDouble()), cts(v["IMPORTE"].toDouble()));
@@ -476,12 +505,15 @@ TEST_F(GeneracionAlbaranesTest, UnFicheroDeIncidenciasQueNoSePuedeEscribirSeDice
     };
     ajustarPeriodo("DEMO-004", "DETALLARALBARANSN = 1, TIPOFORMATOFECHA = 4, TOTALPORVENCIMIENTOSN = 1");
     const double conceptos = valor(QString("SELECT SUM(CANTIDAD * PRECIO) FROM CONTRATOSLINEASALBARAN WHERE "
-                                           "IDCONTRATOSFICHA = %1").arg(periodo("DEMO-004"))).toDouble();
+                                           "IDCONTRATOSFICHA = %1")
+                                       .arg(periodo("DEMO-004")))
+                                 .toDouble();
     for (const Caso &c : casos) {
         SCOPED_TRACE(c.nombre);
         const int detallado = vencimientos("DEMO-004").first();
         ejecutar(QString("UPDATE CONTRATOSVENCIMIENTOS SET IMPORTE = %1 WHERE IDCONTRATOSVENCIMIENTOS = %2")
-                     .arg(std::round(conceptos * 100) / 100 + 0.5, 0, 'f', 2).arg(detallado));
+                     .arg(std::round(conceptos * 100) / 100 + 0.5, 0, 'f', 2)
+                     .arg(detallado));
         std::unique_ptr<tarvo::test::DiscoPequeno> disco;
         QString sinSoporte;
         if (!c.preparar(disco, &sinSoporte)) {
@@ -495,7 +527,8 @@ TEST_F(GeneracionAlbaranesTest, UnFicheroDeIncidenciasQueNoSePuedeEscribirSeDice
 
         const QList<ui::ShownDialog> vistos = ui::DialogService::instance().record();
         ASSERT_EQ(vistos.size(), 1) << dialogos().join("\n").toStdString();
-        EXPECT_EQ(vistos[0].text, QString::fromUtf8("No se ha podido guardar el fichero de incidencias de la facturación."));
+        EXPECT_EQ(vistos[0].text,
+                  QString::fromUtf8("No se ha podido guardar el fichero de incidencias de la facturación."));
         EXPECT_TRUE(vistos[0].details.contains(QString::fromUtf8(c.motivo))) << vistos[0].details.toStdString();
         EXPECT_TRUE(vistos[0].details.contains("Los albaranes generados quedan guardados"));
         EXPECT_TRUE(vistos[0].details.contains(QRegularExpression("Alb\\.: .*Diferencia: 0,50")))
@@ -512,12 +545,14 @@ TEST_F(GeneracionAlbaranesTest, UnFicheroDeIncidenciasQueNoSePuedeEscribirSeDice
 }
 
 TEST_F(GeneracionAlbaranesTest, ElIpcPendienteSeCobraUnaSolaVezConElPrimerVencimientoDeSuPeriodo) {
-    ajustarPeriodo("DEMO-002", "IPC_OPCIONCOBROPENDIENTE = 1, IPC_IMPORTEPENDIENTE = 12.34, "
-                               "IPC_FECHAAPLICADO = '2027-01-04', DETALLARALBARANSN = 0, TIPOFORMATOFECHA = 4, "
-                               "TEXTOFACTURA = 'CUOTA'");
+    ajustarPeriodo("DEMO-002",
+                   "IPC_OPCIONCOBROPENDIENTE = 1, IPC_IMPORTEPENDIENTE = 12.34, "
+                   "IPC_FECHAAPLICADO = '2027-01-04', DETALLARALBARANSN = 0, TIPOFORMATOFECHA = 4, "
+                   "TEXTOFACTURA = 'CUOTA'");
     // Owed CPI to bill on a note of its own is not this run's.
-    ajustarPeriodo("DEMO-004", "IPC_OPCIONCOBROPENDIENTE = 2, IPC_IMPORTEPENDIENTE = 5, IPC_FECHAAPLICADO = '2027-01-04', "
-                               "DETALLARALBARANSN = 0");
+    ajustarPeriodo("DEMO-004",
+                   "IPC_OPCIONCOBROPENDIENTE = 2, IPC_IMPORTEPENDIENTE = 5, IPC_FECHAAPLICADO = '2027-01-04', "
+                   "DETALLARALBARANSN = 0");
     const QList<int> cuotas = vencimientos("DEMO-002");
     ASSERT_GE(cuotas.size(), 2);
     const int otro = vencimientos("DEMO-004").first();
@@ -539,11 +574,14 @@ TEST_F(GeneracionAlbaranesTest, ElIpcPendienteSeCobraUnaSolaVezConElPrimerVencim
     EXPECT_EQ(conIpc(cuotas[1]), 0);
     EXPECT_EQ(conIpc(otro), 0);
     const QVariantMap ipc = fila(QString("SELECT IPC_IMPORTEPENDIENTE, IPC_IMPORTEPENDIENTECOBRADO FROM CONTRATOSFICHA "
-                                         "WHERE IDCONTRATOSFICHA = %1").arg(periodo("DEMO-002", 1)));
+                                         "WHERE IDCONTRATOSFICHA = %1")
+                                     .arg(periodo("DEMO-002", 1)));
     EXPECT_DOUBLE_EQ(ipc["IPC_IMPORTEPENDIENTE"].toDouble(), 0);
     EXPECT_DOUBLE_EQ(ipc["IPC_IMPORTEPENDIENTECOBRADO"].toDouble(), 12.34);
     EXPECT_DOUBLE_EQ(valor(QString("SELECT IPC_IMPORTEPENDIENTE FROM CONTRATOSFICHA WHERE IDCONTRATOSFICHA = %1")
-                               .arg(periodo("DEMO-004"))).toDouble(), 5);
+                               .arg(periodo("DEMO-004")))
+                         .toDouble(),
+                     5);
     const QVariantMap nota = fila(QString("SELECT BASEIMPONIBLE FROM ALBARANESVENTA WHERE IDALBARANESVENTA = %1")
                                       .arg(vencimiento(cuotas[0])["IDALBARAN"].toInt()));
     EXPECT_EQ(cts(nota["BASEIMPONIBLE"].toDouble()), cts(vencimiento(cuotas[0])["IMPORTE"].toDouble()) + 1234);
@@ -559,16 +597,24 @@ TEST_F(GeneracionAlbaranesTest, ElIpcPendienteSoloSeCobraConUnVencimientoDeSuPer
         ASSERT_TRUE(comunes_->ErroresRenovacion.isEmpty()) << comunes_->ErroresRenovacion.toStdString();
     }
     ASSERT_GT(periodo("DEMO-004", 3), periodo("DEMO-004", 2));
-    for (int n : {1, 2, 3}) ajustarPeriodo("DEMO-004", "DETALLARALBARANSN = 0, TIPOFORMATOFECHA = 4, TEXTOFACTURA = 'CUOTA'", n);
+    for (int n : {1, 2, 3})
+        ajustarPeriodo("DEMO-004", "DETALLARALBARANSN = 0, TIPOFORMATOFECHA = 4, TEXTOFACTURA = 'CUOTA'", n);
     // The host refuses an owed-CPI line of 9.99: only a note that carries it can fail for it.
     ejecutar("CREATE EXCEPTION EXCPRUEBAIPCOTRO 'IPC rechazado'");
-    ejecutar("CREATE TRIGGER TRPRUEBAIPCOTRO FOR LINEASALBARANVENTA BEFORE INSERT AS BEGIN "
-             "IF (NEW.NOMBREARTICULO STARTING WITH 'IPC atrasado' AND NEW.PRECIO = 9.99) THEN "
-             "EXCEPTION EXCPRUEBAIPCOTRO; END");
+    ejecutar(
+        "CREATE TRIGGER TRPRUEBAIPCOTRO FOR LINEASALBARANVENTA BEFORE INSERT AS BEGIN "
+        "IF (NEW.NOMBREARTICULO STARTING WITH 'IPC atrasado' AND NEW.PRECIO = 9.99) THEN "
+        "EXCEPTION EXCPRUEBAIPCOTRO; END");
     const QList<int> medio = vencimientos("DEMO-004", 2);
     ASSERT_GE(medio.size(), 5);
 
-    struct Caso { const char *nombre; int periodoIpc; double importe; bool facturado; bool conLinea; };
+    struct Caso {
+        const char *nombre;
+        int periodoIpc;
+        double importe;
+        bool facturado;
+        bool conLinea;
+    };
     const Caso casos[] = {{"en el periodo facturado", 2, 9.00, true, true},
                           {"en un periodo posterior", 3, 9.00, true, false},
                           {"en un periodo anterior", 1, 9.00, true, false},
@@ -578,8 +624,9 @@ TEST_F(GeneracionAlbaranesTest, ElIpcPendienteSoloSeCobraConUnVencimientoDeSuPer
     for (const Caso &c : casos) {
         SCOPED_TRACE(c.nombre);
         for (int n : {1, 2, 3}) ajustarPeriodo("DEMO-004", "IPC_OPCIONCOBROPENDIENTE = 1, IPC_IMPORTEPENDIENTE = 0", n);
-        ajustarPeriodo("DEMO-004", QString("IPC_IMPORTEPENDIENTE = %1, IPC_FECHAAPLICADO = '2031-01-05'")
-                                       .arg(c.importe, 0, 'f', 2), c.periodoIpc);
+        ajustarPeriodo("DEMO-004",
+                       QString("IPC_IMPORTEPENDIENTE = %1, IPC_FECHAAPLICADO = '2031-01-05'").arg(c.importe, 0, 'f', 2),
+                       c.periodoIpc);
         const int venci = medio[k++];
         ui::DialogService::instance().setScript({ui::Answer::OK, ui::Answer::OK});
         ui::DialogService::instance().clearRecord();
@@ -593,14 +640,16 @@ TEST_F(GeneracionAlbaranesTest, ElIpcPendienteSoloSeCobraConUnVencimientoDeSuPer
             for (const QVariantMap &l : lineas(v["IDALBARAN"].toInt()))
                 if (l["NOMBREARTICULO"].toString().startsWith("IPC atrasado desde: 05/01/2031")) ++lineasIpc;
             const double base = valor(QString("SELECT BASEIMPONIBLE FROM ALBARANESVENTA WHERE IDALBARANESVENTA = %1")
-                                          .arg(v["IDALBARAN"].toInt())).toDouble();
+                                          .arg(v["IDALBARAN"].toInt()))
+                                    .toDouble();
             EXPECT_EQ(cts(base), cts(v["IMPORTE"].toDouble()) + (c.conLinea ? cts(c.importe) : 0));
         }
         EXPECT_EQ(lineasIpc, c.conLinea ? 1 : 0);
         // The pending amount goes only with the note that carried it.
         for (int n : {1, 2, 3})
             EXPECT_EQ(cts(valor(QString("SELECT IPC_IMPORTEPENDIENTE FROM CONTRATOSFICHA WHERE IDCONTRATOSFICHA = %1")
-                                    .arg(periodo("DEMO-004", n))).toDouble()),
+                                    .arg(periodo("DEMO-004", n)))
+                              .toDouble()),
                       n == c.periodoIpc && !c.conLinea ? cts(c.importe) : 0)
                 << n;
     }
@@ -618,9 +667,13 @@ TEST_F(GeneracionAlbaranesTest, LoQueFacturoOtroUsuarioSeListaAparteYNoComoFallo
     ASSERT_GT(otraNota, 0);
     const QString textoOtraNota = valor(QString("SELECT S.CODIGO || '/' || A.NUMERO FROM ALBARANESVENTA A JOIN "
                                                 "SERIESDOCUMENTOS S ON S.IDSERIESDOCUMENTOS = A.SERIEDOCUMENTO "
-                                                "WHERE A.IDALBARANESVENTA = %1").arg(otraNota)).toString();
-    const QString billar = QString("UPDATE CONTRATOSVENCIMIENTOS SET FACTURADO = 1, IDALBARAN = %1 "
-                                   "WHERE IDCONTRATOSVENCIMIENTOS = %2").arg(otraNota);
+                                                "WHERE A.IDALBARANESVENTA = %1")
+                                            .arg(otraNota))
+                                      .toString();
+    const QString billar = QString(
+                               "UPDATE CONTRATOSVENCIMIENTOS SET FACTURADO = 1, IDALBARAN = %1 "
+                               "WHERE IDCONTRATOSVENCIMIENTOS = %2")
+                               .arg(otraNota);
     // The other run billed the second after our list was loaded, and it is
     // billing the first while ours meets it: it holds it, then commits.
     ejecutar(billar.arg(v[1]));
@@ -668,7 +721,8 @@ TEST_F(GeneracionAlbaranesTest, LoQueFacturoOtroUsuarioSeListaAparteYNoComoFallo
     EXPECT_TRUE(d[0].startsWith(QString::fromUtf8("Error al crear el albarán: En el vencimiento con fecha: ")))
         << d[0].toStdString();
     EXPECT_TRUE(d[0].contains("otro usuario tiene en uso el vencimiento del ")) << d[0].toStdString();
-    EXPECT_TRUE(d[1].startsWith(QString::fromUtf8("Proceso Terminado: Proceso de facturación terminado"))) << d[1].toStdString();
+    EXPECT_TRUE(d[1].startsWith(QString::fromUtf8("Proceso Terminado: Proceso de facturación terminado")))
+        << d[1].toStdString();
     EXPECT_TRUE(d[1].contains("Este proceso ha facturado 2 de 4 vencimiento(s) marcado(s).")) << d[1].toStdString();
     EXPECT_TRUE(d[1].contains("2 ya los había facturado otro usuario")) << d[1].toStdString();
     EXPECT_FALSE(d[1].contains("No se han facturado")) << d[1].toStdString();
@@ -827,7 +881,8 @@ TEST_F(GeneracionAlbaranesTest, UnImporteCambiadoTrasCargarLaListaSeFacturaComoE
                                               "S.IDSERIESDOCUMENTOS = A.SERIEDOCUMENTO JOIN CONTRATOSFICHA F ON "
                                               "F.IDCONTRATOSFICHA = V.IDCONTRATOSFICHA JOIN CONTRATOSCABECERA C ON "
                                               "C.IDCONTRATOSCABECERA = F.IDCONTRATOSCABECERA "
-                                              "WHERE V.IDCONTRATOSVENCIMIENTOS = %1").arg(v[1]));
+                                              "WHERE V.IDCONTRATOSVENCIMIENTOS = %1")
+                                          .arg(v[1]));
     const QStringList esperadas{
         CabeceraIncidenciasImporteCambiado(),
         "IMPORTE CAMBIADO -- Vto.: " + cambiado["FECHAVENCIMIENTO"].toDateTime().date().toString("dd/MM/yyyy") +
@@ -840,21 +895,24 @@ TEST_F(GeneracionAlbaranesTest, UnImporteCambiadoTrasCargarLaListaSeFacturaComoE
     ASSERT_EQ(d.size(), 1) << d.join("\n").toStdString();
     EXPECT_TRUE(d[0].startsWith(QString::fromUtf8("Proceso Terminado: Proceso de facturación terminado")))
         << d[0].toStdString();
-    EXPECT_TRUE(d[0].contains(QString::fromUtf8("El importe de 1 vencimiento(s) había cambiado desde que se cargó la "
-                                                "lista")))
+    EXPECT_TRUE(
+        d[0].contains(QString::fromUtf8("El importe de 1 vencimiento(s) había cambiado desde que se cargó la "
+                                        "lista")))
         << d[0].toStdString();
 }
 
 TEST_F(GeneracionAlbaranesTest, UnVencimientoQueFallaNoDejaNadaYLosDemasQuedanCompletos) {
     // The host refuses one kind of line.
     ejecutar("CREATE EXCEPTION EXCPRUEBALINEA 'Linea rechazada'");
-    ejecutar("CREATE TRIGGER TRPRUEBALINEA FOR LINEASALBARANVENTA BEFORE INSERT AS BEGIN "
-             "IF (NEW.NOMBREARTICULO STARTING WITH 'RECHAZADA') THEN EXCEPTION EXCPRUEBALINEA; END");
+    ejecutar(
+        "CREATE TRIGGER TRPRUEBALINEA FOR LINEASALBARANVENTA BEFORE INSERT AS BEGIN "
+        "IF (NEW.NOMBREARTICULO STARTING WITH 'RECHAZADA') THEN EXCEPTION EXCPRUEBALINEA; END");
     // Three due dates billed in this order: DEMO-007 (LIMP), DEMO-002 (MANT), DEMO-008 (SEGU).
     ajustarPeriodo("DEMO-007", "DETALLARALBARANSN = 0, TIPOFORMATOFECHA = 4, TEXTOFACTURA = 'PLAGAS'");
-    ajustarPeriodo("DEMO-002", "DETALLARALBARANSN = 0, TIPOFORMATOFECHA = 4, TEXTOFACTURA = 'RECHAZADA', "
-                               "IPC_OPCIONCOBROPENDIENTE = 1, IPC_IMPORTEPENDIENTE = 7.77, IPC_FECHAAPLICADO = '2027-01-04', "
-                               "IDAGENTESVENTA = 1");
+    ajustarPeriodo("DEMO-002",
+                   "DETALLARALBARANSN = 0, TIPOFORMATOFECHA = 4, TEXTOFACTURA = 'RECHAZADA', "
+                   "IPC_OPCIONCOBROPENDIENTE = 1, IPC_IMPORTEPENDIENTE = 7.77, IPC_FECHAAPLICADO = '2027-01-04', "
+                   "IDAGENTESVENTA = 1");
     ajustarPeriodo("DEMO-008", "DETALLARALBARANSN = 0, TIPOFORMATOFECHA = 4, TEXTOFACTURA = 'EXTINTORES'");
     const int primero = vencimientos("DEMO-007").first();
     const int segundo = vencimientos("DEMO-002").first();
@@ -880,7 +938,8 @@ TEST_F(GeneracionAlbaranesTest, UnVencimientoQueFallaNoDejaNadaYLosDemasQuedanCo
         ASSERT_EQ(l.size(), 1);
         EXPECT_EQ(cts(l[0]["PRECIO"].toDouble()), cts(m["IMPORTE"].toDouble()));
         EXPECT_EQ(cts(valor(QString("SELECT BASEIMPONIBLE FROM ALBARANESVENTA WHERE IDALBARANESVENTA = %1")
-                                .arg(m["IDALBARAN"].toInt())).toDouble()),
+                                .arg(m["IDALBARAN"].toInt()))
+                          .toDouble()),
                   cts(m["IMPORTE"].toDouble()));
     }
     const QVariantMap m = vencimiento(segundo);
@@ -890,7 +949,8 @@ TEST_F(GeneracionAlbaranesTest, UnVencimientoQueFallaNoDejaNadaYLosDemasQuedanCo
     EXPECT_EQ(contar("SELECT COUNT(*) FROM AGENTESALBARANESVENTA"), agentes);
     EXPECT_EQ(contar("SELECT ULTIMONUMERO FROM SERIESDOCUMENTOS WHERE IDSERIESDOCUMENTOS = 1"), numero + 2);
     const QVariantMap ipc = fila(QString("SELECT IPC_IMPORTEPENDIENTE, IPC_IMPORTEPENDIENTECOBRADO FROM CONTRATOSFICHA "
-                                         "WHERE IDCONTRATOSFICHA = %1").arg(periodo("DEMO-002")));
+                                         "WHERE IDCONTRATOSFICHA = %1")
+                                     .arg(periodo("DEMO-002")));
     EXPECT_DOUBLE_EQ(ipc["IPC_IMPORTEPENDIENTE"].toDouble(), 7.77);
     EXPECT_DOUBLE_EQ(ipc["IPC_IMPORTEPENDIENTECOBRADO"].toDouble(), 0);
     // The failure under its own heading: the file has no adjustment to head it.
@@ -903,16 +963,19 @@ TEST_F(GeneracionAlbaranesTest, UnVencimientoQueFallaNoDejaNadaYLosDemasQuedanCo
 TEST_F(GeneracionAlbaranesTest, SinAvisoDeAjusteNiInfinitosCuandoElVencimientoNoSeConfirma) {
     // The owed-CPI line is refused after the adjustment was made.
     ejecutar("CREATE EXCEPTION EXCPRUEBAIPC 'IPC rechazado'");
-    ejecutar("CREATE TRIGGER TRPRUEBAIPC FOR LINEASALBARANVENTA BEFORE INSERT AS BEGIN "
-             "IF (NEW.NOMBREARTICULO STARTING WITH 'IPC atrasado') THEN EXCEPTION EXCPRUEBAIPC; END");
-    ajustarPeriodo("DEMO-004", "DETALLARALBARANSN = 1, TIPOFORMATOFECHA = 4, TOTALPORVENCIMIENTOSN = 1, "
-                               "IPC_OPCIONCOBROPENDIENTE = 1, IPC_IMPORTEPENDIENTE = 3, IPC_FECHAAPLICADO = '2027-01-04'");
+    ejecutar(
+        "CREATE TRIGGER TRPRUEBAIPC FOR LINEASALBARANVENTA BEFORE INSERT AS BEGIN "
+        "IF (NEW.NOMBREARTICULO STARTING WITH 'IPC atrasado') THEN EXCEPTION EXCPRUEBAIPC; END");
+    ajustarPeriodo("DEMO-004",
+                   "DETALLARALBARANSN = 1, TIPOFORMATOFECHA = 4, TOTALPORVENCIMIENTOSN = 1, "
+                   "IPC_OPCIONCOBROPENDIENTE = 1, IPC_IMPORTEPENDIENTE = 3, IPC_FECHAAPLICADO = '2027-01-04'");
     const int ajustado = vencimientos("DEMO-004").first();
     ejecutar(QString("UPDATE CONTRATOSVENCIMIENTOS SET IMPORTE = IMPORTE + 7 WHERE IDCONTRATOSVENCIMIENTOS = %1")
                  .arg(ajustado));
     // A periodicity code of 0 cannot share the period's prices among its due dates.
-    ajustarPeriodo("DEMO-001", "DETALLARALBARANSN = 1, TIPOFORMATOFECHA = 4, TOTALPORVENCIMIENTOSN = 0, "
-                               "TIPODEPRORRATEO = 1, TIPOVENCIMIENTOS = 0");
+    ajustarPeriodo("DEMO-001",
+                   "DETALLARALBARANSN = 1, TIPOFORMATOFECHA = 4, TOTALPORVENCIMIENTOSN = 0, "
+                   "TIPODEPRORRATEO = 1, TIPOVENCIMIENTOS = 0");
     const int sinPeriodicidad = vencimientos("DEMO-001").first();
     ajustarPeriodo("DEMO-002", "DETALLARALBARANSN = 0, TIPOFORMATOFECHA = 4, TEXTOFACTURA = 'CUOTA'");
     const int bueno = vencimientos("DEMO-002").first();
@@ -932,13 +995,17 @@ TEST_F(GeneracionAlbaranesTest, SinAvisoDeAjusteNiInfinitosCuandoElVencimientoNo
     EXPECT_EQ(contar("SELECT COUNT(*) FROM ALBARANESVENTA"), albaranes + 1);
     EXPECT_EQ(contar("SELECT COUNT(*) FROM LINEASALBARANVENTA"), lineasAntes + 1);
     EXPECT_EQ(contar(QString("SELECT COUNT(*) FROM LINEASALBARANVENTA WHERE PRECIO > 1e12 OR PRECIO < -1e12 OR "
-                             "PMC_MANUAL > 1e12")), 0);
+                             "PMC_MANUAL > 1e12")),
+              0);
     EXPECT_DOUBLE_EQ(valor(QString("SELECT IPC_IMPORTEPENDIENTE FROM CONTRATOSFICHA WHERE IDCONTRATOSFICHA = %1")
-                               .arg(periodo("DEMO-004"))).toDouble(), 3);
+                               .arg(periodo("DEMO-004")))
+                         .toDouble(),
+                     3);
     // No adjustment line for the due date that went back; one line for each failure.
     ASSERT_EQ(r.Incidencias.size(), 3) << r.Incidencias.join("\n").toStdString();
     EXPECT_EQ(r.Incidencias[0], CabeceraIncidenciasFallos());
-    for (const QString &l : r.Incidencias.mid(1)) EXPECT_TRUE(l.startsWith("NO FACTURADO -- Vto.: ")) << l.toStdString();
+    for (const QString &l : r.Incidencias.mid(1))
+        EXPECT_TRUE(l.startsWith("NO FACTURADO -- Vto.: ")) << l.toStdString();
     const QString todas = r.Incidencias.join("\n");
     EXPECT_TRUE(todas.contains(QRegularExpression("Contrato.: DEMO-004 [^\n]*IPC rechazado"))) << todas.toStdString();
     EXPECT_TRUE(todas.contains(QRegularExpression("Contrato.: DEMO-001 [^\n]*La periodicidad del periodo \\(0\\)")))
@@ -949,15 +1016,21 @@ TEST_F(GeneracionAlbaranesTest, SinAvisoDeAjusteNiInfinitosCuandoElVencimientoNo
 
 TEST_F(GeneracionAlbaranesTest, TrasUnFalloElUsuarioSigueOAbortaElProceso) {
     ejecutar("CREATE EXCEPTION EXCPRUEBALINEA 'Linea rechazada'");
-    ejecutar("CREATE TRIGGER TRPRUEBALINEA FOR LINEASALBARANVENTA BEFORE INSERT AS BEGIN "
-             "IF (NEW.NOMBREARTICULO STARTING WITH 'RECHAZADA') THEN EXCEPTION EXCPRUEBALINEA; END");
+    ejecutar(
+        "CREATE TRIGGER TRPRUEBALINEA FOR LINEASALBARANVENTA BEFORE INSERT AS BEGIN "
+        "IF (NEW.NOMBREARTICULO STARTING WITH 'RECHAZADA') THEN EXCEPTION EXCPRUEBALINEA; END");
     // Billed in this order: DEMO-005 (LIMP), DEMO-002 (MANT, refused), DEMO-004 (SEGU).
     ajustarPeriodo("DEMO-005", "DETALLARALBARANSN = 0, TIPOFORMATOFECHA = 4, TEXTOFACTURA = 'LIMPIEZA'");
     ajustarPeriodo("DEMO-002", "DETALLARALBARANSN = 0, TIPOFORMATOFECHA = 4, TEXTOFACTURA = 'RECHAZADA'");
     ajustarPeriodo("DEMO-004", "DETALLARALBARANSN = 0, TIPOFORMATOFECHA = 4, TEXTOFACTURA = 'ALARMAS'");
     const QString nombre = valor("SELECT NOMBRE FROM CONTRATOSCABECERA WHERE CODIGO = 'DEMO-002'").toString();
 
-    struct Caso { const char *nombre; ui::Answer respuesta; bool terceroFacturado; const char *cierre; };
+    struct Caso {
+        const char *nombre;
+        ui::Answer respuesta;
+        bool terceroFacturado;
+        const char *cierre;
+    };
     const Caso casos[] = {{"sigue", ui::Answer::OK, true, "Proceso de facturación terminado"},
                           {"aborta", ui::Answer::Cancel, false, "Proceso abortado por el usuario"}};
     const QString sinIntentar = "-- PROCESO ABORTADO POR EL USUARIO: 1 VENCIMIENTO(S) MARCADO(S) SIN INTENTAR --";
@@ -986,11 +1059,13 @@ TEST_F(GeneracionAlbaranesTest, TrasUnFalloElUsuarioSigueOAbortaElProceso) {
         ASSERT_EQ(d.size(), 2) << d.join("\n").toStdString();
         const QVariantMap m = vencimiento(segundo);
         const QDate fecha = valor(QString("SELECT FECHAVENCIMIENTO FROM CONTRATOSVENCIMIENTOS WHERE "
-                                          "IDCONTRATOSVENCIMIENTOS = %1").arg(segundo)).toDate();
-        EXPECT_TRUE(d[0].startsWith(QString::fromUtf8("Error al crear el albarán: En el vencimiento con fecha: ") +
-                                    sys::formatDate(fecha) + " e importe: " +
-                                    sys::formatFloat(QString(), m["IMPORTE"].toDouble()) +
-                                    ". Del Contrato: DEMO-002  " + nombre + " Se produjo un error al insertar la linea"))
+                                          "IDCONTRATOSVENCIMIENTOS = %1")
+                                      .arg(segundo))
+                                .toDate();
+        EXPECT_TRUE(d[0].startsWith(
+            QString::fromUtf8("Error al crear el albarán: En el vencimiento con fecha: ") + sys::formatDate(fecha) +
+            " e importe: " + sys::formatFloat(QString(), m["IMPORTE"].toDouble()) + ". Del Contrato: DEMO-002  " +
+            nombre + " Se produjo un error al insertar la linea"))
             << d[0].toStdString();
         EXPECT_TRUE(d[0].contains("Linea rechazada")) << d[0].toStdString();
         EXPECT_TRUE(d[0].endsWith(QString::fromUtf8("¿Desea Continuar? "))) << d[0].toStdString();
@@ -1017,23 +1092,28 @@ TEST_F(GeneracionAlbaranesTest, TrasUnFalloElUsuarioSigueOAbortaElProceso) {
 TEST_F(GeneracionAlbaranesTest, CadaSeccionDelFicheroDeIncidenciasVaBajoSuCabecera) {
     ajustarPeriodo("DEMO-004", "DETALLARALBARANSN = 1, TIPOFORMATOFECHA = 4, TOTALPORVENCIMIENTOSN = 1");
     // A periodicity code of 0 cannot share the period's prices among its due dates.
-    ajustarPeriodo("DEMO-002", "DETALLARALBARANSN = 1, TIPOFORMATOFECHA = 4, TOTALPORVENCIMIENTOSN = 0, "
-                               "TIPODEPRORRATEO = 1, TIPOVENCIMIENTOS = 0");
+    ajustarPeriodo("DEMO-002",
+                   "DETALLARALBARANSN = 1, TIPOFORMATOFECHA = 4, TOTALPORVENCIMIENTOSN = 0, "
+                   "TIPODEPRORRATEO = 1, TIPOVENCIMIENTOS = 0");
     ajustarPeriodo("DEMO-007", "DETALLARALBARANSN = 0, TIPOFORMATOFECHA = 4, TEXTOFACTURA = 'PLAGAS'");
     const int ajustado = vencimientos("DEMO-004").first();
     const double conceptos = valor(QString("SELECT SUM(CANTIDAD * PRECIO) FROM CONTRATOSLINEASALBARAN WHERE "
-                                           "IDCONTRATOSFICHA = %1").arg(periodo("DEMO-004"))).toDouble();
+                                           "IDCONTRATOSFICHA = %1")
+                                       .arg(periodo("DEMO-004")))
+                                 .toDouble();
     ejecutar(QString("UPDATE CONTRATOSVENCIMIENTOS SET IMPORTE = %1 WHERE IDCONTRATOSVENCIMIENTOS = %2")
-                 .arg(std::round(conceptos * 100) / 100 + 0.5, 0, 'f', 2).arg(ajustado));
+                 .arg(std::round(conceptos * 100) / 100 + 0.5, 0, 'f', 2)
+                 .arg(ajustado));
     const int fallido = vencimientos("DEMO-002").first();
     const int deOtro = vencimientos("DEMO-007").first();
     auto w = seleccionar({});
     comunes_->CargarVencimientosFacturar();
     // Another user bills one after the list was loaded.
     const int otraNota = contar("SELECT MAX(IDALBARANESVENTA) FROM ALBARANESVENTA");
-    ejecutar(QString("UPDATE CONTRATOSVENCIMIENTOS SET FACTURADO = 1, IDALBARAN = %1 WHERE IDCONTRATOSVENCIMIENTOS = %2")
-                 .arg(otraNota)
-                 .arg(deOtro));
+    ejecutar(
+        QString("UPDATE CONTRATOSVENCIMIENTOS SET FACTURADO = 1, IDALBARAN = %1 WHERE IDCONTRATOSVENCIMIENTOS = %2")
+            .arg(otraNota)
+            .arg(deOtro));
     TFormListaFacturarVencimientos lista;
     marcar({ajustado, fallido, deOtro});
     ui::DialogService::instance().setScript({ui::Answer::OK, ui::Answer::OK});
@@ -1097,7 +1177,8 @@ TEST_F(GeneracionAlbaranesTest, UnaConexionPerdidaDetieneElProcesoYDiceComoQuedo
         }();
         for (int v : marcados)
             ejecutar(QString("UPDATE CONTRATOSVENCIMIENTOS SET FACTURADO = 0, IDALBARAN = NULL WHERE "
-                             "IDCONTRATOSVENCIMIENTOS = %1").arg(v));
+                             "IDCONTRATOSVENCIMIENTOS = %1")
+                         .arg(v));
         auto w = seleccionar({});
         comunes_->CargarVencimientosFacturar();
         TFormListaFacturarVencimientos lista;
@@ -1126,10 +1207,13 @@ TEST_F(GeneracionAlbaranesTest, UnaConexionPerdidaDetieneElProcesoYDiceComoQuedo
             EXPECT_EQ(vencimiento(v)["FACTURADO"].toInt(), 0) << v;
             EXPECT_TRUE(vencimiento(v)["IDALBARAN"].isNull()) << v;
         }
-        const QString nota = valor(QString("SELECT S.CODIGO || '/' || A.NUMERO FROM CONTRATOSVENCIMIENTOS V JOIN "
-                                           "ALBARANESVENTA A ON A.IDALBARANESVENTA = V.IDALBARAN JOIN SERIESDOCUMENTOS S "
-                                           "ON S.IDSERIESDOCUMENTOS = A.SERIEDOCUMENTO WHERE "
-                                           "V.IDCONTRATOSVENCIMIENTOS = %1").arg(segundo)).toString();
+        const QString nota =
+            valor(QString("SELECT S.CODIGO || '/' || A.NUMERO FROM CONTRATOSVENCIMIENTOS V JOIN "
+                          "ALBARANESVENTA A ON A.IDALBARANESVENTA = V.IDALBARAN JOIN SERIESDOCUMENTOS S "
+                          "ON S.IDSERIESDOCUMENTOS = A.SERIEDOCUMENTO WHERE "
+                          "V.IDCONTRATOSVENCIMIENTOS = %1")
+                      .arg(segundo))
+                .toString();
         const QString contratoEnCurso = c.respuestaPerdida ? "DEMO-002" : "DEMO-004";
         // One message, naming the lost connection and how the due date in flight stands.
         const QStringList d = dialogos();
@@ -1155,7 +1239,8 @@ TEST_F(GeneracionAlbaranesTest, UnaConexionPerdidaDetieneElProcesoYDiceComoQuedo
             EXPECT_TRUE(f[1].contains(" Alb.: " + nota)) << f[1].toStdString();
         }
         EXPECT_EQ(f[2], QString("-- PROCESO DETENIDO AL PERDERSE LA CONEXIÓN CON LA BASE DE DATOS: %1 "
-                                "VENCIMIENTO(S) MARCADO(S) SIN INTENTAR --").arg(r.NoIntentados));
+                                "VENCIMIENTO(S) MARCADO(S) SIN INTENTAR --")
+                            .arg(r.NoIntentados));
     }
 }
 
@@ -1165,10 +1250,15 @@ TEST_F(GeneracionAlbaranesTest, UnAgenteConNombreDeTreintaYCincoLetrasNoImpideLa
     const QString largo = QString(35, QChar('N'));
     ejecutar("UPDATE AGENTESVENTA SET NOMBRE = '" + largo + "'");
     ejecutar("UPDATE CLIENTES SET AGENTEVENTA = (SELECT MIN(IDAGENTESVENTA) FROM AGENTESVENTA)");
-    const QString codigo = valor("SELECT CODIGO FROM AGENTESVENTA WHERE IDAGENTESVENTA = "
-                                 "(SELECT MIN(IDAGENTESVENTA) FROM AGENTESVENTA)").toString();
+    const QString codigo = valor(
+                               "SELECT CODIGO FROM AGENTESVENTA WHERE IDAGENTESVENTA = "
+                               "(SELECT MIN(IDAGENTESVENTA) FROM AGENTESVENTA)")
+                               .toString();
     const QString esperado = (codigo + " " + largo).left(35);
-    struct Caso { const char *nombre; std::function<void()> abrir; };
+    struct Caso {
+        const char *nombre;
+        std::function<void()> abrir;
+    };
     std::unique_ptr<TFormMantenimientoGenerarAlbaranes> w;
     // The default text first: the window replaces it.
     const Caso casos[] = {{"consulta por defecto",
@@ -1187,6 +1277,8 @@ TEST_F(GeneracionAlbaranesTest, UnAgenteConNombreDeTreintaYCincoLetrasNoImpideLa
         ASSERT_GT(q.recordCount(), 0);
         for (q.first(); !q.eof(); q.next()) EXPECT_EQ(q.fieldByName("NOMBREVENDEDOR").asString(), esperado);
     }
-    EXPECT_TRUE(Control<QLabel>(w, "LabelContratosSeleccionados")->text().startsWith(
-        QString::number(contar("SELECT COUNT(*) FROM CONTRATOSVENCIMIENTOS WHERE FACTURADO = 0"))));
+    EXPECT_TRUE(
+        Control<QLabel>(w, "LabelContratosSeleccionados")
+            ->text()
+            .startsWith(QString::number(contar("SELECT COUNT(*) FROM CONTRATOSVENCIMIENTOS WHERE FACTURADO = 0"))));
 }

@@ -63,8 +63,9 @@ protected:
         return rx.fieldByName(QStringLiteral("IDCONTRATOSVENCIMIENTOS")).asInteger();
     }
     QString nota(int id) {
-        return valor(QStringLiteral("SELECT OBSERVACIONES FROM CONTRATOSVENCIMIENTOS WHERE IDCONTRATOSVENCIMIENTOS = %1")
-                         .arg(id))
+        return valor(
+                   QStringLiteral("SELECT OBSERVACIONES FROM CONTRATOSVENCIMIENTOS WHERE IDCONTRATOSVENCIMIENTOS = %1")
+                       .arg(id))
             .toString();
     }
     bool dialogoCon(const QString &titulo, const QString &trozo) {
@@ -180,7 +181,8 @@ TEST_F(GeneradorRemesa, ImporteQueNoCabeNoDejaNada) {
     datos_.ImporteFijo = 123456789.0;
     EXPECT_FALSE(GenerarRemesaConDatos(datos_));
     nadaEscrito(ids);
-    EXPECT_TRUE(dialogoCon(QStringLiteral("Error al generar la remesa"), QStringLiteral("no cabe en las 10 posiciones")));
+    EXPECT_TRUE(
+        dialogoCon(QStringLiteral("Error al generar la remesa"), QStringLiteral("no cabe en las 10 posiciones")));
     EXPECT_FALSE(dialogoCon(QStringLiteral("  Terminado"), QString()));
 }
 
@@ -250,8 +252,9 @@ TEST_F(PerfilSuscripcion, TextoDeLaRevistaYNifDelTexto) {
     fb::Transaction t(&db());
     t.start();
     fb::Statement s(&db(), &t);
-    s.prepare(QStringLiteral("SELECT D.OBSERVACIONES, C.NIF FROM DOCUMENTOSCOBRO D JOIN CLIENTES C ON "
-                             "C.IDCLIENTES = D.CLIENTEORIGEN WHERE D.REMESA IS NOT NULL"));
+    s.prepare(
+        QStringLiteral("SELECT D.OBSERVACIONES, C.NIF FROM DOCUMENTOSCOBRO D JOIN CLIENTES C ON "
+                       "C.IDCLIENTES = D.CLIENTEORIGEN WHERE D.REMESA IS NOT NULL"));
     s.open();
     const QRegularExpression forma(
         QStringLiteral("^(\\S+)   RENOVACION REVISTA VELA AZUL TRIENAL EDICIONES (\\d+)-(\\d+)$"));
@@ -290,21 +293,23 @@ TEST_F(PerfilSuscripcion, NombreDeProcedimientoQueNoEsUnNombreNoLlegaAlSql) {
 
 TEST_F(PerfilSuscripcion, LaRevistaEmpiezaTrasLosNumerosYaFacturados) {
     // DEMO-001's second due date follows one billed due date of its contract.
-    const QVariant id = valor(QStringLiteral(
-        "SELECT FIRST 1 V.IDCONTRATOSVENCIMIENTOS FROM CONTRATOSVENCIMIENTOS V "
-        "JOIN CONTRATOSFICHA F ON F.IDCONTRATOSFICHA = V.IDCONTRATOSFICHA "
-        "JOIN CONTRATOSCABECERA C ON C.IDCONTRATOSCABECERA = F.IDCONTRATOSCABECERA "
-        "WHERE C.CODIGO = 'DEMO-001' AND V.FACTURADO = 0 ORDER BY V.FECHAVENCIMIENTO"));
+    const QVariant id =
+        valor(QStringLiteral("SELECT FIRST 1 V.IDCONTRATOSVENCIMIENTOS FROM CONTRATOSVENCIMIENTOS V "
+                             "JOIN CONTRATOSFICHA F ON F.IDCONTRATOSFICHA = V.IDCONTRATOSFICHA "
+                             "JOIN CONTRATOSCABECERA C ON C.IDCONTRATOSCABECERA = F.IDCONTRATOSCABECERA "
+                             "WHERE C.CODIGO = 'DEMO-001' AND V.FACTURADO = 0 ORDER BY V.FECHAVENCIMIENTO"));
     ASSERT_TRUE(id.isValid());
-    const double facturado = valor(QStringLiteral(
-        "SELECT SUM(A.IMPORTE) FROM CONTRATOSVENCIMIENTOS A JOIN CONTRATOSFICHA F ON F.IDCONTRATOSFICHA = "
-        "A.IDCONTRATOSFICHA JOIN CONTRATOSCABECERA C ON C.IDCONTRATOSCABECERA = F.IDCONTRATOSCABECERA "
-        "WHERE C.CODIGO = 'DEMO-001' AND A.FACTURADO = 1")).toDouble();
+    const double facturado =
+        valor(QStringLiteral(
+                  "SELECT SUM(A.IMPORTE) FROM CONTRATOSVENCIMIENTOS A JOIN CONTRATOSFICHA F ON F.IDCONTRATOSFICHA = "
+                  "A.IDCONTRATOSFICHA JOIN CONTRATOSCABECERA C ON C.IDCONTRATOSCABECERA = F.IDCONTRATOSCABECERA "
+                  "WHERE C.CODIGO = 'DEMO-001' AND A.FACTURADO = 1"))
+            .toDouble();
     ASSERT_GT(facturado, 0);
     const int previsto = 1 + (facturado > 100 ? 18 : facturado > 65 ? 12 : 6);
-    EXPECT_EQ(valor(QStringLiteral("SELECT PAREDICIONINICIOPROXIMO FROM PRDATOSCONTRATOSVAZ(%1)").arg(id.toInt()))
-                  .toInt(),
-              previsto);
+    EXPECT_EQ(
+        valor(QStringLiteral("SELECT PAREDICIONINICIOPROXIMO FROM PRDATOSCONTRATOSVAZ(%1)").arg(id.toInt())).toInt(),
+        previsto);
 }
 
 }  // namespace
@@ -323,12 +328,14 @@ class DiferenciaTotales : public GeneradorRemesa, public ::testing::WithParamInt
 
 TEST_P(DiferenciaTotales, ReajustarONoTocar) {
     marcarTres();
-    ejecutar(QStringLiteral("CREATE TRIGGER PRUEBA_CENTIMO FOR DOCUMENTOSCOBRO BEFORE INSERT AS BEGIN "
-                            "NEW.IMPORTEDOCUMENTO = NEW.IMPORTEDOCUMENTO + 0.01; END"));
+    ejecutar(
+        QStringLiteral("CREATE TRIGGER PRUEBA_CENTIMO FOR DOCUMENTOSCOBRO BEFORE INSERT AS BEGIN "
+                       "NEW.IMPORTEDOCUMENTO = NEW.IMPORTEDOCUMENTO + 0.01; END"));
     ui::DialogService::instance().setScript({GetParam().respuesta, ui::Answer::OK});
     ASSERT_TRUE(GenerarRemesaConDatos(datos_));
     ASSERT_TRUE(dialogoCon(QStringLiteral("Aviso"), QStringLiteral("Hay diferencia, ¿Reajusto el total?")));
-    EXPECT_TRUE(dialogoCon(QStringLiteral("Aviso"), QStringLiteral("El total sumatorio de las lineas es ..363,03\r\n")));
+    EXPECT_TRUE(
+        dialogoCon(QStringLiteral("Aviso"), QStringLiteral("El total sumatorio de las lineas es ..363,03\r\n")));
     EXPECT_TRUE(dialogoCon(QStringLiteral("Aviso"), QStringLiteral("El total Remesa es de ................  363,00")));
     EXPECT_TRUE(dialogoCon(QStringLiteral("Aviso"), QStringLiteral("La diferencia es .............  0,03")));
     const QStringList l = lineasFichero();

@@ -69,7 +69,8 @@ TEST(PropuestaIPC, ImportesDelAnioYPartePendiente) {
     };
     for (const Caso &c : casos) {
         SCOPED_TRACE(c.nombre);
-        const TPropuestaIPC p = CalcularPropuestaIPC(c.total, c.porVencimiento, c.tipo, c.porcentaje, c.valor, c.facturados);
+        const TPropuestaIPC p =
+            CalcularPropuestaIPC(c.total, c.porVencimiento, c.tipo, c.porcentaje, c.valor, c.facturados);
         EXPECT_DOUBLE_EQ(p.Total, c.viejo);
         EXPECT_DOUBLE_EQ(p.TotalNuevo, c.nuevo);
         EXPECT_NEAR(p.Porcentaje, c.pct, 1e-9);
@@ -131,7 +132,8 @@ TEST(PropuestaIPC, LoTecleadoEnUnImporteLlevaConsigoElRestoDeLaFila) {
     }
     // A net rise with every fee billed, an owed part with none billed: refused, with why.
     for (const auto &[antes, tipo, facturados, dato, motivo] :
-         {std::tuple{anual, 1, 1, D::Incremento, "ya facturadas"}, std::tuple{trimestral, 4, 0, D::Pendiente, "no tiene"}}) {
+         {std::tuple{anual, 1, 1, D::Incremento, "ya facturadas"},
+          std::tuple{trimestral, 4, 0, D::Pendiente, "no tiene"}}) {
         try {
             CorregirPropuestaIPC(antes, tipo, facturados, false, dato, 5);
             ADD_FAILURE() << motivo;
@@ -157,9 +159,10 @@ protected:
         return contar(QString("SELECT IDCONTRATOSCABECERA FROM CONTRATOSCABECERA WHERE CODIGO = '%1'").arg(codigo));
     }
     int periodo(const QString &codigo, int anio) {
-        return contar(QString("SELECT IDCONTRATOSFICHA FROM CONTRATOSFICHA WHERE IDCONTRATOSCABECERA = %1 AND ANIO = %2")
-                          .arg(contrato(codigo))
-                          .arg(anio));
+        return contar(
+            QString("SELECT IDCONTRATOSFICHA FROM CONTRATOSFICHA WHERE IDCONTRATOSCABECERA = %1 AND ANIO = %2")
+                .arg(contrato(codigo))
+                .arg(anio));
     }
     // The contract's period becomes a monthly one of the CPI year with twelve
     // due dates of the lines' sum (a per-due-date total), the first ones
@@ -167,28 +170,47 @@ protected:
     TContratoIPC mensual(const QString &codigo, const std::vector<double> &lineas, int facturados,
                          bool porcentaje = true, double valor = 3) {
         const int c = contrato(codigo);
-        const int p = contar(QString("SELECT FIRST 1 IDCONTRATOSFICHA FROM CONTRATOSFICHA WHERE IDCONTRATOSCABECERA = %1 "
-                                     "ORDER BY ANIO").arg(c));
+        const int p =
+            contar(QString("SELECT FIRST 1 IDCONTRATOSFICHA FROM CONTRATOSFICHA WHERE IDCONTRATOSCABECERA = %1 "
+                           "ORDER BY ANIO")
+                       .arg(c));
         double suma = 0;
         for (double l : lineas) suma += l;
         ejecutar(QString("DELETE FROM CONTRATOSVENCIMIENTOS WHERE IDCONTRATOSFICHA = %1").arg(p));
         ejecutar(QString("DELETE FROM CONTRATOSLINEASALBARAN WHERE IDCONTRATOSFICHA = %1").arg(p));
         ejecutar(QString("UPDATE CONTRATOSFICHA SET ANIO = %1, FECHAINICIO = '%1-01-01', FECHAFIN = '%1-12-31', "
                          "TOTALPORVENCIMIENTOSN = 1, TIPOVENCIMIENTOS = 12, TOTALALBARAN = %2, IPC_APLICADOSN = 0, "
-                         "IPC_NOAPLICARLOSN = 0 WHERE IDCONTRATOSFICHA = %3").arg(kAnio).arg(suma).arg(p));
+                         "IPC_NOAPLICARLOSN = 0 WHERE IDCONTRATOSFICHA = %3")
+                     .arg(kAnio)
+                     .arg(suma)
+                     .arg(p));
         for (int m = 1; m <= 12; ++m)
-            ejecutar(QString("INSERT INTO CONTRATOSVENCIMIENTOS (IDCONTRATOSVENCIMIENTOS, IDCONTRATOSFICHA, IMPORTE, "
-                             "FECHAVENCIMIENTO, FACTURADO, ANIO) VALUES (GEN_ID(GENIDCONTRATOSVENCIMIENTOS, 1), %1, %2, "
-                             "'%3-%4-15', %5, %3)").arg(p).arg(suma).arg(kAnio).arg(m).arg(m <= facturados ? 1 : 0));
+            ejecutar(
+                QString("INSERT INTO CONTRATOSVENCIMIENTOS (IDCONTRATOSVENCIMIENTOS, IDCONTRATOSFICHA, IMPORTE, "
+                        "FECHAVENCIMIENTO, FACTURADO, ANIO) VALUES (GEN_ID(GENIDCONTRATOSVENCIMIENTOS, 1), %1, %2, "
+                        "'%3-%4-15', %5, %3)")
+                    .arg(p)
+                    .arg(suma)
+                    .arg(kAnio)
+                    .arg(m)
+                    .arg(m <= facturados ? 1 : 0));
         int n = 0;
         for (double l : lineas)
-            ejecutar(QString("INSERT INTO CONTRATOSLINEASALBARAN (IDCONTRATOSLINEASALBARAN, IDCONTRATOSFICHA, IDARTICULO, "
-                             "NOMBREARTICULO, NUMEROLINEA, CANTIDAD, PRECIO, DESCUENTO, IMPORTELINEA, ANIO) VALUES "
-                             "(GEN_ID(GENIDCONTRATOSLINEASALBARAN, 1), %1, 3, 'Concepto %2', %2, 1, %3, 0, %3, %4)")
-                         .arg(p).arg(++n).arg(l).arg(kAnio));
-        ejecutar(QString("INSERT INTO CONTRATOSFICHA (IDCONTRATOSCABECERA, IDCONTRATOSFICHA, ANIO, FECHAINICIO, FECHAFIN, "
-                         "IDSERIE, TOTALALBARAN) VALUES (%1, GEN_ID(GENIDCONTRATOSFICHA, 1), %2, '%2-01-01', '%2-12-31', "
-                         "1, %3)").arg(c).arg(kAnio - 1).arg(suma));
+            ejecutar(
+                QString("INSERT INTO CONTRATOSLINEASALBARAN (IDCONTRATOSLINEASALBARAN, IDCONTRATOSFICHA, IDARTICULO, "
+                        "NOMBREARTICULO, NUMEROLINEA, CANTIDAD, PRECIO, DESCUENTO, IMPORTELINEA, ANIO) VALUES "
+                        "(GEN_ID(GENIDCONTRATOSLINEASALBARAN, 1), %1, 3, 'Concepto %2', %2, 1, %3, 0, %3, %4)")
+                    .arg(p)
+                    .arg(++n)
+                    .arg(l)
+                    .arg(kAnio));
+        ejecutar(
+            QString("INSERT INTO CONTRATOSFICHA (IDCONTRATOSCABECERA, IDCONTRATOSFICHA, ANIO, FECHAINICIO, FECHAFIN, "
+                    "IDSERIE, TOTALALBARAN) VALUES (%1, GEN_ID(GENIDCONTRATOSFICHA, 1), %2, '%2-01-01', '%2-12-31', "
+                    "1, %3)")
+                .arg(c)
+                .arg(kAnio - 1)
+                .arg(suma));
         TContratoIPC x;
         x.IdContrato = c;
         x.Codigo = codigo;
@@ -220,7 +242,8 @@ protected:
         {
             fb::Statement s(&db(), &t);
             s.prepare(QString("SELECT IMPORTE FROM CONTRATOSVENCIMIENTOS WHERE IDCONTRATOSFICHA = %1 ORDER BY "
-                              "FECHAVENCIMIENTO").arg(periodo(codigo, kAnio)));
+                              "FECHAVENCIMIENTO")
+                          .arg(periodo(codigo, kAnio)));
             s.open();
             while (s.fetch()) v.push_back(s.value(0).toDouble());
         }
@@ -234,7 +257,8 @@ protected:
         {
             fb::Statement s(&db(), &t);
             s.prepare(QString("SELECT PRECIO, IMPORTELINEA FROM CONTRATOSLINEASALBARAN WHERE IDCONTRATOSFICHA = %1 "
-                              "ORDER BY NUMEROLINEA").arg(periodo(codigo, kAnio)));
+                              "ORDER BY NUMEROLINEA")
+                          .arg(periodo(codigo, kAnio)));
             s.open();
             while (s.fetch()) v.emplace_back(s.value(0).toDouble(), s.value(1).toDouble());
         }
@@ -273,7 +297,9 @@ TEST_F(IncrementoIPCTest, UnPorcentajeSubeVencimientosLineasYAnotaElIpcUnaSolaVe
     EXPECT_EQ(ipc("DEMO-001", "IPC_FECHAAPLICADO").toDateTime(), QDateTime(QDate(kAnio, 1, 20), QTime(10, 0)));
     // The period of the year before is not touched.
     EXPECT_EQ(valor(QString("SELECT IPC_APLICADOSN FROM CONTRATOSFICHA WHERE IDCONTRATOSFICHA = %1")
-                        .arg(periodo("DEMO-001", kAnio - 1))).toInt(), 0);
+                        .arg(periodo("DEMO-001", kAnio - 1)))
+                  .toInt(),
+              0);
 
     // Applied twice (a stale proposal, a second click): nothing changes.
     const TResultadoIPC otra = a.Aplicar(c, opciones());
@@ -314,7 +340,8 @@ TEST_F(IncrementoIPCTest, UnContratoQueFallaQuedaSinSubirYLosDemasSeSuben) {
     // The host refuses the line update of DEMO-004.
     ejecutar("CREATE EXCEPTION EXCPRUEBAIPC 'Linea bloqueada'");
     ejecutar(QString("CREATE TRIGGER TRPRUEBAIPC FOR CONTRATOSLINEASALBARAN BEFORE UPDATE AS BEGIN IF "
-                     "(NEW.IDCONTRATOSFICHA = %1) THEN EXCEPTION EXCPRUEBAIPC; END").arg(periodo("DEMO-004", kAnio)));
+                     "(NEW.IDCONTRATOSFICHA = %1) THEN EXCEPTION EXCPRUEBAIPC; END")
+                 .arg(periodo("DEMO-004", kAnio)));
     // And DEMO-002's period has a periodicity of 0 with a per-due-date total.
     ejecutar(QString("UPDATE CONTRATOSFICHA SET TIPOVENCIMIENTOS = 0 WHERE IDCONTRATOSFICHA = %1")
                  .arg(periodo("DEMO-002", kAnio)));
@@ -354,14 +381,17 @@ TEST_F(IncrementoIPCTest, LosAniosConHuecosSeRecorrenComoSonYSinContratosNuevos)
     ejecutar(QString("INSERT INTO CONTRATOSFICHA (IDCONTRATOSCABECERA, IDCONTRATOSFICHA, ANIO, FECHAINICIO, FECHAFIN, "
                      "IDSERIE, TOTALALBARAN, TOTALPORVENCIMIENTOSN, TIPOVENCIMIENTOS) VALUES (%1, "
                      "GEN_ID(GENIDCONTRATOSFICHA, 1), %2, '%2-01-01', '%2-12-31', 1, 500, 0, 1)")
-                 .arg(c.IdContrato).arg(kAnio + 2));
+                 .arg(c.IdContrato)
+                 .arg(kAnio + 2));
     ejecutar(QString("INSERT INTO CONTRATOSVENCIMIENTOS (IDCONTRATOSVENCIMIENTOS, IDCONTRATOSFICHA, IMPORTE, "
                      "FECHAVENCIMIENTO, FACTURADO, ANIO) VALUES (GEN_ID(GENIDCONTRATOSVENCIMIENTOS, 1), %1, 500, "
-                     "'%2-03-01', 0, %2)").arg(periodo("DEMO-001", kAnio + 2)).arg(kAnio + 2));
+                     "'%2-03-01', 0, %2)")
+                 .arg(periodo("DEMO-001", kAnio + 2))
+                 .arg(kAnio + 2));
     TAplicacionIPC a(db());
     EXPECT_EQ(a.Aplicar({c}, opciones()).Aplicados, 1);
-    const QString tardio = QString("SELECT %2 FROM CONTRATOSFICHA WHERE IDCONTRATOSFICHA = %1")
-                               .arg(periodo("DEMO-001", kAnio + 2));
+    const QString tardio =
+        QString("SELECT %2 FROM CONTRATOSFICHA WHERE IDCONTRATOSFICHA = %1").arg(periodo("DEMO-001", kAnio + 2));
     EXPECT_EQ(valor(tardio.arg("IPC_APLICADOSN")).toInt(), 1);
     EXPECT_EQ(cts(valor(tardio.arg("IPC_IMPORTEPENDIENTE")).toDouble()), 0);
     EXPECT_EQ(cts(valor(tardio.arg("TOTALALBARAN")).toDouble()), 50300);
@@ -372,23 +402,35 @@ TEST_F(IncrementoIPCTest, LosAniosConHuecosSeRecorrenComoSonYSinContratosNuevos)
     TContratoIPC n = mensual("DEMO-004", {100}, 0);
     ejecutar(QString("DELETE FROM CONTRATOSFICHA WHERE IDCONTRATOSFICHA = %1").arg(periodo("DEMO-004", kAnio - 1)));
     ejecutar(QString("UPDATE CONTRATOSFICHA SET ANIO = %1 - 1 WHERE IDCONTRATOSFICHA = %2")
-                 .arg(kAnio).arg(periodo("DEMO-004", kAnio)));
-    ejecutar(QString("INSERT INTO CONTRATOSFICHA (IDCONTRATOSCABECERA, IDCONTRATOSFICHA, ANIO, FECHAINICIO, FECHAFIN, "
-                     "IDSERIE, TOTALALBARAN) VALUES (%1, GEN_ID(GENIDCONTRATOSFICHA, 1), %2, '%2-06-01', '%2-12-31', 1, "
-                     "0)").arg(n.IdContrato).arg(kAnio));
+                 .arg(kAnio)
+                 .arg(periodo("DEMO-004", kAnio)));
+    ejecutar(
+        QString("INSERT INTO CONTRATOSFICHA (IDCONTRATOSCABECERA, IDCONTRATOSFICHA, ANIO, FECHAINICIO, FECHAFIN, "
+                "IDSERIE, TOTALALBARAN) VALUES (%1, GEN_ID(GENIDCONTRATOSFICHA, 1), %2, '%2-06-01', '%2-12-31', 1, "
+                "0)")
+            .arg(n.IdContrato)
+            .arg(kAnio));
     ejecutar(QString("INSERT INTO CONTRATOSVENCIMIENTOS (IDCONTRATOSVENCIMIENTOS, IDCONTRATOSFICHA, IMPORTE, "
                      "FECHAVENCIMIENTO, FACTURADO, ANIO) VALUES (GEN_ID(GENIDCONTRATOSVENCIMIENTOS, 1), %1, 100, "
-                     "'%2-06-15', 0, %2)").arg(periodo("DEMO-004", kAnio)).arg(kAnio));
+                     "'%2-06-15', 0, %2)")
+                 .arg(periodo("DEMO-004", kAnio))
+                 .arg(kAnio));
     TOpcionesIPC o = opciones();
     o.NoAplicarContratosNuevos = true;
     EXPECT_EQ(a.Aplicar({n}, o).Aplicados, 1);
     EXPECT_EQ(contar(QString("SELECT COUNT(*) FROM CONTRATOSVENCIMIENTOS WHERE IDCONTRATOSFICHA = %1 AND "
-                             "IMPORTE <> 100").arg(periodo("DEMO-004", kAnio - 1))), 0);
+                             "IMPORTE <> 100")
+                         .arg(periodo("DEMO-004", kAnio - 1))),
+              0);
     EXPECT_EQ(importes("DEMO-004"), std::vector<double>{103});
     EXPECT_EQ(valor(QString("SELECT IPC_APLICADOSN FROM CONTRATOSFICHA WHERE IDCONTRATOSFICHA = %1")
-                        .arg(periodo("DEMO-004", kAnio))).toInt(), 1);
+                        .arg(periodo("DEMO-004", kAnio)))
+                  .toInt(),
+              1);
     EXPECT_EQ(valor(QString("SELECT IPC_APLICADOSN FROM CONTRATOSFICHA WHERE IDCONTRATOSFICHA = %1")
-                        .arg(periodo("DEMO-004", kAnio - 1))).toInt(), 0);
+                        .arg(periodo("DEMO-004", kAnio - 1)))
+                  .toInt(),
+              0);
 }
 
 // A contract with no due dates from the CPI year on (none left at all, or a
@@ -406,7 +448,8 @@ TEST_F(IncrementoIPCTest, UnContratoSinVencimientosDelAnioQuedaComoEstaba) {
                  {"DEMO-004", 1, true, " (su último vencimiento es del 15/12/2029)"}};
     const QString kPeriodo = QStringLiteral(
         "SELECT TOTALALBARAN, IPC_APLICADOSN, IPC_IMPORTEAPLICADO, IPC_IMPORTEPENDIENTE, IPC_INCREMENTOPORCENTAJE, "
-        "IPC_INCREMENTOIMPORTE, IPC_FECHAAPLICADO, IPC_OPCIONCOBROPENDIENTE FROM CONTRATOSFICHA WHERE IDCONTRATOSFICHA = %1");
+        "IPC_INCREMENTOIMPORTE, IPC_FECHAAPLICADO, IPC_OPCIONCOBROPENDIENTE FROM CONTRATOSFICHA WHERE IDCONTRATOSFICHA "
+        "= %1");
     TAplicacionIPC a(db());
     for (const Caso &k : casos) {
         SCOPED_TRACE(k.codigo);
@@ -460,15 +503,22 @@ const char *const kAniosAntes =
 
 TEST_F(IncrementoIPCTest, CadaContratoSubeYAnotaLasFilasQueElegianLasSentenciasDeAntes) {
     const auto vencimiento = [&](int periodo, const QString &fecha, const char *importe = "100") {
-        ejecutar(QString("INSERT INTO CONTRATOSVENCIMIENTOS (IDCONTRATOSVENCIMIENTOS, IDCONTRATOSFICHA, IMPORTE, "
-                         "FECHAVENCIMIENTO, FACTURADO, ANIO) VALUES (GEN_ID(GENIDCONTRATOSVENCIMIENTOS, 1), %1, %2, %3, "
-                         "0, %4)").arg(periodo).arg(QLatin1String(importe)).arg(fecha).arg(kAnio));
+        ejecutar(
+            QString("INSERT INTO CONTRATOSVENCIMIENTOS (IDCONTRATOSVENCIMIENTOS, IDCONTRATOSFICHA, IMPORTE, "
+                    "FECHAVENCIMIENTO, FACTURADO, ANIO) VALUES (GEN_ID(GENIDCONTRATOSVENCIMIENTOS, 1), %1, %2, %3, "
+                    "0, %4)")
+                .arg(periodo)
+                .arg(QLatin1String(importe))
+                .arg(fecha)
+                .arg(kAnio));
     };
     const auto nuevoPeriodo = [&](int contrato, int anio) {
-        ejecutar(QString("INSERT INTO CONTRATOSFICHA (IDCONTRATOSCABECERA, IDCONTRATOSFICHA, ANIO, FECHAINICIO, FECHAFIN, "
-                         "IDSERIE, TOTALALBARAN, TOTALPORVENCIMIENTOSN, TIPOVENCIMIENTOS) VALUES (%1, "
-                         "GEN_ID(GENIDCONTRATOSFICHA, 1), %2, '%2-01-01', '%2-12-31', 1, 200, 0, 2)")
-                     .arg(contrato).arg(anio));
+        ejecutar(
+            QString("INSERT INTO CONTRATOSFICHA (IDCONTRATOSCABECERA, IDCONTRATOSFICHA, ANIO, FECHAINICIO, FECHAFIN, "
+                    "IDSERIE, TOTALALBARAN, TOTALPORVENCIMIENTOSN, TIPOVENCIMIENTOS) VALUES (%1, "
+                    "GEN_ID(GENIDCONTRATOSFICHA, 1), %2, '%2-01-01', '%2-12-31', 1, 200, 0, 2)")
+                .arg(contrato)
+                .arg(anio));
         return contar("SELECT GEN_ID(GENIDCONTRATOSFICHA, 0) FROM RDB$DATABASE");
     };
     // A: later periods, two of them with one label, one with a due date of
@@ -486,14 +536,18 @@ TEST_F(IncrementoIPCTest, CadaContratoSubeYAnotaLasFilasQueElegianLasSentenciasD
     ejecutar(QString("INSERT INTO CONTRATOSLINEASALBARAN (IDCONTRATOSLINEASALBARAN, IDCONTRATOSFICHA, IDARTICULO, "
                      "NOMBREARTICULO, NUMEROLINEA, CANTIDAD, PRECIO, DESCUENTO, IMPORTELINEA, ANIO) VALUES "
                      "(GEN_ID(GENIDCONTRATOSLINEASALBARAN, 1), %1, 3, 'Concepto', 1, 1, 200, 0, 200, %2)")
-                 .arg(a1).arg(kAnio + 1));
+                 .arg(a1)
+                 .arg(kAnio + 1));
     // B and C: the period of the year before holds a due date of each year;
     // C is applied with the first period left out.
     TContratoIPC b = mensual("DEMO-004", {100}, 0);
     TContratoIPC c = mensual("DEMO-002", {100}, 2);
     for (const TContratoIPC *x : {&b, &c}) {
-        const int anterior = contar(QString("SELECT IDCONTRATOSFICHA FROM CONTRATOSFICHA WHERE IDCONTRATOSCABECERA = %1 "
-                                            "AND ANIO = %2").arg(x->IdContrato).arg(kAnio - 1));
+        const int anterior =
+            contar(QString("SELECT IDCONTRATOSFICHA FROM CONTRATOSFICHA WHERE IDCONTRATOSCABECERA = %1 "
+                           "AND ANIO = %2")
+                       .arg(x->IdContrato)
+                       .arg(kAnio - 1));
         vencimiento(anterior, QString("'%1-12-15'").arg(kAnio - 1));
         vencimiento(anterior, QString("'%1-02-10'").arg(kAnio));
     }
@@ -501,7 +555,8 @@ TEST_F(IncrementoIPCTest, CadaContratoSubeYAnotaLasFilasQueElegianLasSentenciasD
     // and nothing of it is written.
     TContratoIPC d = mensual("DEMO-005", {100}, 0);
     ejecutar(QString("UPDATE CONTRATOSVENCIMIENTOS SET FECHAVENCIMIENTO = DATEADD(-1 YEAR TO FECHAVENCIMIENTO) WHERE "
-                     "IDCONTRATOSFICHA = %1").arg(periodo("DEMO-005", kAnio)));
+                     "IDCONTRATOSFICHA = %1")
+                 .arg(periodo("DEMO-005", kAnio)));
     // E, left out of the run, has due dates of the same days.
     mensual("DEMO-006", {100}, 0);
 
@@ -525,7 +580,8 @@ TEST_F(IncrementoIPCTest, CadaContratoSubeYAnotaLasFilasQueElegianLasSentenciasD
         return filas;
     };
     const QString kVencimientos = QStringLiteral(
-        "SELECT IDCONTRATOSVENCIMIENTOS, IMPORTE, FECHAVENCIMIENTO, FACTURADO, IDCONTRATOSFICHA FROM CONTRATOSVENCIMIENTOS");
+        "SELECT IDCONTRATOSVENCIMIENTOS, IMPORTE, FECHAVENCIMIENTO, FACTURADO, IDCONTRATOSFICHA FROM "
+        "CONTRATOSVENCIMIENTOS");
     const QString kPeriodos = QStringLiteral(
         "SELECT IDCONTRATOSFICHA, IDCONTRATOSCABECERA, ANIO, TOTALALBARAN, IPC_APLICADOSN, IPC_FECHAAPLICADO,\n"
         "  IPC_IMPORTEPENDIENTE, IPC_OPCIONCOBROPENDIENTE FROM CONTRATOSFICHA");
@@ -534,14 +590,15 @@ TEST_F(IncrementoIPCTest, CadaContratoSubeYAnotaLasFilasQueElegianLasSentenciasD
     const auto vencimientosAntes = tabla(kVencimientos);
     const auto periodosAntes = tabla(kPeriodos);
     const auto lineasAntes = tabla(kLineas);
-    std::map<int, double> subida;         // due date -> its rise
+    std::map<int, double> subida;            // due date -> its rise
     std::set<std::pair<int, int>> anotados;  // (contract, period label)
     for (const TCaso &k : casos) {
         const int id = k.contrato->IdContrato;
-        const QString primero =
-            k.sinPrimero ? QString("AND F.ANIO > %1").arg(contar(QString("SELECT FIRST 1 ANIO FROM CONTRATOSFICHA WHERE "
-                                                                        "IDCONTRATOSCABECERA = %1 ORDER BY ANIO").arg(id)))
-                         : QString();
+        const QString primero = k.sinPrimero ? QString("AND F.ANIO > %1")
+                                                   .arg(contar(QString("SELECT FIRST 1 ANIO FROM CONTRATOSFICHA WHERE "
+                                                                       "IDCONTRATOSCABECERA = %1 ORDER BY ANIO")
+                                                                   .arg(id)))
+                                             : QString();
         for (const auto &[v, fila] : tabla(QString(kSubidosAntes).arg(id).arg(primero).arg(kAnio)))
             subida[v] = k.contrato->Propuesta.PorVencimiento;
         const auto anios = tabla(QString(kAniosAntes).arg(id).arg(primero).arg(kAnio));
@@ -599,24 +656,30 @@ TEST_F(IncrementoIPCTest, CadaContratoSubeYAnotaLasFilasQueElegianLasSentenciasD
 }
 
 TEST_F(IncrementoIPCTest, ElIpcAtrasadoSeFacturaUnaVezEnSuAlbaranConLaReglaDeLaSerie) {
-    const int general = contar("SELECT FIRST 1 F.IDCONTRATOSFICHA FROM CONTRATOSFICHA F JOIN CONTRATOSCABECERA C ON "
-                               "C.IDCONTRATOSCABECERA = F.IDCONTRATOSCABECERA WHERE C.CODIGO = 'DEMO-002'");
-    const int inversion = contar("SELECT FIRST 1 F.IDCONTRATOSFICHA FROM CONTRATOSFICHA F JOIN CONTRATOSCABECERA C ON "
-                                 "C.IDCONTRATOSCABECERA = F.IDCONTRATOSCABECERA WHERE C.CODIGO = 'DEMO-004'");
-    const int otraOpcion = contar("SELECT FIRST 1 F.IDCONTRATOSFICHA FROM CONTRATOSFICHA F JOIN CONTRATOSCABECERA C ON "
-                                  "C.IDCONTRATOSCABECERA = F.IDCONTRATOSCABECERA WHERE C.CODIGO = 'DEMO-006'");
+    const int general = contar(
+        "SELECT FIRST 1 F.IDCONTRATOSFICHA FROM CONTRATOSFICHA F JOIN CONTRATOSCABECERA C ON "
+        "C.IDCONTRATOSCABECERA = F.IDCONTRATOSCABECERA WHERE C.CODIGO = 'DEMO-002'");
+    const int inversion = contar(
+        "SELECT FIRST 1 F.IDCONTRATOSFICHA FROM CONTRATOSFICHA F JOIN CONTRATOSCABECERA C ON "
+        "C.IDCONTRATOSCABECERA = F.IDCONTRATOSCABECERA WHERE C.CODIGO = 'DEMO-004'");
+    const int otraOpcion = contar(
+        "SELECT FIRST 1 F.IDCONTRATOSFICHA FROM CONTRATOSFICHA F JOIN CONTRATOSCABECERA C ON "
+        "C.IDCONTRATOSCABECERA = F.IDCONTRATOSCABECERA WHERE C.CODIGO = 'DEMO-006'");
     ejecutar(QString("UPDATE CONTRATOSFICHA SET IPC_OPCIONCOBROPENDIENTE = 2, IPC_IMPORTEPENDIENTE = 12.34, "
                      "IPC_FECHAAPLICADO = '2027-01-20 10:00:00', IDAGENTESVENTA = 2 WHERE IDCONTRATOSFICHA = %1")
                  .arg(general));
     ejecutar(QString("UPDATE CONTRATOSFICHA SET IPC_OPCIONCOBROPENDIENTE = 2, IPC_IMPORTEPENDIENTE = 3, "
-                     "IPC_FECHAAPLICADO = '2027-01-20', IDSERIE = 3 WHERE IDCONTRATOSFICHA = %1").arg(inversion));
+                     "IPC_FECHAAPLICADO = '2027-01-20', IDSERIE = 3 WHERE IDCONTRATOSFICHA = %1")
+                 .arg(inversion));
     ejecutar(QString("UPDATE CONTRATOSFICHA SET IPC_OPCIONCOBROPENDIENTE = 1, IPC_IMPORTEPENDIENTE = 5, "
-                     "IPC_FECHAAPLICADO = '2027-01-20' WHERE IDCONTRATOSFICHA = %1").arg(otraOpcion));
+                     "IPC_FECHAAPLICADO = '2027-01-20' WHERE IDCONTRATOSFICHA = %1")
+                 .arg(otraOpcion));
     const int albaranes = contar("SELECT COUNT(*) FROM ALBARANESVENTA");
     // The host refuses a line of 7 (used at the end).
     ejecutar("CREATE EXCEPTION EXCPRUEBAIPC 'Linea rechazada'");
-    ejecutar("CREATE TRIGGER TRPRUEBAIPC FOR LINEASALBARANVENTA BEFORE INSERT AS BEGIN IF (NEW.PRECIO = 7) THEN "
-             "EXCEPTION EXCPRUEBAIPC; END");
+    ejecutar(
+        "CREATE TRIGGER TRPRUEBAIPC FOR LINEASALBARANVENTA BEFORE INSERT AS BEGIN IF (NEW.PRECIO = 7) THEN "
+        "EXCEPTION EXCPRUEBAIPC; END");
 
     TAlbaranesIPC g(comunes_->Motor());
     int pasos = 0;
@@ -635,13 +698,23 @@ TEST_F(IncrementoIPCTest, ElIpcAtrasadoSeFacturaUnaVezEnSuAlbaranConLaReglaDeLaS
     EXPECT_TRUE(r.DeOtroUsuario.isEmpty());
     EXPECT_EQ(contar("SELECT COUNT(*) FROM ALBARANESVENTA"), albaranes + 2);
 
-    struct Caso { int periodo, albaran; long long importe; int iva; double pctIva; int isp; };
-    for (const Caso &c : {Caso{general, r.Albaranes[0], 1234, -1, -1, 0}, Caso{inversion, r.Albaranes[1], 300, 5, 0, 1}}) {
+    struct Caso {
+        int periodo, albaran;
+        long long importe;
+        int iva;
+        double pctIva;
+        int isp;
+    };
+    for (const Caso &c :
+         {Caso{general, r.Albaranes[0], 1234, -1, -1, 0}, Caso{inversion, r.Albaranes[1], 300, 5, 0, 1}}) {
         SCOPED_TRACE(c.periodo);
-        EXPECT_EQ(valor(QString("SELECT REFERENCIAALBARAN FROM ALBARANESVENTA WHERE IDALBARANESVENTA = %1")
-                            .arg(c.albaran)).toString(), "IPC 20/01/2027");
-        EXPECT_EQ(contar(QString("SELECT ISP_DOC_ACOGIDO_SN FROM ALBARANESVENTA WHERE IDALBARANESVENTA = %1")
-                             .arg(c.albaran)), c.isp);
+        EXPECT_EQ(
+            valor(QString("SELECT REFERENCIAALBARAN FROM ALBARANESVENTA WHERE IDALBARANESVENTA = %1").arg(c.albaran))
+                .toString(),
+            "IPC 20/01/2027");
+        EXPECT_EQ(
+            contar(QString("SELECT ISP_DOC_ACOGIDO_SN FROM ALBARANESVENTA WHERE IDALBARANESVENTA = %1").arg(c.albaran)),
+            c.isp);
         EXPECT_EQ(contar(QString("SELECT COUNT(*) FROM LINEASALBARANVENTA WHERE ALBARANVENTA = %1").arg(c.albaran)), 1);
         const QString linea = QString("SELECT %2 FROM LINEASALBARANVENTA WHERE ALBARANVENTA = %1").arg(c.albaran);
         EXPECT_EQ(valor(linea.arg("NOMBREARTICULO")).toString(), "IPC atrasado desde: 20/01/2027");
@@ -651,16 +724,21 @@ TEST_F(IncrementoIPCTest, ElIpcAtrasadoSeFacturaUnaVezEnSuAlbaranConLaReglaDeLaS
             EXPECT_EQ(valor(linea.arg("IVA")).toInt(), c.iva);
             EXPECT_DOUBLE_EQ(valor(linea.arg("PORCENTAJEIVA")).toDouble(), c.pctIva);
         }
-        EXPECT_EQ(cts(valor(QString("SELECT BASEIMPONIBLE FROM ALBARANESVENTA WHERE IDALBARANESVENTA = %1")
-                                .arg(c.albaran)).toDouble()), c.importe);
+        EXPECT_EQ(
+            cts(valor(QString("SELECT BASEIMPONIBLE FROM ALBARANESVENTA WHERE IDALBARANESVENTA = %1").arg(c.albaran))
+                    .toDouble()),
+            c.importe);
         const QString periodo = QString("SELECT %2 FROM CONTRATOSFICHA WHERE IDCONTRATOSFICHA = %1").arg(c.periodo);
         EXPECT_DOUBLE_EQ(valor(periodo.arg("IPC_IMPORTEPENDIENTE")).toDouble(), 0);
         EXPECT_EQ(cts(valor(periodo.arg("IPC_IMPORTEPENDIENTECOBRADO")).toDouble()), c.importe);
     }
-    EXPECT_EQ(contar(QString("SELECT AGENTEVENTA FROM AGENTESALBARANESVENTA WHERE ALBARANVENTA = %1").arg(r.Albaranes[0])),
-              2);
-    EXPECT_DOUBLE_EQ(valor(QString("SELECT IPC_IMPORTEPENDIENTE FROM CONTRATOSFICHA WHERE IDCONTRATOSFICHA = %1")
-                               .arg(otraOpcion)).toDouble(), 5);
+    EXPECT_EQ(
+        contar(QString("SELECT AGENTEVENTA FROM AGENTESALBARANESVENTA WHERE ALBARANVENTA = %1").arg(r.Albaranes[0])),
+        2);
+    EXPECT_DOUBLE_EQ(
+        valor(QString("SELECT IPC_IMPORTEPENDIENTE FROM CONTRATOSFICHA WHERE IDCONTRATOSFICHA = %1").arg(otraOpcion))
+            .toDouble(),
+        5);
 
     // A second generation from the same list bills nothing again: both were billed, no failure.
     const TResultadoAlbaranesIPC otra = g.Generar({general, inversion});
@@ -678,13 +756,16 @@ TEST_F(IncrementoIPCTest, ElIpcAtrasadoSeFacturaUnaVezEnSuAlbaranConLaReglaDeLaS
     // The contract and period it concerns, the trigger's reason in one line, and no SQL.
     const QString codigo = valor(QString("SELECT C.CODIGO FROM CONTRATOSCABECERA C JOIN CONTRATOSFICHA F ON "
                                          "F.IDCONTRATOSCABECERA = C.IDCONTRATOSCABECERA WHERE F.IDCONTRATOSFICHA = %1")
-                                     .arg(general)).toString();
+                                     .arg(general))
+                               .toString();
     EXPECT_TRUE(fallo.Fallos[0].startsWith("Contrato " + codigo + " - ")) << fallo.Fallos[0].toStdString();
     for (const char *sql : {"INSERT INTO", "SELECT ", "\n"})
         EXPECT_FALSE(fallo.Fallos[0].contains(sql)) << fallo.Fallos[0].toStdString();
     EXPECT_EQ(contar("SELECT COUNT(*) FROM ALBARANESVENTA"), albaranes + 2);
-    EXPECT_DOUBLE_EQ(valor(QString("SELECT IPC_IMPORTEPENDIENTE FROM CONTRATOSFICHA WHERE IDCONTRATOSFICHA = %1")
-                               .arg(general)).toDouble(), 7);
+    EXPECT_DOUBLE_EQ(
+        valor(QString("SELECT IPC_IMPORTEPENDIENTE FROM CONTRATOSFICHA WHERE IDCONTRATOSFICHA = %1").arg(general))
+            .toDouble(),
+        7);
 }
 
 // Another user generating the same owed-CPI note at the same moment: their
@@ -708,9 +789,10 @@ TEST_F(IncrementoIPCTest, ElIpcAtrasadoQueFacturaOtroUsuarioALaVezSeFacturaUnaVe
         const int p = contar(QString("SELECT FIRST 1 F.IDCONTRATOSFICHA FROM CONTRATOSFICHA F JOIN CONTRATOSCABECERA C "
                                      "ON C.IDCONTRATOSCABECERA = F.IDCONTRATOSCABECERA WHERE C.CODIGO = '%1'")
                                  .arg(codigos[k]));
-        ejecutar(QString("UPDATE CONTRATOSFICHA SET IPC_OPCIONCOBROPENDIENTE = 2, IPC_IMPORTEPENDIENTE = 4.5, "
-                         "IPC_IMPORTEPENDIENTECOBRADO = 0, IPC_FECHAAPLICADO = '2027-01-20' WHERE IDCONTRATOSFICHA = %1")
-                     .arg(p));
+        ejecutar(
+            QString("UPDATE CONTRATOSFICHA SET IPC_OPCIONCOBROPENDIENTE = 2, IPC_IMPORTEPENDIENTE = 4.5, "
+                    "IPC_IMPORTEPENDIENTECOBRADO = 0, IPC_FECHAAPLICADO = '2027-01-20' WHERE IDCONTRATOSFICHA = %1")
+                .arg(p));
         const int albaranes = contar("SELECT COUNT(*) FROM ALBARANESVENTA");
 
         fb::Transaction otro(&db());
@@ -718,7 +800,8 @@ TEST_F(IncrementoIPCTest, ElIpcAtrasadoQueFacturaOtroUsuarioALaVezSeFacturaUnaVe
         {
             fb::Statement s(&db(), &otro);
             s.prepare(QString("UPDATE CONTRATOSFICHA SET IPC_IMPORTEPENDIENTE = 0, IPC_IMPORTEPENDIENTECOBRADO = 4.5 "
-                              "WHERE IDCONTRATOSFICHA = %1").arg(p));
+                              "WHERE IDCONTRATOSFICHA = %1")
+                          .arg(p));
             s.execute();
         }
         TAlbaranesIPC g(comunes_->Motor());
@@ -745,9 +828,10 @@ TEST_F(IncrementoIPCTest, ElIpcAtrasadoQueFacturaOtroUsuarioALaVezSeFacturaUnaVe
         }
         // Billed once in all: by the other user or by this one; not at all while the other holds on.
         EXPECT_EQ(contar("SELECT COUNT(*) FROM ALBARANESVENTA"), albaranes + (c.facturado ? 1 : 0));
-        EXPECT_DOUBLE_EQ(valor(QString("SELECT IPC_IMPORTEPENDIENTE FROM CONTRATOSFICHA WHERE IDCONTRATOSFICHA = %1")
-                                   .arg(p)).toDouble(),
-                         c.otro == Caso::NoSuelta ? 4.5 : 0);
+        EXPECT_DOUBLE_EQ(
+            valor(QString("SELECT IPC_IMPORTEPENDIENTE FROM CONTRATOSFICHA WHERE IDCONTRATOSFICHA = %1").arg(p))
+                .toDouble(),
+            c.otro == Caso::NoSuelta ? 4.5 : 0);
     }
 }
 
@@ -755,13 +839,15 @@ TEST_F(IncrementoIPCTest, ElIpcAtrasadoQueFacturaOtroUsuarioALaVezSeFacturaUnaVe
 // the period: the note is not made, the amount stays as that user left it, and
 // nothing of the unit stays held, so that the next generation bills the new amount.
 TEST_F(IncrementoIPCTest, ElIpcAtrasadoQueOtroUsuarioCambiaMientrasEsperaNoSeFacturaYNoQuedaTomado) {
-    const int p = contar("SELECT FIRST 1 F.IDCONTRATOSFICHA FROM CONTRATOSFICHA F JOIN CONTRATOSCABECERA C "
-                         "ON C.IDCONTRATOSCABECERA = F.IDCONTRATOSCABECERA WHERE C.CODIGO = 'DEMO-002'");
+    const int p = contar(
+        "SELECT FIRST 1 F.IDCONTRATOSFICHA FROM CONTRATOSFICHA F JOIN CONTRATOSCABECERA C "
+        "ON C.IDCONTRATOSCABECERA = F.IDCONTRATOSCABECERA WHERE C.CODIGO = 'DEMO-002'");
     ejecutar(QString("UPDATE CONTRATOSFICHA SET IPC_OPCIONCOBROPENDIENTE = 2, IPC_IMPORTEPENDIENTE = 4.5, "
                      "IPC_IMPORTEPENDIENTECOBRADO = 0, IPC_FECHAAPLICADO = '2027-01-20' WHERE IDCONTRATOSFICHA = %1")
                  .arg(p));
     const int albaranes = contar("SELECT COUNT(*) FROM ALBARANESVENTA");
-    const QString pendiente = QString("SELECT IPC_IMPORTEPENDIENTE FROM CONTRATOSFICHA WHERE IDCONTRATOSFICHA = %1").arg(p);
+    const QString pendiente =
+        QString("SELECT IPC_IMPORTEPENDIENTE FROM CONTRATOSFICHA WHERE IDCONTRATOSFICHA = %1").arg(p);
 
     fb::Transaction otro(&db());
     otro.start();
@@ -784,7 +870,8 @@ TEST_F(IncrementoIPCTest, ElIpcAtrasadoQueOtroUsuarioCambiaMientrasEsperaNoSeFac
     EXPECT_EQ(r.Facturados, 0);
     EXPECT_TRUE(r.DeOtroUsuario.isEmpty());
     ASSERT_EQ(r.Fallos.size(), 1);
-    EXPECT_TRUE(r.Fallos[0].contains(QString::fromUtf8("ha cambiado mientras se facturaba"))) << r.Fallos[0].toStdString();
+    EXPECT_TRUE(r.Fallos[0].contains(QString::fromUtf8("ha cambiado mientras se facturaba")))
+        << r.Fallos[0].toStdString();
     EXPECT_EQ(contar("SELECT COUNT(*) FROM ALBARANESVENTA"), albaranes);
     EXPECT_DOUBLE_EQ(valor(pendiente).toDouble(), 3);
     // Nothing held: another user takes the period at once, without waiting.
@@ -792,8 +879,8 @@ TEST_F(IncrementoIPCTest, ElIpcAtrasadoQueOtroUsuarioCambiaMientrasEsperaNoSeFac
         fb::Transaction tercero(&db());
         tercero.start();
         fb::Statement s(&db(), &tercero);
-        s.prepare(QString("SELECT IPC_IMPORTEPENDIENTE FROM CONTRATOSFICHA WHERE IDCONTRATOSFICHA = %1 WITH LOCK")
-                      .arg(p));
+        s.prepare(
+            QString("SELECT IPC_IMPORTEPENDIENTE FROM CONTRATOSFICHA WHERE IDCONTRATOSFICHA = %1 WITH LOCK").arg(p));
         EXPECT_NO_THROW({
             s.open();
             EXPECT_TRUE(s.fetch());
@@ -808,8 +895,9 @@ TEST_F(IncrementoIPCTest, ElIpcAtrasadoQueOtroUsuarioCambiaMientrasEsperaNoSeFac
     const TResultadoAlbaranesIPC otra = h.Generar({p});
     EXPECT_EQ(otra.Facturados, 1) << otra.Fallos.join('\n').toStdString();
     ASSERT_EQ(otra.Albaranes.size(), 1u);
-    EXPECT_EQ(cts(valor(QString("SELECT PRECIO FROM LINEASALBARANVENTA WHERE ALBARANVENTA = %1")
-                            .arg(otra.Albaranes[0])).toDouble()), 300);
+    EXPECT_EQ(cts(valor(QString("SELECT PRECIO FROM LINEASALBARANVENTA WHERE ALBARANVENTA = %1").arg(otra.Albaranes[0]))
+                      .toDouble()),
+              300);
     EXPECT_DOUBLE_EQ(valor(pendiente).toDouble(), 0);
 }
 
@@ -988,7 +1076,8 @@ TEST_F(IncrementoIPCTest, LaVentanaDePropuestaDejaMarcarYElegirYAplicaLoQueSeVe)
     EXPECT_EQ(rx.fieldByName("CODIGO").asString(), "DEMO-004");
     ejecutar("CREATE EXCEPTION EXCPRUEBAIPC 'Linea bloqueada'");
     ejecutar(QString("CREATE TRIGGER TRPRUEBAIPC FOR CONTRATOSLINEASALBARAN BEFORE UPDATE AS BEGIN IF "
-                     "(NEW.IDCONTRATOSFICHA = %1) THEN EXCEPTION EXCPRUEBAIPC; END").arg(periodo("DEMO-004", kAnio)));
+                     "(NEW.IDCONTRATOSFICHA = %1) THEN EXCEPTION EXCPRUEBAIPC; END")
+                 .arg(periodo("DEMO-004", kAnio)));
     ui::DialogService::instance().setScript({ui::Answer::OK, ui::Answer::OK});
     ui::DialogService::instance().clearRecord();
     Control<QToolButton>(w, "SpeedButtonRenovar")->click();
@@ -1148,8 +1237,10 @@ TEST_F(IncrementoIPCTest, UnContratoQueAplicaOtroUsuarioALaVezSeDiceAplicadoPorE
     muestra.setInterval(1);
     QObject::connect(&muestra, &QTimer::timeout, [&] {
         if (otro.Confirmado()) return;
-        if (contar("SELECT COUNT(*) FROM MON$STATEMENTS S WHERE S.MON$STATE = 1 AND S.MON$ATTACHMENT_ID <> "
-                   "CURRENT_CONNECTION AND S.MON$SQL_TEXT STARTING WITH 'UPDATE CONTRATOSFICHA SET IPC_APLICADOSN = 1'") > 0) {
+        if (contar(
+                "SELECT COUNT(*) FROM MON$STATEMENTS S WHERE S.MON$STATE = 1 AND S.MON$ATTACHMENT_ID <> "
+                "CURRENT_CONNECTION AND S.MON$SQL_TEXT STARTING WITH 'UPDATE CONTRATOSFICHA SET IPC_APLICADOSN = 1'") >
+            0) {
             esperaba = true;
             otro.Confirmar();
         }
@@ -1163,7 +1254,8 @@ TEST_F(IncrementoIPCTest, UnContratoQueAplicaOtroUsuarioALaVezSeDiceAplicadoPorE
     ASSERT_EQ(Dialogos().size(), 2);
     const QString cierre = Dialogos()[1];
     EXPECT_TRUE(cierre.contains("ha aplicado el IPC a 2 de 3 contrato(s)")) << cierre.toStdString();
-    EXPECT_TRUE(cierre.contains("1 contrato(s) ya tenían el IPC aplicado (aplicado por otro usuario)")) << cierre.toStdString();
+    EXPECT_TRUE(cierre.contains("1 contrato(s) ya tenían el IPC aplicado (aplicado por otro usuario)"))
+        << cierre.toStdString();
     for (const char *ingles : {"No se ha aplicado", "conflict", "deadlock", "update"})
         EXPECT_FALSE(cierre.contains(QString::fromLatin1(ingles), Qt::CaseInsensitive)) << cierre.toStdString();
     for (double x : importes("DEMO-004")) EXPECT_EQ(cts(x), 10000);
@@ -1215,7 +1307,8 @@ TEST_F(IncrementoIPCTest, AlPerderseLaConexionLaAplicacionSeDetieneYDiceLoGuarda
         EXPECT_TRUE(r.EnVuelo.contains(QString::fromLatin1(k.codigos[1]))) << r.EnVuelo.toStdString();
         EXPECT_TRUE(r.EnVuelo.contains(QString::fromUtf8(k.enVuelo))) << r.EnVuelo.toStdString();
         const QString texto = TextoFinIncrementoIPC(r, kAnio);
-        EXPECT_TRUE(texto.startsWith(QString::fromUtf8("\n\rSe ha perdido la conexión con la base de datos"))) << texto.toStdString();
+        EXPECT_TRUE(texto.startsWith(QString::fromUtf8("\n\rSe ha perdido la conexión con la base de datos")))
+            << texto.toStdString();
         EXPECT_TRUE(texto.contains("ha aplicado el IPC a 1 de 3 contrato(s)")) << texto.toStdString();
         EXPECT_TRUE(texto.contains("No se han intentado 1 contrato(s)")) << texto.toStdString();
         EXPECT_FALSE(texto.contains("connection", Qt::CaseInsensitive)) << texto.toStdString();
@@ -1240,7 +1333,8 @@ TEST_F(IncrementoIPCTest, LosTextosLargosDelClienteLleganEnterosALaPropuesta) {
     const QString localidad = QString(128, QLatin1Char('L')), provincia = QString(128, QLatin1Char('P'));
     ejecutar(QString("UPDATE CLIENTES SET NOMBRE = '%1', RAZONSOCIAL = '%1', DIRECCION = '%2', LOCALIDAD = '%3', "
                      "PROVINCIA = '%4' WHERE IDCLIENTES = (SELECT IDCLIENTE FROM CONTRATOSCABECERA WHERE CODIGO = "
-                     "'DEMO-001')").arg(nombre, direccion, localidad, provincia));
+                     "'DEMO-001')")
+                 .arg(nombre, direccion, localidad, provincia));
     TFormConsultasIncrementoIPC w;
     w.EstablecerIPC(kAnio - 1, 0, "3", 0);
     w.show();
@@ -1261,16 +1355,27 @@ TEST_F(IncrementoIPCTest, LaVentanaDeAlbaranesIpcFacturaLasFilasMarcadasYLasQuit
                               "C.IDCONTRATOSCABECERA = F.IDCONTRATOSCABECERA WHERE C.CODIGO = '%1' ORDER BY F.ANIO")
                           .arg(QLatin1String(codigo)));
     };
-    struct Caso { const char *codigo; int opcion; double importe; int borrado; } casos[] = {
-        {"DEMO-002", 2, 12.34, 0}, {"DEMO-004", 2, 3, 0}, {"DEMO-005", 2, 8, 0},
-        // Never listed: another option, nothing owed, deleted.
-        {"DEMO-006", 1, 5, 0}, {"DEMO-007", 2, 0, 0}, {"DEMO-008", 2, 4, 1}};
+    struct Caso {
+        const char *codigo;
+        int opcion;
+        double importe;
+        int borrado;
+    } casos[] = {{"DEMO-002", 2, 12.34, 0},
+                 {"DEMO-004", 2, 3, 0},
+                 {"DEMO-005", 2, 8, 0},
+                 // Never listed: another option, nothing owed, deleted.
+                 {"DEMO-006", 1, 5, 0},
+                 {"DEMO-007", 2, 0, 0},
+                 {"DEMO-008", 2, 4, 1}};
     for (const Caso &c : casos) {
         ejecutar(QString("UPDATE CONTRATOSFICHA SET IPC_OPCIONCOBROPENDIENTE = %1, IPC_IMPORTEPENDIENTE = %2, "
                          "IPC_FECHAAPLICADO = '2027-01-20' WHERE IDCONTRATOSFICHA = %3")
-                     .arg(c.opcion).arg(c.importe).arg(primerPeriodo(c.codigo)));
+                     .arg(c.opcion)
+                     .arg(c.importe)
+                     .arg(primerPeriodo(c.codigo)));
         ejecutar(QString("UPDATE CONTRATOSCABECERA SET BORRADO = %1 WHERE CODIGO = '%2'")
-                     .arg(c.borrado).arg(QLatin1String(c.codigo)));
+                     .arg(c.borrado)
+                     .arg(QLatin1String(c.codigo)));
     }
     const int albaranes = contar("SELECT COUNT(*) FROM ALBARANESVENTA");
     TFormConsultasGeneracionAlbaranesIPC w;
@@ -1299,12 +1404,15 @@ TEST_F(IncrementoIPCTest, LaVentanaDeAlbaranesIpcFacturaLasFilasMarcadasYLasQuit
     EXPECT_TRUE(Dialogos()[1].contains(QString::fromUtf8("Proceso Generación Albaranes Finalizado")));
     EXPECT_EQ(contar("SELECT COUNT(*) FROM ALBARANESVENTA"), albaranes + 1);
     const int nota = contar("SELECT MAX(IDALBARANESVENTA) FROM ALBARANESVENTA");
-    EXPECT_EQ(valor(QString("SELECT NOMBREARTICULO FROM LINEASALBARANVENTA WHERE ALBARANVENTA = %1").arg(nota)).toString(),
-              "IPC atrasado desde: 20/01/2027");
+    EXPECT_EQ(
+        valor(QString("SELECT NOMBREARTICULO FROM LINEASALBARANVENTA WHERE ALBARANVENTA = %1").arg(nota)).toString(),
+        "IPC atrasado desde: 20/01/2027");
     EXPECT_EQ(cts(valor(QString("SELECT PRECIO FROM LINEASALBARANVENTA WHERE ALBARANVENTA = %1").arg(nota)).toDouble()),
               300);
     EXPECT_EQ(cts(valor(QString("SELECT IPC_IMPORTEPENDIENTECOBRADO FROM CONTRATOSFICHA WHERE IDCONTRATOSFICHA = %1")
-                            .arg(primerPeriodo("DEMO-004"))).toDouble()), 300);
+                            .arg(primerPeriodo("DEMO-004")))
+                      .toDouble()),
+              300);
     // Reloaded: the billed period has left the list, the others stay, marked again.
     EXPECT_EQ(rx.recordCount(), 2);
     EXPECT_FALSE(rx.locate("CODIGO", QStringLiteral("DEMO-004")));
@@ -1316,7 +1424,8 @@ TEST_F(IncrementoIPCTest, LaVentanaDeAlbaranesIpcFacturaLasFilasMarcadasYLasQuit
     ui::DialogService::instance().clearRecord();
     Control<QToolButton>(w, "SpeedButtonRenovar")->click();
     ASSERT_EQ(Dialogos().size(), 1);
-    EXPECT_TRUE(Dialogos()[0].contains(QString::fromUtf8("No hay ningún contrato marcado"))) << Dialogos()[0].toStdString();
+    EXPECT_TRUE(Dialogos()[0].contains(QString::fromUtf8("No hay ningún contrato marcado")))
+        << Dialogos()[0].toStdString();
     EXPECT_EQ(contar("SELECT COUNT(*) FROM ALBARANESVENTA"), albaranes + 1);
     EXPECT_EQ(rx.recordCount(), 2);
     ui::DialogService::instance().clearScript();
@@ -1331,8 +1440,8 @@ public:
     TFichaRetenida(fb::Database &Base, int Periodo) : tr_(&Base) {
         tr_.start();
         fb::Statement s(&Base, &tr_);
-        s.prepare(QString("UPDATE CONTRATOSFICHA SET TOTALALBARAN = TOTALALBARAN WHERE IDCONTRATOSFICHA = %1")
-                      .arg(Periodo));
+        s.prepare(
+            QString("UPDATE CONTRATOSFICHA SET TOTALALBARAN = TOTALALBARAN WHERE IDCONTRATOSFICHA = %1").arg(Periodo));
         s.execute();
     }
     ~TFichaRetenida() { Soltar(); }
@@ -1424,7 +1533,8 @@ TEST_F(IncrementoIPCTest, LaAplicacionMuestraLaBarraYLaCuentaYNoDetieneLaVentana
 TEST_F(IncrementoIPCTest, LosAlbaranesIpcMuestranLaBarraYLaCuentaYNoDetienenLaVentanaMientrasEsperan) {
     for (const char *codigo : {"DEMO-002", "DEMO-004", "DEMO-005"})
         ejecutar(QString("UPDATE CONTRATOSFICHA SET IPC_OPCIONCOBROPENDIENTE = 2, IPC_IMPORTEPENDIENTE = 5, "
-                         "IPC_FECHAAPLICADO = '2027-01-20' WHERE IDCONTRATOSCABECERA = %1").arg(contrato(codigo)));
+                         "IPC_FECHAAPLICADO = '2027-01-20' WHERE IDCONTRATOSCABECERA = %1")
+                     .arg(contrato(codigo)));
     // The notes wait for a row another user holds, as the programs' engine does.
     comunes_->Motor().SegundosEsperaBloqueo = 5;
     TFormConsultasGeneracionAlbaranesIPC w;

@@ -89,7 +89,8 @@ public:
         Leer(*db, QStringLiteral("SELECT MIN(IDEMPRESAS) FROM EMPRESAS"),
              [&](fb::Statement &s) { empresa = s.value(0).toInt(); });
         for (const TContratoIPC &c : CargarPropuestaIPC(*db, empresa, kAnio, true, 3))
-            if (c.Propuesta.Incremento > 0 || c.Propuesta.Pendiente > 0) subida_[c.IdContrato] = c.Propuesta.PorVencimiento;
+            if (c.Propuesta.Incremento > 0 || c.Propuesta.Pendiente > 0)
+                subida_[c.IdContrato] = c.Propuesta.PorVencimiento;
         vencimientos_ = Vencimientos(*db);
         db->detach();
     }
@@ -110,8 +111,8 @@ public:
             const auto d = despues.find(id);
             if (d == despues.end()) continue;
             const auto s = subida_.find(antes.contrato);
-            const bool sube = s != subida_.end() && subidos.count(antes.contrato) && antes.fecha.isValid() &&
-                              antes.fecha >= inicio;
+            const bool sube =
+                s != subida_.end() && subidos.count(antes.contrato) && antes.fecha.isValid() && antes.fecha >= inicio;
             const long long esperado = std::llround((antes.importe + (sube ? s->second : 0)) * 100);
             if (std::llround(d->second.importe * 100) != esperado && ++mal <= 5)
                 ADD_FAILURE() << "vencimiento " << id << " del contrato " << antes.contrato << ": " << d->second.importe
@@ -132,8 +133,9 @@ private:
     static std::map<int, TVencimiento> Vencimientos(fb::Database &db) {
         std::map<int, TVencimiento> v;
         Leer(db,
-             QStringLiteral("SELECT V.IDCONTRATOSVENCIMIENTOS, V.IMPORTE, V.FECHAVENCIMIENTO, F.IDCONTRATOSCABECERA "
-                            "FROM CONTRATOSVENCIMIENTOS V JOIN CONTRATOSFICHA F ON F.IDCONTRATOSFICHA = V.IDCONTRATOSFICHA"),
+             QStringLiteral(
+                 "SELECT V.IDCONTRATOSVENCIMIENTOS, V.IMPORTE, V.FECHAVENCIMIENTO, F.IDCONTRATOSCABECERA "
+                 "FROM CONTRATOSVENCIMIENTOS V JOIN CONTRATOSFICHA F ON F.IDCONTRATOSFICHA = V.IDCONTRATOSFICHA"),
              [&](fb::Statement &s) {
                  v[s.value(0).toInt()] = {s.value(1).toDouble(), s.value(2).toDateTime(), s.value(3).toInt()};
              });
@@ -150,7 +152,8 @@ struct TCierre {
     int aplicados = 0, marcados = 0, deOtro = 0, sinIntentar = 0;
 };
 TCierre LeerCierre(const QString &cierre) {
-    static const QRegularExpression cuenta(QStringLiteral("Este proceso ha aplicado el IPC a (\\d+) de (\\d+) contrato"));
+    static const QRegularExpression cuenta(
+        QStringLiteral("Este proceso ha aplicado el IPC a (\\d+) de (\\d+) contrato"));
     static const QRegularExpression otros(
         QStringLiteral("(\\d+) contrato\\(s\\) ya tenían el IPC aplicado \\(aplicado por otro usuario\\)"));
     static const QRegularExpression resto(QStringLiteral("No se han intentado (\\d+) contrato"));
@@ -328,10 +331,11 @@ TEST_P(IpcConexionPerdidaTest, LaAplicacionSeDetieneConUnMensajeQueDiceLoGuardad
     ASSERT_EQ(dialogos.size(), 2) << vistos.join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(dialogos[1].first, kTituloCierre);
     const QString cierre = dialogos[1].second;
-    EXPECT_TRUE(cierre.contains(QStringLiteral("Se ha perdido la conexión con la base de datos"))) << cierre.toStdString();
+    EXPECT_TRUE(cierre.contains(QStringLiteral("Se ha perdido la conexión con la base de datos")))
+        << cierre.toStdString();
     const TCierre c = LeerCierre(cierre);
-    ASSERT_TRUE(c.cuenta) << cierre.toStdString() << "\n" << subidos << " " << foto.ConAlgo() << " "
-                          << foto.Comprobar(local);
+    ASSERT_TRUE(c.cuenta) << cierre.toStdString() << "\n"
+                          << subidos << " " << foto.ConAlgo() << " " << foto.Comprobar(local);
     EXPECT_GT(c.sinIntentar, 0) << cierre.toStdString();
     EXPECT_LE(c.aplicados + c.deOtro + c.sinIntentar, c.marcados) << cierre.toStdString();
 

@@ -70,9 +70,9 @@ protected:
         std::vector<std::thread> hilos;
         for (int i = 0; i < 2; ++i)
             hilos.emplace_back([&, i] {
-                p[i].Resultado = tarvo::test::EjecutarConGuion(QStringLiteral(TARVO_MODULO_BIN), parametros[i],
-                                                               p[i].Casa, guion, QStringList(50, QStringLiteral("OK")),
-                                                               {}, 280000);
+                p[i].Resultado =
+                    tarvo::test::EjecutarConGuion(QStringLiteral(TARVO_MODULO_BIN), parametros[i], p[i].Casa, guion,
+                                                  QStringList(50, QStringLiteral("OK")), {}, 280000);
             });
         for (std::thread &h : hilos) h.join();
         for (TPrograma &x : p) {
@@ -129,14 +129,17 @@ TEST_F(RenovacionConcurrenteTest, DosProgramasRenuevanCadaContratoUnaVez) {
         const int pendientes = contar(bd, NoRenovados(anio));
         ASSERT_GT(pendientes, 100);
         // The one whose new period the database refuses.
-        const int rechazado = contar(bd, QString(NoRenovados(anio)).replace(QStringLiteral("SELECT COUNT(*)"),
-                                                                            QStringLiteral("SELECT MAX(C.IDCONTRATOSCABECERA)")));
+        const int rechazado = contar(
+            bd, QString(NoRenovados(anio))
+                    .replace(QStringLiteral("SELECT COUNT(*)"), QStringLiteral("SELECT MAX(C.IDCONTRATOSCABECERA)")));
         const QString codigoRechazado =
-            valor(bd, QStringLiteral("SELECT CODIGO FROM CONTRATOSCABECERA WHERE IDCONTRATOSCABECERA = %1").arg(rechazado))
+            valor(bd,
+                  QStringLiteral("SELECT CODIGO FROM CONTRATOSCABECERA WHERE IDCONTRATOSCABECERA = %1").arg(rechazado))
                 .toString();
         const int ultimoPeriodo = contar(bd, QStringLiteral("SELECT MAX(IDCONTRATOSFICHA) FROM CONTRATOSFICHA"));
-        delAnio = QStringLiteral("SELECT %1 FROM CONTRATOSFICHA F JOIN CONTRATOSCABECERA C ON C.IDCONTRATOSCABECERA = "
-                                 "F.IDCONTRATOSCABECERA WHERE F.ANIO = %2 AND F.IDCONTRATOSFICHA > ") +
+        delAnio = QStringLiteral(
+                      "SELECT %1 FROM CONTRATOSFICHA F JOIN CONTRATOSCABECERA C ON C.IDCONTRATOSCABECERA = "
+                      "F.IDCONTRATOSCABECERA WHERE F.ANIO = %2 AND F.IDCONTRATOSFICHA > ") +
                   QString::number(ultimoPeriodo) + QStringLiteral(" %3");
         tarvo::test::EjecutarEnBase(bd, QStringLiteral("CREATE EXCEPTION EXCRENOVACIONDOBLE 'Periodo rechazado'"));
         tarvo::test::EjecutarEnBase(
@@ -148,35 +151,40 @@ TEST_F(RenovacionConcurrenteTest, DosProgramasRenuevanCadaContratoUnaVez) {
 
         // One period of the year for each contract but the refused one, and its
         // lines, addresses and due dates once.
-        EXPECT_EQ(contar(bd, delAnio.arg(QStringLiteral("COUNT(DISTINCT C.IDCONTRATOSCABECERA)")).arg(anio).arg(QString())),
-                  pendientes - 1);
+        EXPECT_EQ(
+            contar(bd, delAnio.arg(QStringLiteral("COUNT(DISTINCT C.IDCONTRATOSCABECERA)")).arg(anio).arg(QString())),
+            pendientes - 1);
         EXPECT_EQ(contar(bd, delAnio.arg(QStringLiteral("COUNT(*)")).arg(anio).arg(QString())), pendientes - 1);
         EXPECT_EQ(contar(bd, NoRenovados(anio)), 1);
-        EXPECT_EQ(contar(bd, QStringLiteral("SELECT COUNT(*) FROM (SELECT IDCONTRATOSCABECERA FROM CONTRATOSFICHA WHERE "
-                                            "ANIO = %1 GROUP BY IDCONTRATOSCABECERA HAVING COUNT(*) > 1)")
-                                 .arg(anio)),
-                  0);
+        EXPECT_EQ(
+            contar(bd, QStringLiteral("SELECT COUNT(*) FROM (SELECT IDCONTRATOSCABECERA FROM CONTRATOSFICHA WHERE "
+                                      "ANIO = %1 GROUP BY IDCONTRATOSCABECERA HAVING COUNT(*) > 1)")
+                           .arg(anio)),
+            0);
         for (const char *hijo : {"CONTRATOSLINEASALBARAN", "CONTRATOSENVIOS"}) {
             SCOPED_TRACE(hijo);
             // Each new period has what its previous period had, no more.
-            EXPECT_EQ(contar(bd, QStringLiteral("SELECT COUNT(*) FROM CONTRATOSFICHA F WHERE F.ANIO = %1 AND "
-                                                "F.IDCONTRATOSFICHA > %3 AND (SELECT COUNT(*) FROM %2 X WHERE X.IDCONTRATOSFICHA = "
-                                                "F.IDCONTRATOSFICHA) <> (SELECT COUNT(*) FROM %2 X JOIN CONTRATOSFICHA "
-                                                "P ON P.IDCONTRATOSFICHA = X.IDCONTRATOSFICHA WHERE "
-                                                "P.IDCONTRATOSCABECERA = F.IDCONTRATOSCABECERA AND P.ANIO = (SELECT "
-                                                "MAX(Q.ANIO) FROM CONTRATOSFICHA Q WHERE Q.IDCONTRATOSCABECERA = "
-                                                "F.IDCONTRATOSCABECERA AND Q.ANIO < %1))")
-                                     .arg(anio)
-                                     .arg(QLatin1String(hijo))
-                                     .arg(ultimoPeriodo)),
-                      0);
+            EXPECT_EQ(
+                contar(bd, QStringLiteral(
+                               "SELECT COUNT(*) FROM CONTRATOSFICHA F WHERE F.ANIO = %1 AND "
+                               "F.IDCONTRATOSFICHA > %3 AND (SELECT COUNT(*) FROM %2 X WHERE X.IDCONTRATOSFICHA = "
+                               "F.IDCONTRATOSFICHA) <> (SELECT COUNT(*) FROM %2 X JOIN CONTRATOSFICHA "
+                               "P ON P.IDCONTRATOSFICHA = X.IDCONTRATOSFICHA WHERE "
+                               "P.IDCONTRATOSCABECERA = F.IDCONTRATOSCABECERA AND P.ANIO = (SELECT "
+                               "MAX(Q.ANIO) FROM CONTRATOSFICHA Q WHERE Q.IDCONTRATOSCABECERA = "
+                               "F.IDCONTRATOSCABECERA AND Q.ANIO < %1))")
+                               .arg(anio)
+                               .arg(QLatin1String(hijo))
+                               .arg(ultimoPeriodo)),
+                0);
         }
-        EXPECT_EQ(contar(bd, QStringLiteral("SELECT COUNT(*) FROM CONTRATOSFICHA F WHERE F.ANIO = %1 AND "
-                                            "F.IDCONTRATOSFICHA > %2 AND F.TOTALALBARAN > 0 AND NOT EXISTS (SELECT 1 "
-                                            "FROM CONTRATOSVENCIMIENTOS V WHERE V.IDCONTRATOSFICHA = F.IDCONTRATOSFICHA)")
-                                 .arg(anio)
-                                 .arg(ultimoPeriodo)),
-                  0);
+        EXPECT_EQ(
+            contar(bd, QStringLiteral("SELECT COUNT(*) FROM CONTRATOSFICHA F WHERE F.ANIO = %1 AND "
+                                      "F.IDCONTRATOSFICHA > %2 AND F.TOTALALBARAN > 0 AND NOT EXISTS (SELECT 1 "
+                                      "FROM CONTRATOSVENCIMIENTOS V WHERE V.IDCONTRATOSFICHA = F.IDCONTRATOSFICHA)")
+                           .arg(anio)
+                           .arg(ultimoPeriodo)),
+            0);
 
         int total = 0, encontradas = 0;
         static const QRegularExpression yaTiene(
@@ -184,8 +192,9 @@ TEST_F(RenovacionConcurrenteTest, DosProgramasRenuevanCadaContratoUnaVez) {
         for (const TPrograma &x : p) {
             SCOPED_TRACE(x.Usuario);
             EXPECT_EQ(x.Resultado.estado, 0) << x.Resultado.errores.toStdString();
-            const int suyos =
-                contar(bd, delAnio.arg(QStringLiteral("COUNT(*)")).arg(anio).arg(QStringLiteral("AND F.USUARIOALTA = %1").arg(x.Usuario)));
+            const int suyos = contar(bd, delAnio.arg(QStringLiteral("COUNT(*)"))
+                                             .arg(anio)
+                                             .arg(QStringLiteral("AND F.USUARIOALTA = %1").arg(x.Usuario)));
             total += suyos;
             // Its incidents, one a line: the refused contract, and those the other renewed.
             const QStringList salida = x.Resultado.salida.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
@@ -210,8 +219,8 @@ TEST_F(RenovacionConcurrenteTest, DosProgramasRenuevanCadaContratoUnaVez) {
                         << i.toStdString();
                 } else {
                     ++rechazos;
-                    EXPECT_TRUE(i.startsWith(QStringLiteral("Error al renovar el contrato. Codigo: ") + codigoRechazado +
-                                             QStringLiteral(" ")))
+                    EXPECT_TRUE(i.startsWith(QStringLiteral("Error al renovar el contrato. Codigo: ") +
+                                             codigoRechazado + QStringLiteral(" ")))
                         << i.toStdString();
                     EXPECT_TRUE(i.contains(QStringLiteral("Periodo rechazado"))) << i.toStdString();
                 }
@@ -227,11 +236,12 @@ namespace {
 
 // The owed-CPI periods the window lists: those of the first company with an owed amount for a note of their own.
 QString PendientesIpc(const QString &columnas, const QString &mas = {}) {
-    return QStringLiteral("SELECT %1 FROM CONTRATOSCABECERA CC JOIN CLIENTES CL ON CL.IDCLIENTES = CC.IDCLIENTE "
-                          "JOIN CONTRATOSTIPOS T ON T.IDCONTRATOSTIPOS = CC.IDCONTRATOSTIPOS JOIN CONTRATOSFICHA F ON "
-                          "F.IDCONTRATOSCABECERA = CC.IDCONTRATOSCABECERA JOIN ARTICULOS A ON A.IDARTICULOS = "
-                          "T.IDARTICULOPRINCIPAL JOIN TABLAIVA I ON I.IDTABLAIVA = A.IVA WHERE T.EMPRESA = %2 AND "
-                          "CC.BORRADO = 0 AND CC.CANCELADO = 0 AND F.IPC_OPCIONCOBROPENDIENTE = 2 %3")
+    return QStringLiteral(
+               "SELECT %1 FROM CONTRATOSCABECERA CC JOIN CLIENTES CL ON CL.IDCLIENTES = CC.IDCLIENTE "
+               "JOIN CONTRATOSTIPOS T ON T.IDCONTRATOSTIPOS = CC.IDCONTRATOSTIPOS JOIN CONTRATOSFICHA F ON "
+               "F.IDCONTRATOSCABECERA = CC.IDCONTRATOSCABECERA JOIN ARTICULOS A ON A.IDARTICULOS = "
+               "T.IDARTICULOPRINCIPAL JOIN TABLAIVA I ON I.IDTABLAIVA = A.IVA WHERE T.EMPRESA = %2 AND "
+               "CC.BORRADO = 0 AND CC.CANCELADO = 0 AND F.IPC_OPCIONCOBROPENDIENTE = 2 %3")
         .arg(columnas, kEmpresa, mas);
 }
 
@@ -261,14 +271,18 @@ TEST_F(RenovacionConcurrenteTest, DosProgramasFacturanCadaIpcPendienteUnaVez) {
         SCOPED_TRACE(n);
         const QString carpeta = ronda(original, n);
         const QString bd = carpeta + QStringLiteral("/KELVO.FDB");
-        const int pendientes = contar(bd, PendientesIpc(QStringLiteral("COUNT(*)"), QStringLiteral("AND F.IPC_IMPORTEPENDIENTE <> 0")));
+        const int pendientes =
+            contar(bd, PendientesIpc(QStringLiteral("COUNT(*)"), QStringLiteral("AND F.IPC_IMPORTEPENDIENTE <> 0")));
         ASSERT_GT(pendientes, 100);
-        const int ultimaAntes = contar(bd, QStringLiteral("SELECT COALESCE(MAX(IDALBARANESVENTA), 0) FROM ALBARANESVENTA"));
+        const int ultimaAntes =
+            contar(bd, QStringLiteral("SELECT COALESCE(MAX(IDALBARANESVENTA), 0) FROM ALBARANESVENTA"));
 
         const std::vector<TPrograma> p = aLaVez(bd, carpeta, guion);
 
         // Every owed amount billed, as it was owed, in one note of its own.
-        EXPECT_EQ(contar(bd, PendientesIpc(QStringLiteral("COUNT(*)"), QStringLiteral("AND F.IPC_IMPORTEPENDIENTE <> 0"))), 0);
+        EXPECT_EQ(
+            contar(bd, PendientesIpc(QStringLiteral("COUNT(*)"), QStringLiteral("AND F.IPC_IMPORTEPENDIENTE <> 0"))),
+            0);
         EXPECT_EQ(contar(bd, PendientesIpc(QStringLiteral("COUNT(*)"),
                                            QStringLiteral("AND F.ANIO = %1 AND F.IPC_IMPORTEPENDIENTECOBRADO = 1.25 + "
                                                           "MOD(F.IDCONTRATOSFICHA, 7)")
@@ -287,7 +301,8 @@ TEST_F(RenovacionConcurrenteTest, DosProgramasFacturanCadaIpcPendienteUnaVez) {
         for (const TPrograma &x : p) {
             SCOPED_TRACE(x.Usuario);
             EXPECT_EQ(x.Resultado.estado, 0) << x.Resultado.errores.toStdString();
-            const int suyas = contar(bd, nuevas.arg(ultimaAntes).arg(QStringLiteral("AND USUARIOALTA = %1").arg(x.Usuario)));
+            const int suyas =
+                contar(bd, nuevas.arg(ultimaAntes).arg(QStringLiteral("AND USUARIOALTA = %1").arg(x.Usuario)));
             total += suyas;
             QStringList cierre;
             for (const QString &d : x.Dialogos)

@@ -77,13 +77,15 @@ protected:
 TEST_F(RenovacionContratosTest, NoRenovadosPorAnioYPeriodicidad) {
     // A two-yearly contract whose last period is the year before last.
     ejecutar(QString("UPDATE CONTRATOSFICHA SET ANIO = %1, TIPOVENCIMIENTOS = 102 WHERE IDCONTRATOSCABECERA = %2")
-                 .arg(anio_ - 2).arg(contrato("DEMO-002")));
+                 .arg(anio_ - 2)
+                 .arg(contrato("DEMO-002")));
     ejecutar(QString("UPDATE CONTRATOSCABECERA SET BORRADO = 1 WHERE CODIGO = 'DEMO-003'"));
     ejecutar(QString("UPDATE CONTRATOSCABECERA SET CANCELADO = 1 WHERE CODIGO = 'DEMO-004'"));
     // Renewed already: it has the year's period.
     ejecutar(QString("INSERT INTO CONTRATOSFICHA (IDCONTRATOSCABECERA, IDCONTRATOSFICHA, ANIO, FECHAINICIO, FECHAFIN, "
                      "IDSERIE) VALUES (%1, GEN_ID(GENIDCONTRATOSFICHA, 1), %2, '%2-01-01', '%2-12-31', 1)")
-                 .arg(contrato("DEMO-005")).arg(anio_));
+                 .arg(contrato("DEMO-005"))
+                 .arg(anio_));
     TSeleccionRenovacion s;
     s.Anio = anio_;
     // DEMO-006 is two-yearly with its last period last year: not due yet.
@@ -113,7 +115,8 @@ TEST_F(RenovacionContratosTest, LaRenovacionDesdeUnaListaViejaNoDuplicaYCadaPasa
     // After the list was read, another user renews the second.
     ejecutar(QString("INSERT INTO CONTRATOSFICHA (IDCONTRATOSCABECERA, IDCONTRATOSFICHA, ANIO, FECHAINICIO, FECHAFIN, "
                      "IDSERIE) VALUES (%1, GEN_ID(GENIDCONTRATOSFICHA, 1), %2, '%2-01-01', '%2-12-31', 1)")
-                 .arg(ids[1]).arg(anio_));
+                 .arg(ids[1])
+                 .arg(anio_));
     TOpcionesRenovacion o;
     o.Anio = anio_;
     o.CambiarReferencia = true;
@@ -128,9 +131,10 @@ TEST_F(RenovacionContratosTest, LaRenovacionDesdeUnaListaViejaNoDuplicaYCadaPasa
         SCOPED_TRACE(lista[i].toStdString());
         EXPECT_EQ(periodos(lista[i], anio_), 1);
     }
-    EXPECT_EQ(contar(QString("SELECT COUNT(*) FROM CONTRATOSFICHA WHERE ANIO = %1 AND REFERENCIAALBARAN = 'REN-%1'")
-                         .arg(anio_)),
-              lista.size() - 1);
+    EXPECT_EQ(
+        contar(
+            QString("SELECT COUNT(*) FROM CONTRATOSFICHA WHERE ANIO = %1 AND REFERENCIAALBARAN = 'REN-%1'").arg(anio_)),
+        lista.size() - 1);
     EXPECT_EQ(incidencias.count("\r\n"), 1) << incidencias.toStdString();
     EXPECT_TRUE(incidencias.contains("Contrato " + lista[1] + " - ")) << incidencias.toStdString();
     EXPECT_TRUE(incidencias.contains(QString::fromUtf8("ya tiene el periodo del año %1").arg(anio_)));
@@ -236,7 +240,11 @@ TEST_F(RenovacionContratosTest, LaVentanaListaElAnioYLasOpcionesValidanAntesDeRe
     } casos[] = {
         {"serie sin elegir", true, false, {ui::Answer::OK}, {"No se puede, faltan datos"}},
         {"referencia vacía, cancelada", false, true, {ui::Answer::Cancel}, {"Aviso."}},
-        {"confirmación cancelada", false, false, {ui::Answer::Cancel}, {QString::fromUtf8("Atención Iniciar Renovación.")}},
+        {"confirmación cancelada",
+         false,
+         false,
+         {ui::Answer::Cancel},
+         {QString::fromUtf8("Atención Iniciar Renovación.")}},
     };
     for (const Caso &c : casos) {
         SCOPED_TRACE(c.nombre);
@@ -258,7 +266,8 @@ TEST_F(RenovacionContratosTest, LaVentanaListaElAnioYLasOpcionesValidanAntesDeRe
     // run renews the others with the new reference and shows that one as an incident.
     ejecutar(QString("INSERT INTO CONTRATOSFICHA (IDCONTRATOSCABECERA, IDCONTRATOSFICHA, ANIO, FECHAINICIO, FECHAFIN, "
                      "IDSERIE) VALUES (%1, GEN_ID(GENIDCONTRATOSFICHA, 1), %2, '%2-01-01', '%2-12-31', 1)")
-                 .arg(ids[1]).arg(anio_));
+                 .arg(ids[1])
+                 .arg(anio_));
     TCierreIncidencias cierre;
     {
         TFormRenovacionContratos d;
@@ -276,9 +285,10 @@ TEST_F(RenovacionContratosTest, LaVentanaListaElAnioYLasOpcionesValidanAntesDeRe
         EXPECT_EQ(d.Incidencias.count("\r\n"), 1);
     }
     for (const QString &c : lista) EXPECT_EQ(periodos(c, anio_), 1) << c.toStdString();
-    EXPECT_EQ(contar(QString("SELECT COUNT(*) FROM CONTRATOSFICHA WHERE ANIO = %1 AND REFERENCIAALBARAN = 'REN-%1'")
-                         .arg(anio_)),
-              lista.size() - 1);
+    EXPECT_EQ(
+        contar(
+            QString("SELECT COUNT(*) FROM CONTRATOSFICHA WHERE ANIO = %1 AND REFERENCIAALBARAN = 'REN-%1'").arg(anio_)),
+        lista.size() - 1);
 
     // The list made again is empty; a run over it renews nothing and says so.
     Control<QToolButton>(w, "SpeedButtonSeleccionConsulta")->click();
@@ -335,8 +345,9 @@ TEST_F(RenovacionContratosTest, ElFinDeLaRenovacionDiceLoQuePaso) {
         d.btnRenovarClick();
         EXPECT_EQ(cierre.Cerradas, 1);
         ASSERT_EQ(Dialogos().size(), 2);
-        EXPECT_EQ(Dialogos()[1], QString::fromUtf8("Renovación no iniciada.: Se cerró la ventana de la renovación antes "
-                                                   "de empezar: no se ha renovado ningún contrato."));
+        EXPECT_EQ(Dialogos()[1],
+                  QString::fromUtf8("Renovación no iniciada.: Se cerró la ventana de la renovación antes "
+                                    "de empezar: no se ha renovado ningún contrato."));
         EXPECT_EQ(contar(delAnio), 0);
     }
 
@@ -380,11 +391,14 @@ TEST_F(RenovacionContratosTest, ElFinDeLaRenovacionDiceLoQuePaso) {
         const char *titulo, *texto;
     } casos[] = {
         {{true, 1, 1, 2027}, "  Proceso Terminado.", "Proceso Terminado.\n\rSe ha renovado 1 contrato al año 2027."},
-        {{true, 2500, 2040, 2027}, "  Proceso Terminado.",
+        {{true, 2500, 2040, 2027},
+         "  Proceso Terminado.",
          "Proceso Terminado.\n\rSe han renovado 2.040 contratos al año 2027."},
-        {{true, 0, 0, 2027}, "  Proceso Terminado.",
+        {{true, 0, 0, 2027},
+         "  Proceso Terminado.",
          "Proceso Terminado.\n\rLa lista no tenía ningún contrato que renovar: no se ha renovado ninguno."},
-        {{false, 0, 0, 2027}, "  Renovación no iniciada.",
+        {{false, 0, 0, 2027},
+         "  Renovación no iniciada.",
          "Se cerró la ventana de la renovación antes de empezar: no se ha renovado ningún contrato."},
     };
     for (const Caso &c : casos) {
@@ -444,7 +458,8 @@ TEST(ListasDelAnio, RangosYDiasDeFirmaComoValoresLigados) {
     for (const Caso &k : casos) {
         SCOPED_TRACE(k.lista);
         // Only the typed end of a range; nothing with "Todos" whatever is typed.
-        TConsultaVencimientos c = k.consulta({false, QString(), QStringLiteral("T9")}, true, abiertoDesde, abiertoHasta);
+        TConsultaVencimientos c =
+            k.consulta({false, QString(), QStringLiteral("T9")}, true, abiertoDesde, abiertoHasta);
         EXPECT_FALSE(ligado(c, QStringLiteral("PARTIPODESDE")).isValid());
         EXPECT_EQ(ligado(c, QStringLiteral("PARTIPOHASTA")).toString(), QStringLiteral("T9"));
         EXPECT_FALSE(ligaAlgo(c, QStringLiteral("PARFIRMA")));
@@ -470,8 +485,9 @@ TEST(ListasDelAnio, RangosYDiasDeFirmaComoValoresLigados) {
     s.TodasCancelaciones = false;
     s.CancelDesde = QDate(2024, 1, 1);
     const TConsultaVencimientos c = ConsultaRenovacion(s);
-    EXPECT_TRUE(c.Lineas.contains(QStringLiteral("AND((CONTRATOSCABECERA.FECHACANCELACION >= :PARCANCELDESDE) OR "
-                                                 "(CONTRATOSCABECERA.FECHACANCELACION IS NULL))")))
+    EXPECT_TRUE(
+        c.Lineas.contains(QStringLiteral("AND((CONTRATOSCABECERA.FECHACANCELACION >= :PARCANCELDESDE) OR "
+                                         "(CONTRATOSCABECERA.FECHACANCELACION IS NULL))")))
         << c.Lineas.join('\n').toStdString();
     EXPECT_EQ(ligado(c, QStringLiteral("PARCANCELDESDE")).toDateTime(), QDateTime(QDate(2024, 1, 1), QTime(0, 0)));
     EXPECT_FALSE(ligado(c, QStringLiteral("PARCANCELHASTA")).isValid());

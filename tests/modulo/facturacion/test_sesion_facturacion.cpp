@@ -42,8 +42,7 @@ const TFinalCorrida kFinales[] = {
 
 void PrintTo(const TFinalCorrida &c, std::ostream *os) { *os << c.Nombre; }
 
-class SesionDuranteFacturacion : public DatosComunesPrueba,
-                                 public ::testing::WithParamInterface<TFinalCorrida> {
+class SesionDuranteFacturacion : public DatosComunesPrueba, public ::testing::WithParamInterface<TFinalCorrida> {
 protected:
     void SetUp() override {
         DatosComunesPrueba::SetUp();
@@ -52,17 +51,19 @@ protected:
         DatosSesion->IBTransaccion.commitRetaining();
         // Each due date billed records, inside its own transaction, the
         // engine's markers as it sees them then.
-        ejecutar("CREATE TABLE PRUEBA_MARCAS (VENCIMIENTO INTEGER, TRANSACCION INTEGER, ACTIVA INTEGER, "
-                 "INSTANTANEA INTEGER)");
+        ejecutar(
+            "CREATE TABLE PRUEBA_MARCAS (VENCIMIENTO INTEGER, TRANSACCION INTEGER, ACTIVA INTEGER, "
+            "INSTANTANEA INTEGER)");
         ejecutar("CREATE TABLE PRUEBA_RECHAZADO (VENCIMIENTO INTEGER)");
         ejecutar("CREATE EXCEPTION EXCPRUEBARECHAZO 'Vencimiento rechazado'");
-        ejecutar("CREATE TRIGGER TRPRUEBAMARCAS FOR CONTRATOSVENCIMIENTOS AFTER UPDATE AS BEGIN "
-                 "IF (OLD.FACTURADO = 0 AND NEW.FACTURADO = 1) THEN BEGIN "
-                 "  IF (EXISTS (SELECT 1 FROM PRUEBA_RECHAZADO R WHERE R.VENCIMIENTO = NEW.IDCONTRATOSVENCIMIENTOS)) "
-                 "    THEN EXCEPTION EXCPRUEBARECHAZO; "
-                 "  INSERT INTO PRUEBA_MARCAS SELECT NEW.IDCONTRATOSVENCIMIENTOS, CURRENT_TRANSACTION, "
-                 "    MON$OLDEST_ACTIVE, MON$OLDEST_SNAPSHOT FROM MON$DATABASE; "
-                 "END END");
+        ejecutar(
+            "CREATE TRIGGER TRPRUEBAMARCAS FOR CONTRATOSVENCIMIENTOS AFTER UPDATE AS BEGIN "
+            "IF (OLD.FACTURADO = 0 AND NEW.FACTURADO = 1) THEN BEGIN "
+            "  IF (EXISTS (SELECT 1 FROM PRUEBA_RECHAZADO R WHERE R.VENCIMIENTO = NEW.IDCONTRATOSVENCIMIENTOS)) "
+            "    THEN EXCEPTION EXCPRUEBARECHAZO; "
+            "  INSERT INTO PRUEBA_MARCAS SELECT NEW.IDCONTRATOSVENCIMIENTOS, CURRENT_TRANSACTION, "
+            "    MON$OLDEST_ACTIVE, MON$OLDEST_SNAPSHOT FROM MON$DATABASE; "
+            "END END");
     }
 
     // The run over every due date of the list, ended the way the case says.
@@ -114,7 +115,8 @@ TEST_P(SesionDuranteFacturacion, NoRetieneVersionesYLasVentanasSiguenComoEstaban
     d.tContratosCabecera.edit();
     d.tContratosCabecera.fieldByName("OBSERVACIONES").setValue("cambio sin grabar");
     const QString observaciones =
-        QString("SELECT COALESCE(OBSERVACIONES, '') FROM CONTRATOSCABECERA WHERE IDCONTRATOSCABECERA = %1").arg(contrato);
+        QString("SELECT COALESCE(OBSERVACIONES, '') FROM CONTRATOSCABECERA WHERE IDCONTRATOSCABECERA = %1")
+            .arg(contrato);
     const QString antes = valor(observaciones).toString();
 
     TResultadoGeneracion r;

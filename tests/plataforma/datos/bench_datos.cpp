@@ -13,8 +13,7 @@
 
 namespace {
 
-void makeTable(fb::Database &db, const QString &name, int rows)
-{
+void makeTable(fb::Database &db, const QString &name, int rows) {
     db.executeImmediate(QString("CREATE TABLE %1 (ID INTEGER NOT NULL PRIMARY KEY, NOMBRE VARCHAR(60), "
                                 "IMPORTE DOUBLE PRECISION, FECHA TIMESTAMP)")
                             .arg(name));
@@ -26,15 +25,15 @@ void makeTable(fb::Database &db, const QString &name, int rows)
 }
 
 // Pages this attachment has fetched so far, read in a snapshot of its own.
-long long pagesFetched(fb::Database &db)
-{
+long long pagesFetched(fb::Database &db) {
     fb::Transaction tr(&db);
     tr.start();
     long long n = 0;
     {
         fb::Statement q(&db, &tr);
-        q.prepare("SELECT I.MON$PAGE_FETCHES FROM MON$IO_STATS I JOIN MON$ATTACHMENTS A ON "
-                  "A.MON$STAT_ID = I.MON$STAT_ID WHERE A.MON$ATTACHMENT_ID = CURRENT_CONNECTION");
+        q.prepare(
+            "SELECT I.MON$PAGE_FETCHES FROM MON$IO_STATS I JOIN MON$ATTACHMENTS A ON "
+            "A.MON$STAT_ID = I.MON$STAT_ID WHERE A.MON$ATTACHMENT_ID = CURRENT_CONNECTION");
         q.open();
         if (q.fetch()) n = q.value(0).toLongLong();
         q.close();
@@ -50,8 +49,7 @@ struct Run {
 
 // One run: open, read the fields of the first 100 rows, close; the pages the
 // attachment fetched meanwhile.
-Run firstRows(fb::Database &db, fb::Transaction &tr, const QString &table)
-{
+Run firstRows(fb::Database &db, fb::Transaction &tr, const QString &table) {
     const long long before = pagesFetched(db);
     db::Query q;
     q.setDatabase(&db);
@@ -73,8 +71,7 @@ Run firstRows(fb::Database &db, fb::Transaction &tr, const QString &table)
 
 }  // namespace
 
-int main(int argc, char **argv)
-{
+int main(int argc, char **argv) {
     QCoreApplication app(argc, argv);
     try {
         fb::setupEmbedded();
@@ -102,9 +99,10 @@ int main(int argc, char **argv)
             if (b.ms < big.ms) big = b;
         }
         const double ratio = small.ms > 0 ? big.ms / small.ms : 0;
-        std::printf("1.000 filas:   %.3f ms (%lld páginas)\n100.000 filas: %.3f ms (%lld páginas)\n"
-                    "relación:      %.2f (objetivo < 1,5; la mejor de 7 rondas alternas)\n",
-                    small.ms, small.pages, big.ms, big.pages, ratio);
+        std::printf(
+            "1.000 filas:   %.3f ms (%lld páginas)\n100.000 filas: %.3f ms (%lld páginas)\n"
+            "relación:      %.2f (objetivo < 1,5; la mejor de 7 rondas alternas)\n",
+            small.ms, small.pages, big.ms, big.pages, ratio);
         tr.commit();
         db.detach();
         return ratio < 1.5 ? 0 : 2;

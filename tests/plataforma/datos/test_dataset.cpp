@@ -14,8 +14,7 @@ using namespace db;
 namespace {
 
 // A table ID, NOMBRE, IMPORTE, FECHA with the given rows (id, name).
-void makeTable(MemoryDataSet &t, const std::vector<std::pair<int, QString>> &rows = {})
-{
+void makeTable(MemoryDataSet &t, const std::vector<std::pair<int, QString>> &rows = {}) {
     t.setName("t");
     t.addField("ID", FieldType::Integer);
     t.addField("NOMBRE", FieldType::String, FieldKind::Data, 30);
@@ -33,8 +32,7 @@ void makeTable(MemoryDataSet &t, const std::vector<std::pair<int, QString>> &row
 
 using Trace = std::vector<std::string>;
 
-void traceEvents(DataSet &d, Trace &tr)
-{
+void traceEvents(DataSet &d, Trace &tr) {
     auto ev = [&tr](const char *name) { return [&tr, name](DataSet &) { tr.push_back(name); }; };
     d.beforeOpen = ev("BeforeOpen");
     d.afterOpen = ev("AfterOpen");
@@ -57,8 +55,7 @@ void traceEvents(DataSet &d, Trace &tr)
     d.afterRefresh = ev("AfterRefresh");
 }
 
-std::string join(const Trace &t)
-{
+std::string join(const Trace &t) {
     std::string s;
     for (const auto &e : t) s += (s.empty() ? "" : " ") + e;
     return s;
@@ -77,8 +74,7 @@ struct EventCase {
 
 class EventOrder : public ::testing::TestWithParam<EventCase> {};
 
-TEST_P(EventOrder, FiresInClassicOrder)
-{
+TEST_P(EventOrder, FiresInClassicOrder) {
     MemoryDataSet t;
     makeTable(t, {{1, "uno"}, {2, "dos"}});
     Trace tr;
@@ -97,8 +93,7 @@ INSTANTIATE_TEST_SUITE_P(
                       t.fieldByName("ID").setValue(3);
                       t.post();
                   },
-                  "BeforeInsert BeforeScroll OnNewRecord AfterInsert AfterScroll BeforePost AfterPost",
-                  State::Browse},
+                  "BeforeInsert BeforeScroll OnNewRecord AfterInsert AfterScroll BeforePost AfterPost", State::Browse},
         EventCase{"AppendCancel",
                   [](MemoryDataSet &t) {
                       t.append();
@@ -119,8 +114,8 @@ INSTANTIATE_TEST_SUITE_P(
                       t.cancel();
                   },
                   "BeforeEdit AfterEdit BeforeCancel AfterCancel", State::Browse},
-        EventCase{"Delete", [](MemoryDataSet &t) { t.remove(); },
-                  "BeforeDelete BeforeScroll AfterDelete AfterScroll", State::Browse},
+        EventCase{"Delete", [](MemoryDataSet &t) { t.remove(); }, "BeforeDelete BeforeScroll AfterDelete AfterScroll",
+                  State::Browse},
         EventCase{"DeleteWhileInsertingCancels",
                   [](MemoryDataSet &t) {
                       t.insert();
@@ -155,8 +150,7 @@ INSTANTIATE_TEST_SUITE_P(
                       t.open();
                   },
                   "BeforeClose AfterClose BeforeOpen AfterOpen", State::Browse},
-        EventCase{"Refresh", [](MemoryDataSet &t) { t.refresh(); }, "BeforeRefresh AfterRefresh",
-                  State::Browse},
+        EventCase{"Refresh", [](MemoryDataSet &t) { t.refresh(); }, "BeforeRefresh AfterRefresh", State::Browse},
         EventCase{"EditOfEmptyInserts",
                   [](MemoryDataSet &t) {
                       t.emptyTable();
@@ -165,8 +159,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "BeforeInsert BeforeScroll OnNewRecord AfterInsert AfterScroll", State::Insert}),
     [](const auto &info) { return std::string(info.param.name); });
 
-TEST(DatosEventos, OpenOfFilledTableScrollsAfterOpen)
-{
+TEST(DatosEventos, OpenOfFilledTableScrollsAfterOpen) {
     MemoryDataSet t;
     t.addField("ID", FieldType::Integer);
     Trace tr;
@@ -182,8 +175,7 @@ TEST(DatosEventos, OpenOfFilledTableScrollsAfterOpen)
     EXPECT_TRUE(t.isEmpty());
 }
 
-TEST(DatosEventos, RaisingBeforePostKeepsEditAndValues)
-{
+TEST(DatosEventos, RaisingBeforePostKeepsEditAndValues) {
     MemoryDataSet t;
     makeTable(t, {{1, "uno"}});
     bool refuse = true;
@@ -209,8 +201,7 @@ TEST(DatosEventos, RaisingBeforePostKeepsEditAndValues)
     EXPECT_EQ(t.recordCount(), 2);
 }
 
-TEST(DatosEventos, OwnPostInsideBeforePostIsIgnoredAndOtherDatasetsWork)
-{
+TEST(DatosEventos, OwnPostInsideBeforePostIsIgnoredAndOtherDatasetsWork) {
     MemoryDataSet t, other;
     makeTable(t, {{1, "uno"}});
     makeTable(other);
@@ -245,8 +236,7 @@ TEST(DatosEventos, OwnPostInsideBeforePostIsIgnoredAndOtherDatasetsWork)
     EXPECT_EQ(t.fieldByName("NOMBRE").asString(), "z");
 }
 
-TEST(DatosEventos, NewRecordErrorDropsTheRow)
-{
+TEST(DatosEventos, NewRecordErrorDropsTheRow) {
     MemoryDataSet t;
     makeTable(t, {{1, "uno"}, {2, "dos"}});
     t.next();
@@ -257,8 +247,7 @@ TEST(DatosEventos, NewRecordErrorDropsTheRow)
     EXPECT_EQ(t.fieldByName("ID").asInteger(), 2);
 }
 
-TEST(DatosEventos, RequiredAndReadOnlyFields)
-{
+TEST(DatosEventos, RequiredAndReadOnlyFields) {
     MemoryDataSet t;
     makeTable(t, {{1, "uno"}});
     t.close();
@@ -293,8 +282,7 @@ struct NavCase {
 
 class Navigation : public ::testing::TestWithParam<NavCase> {};
 
-TEST_P(Navigation, EdgesAndPositions)
-{
+TEST_P(Navigation, EdgesAndPositions) {
     MemoryDataSet t;
     std::vector<std::pair<int, QString>> rows;
     for (int i = 1; i <= GetParam().rows; ++i) rows.push_back({i, QString::number(i)});
@@ -311,25 +299,58 @@ TEST_P(Navigation, EdgesAndPositions)
 
 INSTANTIATE_TEST_SUITE_P(
     Datos, Navigation,
-    ::testing::Values(
-        NavCase{"Empty", 0, [](MemoryDataSet &) { return 0; }, 0, true, true, 0},
-        NavCase{"EmptyNext", 0, [](MemoryDataSet &t) { return t.moveBy(1); }, 0, true, true, 0},
-        NavCase{"AfterOpen", 3, [](MemoryDataSet &) { return 0; }, 1, true, false, 0},
-        NavCase{"NextToLastIsNotEof", 3, [](MemoryDataSet &t) { t.next(); return t.moveBy(1); }, 3, false, false, 1},
-        NavCase{"NextPastLastIsEof", 3, [](MemoryDataSet &t) { t.moveBy(2); return t.moveBy(1); }, 3, false, true, 0},
-        NavCase{"MoveByBeyondClamps", 3, [](MemoryDataSet &t) { return t.moveBy(10); }, 3, false, true, 2},
-        NavCase{"PriorAtFirstIsBof", 3, [](MemoryDataSet &t) { t.next(); t.prior(); return t.moveBy(-1); }, 1, true,
-                false, 0},
-        NavCase{"MoveBackBeyondClamps", 5, [](MemoryDataSet &t) { t.last(); return t.moveBy(-10); }, 1, true, false,
-                -4},
-        NavCase{"Last", 4, [](MemoryDataSet &t) { t.last(); return 0; }, 4, false, true, 0},
-        NavCase{"LastThenPrior", 4, [](MemoryDataSet &t) { t.last(); return t.moveBy(-1); }, 3, false, false, -1},
-        NavCase{"SetRecNo", 5, [](MemoryDataSet &t) { t.setRecNo(4); return 0; }, 4, false, false, 0},
-        NavCase{"OneRowNext", 1, [](MemoryDataSet &t) { return t.moveBy(1); }, 1, true, true, 0}),
+    ::testing::Values(NavCase{"Empty", 0, [](MemoryDataSet &) { return 0; }, 0, true, true, 0},
+                      NavCase{"EmptyNext", 0, [](MemoryDataSet &t) { return t.moveBy(1); }, 0, true, true, 0},
+                      NavCase{"AfterOpen", 3, [](MemoryDataSet &) { return 0; }, 1, true, false, 0},
+                      NavCase{"NextToLastIsNotEof", 3,
+                              [](MemoryDataSet &t) {
+                                  t.next();
+                                  return t.moveBy(1);
+                              },
+                              3, false, false, 1},
+                      NavCase{"NextPastLastIsEof", 3,
+                              [](MemoryDataSet &t) {
+                                  t.moveBy(2);
+                                  return t.moveBy(1);
+                              },
+                              3, false, true, 0},
+                      NavCase{"MoveByBeyondClamps", 3, [](MemoryDataSet &t) { return t.moveBy(10); }, 3, false, true,
+                              2},
+                      NavCase{"PriorAtFirstIsBof", 3,
+                              [](MemoryDataSet &t) {
+                                  t.next();
+                                  t.prior();
+                                  return t.moveBy(-1);
+                              },
+                              1, true, false, 0},
+                      NavCase{"MoveBackBeyondClamps", 5,
+                              [](MemoryDataSet &t) {
+                                  t.last();
+                                  return t.moveBy(-10);
+                              },
+                              1, true, false, -4},
+                      NavCase{"Last", 4,
+                              [](MemoryDataSet &t) {
+                                  t.last();
+                                  return 0;
+                              },
+                              4, false, true, 0},
+                      NavCase{"LastThenPrior", 4,
+                              [](MemoryDataSet &t) {
+                                  t.last();
+                                  return t.moveBy(-1);
+                              },
+                              3, false, false, -1},
+                      NavCase{"SetRecNo", 5,
+                              [](MemoryDataSet &t) {
+                                  t.setRecNo(4);
+                                  return 0;
+                              },
+                              4, false, false, 0},
+                      NavCase{"OneRowNext", 1, [](MemoryDataSet &t) { return t.moveBy(1); }, 1, true, true, 0}),
     [](const auto &info) { return std::string(info.param.name); });
 
-TEST(DatosNavegacion, WalkingLoopVisitsEveryRowOnce)
-{
+TEST(DatosNavegacion, WalkingLoopVisitsEveryRowOnce) {
     MemoryDataSet t;
     makeTable(t, {{1, "a"}, {2, "b"}, {3, "c"}});
     QStringList seen;
@@ -340,8 +361,7 @@ TEST(DatosNavegacion, WalkingLoopVisitsEveryRowOnce)
     EXPECT_EQ(seen, QStringList({"c", "b", "a"}));
 }
 
-TEST(DatosNavegacion, InsertGoesBeforeCurrentAndDeleteMovesToNext)
-{
+TEST(DatosNavegacion, InsertGoesBeforeCurrentAndDeleteMovesToNext) {
     MemoryDataSet t;
     makeTable(t, {{1, "a"}, {3, "c"}});
     t.next();
@@ -365,8 +385,7 @@ TEST(DatosNavegacion, InsertGoesBeforeCurrentAndDeleteMovesToNext)
 
 // ---------------------------------------------------------------- bookmarks
 
-TEST(DatosMarcadores, SurviveInsertsAndDeletesOfOtherRows)
-{
+TEST(DatosMarcadores, SurviveInsertsAndDeletesOfOtherRows) {
     MemoryDataSet t;
     makeTable(t, {{1, "a"}, {2, "b"}, {3, "c"}});
     t.setRecNo(2);
@@ -404,8 +423,7 @@ struct LocateCase {
 
 class Locate : public ::testing::TestWithParam<LocateCase> {};
 
-TEST_P(Locate, Options)
-{
+TEST_P(Locate, Options) {
     MemoryDataSet t;
     makeTable(t, {{1, "Alfa"}, {2, "alfabeto"}, {3, "Beta"}, {4, "BETA"}, {5, ""}});
     t.setRecNo(2);
@@ -421,27 +439,24 @@ TEST_P(Locate, Options)
 
 INSTANTIATE_TEST_SUITE_P(
     Datos, Locate,
-    ::testing::Values(
-        LocateCase{"Exact", "NOMBRE", "Beta", {}, 3},
-        LocateCase{"ExactIsCaseSensitive", "NOMBRE", "beta", {}, 0},
-        LocateCase{"CaseInsensitiveFindsFirst", "NOMBRE", "beta", {true, false}, 3},
-        LocateCase{"UpperOnlyExact", "NOMBRE", "BETA", {}, 4},
-        LocateCase{"PartialIsCaseSensitive", "NOMBRE", "alf", {false, true}, 2},
-        LocateCase{"PartialCaseInsensitive", "NOMBRE", "ALF", {true, true}, 1},
-        LocateCase{"PartialNeedsPrefix", "NOMBRE", "beto", {false, true}, 0},
-        LocateCase{"WholeNotPartial", "NOMBRE", "Alf", {}, 0},
-        LocateCase{"Integer", "ID", 4, {}, 4},
-        LocateCase{"IntegerAsText", "ID", "5", {}, 5},
-        LocateCase{"TwoFields", "NOMBRE;ID", QVariantList{"BETA", 4}, {}, 4},
-        LocateCase{"TwoFieldsCaseInsensitive", "NOMBRE; ID", QVariantList{"beta", 4}, {true, false}, 4},
-        LocateCase{"TwoFieldsNoMatch", "NOMBRE;ID", QVariantList{"Beta", 4}, {}, 0},
-        LocateCase{"Float", "IMPORTE", 12.5, {}, 2},
-        LocateCase{"NullMatchesNull", "IMPORTE;ID", QVariantList{QVariant(), 1}, {}, 1},
-        LocateCase{"EmptyText", "NOMBRE", "", {}, 5}),
+    ::testing::Values(LocateCase{"Exact", "NOMBRE", "Beta", {}, 3},
+                      LocateCase{"ExactIsCaseSensitive", "NOMBRE", "beta", {}, 0},
+                      LocateCase{"CaseInsensitiveFindsFirst", "NOMBRE", "beta", {true, false}, 3},
+                      LocateCase{"UpperOnlyExact", "NOMBRE", "BETA", {}, 4},
+                      LocateCase{"PartialIsCaseSensitive", "NOMBRE", "alf", {false, true}, 2},
+                      LocateCase{"PartialCaseInsensitive", "NOMBRE", "ALF", {true, true}, 1},
+                      LocateCase{"PartialNeedsPrefix", "NOMBRE", "beto", {false, true}, 0},
+                      LocateCase{"WholeNotPartial", "NOMBRE", "Alf", {}, 0}, LocateCase{"Integer", "ID", 4, {}, 4},
+                      LocateCase{"IntegerAsText", "ID", "5", {}, 5},
+                      LocateCase{"TwoFields", "NOMBRE;ID", QVariantList{"BETA", 4}, {}, 4},
+                      LocateCase{"TwoFieldsCaseInsensitive", "NOMBRE; ID", QVariantList{"beta", 4}, {true, false}, 4},
+                      LocateCase{"TwoFieldsNoMatch", "NOMBRE;ID", QVariantList{"Beta", 4}, {}, 0},
+                      LocateCase{"Float", "IMPORTE", 12.5, {}, 2},
+                      LocateCase{"NullMatchesNull", "IMPORTE;ID", QVariantList{QVariant(), 1}, {}, 1},
+                      LocateCase{"EmptyText", "NOMBRE", "", {}, 5}),
     [](const auto &info) { return std::string(info.param.name); });
 
-TEST(DatosLocate, UnknownFieldRaisesAndLookupDoesNotMove)
-{
+TEST(DatosLocate, UnknownFieldRaisesAndLookupDoesNotMove) {
     MemoryDataSet t;
     makeTable(t, {{1, "a"}, {2, "b"}});
     EXPECT_THROW(t.locate("NOEXISTE", 1), Error);
@@ -452,8 +467,7 @@ TEST(DatosLocate, UnknownFieldRaisesAndLookupDoesNotMove)
 
 // ---------------------------------------------------------------- filter
 
-TEST(DatosFiltro, RunsAgainWhenSwitchedOnAndOnRefresh)
-{
+TEST(DatosFiltro, RunsAgainWhenSwitchedOnAndOnRefresh) {
     MemoryDataSet t;
     makeTable(t, {{1, "a"}, {2, "b"}, {3, "c"}, {4, "d"}});
     int limit = 2;
@@ -485,8 +499,7 @@ TEST(DatosFiltro, RunsAgainWhenSwitchedOnAndOnRefresh)
 
 // ---------------------------------------------------------------- fields
 
-TEST(DatosCampos, TextsValuesAndConversions)
-{
+TEST(DatosCampos, TextsValuesAndConversions) {
     MemoryDataSet t;
     t.addField("N", FieldType::Integer);
     Field *imp = t.addField("IMP", FieldType::Float);
@@ -532,8 +545,7 @@ TEST(DatosCampos, TextsValuesAndConversions)
     EXPECT_DOUBLE_EQ(imp->asFloat(), 1234.5);
 }
 
-TEST(DatosCampos, EventsGetTextOldValueAndValidate)
-{
+TEST(DatosCampos, EventsGetTextOldValueAndValidate) {
     MemoryDataSet t;
     makeTable(t, {{1, "uno"}});
     Field &n = t.fieldByName("NOMBRE");
@@ -570,8 +582,7 @@ TEST(DatosCampos, EventsGetTextOldValueAndValidate)
     t.cancel();
 }
 
-TEST(DatosCampos, CalculatedAndLookupFields)
-{
+TEST(DatosCampos, CalculatedAndLookupFields) {
     MemoryDataSet clientes;
     clientes.addField("IDCLIENTE", FieldType::Integer);
     clientes.addField("NOMBRE", FieldType::String, FieldKind::Data, 20);
@@ -623,8 +634,7 @@ TEST(DatosCampos, CalculatedAndLookupFields)
     EXPECT_TRUE(t.isEmpty());
 }
 
-TEST(DatosCampos, DeclaredFieldsBindByNameAndMissingOneFailsOpen)
-{
+TEST(DatosCampos, DeclaredFieldsBindByNameAndMissingOneFailsOpen) {
     MemoryDataSet src;
     src.addFieldDef("A", FieldType::Integer);
     src.addFieldDef("B", FieldType::String, 10);
@@ -656,8 +666,7 @@ struct LongitudCaso {
 
 class LongitudTexto : public ::testing::TestWithParam<LongitudCaso> {};
 
-TEST_P(LongitudTexto, SeRechazaSinCortarYElValorAnteriorQueda)
-{
+TEST_P(LongitudTexto, SeRechazaSinCortarYElValorAnteriorQueda) {
     const LongitudCaso &c = GetParam();
     MemoryDataSet clientes;
     clientes.addField("IDCLIENTE", FieldType::Integer);
@@ -717,19 +726,18 @@ TEST_P(LongitudTexto, SeRechazaSinCortarYElValorAnteriorQueda)
 
 INSTANTIATE_TEST_SUITE_P(
     Casos, LongitudTexto,
-    ::testing::Values(
-        LongitudCaso{"mas_corto", "NOMBRE", "ab", false, "ab"},
-        LongitudCaso{"justo", "NOMBRE", "abcde", false, "abcde"},
-        LongitudCaso{"uno_mas", "NOMBRE", "abcdef", true, "abc"},
-        LongitudCaso{"mucho_mas", "NOMBRE", QString(300, QChar('x')), true, "abc"},
-        // Blanks past the size go, as the engine drops them; a blank within it stays.
-        LongitudCaso{"blancos_al_final", "NOMBRE", "abcd    ", false, "abcd "},
-        LongitudCaso{"texto_y_blancos", "NOMBRE", "abcdef  ", true, "abc"},
-        LongitudCaso{"nulo", "NOMBRE", QString(), false, ""},
-        LongitudCaso{"memo", "NOTAS", "un texto largo de notas", false, "un texto largo de notas"},
-        LongitudCaso{"sin_tamano", "SINTAMANO", "cualquier largo", false, "cualquier largo"},
-        // The lookup is chosen by its value: the key follows, the text is the other table's.
-        LongitudCaso{"busqueda", "CLIENTE", "Luisa Fernández", false, "Luisa Fernández"}),
+    ::testing::Values(LongitudCaso{"mas_corto", "NOMBRE", "ab", false, "ab"},
+                      LongitudCaso{"justo", "NOMBRE", "abcde", false, "abcde"},
+                      LongitudCaso{"uno_mas", "NOMBRE", "abcdef", true, "abc"},
+                      LongitudCaso{"mucho_mas", "NOMBRE", QString(300, QChar('x')), true, "abc"},
+                      // Blanks past the size go, as the engine drops them; a blank within it stays.
+                      LongitudCaso{"blancos_al_final", "NOMBRE", "abcd    ", false, "abcd "},
+                      LongitudCaso{"texto_y_blancos", "NOMBRE", "abcdef  ", true, "abc"},
+                      LongitudCaso{"nulo", "NOMBRE", QString(), false, ""},
+                      LongitudCaso{"memo", "NOTAS", "un texto largo de notas", false, "un texto largo de notas"},
+                      LongitudCaso{"sin_tamano", "SINTAMANO", "cualquier largo", false, "cualquier largo"},
+                      // The lookup is chosen by its value: the key follows, the text is the other table's.
+                      LongitudCaso{"busqueda", "CLIENTE", "Luisa Fernández", false, "Luisa Fernández"}),
     [](const ::testing::TestParamInfo<LongitudCaso> &i) { return std::string(i.param.nombre); });
 
 // A number typed that its field cannot hold as typed is refused with the
@@ -746,8 +754,7 @@ void PrintTo(const NumeroCaso &c, std::ostream *os) { *os << c.nombre; }
 
 class NumeroTecleado : public ::testing::TestWithParam<NumeroCaso> {};
 
-TEST_P(NumeroTecleado, LoQueElCampoNoGuardaExactoSeRechaza)
-{
+TEST_P(NumeroTecleado, LoQueElCampoNoGuardaExactoSeRechaza) {
     const NumeroCaso &c = GetParam();
     MemoryDataSet t;
     t.addField("IMPORTE", FieldType::Float)->setDisplayLabel("Importe");
@@ -765,8 +772,10 @@ TEST_P(NumeroTecleado, LoQueElCampoNoGuardaExactoSeRechaza)
         // The text an edit writes, and the same text given as such.
         for (const bool comoTexto : {true, false}) {
             try {
-                if (comoTexto) f.setText(QString::fromUtf8(c.texto));
-                else f.setAsString(QString::fromUtf8(c.texto));
+                if (comoTexto)
+                    f.setText(QString::fromUtf8(c.texto));
+                else
+                    f.setAsString(QString::fromUtf8(c.texto));
                 ADD_FAILURE() << "aceptado: " << f.asString().toStdString();
             } catch (const Error &e) {
                 EXPECT_EQ(e.message(), QString::fromUtf8(c.mensaje));
@@ -806,12 +815,11 @@ INSTANTIATE_TEST_SUITE_P(
         NumeroCaso{"entero_uno_de_mas", "HORAS", "2147483648",
                    "El campo 'Horas' admite números de -2147483648 a 2147483647: 2147483648 no cabe.", 7},
         NumeroCaso{"entero_justo", "HORAS", "2147483647", nullptr, 2147483647.0},
-        NumeroCaso{"corto_de_mas", "ORDEN", "40000", "El campo 'Orden' admite números de -32768 a 32767: 40000 no cabe.",
-                   7}),
+        NumeroCaso{"corto_de_mas", "ORDEN", "40000",
+                   "El campo 'Orden' admite números de -32768 a 32767: 40000 no cabe.", 7}),
     [](const ::testing::TestParamInfo<NumeroCaso> &i) { return std::string(i.param.nombre); });
 
-TEST(DatosCampos, UnTextoLargoNoCortaLaClaveDeBusqueda)
-{
+TEST(DatosCampos, UnTextoLargoNoCortaLaClaveDeBusqueda) {
     MemoryDataSet t;
     makeTable(t, {{1, "abc"}});
     t.fieldByName("NOMBRE").setSize(3);
@@ -832,8 +840,7 @@ struct CountingLink : DataLink {
     void editingChanged() override { ++editings; }
     void dataSetChanged() override { ++changed; }
     void dataSetScrolled(int) override { ++scrolled; }
-    void recordChanged(Field *f) override
-    {
+    void recordChanged(Field *f) override {
         ++records;
         fieldsChanged.push_back(f);
     }
@@ -842,8 +849,7 @@ struct CountingLink : DataLink {
 
 }  // namespace
 
-TEST(DatosEnlaces, NotificationsAndDisableControls)
-{
+TEST(DatosEnlaces, NotificationsAndDisableControls) {
     MemoryDataSet t;
     t.addField("ID", FieldType::Integer);
     t.addField("NOMBRE", FieldType::String);
@@ -896,8 +902,7 @@ TEST(DatosEnlaces, NotificationsAndDisableControls)
     EXPECT_EQ(a.scrolled, 0);
 }
 
-TEST(DatosEnlaces, FieldLinkWritesPendingTextBeforePostAndAutoEdit)
-{
+TEST(DatosEnlaces, FieldLinkWritesPendingTextBeforePostAndAutoEdit) {
     MemoryDataSet t;
     makeTable(t, {{1, "uno"}});
     DataSource ds(&t);
@@ -931,8 +936,7 @@ TEST(DatosEnlaces, FieldLinkWritesPendingTextBeforePostAndAutoEdit)
     EXPECT_EQ(link.field(), nullptr);
 }
 
-TEST(DatosEnlaces, SetKeyAndGotoKey)
-{
+TEST(DatosEnlaces, SetKeyAndGotoKey) {
     MemoryDataSet t;
     makeTable(t, {{1, "a"}, {2, "b"}, {3, "c"}});
     t.setKey();

@@ -26,8 +26,7 @@ struct ValueCase {
 };
 
 // Every kind of value a field holds, and some it never should.
-std::vector<ValueCase> valueCases()
-{
+std::vector<ValueCase> valueCases() {
     return {
         {"nulo", QVariant()},
         {"falso", QVariant(false)},
@@ -56,8 +55,7 @@ std::vector<ValueCase> valueCases()
 }
 
 // The same value, of the same type, null where it was null.
-void expectSame(const QVariant &got, const QVariant &want, const char *what)
-{
+void expectSame(const QVariant &got, const QVariant &want, const char *what) {
     EXPECT_EQ(got.isValid(), want.isValid()) << what;
     EXPECT_EQ(got.typeId(), want.typeId()) << what;
     EXPECT_TRUE(got == want) << what << ": " << got.toString().toStdString();
@@ -72,16 +70,14 @@ void expectSame(const QVariant &got, const QVariant &want, const char *what)
     }
 }
 
-QVector<QVariant> allValues()
-{
+QVector<QVariant> allValues() {
     QVector<QVariant> v;
     for (const ValueCase &c : valueCases()) v << c.value;
     return v;
 }
 
 // Bytes held by the program's heap now, once every row handed over is freed.
-size_t heapInUse()
-{
+size_t heapInUse() {
     finishRowDisposal();
     return mallinfo2().uordblks;
 }
@@ -92,8 +88,7 @@ constexpr int kColumnas = 40;
 
 class PackedValue : public ::testing::TestWithParam<ValueCase> {};
 
-TEST_P(PackedValue, ReadsBackAsWrittenBesideEveryOtherKind)
-{
+TEST_P(PackedValue, ReadsBackAsWrittenBesideEveryOtherKind) {
     const QVector<QVariant> all = allValues();
     RowValues r;
     r.assign(all);
@@ -116,8 +111,7 @@ TEST_P(PackedValue, ReadsBackAsWrittenBesideEveryOtherKind)
 INSTANTIATE_TEST_SUITE_P(Filas, PackedValue, ::testing::ValuesIn(valueCases()),
                          [](const auto &info) { return std::string(info.param.name); });
 
-TEST(Filas, PlainAndPackedRowsGiveTheSameValues)
-{
+TEST(Filas, PlainAndPackedRowsGiveTheSameValues) {
     const QVector<QVariant> all = allValues();
     RowValues plain(int(all.size()));
     for (int i = 0; i < all.size(); ++i) plain.set(i, all[i]);
@@ -135,8 +129,7 @@ TEST(Filas, PlainAndPackedRowsGiveTheSameValues)
     EXPECT_EQ(packed.toVector(), all);
 }
 
-TEST(Filas, CopiesShareTextsAndLetThemGo)
-{
+TEST(Filas, CopiesShareTextsAndLetThemGo) {
     QString texto = QStringLiteral("Compartido por las copias");
     texto.detach();
     {
@@ -155,8 +148,7 @@ TEST(Filas, CopiesShareTextsAndLetThemGo)
     EXPECT_TRUE(texto.isDetached());
 }
 
-TEST(Filas, AStoredRowTakesLittleBeyondItsValues)
-{
+TEST(Filas, AStoredRowTakesLittleBeyondItsValues) {
     MemoryDataSet t;
     for (int i = 0; i < kColumnas; ++i) t.addField(QStringLiteral("C%1").arg(i), FieldType::Integer);
     t.open();
@@ -180,8 +172,7 @@ TEST(Filas, AStoredRowTakesLittleBeyondItsValues)
 
 class FilasSql : public tarvo::test::DatabaseTest {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         DatabaseTest::SetUp();
         tr_ = std::make_unique<fb::Transaction>(&db());
         QStringList cols, vals;
@@ -192,24 +183,23 @@ protected:
         db().executeImmediate(QStringLiteral("CREATE TABLE ANCHA (ID INTEGER NOT NULL PRIMARY KEY, NOMBRE VARCHAR(30), "
                                              "FECHA DATE, %1)")
                                   .arg(cols.join(QStringLiteral(", "))));
-        db().executeImmediate(QStringLiteral("EXECUTE BLOCK AS DECLARE I INTEGER = 1; BEGIN WHILE (I <= 8000) DO BEGIN "
-                                             "INSERT INTO ANCHA VALUES (:I, 'Fila ' || MOD(:I, 7), CAST('2026-01-01' AS DATE) + "
-                                             "MOD(:I, 300), %1); I = I + 1; END END")
-                                  .arg(vals.join(QStringLiteral(", "))));
+        db().executeImmediate(
+            QStringLiteral("EXECUTE BLOCK AS DECLARE I INTEGER = 1; BEGIN WHILE (I <= 8000) DO BEGIN "
+                           "INSERT INTO ANCHA VALUES (:I, 'Fila ' || MOD(:I, 7), CAST('2026-01-01' AS DATE) + "
+                           "MOD(:I, 300), %1); I = I + 1; END END")
+                .arg(vals.join(QStringLiteral(", "))));
         q_.setDatabase(&db());
         q_.setTransaction(tr_.get());
         q_.sql().setText(QStringLiteral("SELECT * FROM ANCHA ORDER BY ID"));
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         q_.close();
         if (tr_ && tr_->isActive()) tr_->rollback();
         tr_.reset();
         DatabaseTest::TearDown();
     }
     // Every row as text, in order.
-    QStringList rows()
-    {
+    QStringList rows() {
         QStringList out;
         for (q_.first(); !q_.eof(); q_.next()) {
             QStringList r;
@@ -222,8 +212,7 @@ protected:
     Query q_;
 };
 
-TEST_F(FilasSql, ARowReadTakesLittleBeyondItsValues)
-{
+TEST_F(FilasSql, ARowReadTakesLittleBeyondItsValues) {
     q_.open();
     q_.setRecNo(1000);
     const size_t before = heapInUse();
@@ -236,8 +225,7 @@ TEST_F(FilasSql, ARowReadTakesLittleBeyondItsValues)
     EXPECT_LT(perRow, 400.0) << "bytes por fila más allá de sus valores";
 }
 
-TEST_F(FilasSql, ClosedRowsAreFreedAndReadAgainTheSame)
-{
+TEST_F(FilasSql, ClosedRowsAreFreedAndReadAgainTheSame) {
     q_.open();
     const QStringList first = rows();
     ASSERT_EQ(first.size(), 8000);
@@ -258,8 +246,7 @@ TEST_F(FilasSql, ClosedRowsAreFreedAndReadAgainTheSame)
     EXPECT_EQ(rows(), first);
 }
 
-TEST(Filas, ATableEmptiedOrDestroyedFreesItsRows)
-{
+TEST(Filas, ATableEmptiedOrDestroyedFreesItsRows) {
     QString texto = QStringLiteral("En cada fila");
     texto.detach();
     auto table = std::make_unique<MemoryDataSet>();
@@ -291,8 +278,7 @@ TEST(Filas, ATableEmptiedOrDestroyedFreesItsRows)
 // handing it over frees nothing yet, a round of events frees a part of it
 // (from its end), and the rest goes in later rounds; a text its rows share
 // stays valid meanwhile.
-TEST(Filas, ALargeSetHandedOverOnTheGuiThreadGoesBetweenItsEvents)
-{
+TEST(Filas, ALargeSetHandedOverOnTheGuiThreadGoesBetweenItsEvents) {
     int argc = 1;
     char nombre[] = "test_datos";
     char *argv[] = {nombre, nullptr};

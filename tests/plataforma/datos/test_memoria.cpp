@@ -13,8 +13,7 @@ struct R {
     QVariant f;  // double or null
 };
 
-void fill(MemoryDataSet &t, const std::vector<R> &rows)
-{
+void fill(MemoryDataSet &t, const std::vector<R> &rows) {
     t.addField("A", FieldType::String, FieldKind::Data, 10);
     t.addField("N", FieldType::Integer);
     t.addField("F", FieldType::Float);
@@ -28,8 +27,7 @@ void fill(MemoryDataSet &t, const std::vector<R> &rows)
     }
 }
 
-QString order(MemoryDataSet &t)
-{
+QString order(MemoryDataSet &t) {
     QStringList out;
     for (t.first(); !t.eof(); t.next())
         out << t.fieldByName("A").asString() + QString::number(t.fieldByName("N").asInteger());
@@ -48,8 +46,7 @@ struct SortCase {
 
 class MemorySort : public ::testing::TestWithParam<SortCase> {};
 
-TEST_P(MemorySort, OrdersRows)
-{
+TEST_P(MemorySort, OrdersRows) {
     MemoryDataSet t;
     fill(t, {{"b", 2, 1.5}, {"B", 1, QVariant()}, {"a", 3, 0.5}, {"A", 1, 2.0}, {"b", 1, -1.0}});
     t.last();
@@ -58,23 +55,21 @@ TEST_P(MemorySort, OrdersRows)
     EXPECT_EQ(order(t), GetParam().expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Datos, MemorySort,
-    ::testing::Values(
-        // Upper case sorts before lower case when case counts; the sort is stable.
-        SortCase{"TextCaseSensitive", "A", false, false, "A1 B1 a3 b2 b1"},
-        SortCase{"TextCaseInsensitiveStable", "A", true, false, "a3 A1 b2 B1 b1"},
-        SortCase{"TwoFields", "A; N", true, false, "A1 a3 B1 b1 b2"},
-        SortCase{"TwoFieldsDescending", "A;N", true, true, "b2 B1 b1 a3 A1"},
-        SortCase{"IntegerThenText", "N;A", false, false, "A1 B1 b1 b2 a3"},
-        SortCase{"NullsFirst", "F", false, false, "B1 b1 a3 b2 A1"},
-        SortCase{"NullsLastDescending", "F", false, true, "A1 b2 a3 b1 B1"}),
-    [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Datos, MemorySort,
+                         ::testing::Values(
+                             // Upper case sorts before lower case when case counts; the sort is stable.
+                             SortCase{"TextCaseSensitive", "A", false, false, "A1 B1 a3 b2 b1"},
+                             SortCase{"TextCaseInsensitiveStable", "A", true, false, "a3 A1 b2 B1 b1"},
+                             SortCase{"TwoFields", "A; N", true, false, "A1 a3 B1 b1 b2"},
+                             SortCase{"TwoFieldsDescending", "A;N", true, true, "b2 B1 b1 a3 A1"},
+                             SortCase{"IntegerThenText", "N;A", false, false, "A1 B1 b1 b2 a3"},
+                             SortCase{"NullsFirst", "F", false, false, "B1 b1 a3 b2 A1"},
+                             SortCase{"NullsLastDescending", "F", false, true, "A1 b2 a3 b1 B1"}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 // Rows already in order stay as they are (equal keys too), and the filter is
 // applied again over values changed since it last ran.
-TEST(DatosMemoria, SortOfRowsInOrderKeepsThemAndFiltersAgain)
-{
+TEST(DatosMemoria, SortOfRowsInOrderKeepsThemAndFiltersAgain) {
     MemoryDataSet t;
     fill(t, {{"b", 1, 1.0}, {"a", 1, 2.0}, {"c", 2, 3.0}, {"d", 3, 4.0}});
     t.onFilterRecord = [](DataSet &d, bool &accept) { accept = d.fieldByName("F").asFloat() < 10; };
@@ -95,8 +90,7 @@ TEST(DatosMemoria, SortOfRowsInOrderKeepsThemAndFiltersAgain)
     EXPECT_EQ(order(t), "b1 a1 c2 d3");
 }
 
-TEST(DatosMemoria, EmptyTableAndCloseDropRowsKeepFields)
-{
+TEST(DatosMemoria, EmptyTableAndCloseDropRowsKeepFields) {
     MemoryDataSet t;
     fill(t, {{"x", 1, 1.0}, {"y", 2, 2.0}});
     int deletes = 0;
@@ -118,8 +112,7 @@ TEST(DatosMemoria, EmptyTableAndCloseDropRowsKeepFields)
     EXPECT_EQ(deletes, 0);
 }
 
-TEST(DatosMemoria, CopyStructureAndLoadFromDataSetKeepSourcePosition)
-{
+TEST(DatosMemoria, CopyStructureAndLoadFromDataSetKeepSourcePosition) {
     MemoryDataSet src;
     fill(src, {{"a", 1, 1.0}, {"b", 2, 2.0}, {"c", 3, 3.0}});
     src.fieldByName("F").setDisplayFormat("0.00");
@@ -143,8 +136,7 @@ TEST(DatosMemoria, CopyStructureAndLoadFromDataSetKeepSourcePosition)
 // A load of rows as a statement reads them: after the rows there already,
 // in order, in the fields' types, through the filter, with no per-row event,
 // and a row being typed is posted first.
-TEST(DatosMemoria, AppendRowsLoadsAfterTheRowsWithoutEvents)
-{
+TEST(DatosMemoria, AppendRowsLoadsAfterTheRowsWithoutEvents) {
     MemoryDataSet t;
     fill(t, {{"a", 1, 1.0}});
     int eventos = 0;
@@ -174,8 +166,7 @@ TEST(DatosMemoria, AppendRowsLoadsAfterTheRowsWithoutEvents)
     EXPECT_EQ(order(t), "a7 c3 d4 b2");
 }
 
-TEST(DatosMemoria, BlobAndMemoFields)
-{
+TEST(DatosMemoria, BlobAndMemoFields) {
     MemoryDataSet t;
     t.addField("MEMO", FieldType::Memo);
     t.addField("BIN", FieldType::Blob);

@@ -19,32 +19,28 @@ namespace {
 
 class DatosSql : public tarvo::test::DatabaseTest {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         DatabaseTest::SetUp();
         tr_ = std::make_unique<fb::Transaction>(&db());
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         if (tr_ && tr_->isActive()) tr_->rollback();
         tr_.reset();
         DatabaseTest::TearDown();
     }
-    void makeRows(int n)
-    {
-        db().executeImmediate("CREATE TABLE FILAS (ID INTEGER NOT NULL PRIMARY KEY, NOMBRE VARCHAR(40), "
-                              "IMPORTE NUMERIC(15,2))");
+    void makeRows(int n) {
+        db().executeImmediate(
+            "CREATE TABLE FILAS (ID INTEGER NOT NULL PRIMARY KEY, NOMBRE VARCHAR(40), "
+            "IMPORTE NUMERIC(15,2))");
         db().executeImmediate(QString("EXECUTE BLOCK AS DECLARE I INTEGER = 1; BEGIN WHILE (I <= %1) DO BEGIN "
                                       "INSERT INTO FILAS VALUES (:I, 'Fila ' || :I, :I * 1.5); I = I + 1; END END")
                                   .arg(n));
     }
-    void setUp(SqlDataSet &q)
-    {
+    void setUp(SqlDataSet &q) {
         q.setDatabase(&db());
         q.setTransaction(tr_.get());
     }
-    int scalar(const QString &sql)
-    {
+    int scalar(const QString &sql) {
         Query q;
         setUp(q);
         q.sql().setText(sql);
@@ -56,8 +52,7 @@ protected:
 
 // A long call as a busy window makes it: on a thread of its own, the caller
 // waiting for it; what the call raises is raised to the caller.
-void LlamarEnOtroHilo(const std::function<void()> &call)
-{
+void LlamarEnOtroHilo(const std::function<void()> &call) {
     std::exception_ptr error;
     std::thread hilo([&] {
         try {
@@ -72,8 +67,7 @@ void LlamarEnOtroHilo(const std::function<void()> &call)
 
 }  // namespace
 
-TEST_F(DatosSql, QueryFetchesOnDemandAndWalksBothWays)
-{
+TEST_F(DatosSql, QueryFetchesOnDemandAndWalksBothWays) {
     makeRows(10000);
     Query q;
     setUp(q);
@@ -112,8 +106,7 @@ TEST_F(DatosSql, QueryFetchesOnDemandAndWalksBothWays)
 // With a runner, the open and the first rows it reads are one long call made
 // on another thread; the rows join the cache afterwards, and the walk sees
 // every row once, in order, whatever the size of the result against a chunk.
-TEST_F(DatosSql, TheFirstRowsComeWithTheOpenInTheLongCall)
-{
+TEST_F(DatosSql, TheFirstRowsComeWithTheOpenInTheLongCall) {
     makeRows(250);
     int llamadas = 0;
     const LongCallRunner antes = setLongCallRunner([&](const std::function<void()> &call) {
@@ -160,8 +153,7 @@ TEST_F(DatosSql, TheFirstRowsComeWithTheOpenInTheLongCall)
 // The rest of a long result read apart: the values of the rows not cached yet,
 // in order, in one long call on another thread; the cache keeps what it had,
 // and the dataset reads no more rows until it is opened again.
-TEST_F(DatosSql, TheRestOfAColumnIsReadApartInTheLongCall)
-{
+TEST_F(DatosSql, TheRestOfAColumnIsReadApartInTheLongCall) {
     makeRows(250);
     int llamadas = 0;
     const std::thread::id principal = std::this_thread::get_id();
@@ -212,8 +204,7 @@ TEST_F(DatosSql, TheRestOfAColumnIsReadApartInTheLongCall)
 // yet in one long call on another thread, joined to the cache in their order;
 // the current row stays, a filter keeps applying, and the walk then reads
 // nothing more. A dataset read to its end, or closed, is left as it is.
-TEST_F(DatosSql, TheRemainingRowsAreReadInOneLongCall)
-{
+TEST_F(DatosSql, TheRemainingRowsAreReadInOneLongCall) {
     makeRows(250);
     int llamadas = 0;
     const LongCallRunner antes = setLongCallRunner([&](const std::function<void()> &call) {
@@ -265,8 +256,7 @@ TEST_F(DatosSql, TheRemainingRowsAreReadInOneLongCall)
 // result (a large sort: its work file), so with a runner that close is a long
 // call of its own, made on another thread; a cursor already read to its end
 // has nothing left to close. Afterwards the query opens again as before.
-TEST_F(DatosSql, ClosingACursorNotReadToItsEndIsALongCall)
-{
+TEST_F(DatosSql, ClosingACursorNotReadToItsEndIsALongCall) {
     makeRows(250);
     int llamadas = 0;
     bool enOtroHilo = true;
@@ -285,10 +275,8 @@ TEST_F(DatosSql, ClosingACursorNotReadToItsEndIsALongCall)
         bool porElRefresco;  // closed by a refresh, which reopens at once
         int llamadasAlCerrar;
     } casos[] = {
-        {"recién abierta", 250, 0, false, 1},
-        {"a medio leer", 250, 150, false, 1},
-        {"leída hasta el final", 250, 250, false, 0},
-        {"menos filas que un bloque", 50, 0, false, 0},
+        {"recién abierta", 250, 0, false, 1},           {"a medio leer", 250, 150, false, 1},
+        {"leída hasta el final", 250, 250, false, 0},   {"menos filas que un bloque", 50, 0, false, 0},
         {"refrescada a medio leer", 250, 120, true, 1},
     };
     for (const Caso &c : casos) {
@@ -319,8 +307,7 @@ TEST_F(DatosSql, ClosingACursorNotReadToItsEndIsALongCall)
     EXPECT_NO_THROW(tr_->commit());
 }
 
-TEST_F(DatosSql, ChangingTheTextClosesAndKeepsParameterValues)
-{
+TEST_F(DatosSql, ChangingTheTextClosesAndKeepsParameterValues) {
     makeRows(20);
     Query q;
     setUp(q);
@@ -359,8 +346,7 @@ TEST_F(DatosSql, ChangingTheTextClosesAndKeepsParameterValues)
 
 // A run moves a dataset onto a transaction of its own for each unit and back:
 // the select stays prepared, and each open reads in the transaction it is on.
-TEST_F(DatosSql, MovingToAnotherTransactionKeepsTheSelectPreparedAndReadsInTheNewOne)
-{
+TEST_F(DatosSql, MovingToAnotherTransactionKeepsTheSelectPreparedAndReadsInTheNewOne) {
     makeRows(10);
     fb::Transaction otra(&db());
     tr_->start();
@@ -411,8 +397,7 @@ TEST_F(DatosSql, MovingToAnotherTransactionKeepsTheSelectPreparedAndReadsInTheNe
 
 // Without a transaction of its own a dataset runs in the database's default
 // one, which a caller may replace: it follows it without preparing again.
-TEST_F(DatosSql, WithoutATransactionOfItsOwnTheSelectFollowsTheDefaultOne)
-{
+TEST_F(DatosSql, WithoutATransactionOfItsOwnTheSelectFollowsTheDefaultOne) {
     makeRows(3);
     fb::Transaction otra(&db());
     otra.start();
@@ -438,8 +423,7 @@ TEST_F(DatosSql, WithoutATransactionOfItsOwnTheSelectFollowsTheDefaultOne)
     otra.rollback();
 }
 
-TEST_F(DatosSql, DeclaredFieldsFollowTheStatementOpened)
-{
+TEST_F(DatosSql, DeclaredFieldsFollowTheStatementOpened) {
     makeRows(3);
     Query q;
     setUp(q);
@@ -482,8 +466,7 @@ TEST_F(DatosSql, DeclaredFieldsFollowTheStatementOpened)
     EXPECT_DOUBLE_EQ(doble->asFloat(), 3.0);
 }
 
-TEST_F(DatosSql, DetailFollowsMasterRecord)
-{
+TEST_F(DatosSql, DetailFollowsMasterRecord) {
     db().executeImmediate("CREATE TABLE LIN (IDCAB INTEGER, N INTEGER)");
     db().executeImmediate("INSERT INTO LIN VALUES (1, 10)");
     db().executeImmediate("INSERT INTO LIN VALUES (1, 11)");
@@ -546,21 +529,23 @@ namespace {
 
 class DatosEditable : public DatosSql {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         DatosSql::SetUp();
-        db().executeImmediate("CREATE TABLE CLI (ID INTEGER NOT NULL PRIMARY KEY, NOMBRE VARCHAR(30), "
-                              "MAYUS VARCHAR(30), NOTAS BLOB SUB_TYPE 1, ALTA TIMESTAMP)");
+        db().executeImmediate(
+            "CREATE TABLE CLI (ID INTEGER NOT NULL PRIMARY KEY, NOMBRE VARCHAR(30), "
+            "MAYUS VARCHAR(30), NOTAS BLOB SUB_TYPE 1, ALTA TIMESTAMP)");
         db().executeImmediate("CREATE GENERATOR GENIDCLI");
-        db().executeImmediate("CREATE TRIGGER CLI_BIU FOR CLI BEFORE INSERT OR UPDATE AS BEGIN "
-                              "NEW.MAYUS = UPPER(NEW.NOMBRE); END");
+        db().executeImmediate(
+            "CREATE TRIGGER CLI_BIU FOR CLI BEFORE INSERT OR UPDATE AS BEGIN "
+            "NEW.MAYUS = UPPER(NEW.NOMBRE); END");
         db().executeImmediate("INSERT INTO CLI (ID, NOMBRE) VALUES (100, 'existente')");
         t.setName("tClientes");
         setUp(t);
         t.selectSQL().setText("SELECT ID, NOMBRE, MAYUS, NOTAS, ALTA FROM CLI ORDER BY ID");
         t.insertSQL().setText("INSERT INTO CLI (ID, NOMBRE, NOTAS, ALTA) VALUES (:ID, :NOMBRE, :NOTAS, :ALTA)");
-        t.modifySQL().setText("UPDATE CLI SET ID = :ID, NOMBRE = :NOMBRE, NOTAS = :NOTAS, ALTA = :ALTA "
-                              "WHERE ID = :OLD_ID");
+        t.modifySQL().setText(
+            "UPDATE CLI SET ID = :ID, NOMBRE = :NOMBRE, NOTAS = :NOTAS, ALTA = :ALTA "
+            "WHERE ID = :OLD_ID");
         t.deleteSQL().setText("DELETE FROM CLI WHERE ID = :OLD_ID");
         t.refreshSQL().setText("SELECT ID, NOMBRE, MAYUS, NOTAS, ALTA FROM CLI WHERE ID = :ID");
         t.generatorField() = {"ID", "GENIDCLI", 1, GeneratorField::Apply::OnNewRecord};
@@ -571,8 +556,7 @@ protected:
 
 }  // namespace
 
-TEST_F(DatosEditable, InsertModifyDeleteThroughStatements)
-{
+TEST_F(DatosEditable, InsertModifyDeleteThroughStatements) {
     t.open();
     EXPECT_EQ(t.recordCount(), 1);
     int seenId = 0;
@@ -611,8 +595,7 @@ TEST_F(DatosEditable, InsertModifyDeleteThroughStatements)
 // A run posts many rows, each unit on a transaction of its own: the insert,
 // the refresh, the key's generator and the edit's update are prepared once,
 // and each runs in the transaction the dataset is on when it runs.
-TEST_F(DatosEditable, WhatAPostRunsIsPreparedOnceAndRunsInTheDataSetsTransaction)
-{
+TEST_F(DatosEditable, WhatAPostRunsIsPreparedOnceAndRunsInTheDataSetsTransaction) {
     t.open();
     auto alta = [&](const char *nombre) {
         t.append();
@@ -659,8 +642,7 @@ TEST_F(DatosEditable, WhatAPostRunsIsPreparedOnceAndRunsInTheDataSetsTransaction
     despues.commit();
 }
 
-TEST_F(DatosEditable, RefusedOrFailedPostsKeepTheEdit)
-{
+TEST_F(DatosEditable, RefusedOrFailedPostsKeepTheEdit) {
     t.open();
     t.beforePost = [](DataSet &) { throw std::runtime_error("rechazado"); };
     t.append();
@@ -697,15 +679,15 @@ TEST_F(DatosEditable, RefusedOrFailedPostsKeepTheEdit)
     EXPECT_FALSE(t.locate("ID", 100));
 }
 
-TEST_F(DatosEditable, AnEditWritesOnlyWhatItChangedAndFindsItsRowByTheOldValues)
-{
+TEST_F(DatosEditable, AnEditWritesOnlyWhatItChangedAndFindsItsRowByTheOldValues) {
     // A second user on an attachment of their own, committing at once.
     std::unique_ptr<fb::Database> otro = fresh().attach();
-    db().executeImmediate("UPDATE CLI SET NOTAS = 'notas de siempre', ALTA = '2024-01-02 03:04:05.1234' WHERE ID = 100");
+    db().executeImmediate(
+        "UPDATE CLI SET NOTAS = 'notas de siempre', ALTA = '2024-01-02 03:04:05.1234' WHERE ID = 100");
     struct Caso {
         const char *nombre;
-        const char *suyo;     // what the other user commits meanwhile
-        const char *campo;    // what we change
+        const char *suyo;   // what the other user commits meanwhile
+        const char *campo;  // what we change
         QVariant valor;
         bool conflicto;
         const char *comprobar;  // holds afterwards (one row)
@@ -721,8 +703,7 @@ TEST_F(DatosEditable, AnEditWritesOnlyWhatItChangedAndFindsItsRowByTheOldValues)
          "NOMBRE = 'suyo'"},
         {"la misma columna de texto largo", "UPDATE CLI SET NOTAS = 'otras suyas' WHERE ID = 100", "NOTAS",
          QString("otras nuestras"), true, "CAST(NOTAS AS VARCHAR(20)) = 'otras suyas'"},
-        {"nadie cambia nada", nullptr, "ALTA", QDateTime(QDate(2025, 1, 1), QTime(0, 0)), false,
-         "ALTA = '2025-01-01'"},
+        {"nadie cambia nada", nullptr, "ALTA", QDateTime(QDate(2025, 1, 1), QTime(0, 0)), false, "ALTA = '2025-01-01'"},
     };
     for (const Caso &c : casos) {
         SCOPED_TRACE(c.nombre);
@@ -784,8 +765,7 @@ TEST_F(DatosEditable, AnEditWritesOnlyWhatItChangedAndFindsItsRowByTheOldValues)
 // After a conflict the edit follows the row as it is stored now: what was typed
 // stays, the rest shows the other user's values, and a retry writes the change
 // without undoing the other user's other columns.
-TEST_F(DatosEditable, AConflictKeepsWhatWasTypedOverTheRowAsStoredNow)
-{
+TEST_F(DatosEditable, AConflictKeepsWhatWasTypedOverTheRowAsStoredNow) {
     std::unique_ptr<fb::Database> otro = fresh().attach();
     t.open();
     ASSERT_TRUE(t.locate("ID", 100));
@@ -809,15 +789,14 @@ TEST_F(DatosEditable, AConflictKeepsWhatWasTypedOverTheRowAsStoredNow)
 // A compared column (a state that decides whether the row may be written at
 // all) stops an edit of other columns, and a delete, when another user changed
 // it since it was read: nothing is written, and the row shows what they stored.
-TEST_F(DatosEditable, AComparedColumnThatAnotherUserChangedStopsAnEditOrADelete)
-{
+TEST_F(DatosEditable, AComparedColumnThatAnotherUserChangedStopsAnEditOrADelete) {
     std::unique_ptr<fb::Database> otro = fresh().attach();
     db().executeImmediate("UPDATE CLI SET ALTA = '2024-01-01' WHERE ID = 100");
     t.comparedFields() = {"alta"};
     struct Caso {
         const char *nombre;
         bool borrar;
-        const char *suyo;       // what the other user commits meanwhile
+        const char *suyo;  // what the other user commits meanwhile
         bool conflicto;
         const char *comprobar;  // holds afterwards (one row)
     };
@@ -842,8 +821,10 @@ TEST_F(DatosEditable, AComparedColumnThatAnotherUserChangedStopsAnEditOrADelete)
         }
         if (c.suyo) otro->executeImmediate(c.suyo);
         if (!c.conflicto) {
-            if (c.borrar) t.remove();
-            else t.post();
+            if (c.borrar)
+                t.remove();
+            else
+                t.post();
         } else {
             EXPECT_THROW(c.borrar ? t.remove() : t.post(), RecordChangedError);
             // The row as the other user left it, whatever was typed.
@@ -855,8 +836,10 @@ TEST_F(DatosEditable, AComparedColumnThatAnotherUserChangedStopsAnEditOrADelete)
             }
             EXPECT_EQ(t.state(), State::Browse);
         }
-        if (c.comprobar) EXPECT_EQ(scalar(QString("SELECT COUNT(*) FROM CLI WHERE ID = 100 AND %1").arg(c.comprobar)), 1);
-        else EXPECT_EQ(scalar("SELECT COUNT(*) FROM CLI WHERE ID = 100"), 0);
+        if (c.comprobar)
+            EXPECT_EQ(scalar(QString("SELECT COUNT(*) FROM CLI WHERE ID = 100 AND %1").arg(c.comprobar)), 1);
+        else
+            EXPECT_EQ(scalar("SELECT COUNT(*) FROM CLI WHERE ID = 100"), 0);
     }
     // A row another user deleted is told as gone.
     db().executeImmediate("INSERT INTO CLI (ID, NOMBRE) VALUES (101, 'borrable')");
@@ -876,10 +859,10 @@ TEST_F(DatosEditable, AComparedColumnThatAnotherUserChangedStopsAnEditOrADelete)
     otro->detach();
 }
 
-TEST_F(DatosEditable, AModifyStatementOfAnotherShapeRunsAsWritten)
-{
-    db().executeImmediate("CREATE PROCEDURE PCLI (ID INTEGER, NOMBRE VARCHAR(30)) AS BEGIN "
-                          "UPDATE CLI SET NOMBRE = :NOMBRE || '!' WHERE ID = :ID; END");
+TEST_F(DatosEditable, AModifyStatementOfAnotherShapeRunsAsWritten) {
+    db().executeImmediate(
+        "CREATE PROCEDURE PCLI (ID INTEGER, NOMBRE VARCHAR(30)) AS BEGIN "
+        "UPDATE CLI SET NOMBRE = :NOMBRE || '!' WHERE ID = :ID; END");
     t.modifySQL().setText("EXECUTE PROCEDURE PCLI :OLD_ID, :NOMBRE");
     t.open();
     t.edit();
@@ -888,8 +871,7 @@ TEST_F(DatosEditable, AModifyStatementOfAnotherShapeRunsAsWritten)
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM CLI WHERE ID = 100 AND NOMBRE = 'proc!'"), 1);
 }
 
-TEST_F(DatosEditable, GeneratorOnPostRefreshAndMissingStatements)
-{
+TEST_F(DatosEditable, GeneratorOnPostRefreshAndMissingStatements) {
     t.generatorField().applyEvent = GeneratorField::Apply::OnPost;
     t.open();
     t.append();
@@ -916,8 +898,7 @@ TEST_F(DatosEditable, GeneratorOnPostRefreshAndMissingStatements)
     EXPECT_EQ(t.state(), State::Browse);
 }
 
-TEST_F(DatosEditable, DeclaredFieldsAndOldParameters)
-{
+TEST_F(DatosEditable, DeclaredFieldsAndOldParameters) {
     Field *id = t.addField("ID", FieldType::Integer);
     Field *nombre = t.addField("NOMBRE", FieldType::String);
     nombre->setDisplayLabel("Nombre");
@@ -943,21 +924,24 @@ TEST_F(DatosEditable, DeclaredFieldsAndOldParameters)
 
 // The engine's common refusals reach the user in Spanish, the field named by its
 // caption; the engine's own text stays in the error's details and in the log.
-TEST_F(DatosSql, TheEnginesRefusalsAreSaidInSpanishWithTheFieldsCaption)
-{
-    db().executeImmediate("CREATE TABLE PADRE (ID INTEGER NOT NULL PRIMARY KEY, CODIGO VARCHAR(10) NOT NULL, "
-                          "NOMBRE VARCHAR(20) NOT NULL, PEQUENO SMALLINT, CONSTRAINT UQ_PADRE UNIQUE (CODIGO))");
-    db().executeImmediate("CREATE TABLE HIJO (ID INTEGER NOT NULL PRIMARY KEY, IDPADRE INTEGER, "
-                          "CONSTRAINT FK_HIJO FOREIGN KEY (IDPADRE) REFERENCES PADRE (ID))");
-    db().executeImmediate("CREATE TRIGGER PADRE_BI FOR PADRE BEFORE INSERT AS BEGIN "
-                          "NEW.PEQUENO = NEW.PEQUENO * 1000; END");
+TEST_F(DatosSql, TheEnginesRefusalsAreSaidInSpanishWithTheFieldsCaption) {
+    db().executeImmediate(
+        "CREATE TABLE PADRE (ID INTEGER NOT NULL PRIMARY KEY, CODIGO VARCHAR(10) NOT NULL, "
+        "NOMBRE VARCHAR(20) NOT NULL, PEQUENO SMALLINT, CONSTRAINT UQ_PADRE UNIQUE (CODIGO))");
+    db().executeImmediate(
+        "CREATE TABLE HIJO (ID INTEGER NOT NULL PRIMARY KEY, IDPADRE INTEGER, "
+        "CONSTRAINT FK_HIJO FOREIGN KEY (IDPADRE) REFERENCES PADRE (ID))");
+    db().executeImmediate(
+        "CREATE TRIGGER PADRE_BI FOR PADRE BEFORE INSERT AS BEGIN "
+        "NEW.PEQUENO = NEW.PEQUENO * 1000; END");
     db().executeImmediate("INSERT INTO PADRE (ID, CODIGO, NOMBRE) VALUES (1, 'A1', 'uno')");
     db().executeImmediate("INSERT INTO PADRE (ID, CODIGO, NOMBRE) VALUES (2, 'B2', 'dos')");
     db().executeImmediate("INSERT INTO HIJO (ID, IDPADRE) VALUES (10, 1)");
     EditableDataSet padre, hijo;
     for (EditableDataSet *t : {&padre, &hijo}) setUp(*t);
     padre.selectSQL().setText("SELECT ID, CODIGO, NOMBRE, PEQUENO FROM PADRE ORDER BY ID");
-    padre.insertSQL().setText("INSERT INTO PADRE (ID, CODIGO, NOMBRE, PEQUENO) VALUES (:ID, :CODIGO, :NOMBRE, :PEQUENO)");
+    padre.insertSQL().setText(
+        "INSERT INTO PADRE (ID, CODIGO, NOMBRE, PEQUENO) VALUES (:ID, :CODIGO, :NOMBRE, :PEQUENO)");
     padre.modifySQL().setText("UPDATE PADRE SET CODIGO = :CODIGO, NOMBRE = :NOMBRE WHERE ID = :OLD_ID");
     padre.deleteSQL().setText("DELETE FROM PADRE WHERE ID = :OLD_ID");
     hijo.selectSQL().setText("SELECT ID, IDPADRE FROM HIJO ORDER BY ID");
@@ -975,8 +959,8 @@ TEST_F(DatosSql, TheEnginesRefusalsAreSaidInSpanishWithTheFieldsCaption)
     struct Caso {
         const char *nombre;
         std::function<void()> accion;
-        QString texto;       // what the user reads
-        const char *motor;   // in the engine's text, which the log keeps
+        QString texto;      // what the user reads
+        const char *motor;  // in the engine's text, which the log keeps
     };
     auto alta = [&](int id, const QVariant &codigo, const QVariant &nombre, const QVariant &pequeno = QVariant()) {
         return [&, id, codigo, nombre, pequeno] {
@@ -1099,19 +1083,20 @@ TEST_F(DatosSql, TheEnginesOtherErrorsAreSaidInSpanishToo) {
 
 // A key that exists names its values as the record shows them: an id by the code
 // shown for it, and the id itself where nothing shows it or the code is not its own.
-TEST_F(DatosSql, AKeyThatExistsIsNamedByTheCodeShownForItsId)
-{
+TEST_F(DatosSql, AKeyThatExistsIsNamedByTheCodeShownForItsId) {
     db().executeImmediate("CREATE TABLE TIPO (ID INTEGER NOT NULL PRIMARY KEY, CODIGO VARCHAR(10) NOT NULL)");
-    db().executeImmediate("CREATE TABLE CONTRATO (ID INTEGER NOT NULL PRIMARY KEY, IDTIPO INTEGER NOT NULL, "
-                          "CODIGO VARCHAR(10) NOT NULL)");
+    db().executeImmediate(
+        "CREATE TABLE CONTRATO (ID INTEGER NOT NULL PRIMARY KEY, IDTIPO INTEGER NOT NULL, "
+        "CODIGO VARCHAR(10) NOT NULL)");
     db().executeImmediate("CREATE UNIQUE INDEX IDXCONTRATO ON CONTRATO (IDTIPO, CODIGO)");
     db().executeImmediate("INSERT INTO TIPO (ID, CODIGO) VALUES (1, 'AUD')");
     db().executeImmediate("INSERT INTO TIPO (ID, CODIGO) VALUES (2, 'MNT')");
     db().executeImmediate("INSERT INTO CONTRATO (ID, IDTIPO, CODIGO) VALUES (1, 1, 'AUD-001')");
     EditableDataSet c;
     setUp(c);
-    c.selectSQL().setText("SELECT C.ID, C.IDTIPO, C.CODIGO, T.CODIGO AS CODIGOTIPO FROM CONTRATO C "
-                          "JOIN TIPO T ON T.ID = C.IDTIPO ORDER BY C.ID");
+    c.selectSQL().setText(
+        "SELECT C.ID, C.IDTIPO, C.CODIGO, T.CODIGO AS CODIGOTIPO FROM CONTRATO C "
+        "JOIN TIPO T ON T.ID = C.IDTIPO ORDER BY C.ID");
     c.insertSQL().setText("INSERT INTO CONTRATO (ID, IDTIPO, CODIGO) VALUES (:ID, :IDTIPO, :CODIGO)");
     c.open();
     c.fieldByName("IDTIPO").setDisplayLabel("Tipo");

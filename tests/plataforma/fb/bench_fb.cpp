@@ -124,13 +124,48 @@ double bucleDirecto(const QString &ruta, const QString &sql, long long &n, long 
             if (*reinterpret_cast<const ISC_SHORT *>(buf.data() + c.nullOffset)) continue;
             const unsigned char *p = buf.data() + c.offset;
             switch (c.tipo) {
-                case SQL_SHORT: { ISC_SHORT v; std::memcpy(&v, p, 2); enteros += v; break; }
-                case SQL_LONG: { ISC_LONG v; std::memcpy(&v, p, 4); enteros += v; break; }
-                case SQL_INT64: { ISC_INT64 v; std::memcpy(&v, p, 8); enteros += v; break; }
-                case SQL_FLOAT: { float v; std::memcpy(&v, p, 4); reales += v; break; }
-                case SQL_DOUBLE: { double v; std::memcpy(&v, p, 8); reales += v; break; }
-                case SQL_TYPE_DATE: { ISC_DATE v; std::memcpy(&v, p, 4); enteros += v; break; }
-                case SQL_TIMESTAMP: { ISC_TIMESTAMP v; std::memcpy(&v, p, 8); enteros += v.timestamp_date; break; }
+                case SQL_SHORT: {
+                    ISC_SHORT v;
+                    std::memcpy(&v, p, 2);
+                    enteros += v;
+                    break;
+                }
+                case SQL_LONG: {
+                    ISC_LONG v;
+                    std::memcpy(&v, p, 4);
+                    enteros += v;
+                    break;
+                }
+                case SQL_INT64: {
+                    ISC_INT64 v;
+                    std::memcpy(&v, p, 8);
+                    enteros += v;
+                    break;
+                }
+                case SQL_FLOAT: {
+                    float v;
+                    std::memcpy(&v, p, 4);
+                    reales += v;
+                    break;
+                }
+                case SQL_DOUBLE: {
+                    double v;
+                    std::memcpy(&v, p, 8);
+                    reales += v;
+                    break;
+                }
+                case SQL_TYPE_DATE: {
+                    ISC_DATE v;
+                    std::memcpy(&v, p, 4);
+                    enteros += v;
+                    break;
+                }
+                case SQL_TIMESTAMP: {
+                    ISC_TIMESTAMP v;
+                    std::memcpy(&v, p, 8);
+                    enteros += v.timestamp_date;
+                    break;
+                }
                 case SQL_TEXT: {
                     unsigned len = c.longitud;
                     while (len > 0 && p[len - 1] == ' ') --len;
@@ -145,7 +180,8 @@ double bucleDirecto(const QString &ruta, const QString &sql, long long &n, long 
                     if (i == 1) chars += (long long)texto.size();
                     break;
                 }
-                default: break;
+                default:
+                    break;
             }
         }
         ++n;
@@ -172,15 +208,16 @@ int main(int argc, char **argv) {
     fb::Database db;
     db.setPath(path);
     db.create(QStringLiteral("SYSDBA"), QStringLiteral("bench"));
-    db.executeImmediate(QStringLiteral(
-        "CREATE TABLE FILAS (ID INTEGER NOT NULL PRIMARY KEY, NOMBRE VARCHAR(40), CIUDAD VARCHAR(30), "
-        "IMPORTE NUMERIC(15,2), CANTIDAD DOUBLE PRECISION, FECHA DATE, CODIGO CHAR(6), NUMERO INTEGER, "
-        "PORCENTAJE NUMERIC(5,2), NOTA VARCHAR(60))"));
-    db.executeImmediate(QStringLiteral(
-        "EXECUTE BLOCK AS DECLARE VARIABLE I INTEGER = 1; BEGIN WHILE (I <= %1) DO BEGIN "
-        "INSERT INTO FILAS VALUES (:I, 'Cliente número ' || :I, 'Valencia', :I * 1.25, :I / 3.0, "
-        "CAST('2024-01-01' AS DATE) + MOD(:I, 365), 'C' || MOD(:I, 99999), MOD(:I, 1000), 21, "
-        "'Mantenimiento anual de equipos'); I = I + 1; END END").arg(rows));
+    db.executeImmediate(
+        QStringLiteral("CREATE TABLE FILAS (ID INTEGER NOT NULL PRIMARY KEY, NOMBRE VARCHAR(40), CIUDAD VARCHAR(30), "
+                       "IMPORTE NUMERIC(15,2), CANTIDAD DOUBLE PRECISION, FECHA DATE, CODIGO CHAR(6), NUMERO INTEGER, "
+                       "PORCENTAJE NUMERIC(5,2), NOTA VARCHAR(60))"));
+    db.executeImmediate(
+        QStringLiteral("EXECUTE BLOCK AS DECLARE VARIABLE I INTEGER = 1; BEGIN WHILE (I <= %1) DO BEGIN "
+                       "INSERT INTO FILAS VALUES (:I, 'Cliente número ' || :I, 'Valencia', :I * 1.25, :I / 3.0, "
+                       "CAST('2024-01-01' AS DATE) + MOD(:I, 365), 'C' || MOD(:I, 99999), MOD(:I, 1000), 21, "
+                       "'Mantenimiento anual de equipos'); I = I + 1; END END")
+            .arg(rows));
     const QString sql = QStringLiteral("SELECT * FROM FILAS");
 
     // Both paths fifteen times, alternating (which goes first alternating as

@@ -38,10 +38,10 @@ class FbTest : public DatabaseTest {
 protected:
     void SetUp() override {
         DatabaseTest::SetUp();
-        db().executeImmediate(QStringLiteral(
-            "CREATE TABLE PRUEBA (ID INTEGER NOT NULL PRIMARY KEY, NOMBRE VARCHAR(40), "
-            "IMPORTE NUMERIC(15,2), PEQUENO NUMERIC(4,2), MEDIO NUMERIC(9,3), FECHA DATE, "
-            "NOTAS BLOB SUB_TYPE 1, DATOS BLOB SUB_TYPE 0, FIJO CHAR(5))"));
+        db().executeImmediate(
+            QStringLiteral("CREATE TABLE PRUEBA (ID INTEGER NOT NULL PRIMARY KEY, NOMBRE VARCHAR(40), "
+                           "IMPORTE NUMERIC(15,2), PEQUENO NUMERIC(4,2), MEDIO NUMERIC(9,3), FECHA DATE, "
+                           "NOTAS BLOB SUB_TYPE 1, DATOS BLOB SUB_TYPE 0, FIJO CHAR(5))"));
     }
     void insertRow(int id, const QString &nombre) {
         db().executeImmediate(QStringLiteral("INSERT INTO PRUEBA (ID, NOMBRE) VALUES (%1, '%2')").arg(id).arg(nombre));
@@ -326,7 +326,8 @@ TEST_F(FbTest, Windows1252RoundTrip) {
     ins.setParam(QStringLiteral("B"), text);
     ins.execute();
     fb::Statement q(&db(), &tr);
-    q.prepare(QStringLiteral("SELECT NOMBRE, NOTAS, OCTET_LENGTH(NOMBRE), CAST(NOMBRE AS VARCHAR(40) CHARACTER SET OCTETS) FROM PRUEBA"));
+    q.prepare(QStringLiteral(
+        "SELECT NOMBRE, NOTAS, OCTET_LENGTH(NOMBRE), CAST(NOMBRE AS VARCHAR(40) CHARACTER SET OCTETS) FROM PRUEBA"));
     q.open();
     ASSERT_TRUE(q.fetch());
     EXPECT_EQ(q.value(0).toString(), text);
@@ -348,9 +349,9 @@ TEST(DecodeText, EveryByteAsTheCodecOfTheCharset) {
         const char *codec;
         QByteArray texto;
     } casos[] = {
-        {"", "Windows-1252", todos},      {"NONE", "Windows-1252", mezcla}, {"WIN1252", "Windows-1252", todos},
-        {"WIN1251", "Windows-1251", todos}, {"ISO8859_1", "ISO-8859-1", todos},
-        {"UTF8", "UTF-8", QStringLiteral("Łódź ñ € 漢字").toUtf8()},
+        {"", "Windows-1252", todos},        {"NONE", "Windows-1252", mezcla},
+        {"WIN1252", "Windows-1252", todos}, {"WIN1251", "Windows-1251", todos},
+        {"ISO8859_1", "ISO-8859-1", todos}, {"UTF8", "UTF-8", QStringLiteral("Łódź ñ € 漢字").toUtf8()},
     };
     for (const Caso &c : casos) {
         fb::Database db;
@@ -379,10 +380,16 @@ TEST(DecodeText, EveryByteAsTheCodecOfTheCharset) {
 // text made for the row before; any change of its bytes, of its length or to
 // NULL gives the row its own value, read by row() as by value().
 TEST_F(FbTest, TextsRepeatedFromRowToRowReadAsStored) {
-    const std::optional<QString> nombres[] = {
-        QStringLiteral("Valencia"), QStringLiteral("Valencia"), QStringLiteral("Valenci"), QStringLiteral("València"),
-        QStringLiteral("València"), QString(), std::nullopt, QStringLiteral("Valencia"), QStringLiteral("Valencia ñ"),
-        QStringLiteral("Valencia ó")};
+    const std::optional<QString> nombres[] = {QStringLiteral("Valencia"),
+                                              QStringLiteral("Valencia"),
+                                              QStringLiteral("Valenci"),
+                                              QStringLiteral("València"),
+                                              QStringLiteral("València"),
+                                              QString(),
+                                              std::nullopt,
+                                              QStringLiteral("Valencia"),
+                                              QStringLiteral("Valencia ñ"),
+                                              QStringLiteral("Valencia ó")};
     const char *fijos[] = {"AB", "AB", "ABC", "ABC", "", "ñ", "ñ", "AB", "AB", "AB"};
     {
         fb::Transaction tr(&db());
@@ -545,7 +552,8 @@ TEST_F(FbTest, ColumnDescriptionAndRepeatedParameters) {
     insertRow(2, QStringLiteral("b"));
     fb::Transaction tr(&db());
     fb::Statement q(&db(), &tr);
-    q.prepare(QStringLiteral("SELECT P.ID AS CLAVE, P.NOMBRE, P.ID + 1 AS SUMA FROM PRUEBA P WHERE P.ID = :X OR P.ID = :X + 5"));
+    q.prepare(QStringLiteral(
+        "SELECT P.ID AS CLAVE, P.NOMBRE, P.ID + 1 AS SUMA FROM PRUEBA P WHERE P.ID = :X OR P.ID = :X + 5"));
     EXPECT_EQ(q.paramCount(), 2);
     q.setParam(QStringLiteral("x"), 2);
     EXPECT_EQ(q.columnCount(), 3);
@@ -601,13 +609,13 @@ TEST_F(FbTest, TheStatementCacheRefusesASecondTextUnderOneKey) {
 // ---------------------------------------------------------------- procedures and generators
 
 TEST_F(FbTest, StoredProceduresByName) {
-    fb::runScript(db(), QStringLiteral(
-        "SET TERM ^ ;\n"
-        "CREATE PROCEDURE PRSUMA (A INTEGER, B DOUBLE PRECISION) RETURNS (TOTAL DOUBLE PRECISION, TEXTO VARCHAR(20)) AS\n"
-        "BEGIN TOTAL = :A + :B; TEXTO = 'suma'; END^\n"
-        "CREATE PROCEDURE PRSERIE (N INTEGER) RETURNS (I INTEGER) AS\n"
-        "BEGIN I = 1; WHILE (I <= :N) DO BEGIN SUSPEND; I = I + 1; END END^\n"
-        "SET TERM ; ^\n"));
+    fb::runScript(db(), QStringLiteral("SET TERM ^ ;\n"
+                                       "CREATE PROCEDURE PRSUMA (A INTEGER, B DOUBLE PRECISION) RETURNS (TOTAL DOUBLE "
+                                       "PRECISION, TEXTO VARCHAR(20)) AS\n"
+                                       "BEGIN TOTAL = :A + :B; TEXTO = 'suma'; END^\n"
+                                       "CREATE PROCEDURE PRSERIE (N INTEGER) RETURNS (I INTEGER) AS\n"
+                                       "BEGIN I = 1; WHILE (I <= :N) DO BEGIN SUSPEND; I = I + 1; END END^\n"
+                                       "SET TERM ; ^\n"));
     fb::Transaction tr(&db());
     fb::StoredProc p(&db(), &tr);
     p.setName(QStringLiteral("prsuma"));
@@ -653,7 +661,8 @@ TEST_F(FbTest, Generators) {
 TEST_F(FbTest, RawModeSendsProcedureBodiesUntouched) {
     fb::Transaction tr(&db());
     fb::Statement s(&db(), &tr);
-    s.prepare(QStringLiteral("CREATE PROCEDURE PRDOBLE (X INTEGER) RETURNS (Y INTEGER) AS BEGIN Y = :X * 2; END"), true);
+    s.prepare(QStringLiteral("CREATE PROCEDURE PRDOBLE (X INTEGER) RETURNS (Y INTEGER) AS BEGIN Y = :X * 2; END"),
+              true);
     EXPECT_EQ(s.paramCount(), 0);
     s.execute();
     tr.commit();
@@ -685,10 +694,10 @@ static std::optional<fb::Error> insertValue(fb::Database &db, const QString &col
 }
 
 TEST_F(FbTest, ValuesThatDoNotFitTheirParameterAreRefusedByName) {
-    db().executeImmediate(QStringLiteral(
-        "CREATE TABLE LIMITES (ID INTEGER NOT NULL, CORTO SMALLINT, LARGO INTEGER, NOMBRE VARCHAR(40), "
-        "FIJO CHAR(5), ANCHO VARCHAR(32765), PEQUENO NUMERIC(4,2), MEDIO NUMERIC(9,3), REAL_ FLOAT, "
-        "DOBLE DOUBLE PRECISION, FECHA DATE, NOTAS BLOB SUB_TYPE 1)"));
+    db().executeImmediate(
+        QStringLiteral("CREATE TABLE LIMITES (ID INTEGER NOT NULL, CORTO SMALLINT, LARGO INTEGER, NOMBRE VARCHAR(40), "
+                       "FIJO CHAR(5), ANCHO VARCHAR(32765), PEQUENO NUMERIC(4,2), MEDIO NUMERIC(9,3), REAL_ FLOAT, "
+                       "DOBLE DOUBLE PRECISION, FECHA DATE, NOTAS BLOB SUB_TYPE 1)"));
     struct Case {
         const char *column;
         QVariant value;
@@ -810,8 +819,8 @@ TEST_F(FbTest, CharactersTheCharacterSetLacksAreRefusedNeverReplaced) {
         const char *nombre;
         fb::Database *base;
         QString sql;
-        QString valor;    // for :V; null: none
-        QString malo;     // the character named; empty: it is stored
+        QString valor;  // for :V; null: none
+        QString malo;   // the character named; empty: it is stored
     } cases[] = {
         {"texto corto", &db(), QStringLiteral("INSERT INTO PRUEBA (ID, NOMBRE) VALUES (1, :V)"),
          QStringLiteral("Prueba 漢字 Ω"), QStringLiteral("«漢» (U+6F22)")},
@@ -821,8 +830,8 @@ TEST_F(FbTest, CharactersTheCharacterSetLacksAreRefusedNeverReplaced) {
          QStringLiteral("a") + QString::fromUcs4(U"\U0001F600"), QStringLiteral("(U+1F600)")},
         {"blob de texto", &db(), QStringLiteral("INSERT INTO PRUEBA (ID, NOTAS) VALUES (1, :V)"),
          QStringLiteral("notas Ω"), QStringLiteral("«Ω» (U+03A9)")},
-        {"en el texto de la sentencia", &db(),
-         QStringLiteral("INSERT INTO PRUEBA (ID, NOMBRE) VALUES (1, 'Prueba Ω')"), QString(), QStringLiteral("«Ω»")},
+        {"en el texto de la sentencia", &db(), QStringLiteral("INSERT INTO PRUEBA (ID, NOMBRE) VALUES (1, 'Prueba Ω')"),
+         QString(), QStringLiteral("«Ω»")},
         {"los de la página sí", &db(), QStringLiteral("INSERT INTO PRUEBA (ID, NOMBRE) VALUES (1, :V)"),
          QStringLiteral("ñÑ€ óü"), QString()},
         {"una conexión UTF8 los guarda", &utf8, QStringLiteral("INSERT INTO MULTI (ID, NOMBRE) VALUES (1, :V)"),
@@ -871,10 +880,10 @@ TEST_F(FbTest, CharactersTheCharacterSetLacksAreRefusedNeverReplaced) {
 }
 
 TEST_F(FbTest, ProcedureInputsThatDoNotFitAreNamed) {
-    fb::runScript(db(), QStringLiteral(
-        "SET TERM ^ ;\n"
-        "CREATE PROCEDURE PRCORTO (ANIO SMALLINT) RETURNS (Y INTEGER) AS BEGIN Y = :ANIO; END^\n"
-        "SET TERM ; ^\n"));
+    fb::runScript(
+        db(), QStringLiteral("SET TERM ^ ;\n"
+                             "CREATE PROCEDURE PRCORTO (ANIO SMALLINT) RETURNS (Y INTEGER) AS BEGIN Y = :ANIO; END^\n"
+                             "SET TERM ; ^\n"));
     fb::Transaction tr(&db());
     fb::StoredProc p(&db(), &tr);
     p.setName(QStringLiteral("PRCORTO"));
@@ -899,13 +908,14 @@ TEST_F(FbTest, ProcedureInputsThatDoNotFitAreNamed) {
 // ---------------------------------------------------------------- the engine's reason and the statement
 
 TEST_F(FbTest, AnErrorKeepsTheReasonInOneLineAndTheStatementApart) {
-    fb::runScript(db(), QStringLiteral(
-        "CREATE EXCEPTION E_PRUEBA 'No se puede grabar';\n"
-        "SET TERM ^ ;\n"
-        "CREATE TRIGGER TR_PRUEBA FOR PRUEBA BEFORE INSERT AS BEGIN\n"
-        "  IF (NEW.ID < 0) THEN EXCEPTION E_PRUEBA 'El importe del contrato C-1 no puede ser negativo';\n"
-        "END^\n"
-        "SET TERM ; ^\n"));
+    fb::runScript(db(),
+                  QStringLiteral(
+                      "CREATE EXCEPTION E_PRUEBA 'No se puede grabar';\n"
+                      "SET TERM ^ ;\n"
+                      "CREATE TRIGGER TR_PRUEBA FOR PRUEBA BEFORE INSERT AS BEGIN\n"
+                      "  IF (NEW.ID < 0) THEN EXCEPTION E_PRUEBA 'El importe del contrato C-1 no puede ser negativo';\n"
+                      "END^\n"
+                      "SET TERM ; ^\n"));
     std::vector<fb::Error> logged;
     fb::setErrorLog([&](const fb::Error &e) { logged.push_back(e); });
     const QString sql = QStringLiteral("INSERT INTO PRUEBA (ID, NOMBRE) VALUES (:ID, 'x')");

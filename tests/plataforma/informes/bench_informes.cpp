@@ -35,19 +35,19 @@ constexpr int kRondasListado = 11;
 // Rounds of the real preview and of the engine, taking turns.
 constexpr int kRondasVista = 9;
 
-void makeTable(fb::Database &db)
-{
-    db.executeImmediate("CREATE TABLE CONTRATOS_BENCH (ID INTEGER NOT NULL PRIMARY KEY, CLIENTE VARCHAR(60), "
-                        "CONCEPTO VARCHAR(80), FECHA TIMESTAMP, IMPORTE DOUBLE PRECISION)");
-    db.executeImmediate(QString("EXECUTE BLOCK AS DECLARE I INTEGER = 1; BEGIN WHILE (I <= %1) DO BEGIN "
-                                "INSERT INTO CONTRATOS_BENCH VALUES (:I, 'Cliente número ' || LPAD(MOD(:I, 200), 3, '0') || ', S.L.', "
-                                "'Mantenimiento de la instalación ' || :I, CAST('01.01.2024' AS TIMESTAMP) + MOD(:I, 365), "
-                                "MOD(:I * 37, 1000) + 0.25); I = I + 1; END END")
-                            .arg(kRows));
+void makeTable(fb::Database &db) {
+    db.executeImmediate(
+        "CREATE TABLE CONTRATOS_BENCH (ID INTEGER NOT NULL PRIMARY KEY, CLIENTE VARCHAR(60), "
+        "CONCEPTO VARCHAR(80), FECHA TIMESTAMP, IMPORTE DOUBLE PRECISION)");
+    db.executeImmediate(
+        QString("EXECUTE BLOCK AS DECLARE I INTEGER = 1; BEGIN WHILE (I <= %1) DO BEGIN "
+                "INSERT INTO CONTRATOS_BENCH VALUES (:I, 'Cliente número ' || LPAD(MOD(:I, 200), 3, '0') || ', S.L.', "
+                "'Mantenimiento de la instalación ' || :I, CAST('01.01.2024' AS TIMESTAMP) + MOD(:I, 365), "
+                "MOD(:I * 37, 1000) + 0.25); I = I + 1; END END")
+            .arg(kRows));
 }
 
-void openQuery(db::Query &q, fb::Database &db, fb::Transaction &tr)
-{
+void openQuery(db::Query &q, fb::Database &db, fb::Transaction &tr) {
     q.close();
     q.setDatabase(&db);
     q.setTransaction(&tr);
@@ -56,8 +56,7 @@ void openQuery(db::Query &q, fb::Database &db, fb::Transaction &tr)
     q.open();
 }
 
-rpt::Element text(rpt::ElementKind kind, const QString &t, double x, double w, rpt::HAlign a = rpt::HAlign::Left)
-{
+rpt::Element text(rpt::ElementKind kind, const QString &t, double x, double w, rpt::HAlign a = rpt::HAlign::Left) {
     rpt::Element e;
     e.kind = kind;
     if (kind == rpt::ElementKind::Field) {
@@ -71,8 +70,7 @@ rpt::Element text(rpt::ElementKind kind, const QString &t, double x, double w, r
     return e;
 }
 
-rpt::Report listing()
-{
+rpt::Report listing() {
     using namespace rpt;
     Report r;
     r.name = "Contratos por cliente";
@@ -102,20 +100,22 @@ rpt::Report listing()
     d.elements.push_back(imp);
     Band &gf = r.ensureBand(BandKind::GroupFooter, "Cliente");
     gf.height = 7;
-    gf.elements.push_back(text(ElementKind::Expression,
-                               "'Total ' + CUENTA() + ' contratos: ' + FORMATONUMERO('#,##0.00 €', SUMA(qContratos.IMPORTE))",
-                               40, w - 40, HAlign::Right));
+    gf.elements.push_back(
+        text(ElementKind::Expression,
+             "'Total ' + CUENTA() + ' contratos: ' + FORMATONUMERO('#,##0.00 €', SUMA(qContratos.IMPORTE))", 40, w - 40,
+             HAlign::Right));
     Band &s = r.ensureBand(BandKind::Summary);
-    s.elements.push_back(text(ElementKind::Expression, "'Total general: ' + FORMATONUMERO('#,##0.00 €', SUMA(qContratos.IMPORTE))",
-                              40, w - 40, HAlign::Right));
+    s.elements.push_back(text(ElementKind::Expression,
+                              "'Total general: ' + FORMATONUMERO('#,##0.00 €', SUMA(qContratos.IMPORTE))", 40, w - 40,
+                              HAlign::Right));
     Band &pf = r.ensureBand(BandKind::PageFooter);
     pf.height = 8;
-    pf.elements.push_back(text(ElementKind::Expression, "'Página ' + PAGINA + ' de ' + PAGINAS", w - 50, 50, HAlign::Right));
+    pf.elements.push_back(
+        text(ElementKind::Expression, "'Página ' + PAGINA + ' de ' + PAGINAS", w - 50, 50, HAlign::Right));
     return r;
 }
 
-rpt::Report labels()
-{
+rpt::Report labels() {
     using namespace rpt;
     Report r;
     r.page.columns.count = 3;
@@ -134,16 +134,14 @@ rpt::Report labels()
     return r;
 }
 
-double best(std::vector<double> v)
-{
+double best(std::vector<double> v) {
     std::sort(v.begin(), v.end());
     return v.front();
 }
 
 // The median of each round's own ratio a / b: both of a round meet the same
 // load of the machine, which the best of each side alone does not see.
-double medianRatio(const std::vector<double> &a, const std::vector<double> &b)
-{
+double medianRatio(const std::vector<double> &a, const std::vector<double> &b) {
     std::vector<double> r;
     for (size_t i = 0; i < std::min(a.size(), b.size()); ++i)
         if (b[i] > 0) r.push_back(a[i] / b[i]);
@@ -154,8 +152,7 @@ double medianRatio(const std::vector<double> &a, const std::vector<double> &b)
 
 }  // namespace
 
-int main(int argc, char **argv)
-{
+int main(int argc, char **argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QTemporaryDir casa;
     qputenv("TARVO_HOME", QFile::encodeName(casa.path()));
@@ -173,7 +170,9 @@ int main(int argc, char **argv)
             std::fprintf(stderr, "no se puede crear la carpeta %s\n", argv[1]);
             return 1;
         }
-        auto out = [&](const char *name) { return keep.isEmpty() ? dir.filePath(name) : keep + QLatin1Char('/') + name; };
+        auto out = [&](const char *name) {
+            return keep.isEmpty() ? dir.filePath(name) : keep + QLatin1Char('/') + name;
+        };
         fb::Database db;
         db.setPath(dir.filePath("bench.fdb"));
         db.create("SYSDBA", "masterkey");
@@ -240,11 +239,12 @@ int main(int argc, char **argv)
         const double f = best(fetch), r = best(report), l = best(label);
         std::printf("lectura de %d filas:          %9.1f ms (%lld caracteres; %lld páginas de la base leídas)\n", kRows,
                     f, static_cast<long long>(chars), fetchPages);
-        std::printf("listado agrupado a PDF:       %9.1f ms (%d páginas, %lld bytes; preparado en %.1f ms; %lld páginas "
-                    "de la base leídas)\n",
-                    r, pages, static_cast<long long>(bytes), best(prepared), reportPages);
-        std::printf("%d etiquetas, 3 por fila, PDF: %7.1f ms (%d páginas; preparadas en %.1f ms)\n", kLabels, l, labelPages,
-                    best(labelPrepared));
+        std::printf(
+            "listado agrupado a PDF:       %9.1f ms (%d páginas, %lld bytes; preparado en %.1f ms; %lld páginas "
+            "de la base leídas)\n",
+            r, pages, static_cast<long long>(bytes), best(prepared), reportPages);
+        std::printf("%d etiquetas, 3 por fila, PDF: %7.1f ms (%d páginas; preparadas en %.1f ms)\n", kLabels, l,
+                    labelPages, best(labelPrepared));
         std::printf("proporción (informe / lectura): %.2f (mejor de %d)\n", f > 0 ? r / f : 0.0, kRondasListado);
         std::printf("proporción de cada ronda, la mediana: %.2f\n", medianRatio(report, fetch));
         std::fflush(stdout);
@@ -252,9 +252,10 @@ int main(int argc, char **argv)
         // Enough rounds that the best of each is the machine's quiet moment, not
         // a lucky or unlucky one: a short run of three once read over its goal.
         const MedidaVistaListado v = MedirVistaListado(kRows, kRondasVista);
-        std::printf("vista previa real de %d filas: %9.1f ms (%d páginas; %lld páginas de la base leídas); el motor "
-                    "solo: %.1f ms (%lld páginas de la base; mejor de %d)\n",
-                    v.filas, v.vista, v.paginas, v.paginasLeidasVista, v.motor, v.paginasLeidasMotor, kRondasVista);
+        std::printf(
+            "vista previa real de %d filas: %9.1f ms (%d páginas; %lld páginas de la base leídas); el motor "
+            "solo: %.1f ms (%lld páginas de la base; mejor de %d)\n",
+            v.filas, v.vista, v.paginas, v.paginasLeidasVista, v.motor, v.paginasLeidasMotor, kRondasVista);
         std::printf("proporción (vista previa / motor): %.2f\n", v.motor > 0 ? v.vista / v.motor : 0.0);
         std::printf("proporción de cada ronda, la mediana: %.2f\n", v.proporcionMediana);
         return 0;

@@ -130,7 +130,8 @@ MedidaVistaListado MedirVistaListado(int Vencimientos, int Repeticiones) {
             for (size_t i = 0; i < vista.size(); ++i)
                 if (motor[i] > 0) proporciones.push_back(vista[i] / motor[i]);
             if (!proporciones.empty()) {
-                std::nth_element(proporciones.begin(), proporciones.begin() + proporciones.size() / 2, proporciones.end());
+                std::nth_element(proporciones.begin(), proporciones.begin() + proporciones.size() / 2,
+                                 proporciones.end());
                 m.proporcionMediana = proporciones[proporciones.size() / 2];
             }
         }

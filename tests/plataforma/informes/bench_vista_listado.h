@@ -8,8 +8,8 @@
 struct MedidaVistaListado {
     int filas = 0;
     int paginas = 0;
-    double vista = 0;  // ms, the best of the repetitions
-    double motor = 0;  // ms, the best of the repetitions
+    double vista = 0;                  // ms, the best of the repetitions
+    double motor = 0;                  // ms, the best of the repetitions
     long long paginasLeidasVista = 0;  // database pages the best preview fetched
     long long paginasLeidasMotor = 0;  // and the best engine run
     // The median of each repetition's own ratio (preview / engine): both of a

@@ -14,8 +14,7 @@ using namespace rpt::test;
 
 namespace {
 
-Report sample()
-{
+Report sample() {
     Report r = newListing("Contratos por cliente");
     r.mainDataSet = "qContratos";
     r.description = "Prueba <con> & marcas";
@@ -75,8 +74,7 @@ Report sample()
 
 }  // namespace
 
-TEST(Storage, RoundTripKeepsEverything)
-{
+TEST(Storage, RoundTripKeepsEverything) {
     const Report r = sample();
     const QByteArray blob = saveReport(r);
     EXPECT_TRUE(isOurTemplate(blob));
@@ -108,8 +106,7 @@ TEST(Storage, RoundTripKeepsEverything)
 
 // A blob that is not ours is the older generator's only when it is its
 // designer's component stream; anything else is no template at all, and says so.
-TEST(Storage, ForeignBlobsAreOlderGeneratorsOnlyWhenTheyAre)
-{
+TEST(Storage, ForeignBlobsAreOlderGeneratorsOnlyWhenTheyAre) {
     const struct {
         QByteArray blob;
         bool older;
@@ -134,7 +131,8 @@ TEST(Storage, ForeignBlobsAreOlderGeneratorsOnlyWhenTheyAre)
             EXPECT_EQ(e.message().contains("generador de informes anterior y este programa no la puede abrir"), b.older)
                 << e.message().toStdString();
             if (!b.older) {
-                EXPECT_TRUE(e.message().startsWith("El contenido no es una plantilla de informe")) << e.message().toStdString();
+                EXPECT_TRUE(e.message().startsWith("El contenido no es una plantilla de informe"))
+                    << e.message().toStdString();
             }
         }
     }
@@ -153,13 +151,13 @@ TEST(Storage, ForeignBlobsAreOlderGeneratorsOnlyWhenTheyAre)
         ADD_FAILURE() << "se aceptó";
     } catch (const Error &e) {
         EXPECT_EQ(e.kind(), Error::Kind::Invalid);
-        EXPECT_EQ(e.message(), "El fichero Basura.QR2 no es una plantilla de informe: no lo ha hecho este programa ni "
-                               "un generador de informes anterior.");
+        EXPECT_EQ(e.message(),
+                  "El fichero Basura.QR2 no es una plantilla de informe: no lo ha hecho este programa ni "
+                  "un generador de informes anterior.");
     }
 }
 
-TEST(Storage, NewerVersionsAndHostileFilesAreRefused)
-{
+TEST(Storage, NewerVersionsAndHostileFilesAreRefused) {
     QByteArray newer = saveReport(sample());
     newer.replace("version=\"1\"", "version=\"7\"");
     try {
@@ -170,8 +168,9 @@ TEST(Storage, NewerVersionsAndHostileFilesAreRefused)
         EXPECT_TRUE(e.message().contains("más moderna"));
     }
     // A document type definition (entity expansion) is never read.
-    const QByteArray dtd = "<?xml version=\"1.0\"?><!DOCTYPE informe [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;\">]>"
-                           "<informe generador=\"TarvoInformes\" version=\"1\" nombre=\"&b;\"></informe>";
+    const QByteArray dtd =
+        "<?xml version=\"1.0\"?><!DOCTYPE informe [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;\">]>"
+        "<informe generador=\"TarvoInformes\" version=\"1\" nombre=\"&b;\"></informe>";
     EXPECT_THROW(loadReport(dtd), Error);
     // Counts and sizes beyond the limits.
     StorageLimits tight;
@@ -207,8 +206,7 @@ TEST(Storage, NewerVersionsAndHostileFilesAreRefused)
     EXPECT_THROW(loadReport(withPic), Error);
 }
 
-TEST(Storage, FilesAreWrittenWholeAndReadWithLimits)
-{
+TEST(Storage, FilesAreWrittenWholeAndReadWithLimits) {
     QTemporaryDir dir;
     const QString path = dir.filePath("ListadoContratos.qr2");
     writeReportFile(path, sample());
@@ -220,8 +218,7 @@ TEST(Storage, FilesAreWrittenWholeAndReadWithLimits)
     EXPECT_THROW(writeReportFile(dir.filePath("no/existe/x.qr2"), sample()), Error);
 }
 
-TEST(Storage, ValidationNamesTheFault)
-{
+TEST(Storage, ValidationNamesTheFault) {
     Report r = sample();
     Band b;
     b.kind = BandKind::GroupHeader;

@@ -31,8 +31,7 @@ using namespace rpt::test;
 namespace {
 
 // The contracts of a demo company: customer, contract, period fee.
-void contracts(db::MemoryDataSet &t)
-{
+void contracts(db::MemoryDataSet &t) {
     fillTable(t, "qContratosCabecera", {"CLIENTE:s", "CONTRATO:s", "DESCRIPCION:s", "FECHAFIRMA:d", "IMPORTE:f"},
               {{"Áreas Verdes Ibéricas, S.L.", "C-2024/001", "Mantenimiento de jardines", QDate(2024, 1, 15), 1450.0},
                {"Áreas Verdes Ibéricas, S.L.", "C-2024/007", "Poda anual", QDate(2024, 3, 1), 380.5},
@@ -42,8 +41,7 @@ void contracts(db::MemoryDataSet &t)
 }
 
 // A listing as a user would design it: title, column heads, groups with sums.
-Report demoTemplate()
-{
+Report demoTemplate() {
     Report r;
     r.name = "Contratos por cliente";
     r.mainDataSet = "qContratosCabecera";
@@ -69,7 +67,8 @@ Report demoTemplate()
     Band &ch = r.ensureBand(BandKind::ColumnHeader);
     ch.height = 7;
     ch.background = QColor(0xe8, 0xee, 0xf5);
-    for (auto [text, x, wd] : {std::tuple{"Contrato", 2.0, 28.0}, {"Descripción", 32.0, 80.0}, {"Firma", 114.0, 24.0}}) {
+    for (auto [text, x, wd] :
+         {std::tuple{"Contrato", 2.0, 28.0}, {"Descripción", 32.0, 80.0}, {"Firma", 114.0, 24.0}}) {
         Element l = label(text, x, 1, wd, 5);
         l.font.bold = true;
         ch.elements.push_back(l);
@@ -99,13 +98,16 @@ Report demoTemplate()
     d.elements.push_back(imp);
     Band &gf = r.ensureBand(BandKind::GroupFooter, "Cliente");
     gf.height = 8;
-    Element sum = expression("'Total ' + qContratosCabecera.CLIENTE + ': ' + FORMATONUMERO('#,##0.00 €', SUMA(qContratosCabecera.IMPORTE))", 40, 1, w - 42, 5);
+    Element sum = expression(
+        "'Total ' + qContratosCabecera.CLIENTE + ': ' + FORMATONUMERO('#,##0.00 €', SUMA(qContratosCabecera.IMPORTE))",
+        40, 1, w - 42, 5);
     sum.hAlign = HAlign::Right;
     sum.font.italic = true;
     gf.elements.push_back(sum);
     Band &s = r.ensureBand(BandKind::Summary);
     s.height = 10;
-    Element total = expression("'Total general: ' + FORMATONUMERO('#,##0.00 €', SUMA(qContratosCabecera.IMPORTE))", 40, 2, w - 42, 6);
+    Element total = expression("'Total general: ' + FORMATONUMERO('#,##0.00 €', SUMA(qContratosCabecera.IMPORTE))", 40,
+                               2, w - 42, 6);
     total.hAlign = HAlign::Right;
     total.font.bold = true;
     s.elements.push_back(total);
@@ -120,30 +122,26 @@ Report demoTemplate()
 
 class Designer : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         contracts(data_);
         options_.bindings.setMain("qContratosCabecera", &data_);
         options_.context.company = "Mantenimientos Demo, S.A.";
         ui::DialogService::instance().setScript({});
         ui::DialogService::instance().clearRecord();
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         setDesignerHook({});
         ui::DialogService::instance().clearScript();
     }
     // Runs the designer with the hook driving it; returns editReport's result.
-    bool run(Report &r, std::function<void(DesignerWindow &)> drive)
-    {
+    bool run(Report &r, std::function<void(DesignerWindow &)> drive) {
         setDesignerHook([drive](DesignerWindow &w) {
             drive(w);
             if (w.isVisible()) w.reject();
         });
         return editReport(r, options_);
     }
-    static int bandIndex(const Report &r, BandKind k)
-    {
+    static int bandIndex(const Report &r, BandKind k) {
         for (size_t i = 0; i < r.bands.size(); ++i)
             if (r.bands[i].kind == k) return static_cast<int>(i);
         return -1;
@@ -154,8 +152,7 @@ protected:
 
 }  // namespace
 
-TEST_F(Designer, DroppedFieldsUndoRedoAndSave)
-{
+TEST_F(Designer, DroppedFieldsUndoRedoAndSave) {
     Report r = demoTemplate();
     const int detail = bandIndex(r, BandKind::Detail);
     const size_t before = r.bands[static_cast<size_t>(detail)].elements.size();
@@ -171,7 +168,7 @@ TEST_F(Designer, DroppedFieldsUndoRedoAndSave)
         const int at = w.dropField(detail, "qContratosCabecera", "IMPORTE", QPointF(150.3, 0.4));
         const Element &e = w.report().bands[static_cast<size_t>(detail)].elements[static_cast<size_t>(at)];
         EXPECT_EQ(e.kind, ElementKind::Field);
-        EXPECT_EQ(e.hAlign, HAlign::Right);  // a number
+        EXPECT_EQ(e.hAlign, HAlign::Right);    // a number
         EXPECT_DOUBLE_EQ(e.rect.left(), 150);  // on the 1 mm grid
         EXPECT_DOUBLE_EQ(e.rect.top(), 0);
         EXPECT_TRUE(w.modified());
@@ -190,8 +187,7 @@ TEST_F(Designer, DroppedFieldsUndoRedoAndSave)
     EXPECT_NO_THROW(loadReport(saveReport(r)));
 }
 
-TEST_F(Designer, LeavingWithChangesAsks)
-{
+TEST_F(Designer, LeavingWithChangesAsks) {
     Report r = demoTemplate();
     const QByteArray original = saveReport(r);
     ui::DialogService::instance().setScript({ui::Answer::Cancel, ui::Answer::No});
@@ -207,8 +203,7 @@ TEST_F(Designer, LeavingWithChangesAsks)
     EXPECT_EQ(ui::DialogService::instance().record()[0].text, "¿Desea guardar los cambios de la plantilla?");
 }
 
-TEST_F(Designer, InvalidExpressionsAreNotSaved)
-{
+TEST_F(Designer, InvalidExpressionsAreNotSaved) {
     Report r = demoTemplate();
     const bool saved = run(r, [&](DesignerWindow &w) {
         Element bad = expression("SUMA(qContratosCabecera.IMPORTE", 0, 0);
@@ -222,8 +217,7 @@ TEST_F(Designer, InvalidExpressionsAreNotSaved)
     EXPECT_FALSE(saved);
 }
 
-TEST_F(Designer, AlignSnapAndMoveWithTheMouse)
-{
+TEST_F(Designer, AlignSnapAndMoveWithTheMouse) {
     Report r = demoTemplate();
     run(r, [&](DesignerWindow &w) {
         const int ch = bandIndex(w.report(), BandKind::ColumnHeader);
@@ -246,7 +240,8 @@ TEST_F(Designer, AlignSnapAndMoveWithTheMouse)
         QWidget *vp = w.view()->viewport();
         const QPoint from = w.view()->mapFromScene(item->mapToScene(QPointF(3, 2.5)));
         BandItem *target = scene->bandItem(detail);
-        const QPoint to = w.view()->mapFromScene(QPointF(item->mapToScene(QPointF(3, 2.5)).x() + 10, target->bodyTop() + 1.5));
+        const QPoint to =
+            w.view()->mapFromScene(QPointF(item->mapToScene(QPointF(3, 2.5)).x() + 10, target->bodyTop() + 1.5));
         QTest::mousePress(vp, Qt::LeftButton, {}, from);
         for (int i = 1; i <= 5; ++i) {
             QMouseEvent move(QEvent::MouseMove, from + (to - from) * i / 5, vp->mapToGlobal(from + (to - from) * i / 5),
@@ -265,8 +260,7 @@ TEST_F(Designer, AlignSnapAndMoveWithTheMouse)
     });
 }
 
-TEST_F(Designer, ToolsPlaceElementsAndPropertiesEditThem)
-{
+TEST_F(Designer, ToolsPlaceElementsAndPropertiesEditThem) {
     Report r = newListing("Libre");
     run(r, [&](DesignerWindow &w) {
         const int detail = bandIndex(w.report(), BandKind::Detail);
@@ -300,8 +294,7 @@ TEST_F(Designer, ToolsPlaceElementsAndPropertiesEditThem)
 }
 
 // Choosing another dataset for a field offers that dataset's fields in "Campo".
-TEST_F(Designer, ChoosingTheDataRefillsTheFields)
-{
+TEST_F(Designer, ChoosingTheDataRefillsTheFields) {
     db::MemoryDataSet clientes;
     fillTable(clientes, "qClientes", {"CODIGOCLIENTE:s", "NOMBRECLIENTE:s"}, {{QString("C1"), QString("Uno")}});
     options_.bindings.add("qClientes", &clientes);
@@ -324,8 +317,7 @@ TEST_F(Designer, ChoosingTheDataRefillsTheFields)
     });
 }
 
-TEST_F(Designer, GroupAndPageDialogs)
-{
+TEST_F(Designer, GroupAndPageDialogs) {
     Report r = demoTemplate();
     GroupsDialog g(nullptr, r);
     g.findChild<QPushButton *>("BotonAnadir")->click();
@@ -360,8 +352,7 @@ TEST_F(Designer, GroupAndPageDialogs)
 // The lists of the groups and sub-details dialogs: a row keeps its data and its
 // bands through moves and renames, an edit is kept when another row is chosen or
 // the row is moved, a removed row's edit is dropped, and the selection follows.
-TEST_F(Designer, GroupAndSubDetailListsEditTheirRows)
-{
+TEST_F(Designer, GroupAndSubDetailListsEditTheirRows) {
     struct Case {
         bool groups;
         const char *steps;  // add remove up down select:N name:TEXT
@@ -406,19 +397,24 @@ TEST_F(Designer, GroupAndSubDetailListsEditTheirRows)
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.groups ? "Grupos: " : "Subdetalles: ") + c.steps);
         std::unique_ptr<QDialog> d;
-        if (c.groups) d = std::make_unique<GroupsDialog>(nullptr, r);
-        else d = std::make_unique<SubDetailsDialog>(nullptr, r, QStringList{"T.A", "T.B", "T.C"});
+        if (c.groups)
+            d = std::make_unique<GroupsDialog>(nullptr, r);
+        else
+            d = std::make_unique<SubDetailsDialog>(nullptr, r, QStringList{"T.A", "T.B", "T.C"});
         auto *list = d->findChild<QListWidget *>(c.groups ? "ListaGrupos" : "ListaSubdetalles");
         auto *name = d->findChild<QLineEdit *>("EditNombre");
         ASSERT_TRUE(list && name);
         auto key = [&] {
-            return c.groups ? d->findChild<QLineEdit *>("EditClave")->text() : d->findChild<QComboBox *>("ComboDatos")->currentText();
+            return c.groups ? d->findChild<QLineEdit *>("EditClave")->text()
+                            : d->findChild<QComboBox *>("ComboDatos")->currentText();
         };
         for (const QString &step : QString(c.steps).split(' ', Qt::SkipEmptyParts)) {
             static const QHash<QString, QString> buttons{
                 {"add", "BotonAnadir"}, {"remove", "BotonQuitar"}, {"up", "BotonSubir"}, {"down", "BotonBajar"}};
-            if (step.startsWith("select:")) list->setCurrentRow(step.mid(7).toInt());
-            else if (step.startsWith("name:")) name->setText(step.mid(5));
+            if (step.startsWith("select:"))
+                list->setCurrentRow(step.mid(7).toInt());
+            else if (step.startsWith("name:"))
+                name->setText(step.mid(5));
             else {
                 auto *b = d->findChild<QPushButton *>(buttons.value(step));
                 ASSERT_TRUE(b) << step.toStdString();
@@ -454,8 +450,7 @@ TEST_F(Designer, GroupAndSubDetailListsEditTheirRows)
     }
 }
 
-TEST_F(Designer, PreviewWithLiveDataAndScreenshots)
-{
+TEST_F(Designer, PreviewWithLiveDataAndScreenshots) {
     Report r = demoTemplate();
     const QString dir = QStringLiteral(TARVO_BUILD_DIR) + "/capturas";
     QDir().mkpath(dir);
@@ -483,8 +478,7 @@ TEST_F(Designer, PreviewWithLiveDataAndScreenshots)
     });
 }
 
-TEST_F(Designer, WindowScriptDrivesDesignerAndPreview)
-{
+TEST_F(Designer, WindowScriptDrivesDesignerAndPreview) {
     Report r = demoTemplate();
     r.page.height = 120;  // two pages
     QStringList out;
@@ -493,7 +487,10 @@ TEST_F(Designer, WindowScriptDrivesDesignerAndPreview)
     setDesignerHook([&](DesignerWindow &w) {
         ui::UiScriptHooks hooks;
         hooks.output = [&](const QString &line) { out << line; };
-        hooks.fail = [&](int) { failure = script->failure(); w.reject(); };
+        hooks.fail = [&](int) {
+            failure = script->failure();
+            w.reject();
+        };
         script = std::make_unique<ui::UiScript>(&w, hooks);
         ASSERT_TRUE(script->setLines({
             "pulsa AccionVistaPrevia",

@@ -19,8 +19,7 @@ using namespace rpt::test;
 
 namespace {
 
-quint32 crc32(const QByteArray &data)
-{
+quint32 crc32(const QByteArray &data) {
     quint32 c = 0xffffffffu;
     for (const char ch : data) {
         c ^= static_cast<uchar>(ch);
@@ -29,8 +28,7 @@ quint32 crc32(const QByteArray &data)
     return ~c;
 }
 
-QByteArray chunk(const char *type, const QByteArray &data)
-{
+QByteArray chunk(const char *type, const QByteArray &data) {
     QByteArray c(4, '\0');
     qToBigEndian<quint32>(static_cast<quint32>(data.size()), c.data());
     const QByteArray body = QByteArray(type, 4) + data;
@@ -41,20 +39,19 @@ QByteArray chunk(const char *type, const QByteArray &data)
 
 // The head of a PNG of that size, bit depth and colour type (2 RGB, 6 RGBA),
 // without its pixels: what a reader measures before decoding.
-QByteArray pngHead(int width, int height, int bits, int colourType)
-{
+QByteArray pngHead(int width, int height, int bits, int colourType) {
     QByteArray ihdr(13, '\0');
     qToBigEndian<quint32>(static_cast<quint32>(width), ihdr.data());
     qToBigEndian<quint32>(static_cast<quint32>(height), ihdr.data() + 4);
     ihdr[8] = char(bits);
     ihdr[9] = char(colourType);
-    return QByteArray("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", ihdr) + chunk("IDAT", QByteArray(16, '\0')) + chunk("IEND", {});
+    return QByteArray("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", ihdr) + chunk("IDAT", QByteArray(16, '\0')) +
+           chunk("IEND", {});
 }
 
 // 8,000 × 5,000 colour pixels, red on the left half and blue on the right: 40
 // megapixels, 160 MB once decoded (more than the decoder takes by default).
-QByteArray bigPicture()
-{
+QByteArray bigPicture() {
     QImage img(8000, 5000, QImage::Format_RGB888);
     for (int y = 0; y < img.height(); ++y) {
         uchar *line = img.scanLine(y);
@@ -72,8 +69,7 @@ QByteArray bigPicture()
     return png;
 }
 
-Report withPicture(const QByteArray &bytes)
-{
+Report withPicture(const QByteArray &bytes) {
     Report r = newListing(QStringLiteral("Con foto"));
     Band &s = r.ensureBand(BandKind::Summary);
     s.height = 110;
@@ -87,8 +83,7 @@ Report withPicture(const QByteArray &bytes)
 }
 
 // The colour at a point of a page picture, in mm from the sheet's corner.
-QRgb at(const QImage &page, double xmm, double ymm)
-{
+QRgb at(const QImage &page, double xmm, double ymm) {
     return page.pixel(int(xmm / 210.0 * page.width()), int(ymm / 297.0 * page.height()));
 }
 
@@ -97,8 +92,7 @@ bool bluish(QRgb c) { return qBlue(c) > 150 && qRed(c) < 100; }
 
 }  // namespace
 
-TEST(Pictures, WhatTheTemplateTakesIsWhatPrints)
-{
+TEST(Pictures, WhatTheTemplateTakesIsWhatPrints) {
     const QByteArray png = bigPicture();
     ASSERT_LT(png.size(), kMaxImageBytes);
     EXPECT_TRUE(acceptableImage(png)) << imageProblem(png).toStdString();
@@ -130,8 +124,7 @@ TEST(Pictures, WhatTheTemplateTakesIsWhatPrints)
 
 // Past the limits a picture is refused when the template is read (or the file
 // chosen in the designer), saying why; nothing is left to vanish when printed.
-TEST(Pictures, TooLargeIsRefusedWhenReadWithTheReason)
-{
+TEST(Pictures, TooLargeIsRefusedWhenReadWithTheReason) {
     struct Case {
         const char *what;
         QByteArray bytes;
@@ -154,7 +147,8 @@ TEST(Pictures, TooLargeIsRefusedWhenReadWithTheReason)
             loadReport(blob);
             ADD_FAILURE() << "la plantilla se leyó";
         } catch (const Error &e) {
-            EXPECT_TRUE(e.message().startsWith("La plantilla trae una imagen que no se puede usar")) << e.message().toStdString();
+            EXPECT_TRUE(e.message().startsWith("La plantilla trae una imagen que no se puede usar"))
+                << e.message().toStdString();
             EXPECT_TRUE(e.message().contains(QString::fromUtf8(c.reason))) << e.message().toStdString();
         }
         const QString file = dir.filePath("imagen.png");

@@ -10,23 +10,25 @@ using namespace rpt::test;
 
 namespace {
 
-Element footerPages(double width)
-{
+Element footerPages(double width) {
     Element e = expression("'Página ' + PAGINA + ' de ' + PAGINAS", 0, 1, width, 5);
     e.hAlign = HAlign::Right;
     return e;
 }
 
 // CLIENTE, IMPORTE: three customers, seven rows in customer order.
-void customers(db::MemoryDataSet &t)
-{
+void customers(db::MemoryDataSet &t) {
     fillTable(t, "qVentas", {"CLIENTE:s", "IMPORTE:f", "ID:i"},
-              {{"Álvarez", 10.5, 1}, {"Álvarez", 20.0, 2}, {"Benítez", 1000.0, 3}, {"Benítez", 234.25, 4},
-               {"Benítez", 0.75, 5}, {"Cano", 5.0, 6}, {"Cano", 7.0, 7}});
+              {{"Álvarez", 10.5, 1},
+               {"Álvarez", 20.0, 2},
+               {"Benítez", 1000.0, 3},
+               {"Benítez", 234.25, 4},
+               {"Benítez", 0.75, 5},
+               {"Cano", 5.0, 6},
+               {"Cano", 7.0, 7}});
 }
 
-Report groupedReport()
-{
+Report groupedReport() {
     Report r;
     r.name = "Ventas";
     r.mainDataSet = "qVentas";
@@ -41,16 +43,20 @@ Report groupedReport()
     imp.format = "#,##0.00";
     d.elements.push_back(imp);
     Band &gf = r.ensureBand(BandKind::GroupFooter, "Cliente");
-    Element tot = expression("'Total ' + qVentas.CLIENTE + ': ' + FORMATONUMERO('#,##0.00', SUMA(qVentas.IMPORTE)) + ' (' + CUENTA() + ')'", 0, 0, 150);
+    Element tot = expression(
+        "'Total ' + qVentas.CLIENTE + ': ' + FORMATONUMERO('#,##0.00', SUMA(qVentas.IMPORTE)) + ' (' + CUENTA() + ')'",
+        0, 0, 150);
     gf.elements.push_back(tot);
     Band &s = r.ensureBand(BandKind::Summary);
     s.elements.push_back(expression("'Total general: ' + FORMATONUMERO('#,##0.00', SUMA(qVentas.IMPORTE))", 0, 0, 150));
-    s.elements.push_back(expression("'Media: ' + FORMATONUMERO('0.00', MEDIA(qVentas.IMPORTE)) + ' Máximo: ' + MAXIMO(qVentas.IMPORTE) + ' Mínimo: ' + MINIMO(qVentas.IMPORTE)", 0, 5, 150));
+    s.elements.push_back(
+        expression("'Media: ' + FORMATONUMERO('0.00', MEDIA(qVentas.IMPORTE)) + ' Máximo: ' + MAXIMO(qVentas.IMPORTE) "
+                   "+ ' Mínimo: ' + MINIMO(qVentas.IMPORTE)",
+                   0, 5, 150));
     return r;
 }
 
-Bindings bind(db::DataSet &main, const QString &name)
-{
+Bindings bind(db::DataSet &main, const QString &name) {
     Bindings b;
     b.setMain(name, &main);
     return b;
@@ -58,8 +64,7 @@ Bindings bind(db::DataSet &main, const QString &name)
 
 }  // namespace
 
-TEST(Engine, LabelsInColumnsFillTwoPages)
-{
+TEST(Engine, LabelsInColumnsFillTwoPages) {
     // 25 labels, 3 across and 8 rows a page: 24 on the first page, one on the second.
     db::MemoryDataSet t;
     std::vector<QVariantList> rows;
@@ -88,15 +93,15 @@ TEST(Engine, LabelsInColumnsFillTwoPages)
     EXPECT_EQ(doc->findText(1, "Página 2 de 2").size(), 1u);
     EXPECT_EQ(doc->findText(0, "Página 1 de 2").size(), 1u);
     // Across: the second label sits beside the first, the fourth below it.
-    const auto e1 = doc->findText(0, "Etiqueta 1"), e2 = doc->findText(0, "Etiqueta 2"), e4 = doc->findText(0, "Etiqueta 4");
+    const auto e1 = doc->findText(0, "Etiqueta 1"), e2 = doc->findText(0, "Etiqueta 2"),
+               e4 = doc->findText(0, "Etiqueta 4");
     ASSERT_TRUE(!e1.empty() && !e2.empty() && !e4.empty());
     EXPECT_NEAR(e2[0]->rect.left() - e1[0]->rect.left(), r.page.columnWidth() + 3, 0.01);
     EXPECT_NEAR(e4[0]->rect.top() - e1[0]->rect.top(), 33, 0.01);
     EXPECT_NEAR(e4[0]->rect.left(), e1[0]->rect.left(), 0.01);
 }
 
-TEST(Engine, PageCountMatchesWhenTextsOverhangTheirBand)
-{
+TEST(Engine, PageCountMatchesWhenTextsOverhangTheirBand) {
     // Fields drawn past the bottom of a 4.5 mm band make every row 5 mm tall: the
     // pass that counts the pages must see the same height as the one that places them.
     db::MemoryDataSet t;
@@ -121,8 +126,7 @@ TEST(Engine, PageCountMatchesWhenTextsOverhangTheirBand)
     EXPECT_NEAR(b[0]->rect.top() - a[0]->rect.top(), 5, 0.01);
 }
 
-TEST(Engine, LabelsDownAndFromAPartlyUsedSheet)
-{
+TEST(Engine, LabelsDownAndFromAPartlyUsedSheet) {
     db::MemoryDataSet t;
     std::vector<QVariantList> rows;
     for (int i = 1; i <= 5; ++i) rows.push_back({QString("E%1").arg(i)});
@@ -148,23 +152,31 @@ TEST(Engine, LabelsDownAndFromAPartlyUsedSheet)
     EXPECT_EQ(doc->pageCount(), 2);  // E4 and E5 go on the next sheet
 }
 
-TEST(Engine, GroupFootersAndSummarySums)
-{
+TEST(Engine, GroupFootersAndSummarySums) {
     db::MemoryDataSet t;
     customers(t);
     const auto doc = prepare(groupedReport(), bind(t, "qVentas"));
     ASSERT_EQ(doc->pageCount(), 1);
     const QStringList lines = doc->pageLines(0);
-    const QStringList expected = {
-        "Álvarez", "10,50", "20,00", "Total Álvarez: 30,50 (2)",
-        "Benítez", "1.000,00", "234,25", "0,75", "Total Benítez: 1.235,00 (3)",
-        "Cano", "5,00", "7,00", "Total Cano: 12,00 (2)",
-        "Total general: 1.277,50", "Media: 182,50 Máximo: 1000 Mínimo: 0,75"};
+    const QStringList expected = {"Álvarez",
+                                  "10,50",
+                                  "20,00",
+                                  "Total Álvarez: 30,50 (2)",
+                                  "Benítez",
+                                  "1.000,00",
+                                  "234,25",
+                                  "0,75",
+                                  "Total Benítez: 1.235,00 (3)",
+                                  "Cano",
+                                  "5,00",
+                                  "7,00",
+                                  "Total Cano: 12,00 (2)",
+                                  "Total general: 1.277,50",
+                                  "Media: 182,50 Máximo: 1000 Mínimo: 0,75"};
     EXPECT_EQ(lines, expected);
 }
 
-TEST(Engine, NestedGroupsBreakInnerWithOuter)
-{
+TEST(Engine, NestedGroupsBreakInnerWithOuter) {
     db::MemoryDataSet t;
     fillTable(t, "q", {"ZONA:s", "CLIENTE:s", "N:i"},
               {{"Norte", "A", 1}, {"Norte", "A", 2}, {"Norte", "B", 3}, {"Sur", "B", 4}});
@@ -175,14 +187,14 @@ TEST(Engine, NestedGroupsBreakInnerWithOuter)
     r.ensureBand(BandKind::GroupHeader, "Cliente").elements.push_back(expression("'C ' + q.CLIENTE", 0, 0));
     r.ensureBand(BandKind::Detail).elements.push_back(field("q", "N", 0, 0));
     r.ensureBand(BandKind::GroupFooter, "Cliente").elements.push_back(expression("'fc ' + SUMA(q.N)", 0, 0));
-    r.ensureBand(BandKind::GroupFooter, "Zona").elements.push_back(expression("'fz ' + SUMA(q.N) + ' ' + SUMA(q.N, 'INFORME')", 0, 0));
+    r.ensureBand(BandKind::GroupFooter, "Zona")
+        .elements.push_back(expression("'fz ' + SUMA(q.N) + ' ' + SUMA(q.N, 'INFORME')", 0, 0));
     const auto doc = prepare(r, bind(t, "q"));
-    EXPECT_EQ(doc->pageLines(0), QStringList({"Z Norte", "C A", "1", "2", "fc 3", "C B", "3", "fc 3", "fz 6 6",
-                                               "Z Sur", "C B", "4", "fc 4", "fz 4 10"}));
+    EXPECT_EQ(doc->pageLines(0), QStringList({"Z Norte", "C A", "1", "2", "fc 3", "C B", "3", "fc 3", "fz 6 6", "Z Sur",
+                                              "C B", "4", "fc 4", "fz 4 10"}));
 }
 
-TEST(Engine, PositionAndFilterOfTheMainDatasetAreKept)
-{
+TEST(Engine, PositionAndFilterOfTheMainDatasetAreKept) {
     db::MemoryDataSet t;
     customers(t);
     t.onFilterRecord = [](db::DataSet &ds, bool &accept) { accept = ds.fieldByName("IMPORTE").asFloat() >= 7; };
@@ -201,8 +213,7 @@ TEST(Engine, PositionAndFilterOfTheMainDatasetAreKept)
     EXPECT_TRUE(t.filtered());
 }
 
-TEST(Engine, OnlyTheCurrentRowForAForm)
-{
+TEST(Engine, OnlyTheCurrentRowForAForm) {
     db::MemoryDataSet t;
     customers(t);
     t.setRecNo(4);
@@ -214,8 +225,7 @@ TEST(Engine, OnlyTheCurrentRowForAForm)
     EXPECT_EQ(t.recNo(), 4);
 }
 
-TEST(Engine, WithoutMainDatasetBandsPrintOnce)
-{
+TEST(Engine, WithoutMainDatasetBandsPrintOnce) {
     db::MemoryDataSet empresa;
     fillTable(empresa, "qEmpresas", {"NOMBRE:s"}, {{"Demo S.L."}, {"Otra"}});
     Report r;
@@ -230,8 +240,7 @@ TEST(Engine, WithoutMainDatasetBandsPrintOnce)
     EXPECT_EQ(prepare(r, b, c)->pageLines(0), QStringList({"Título Demo S.L.", "detalle", "Resumen Demo ana"}));
 }
 
-TEST(Engine, SubDetailRowsFollowTheirMaster)
-{
+TEST(Engine, SubDetailRowsFollowTheirMaster) {
     db::MemoryDataSet cab, lin;
     fillTable(cab, "qCab", {"ID:i", "NOMBRE:s"}, {{1, "Uno"}, {2, "Dos"}, {3, "Tres"}});
     fillTable(lin, "qLin", {"IDCAB:i", "CONCEPTO:s", "IMPORTE:f"},
@@ -242,17 +251,17 @@ TEST(Engine, SubDetailRowsFollowTheirMaster)
     SubDetail s{"Lineas", "qLin", "ID", "IDCAB"};
     r.subDetails.push_back(s);
     r.ensureBand(BandKind::SubDetail, "Lineas").elements.push_back(expression("LINEA + '. ' + qLin.CONCEPTO", 5, 0));
-    r.ensureBand(BandKind::SubDetailFooter, "Lineas").elements.push_back(expression("'suma ' + SUMA(qLin.IMPORTE)", 5, 0));
+    r.ensureBand(BandKind::SubDetailFooter, "Lineas")
+        .elements.push_back(expression("'suma ' + SUMA(qLin.IMPORTE)", 5, 0));
     Bindings b = bind(cab, "qCab");
     b.add("qLin", &lin);
     const auto doc = prepare(r, b);
     EXPECT_EQ(doc->pageLines(0), QStringList({"Uno", "1. a", "2. c", "suma 4", "Dos", "1. b", "suma 2", "Tres", "1. d",
-                                               "2. e", "suma 9"}));
+                                              "2. e", "suma 9"}));
     EXPECT_EQ(lin.recNo(), 2);  // the sub-detail is read without moving it
 }
 
-TEST(Engine, GroupKeptTogetherStartsANewPage)
-{
+TEST(Engine, GroupKeptTogetherStartsANewPage) {
     db::MemoryDataSet t;
     std::vector<QVariantList> rows;
     for (int i = 0; i < 6; ++i) rows.push_back({"A", i});
@@ -289,8 +298,7 @@ TEST(Engine, GroupKeptTogetherStartsANewPage)
     EXPECT_EQ(doc->pageLines(2).last(), "B14");
 }
 
-TEST(Engine, StretchingMemoGrowsItsBand)
-{
+TEST(Engine, StretchingMemoGrowsItsBand) {
     db::MemoryDataSet t;
     fillTable(t, "q", {"TEXTO:s"}, {{"uno dos tres cuatro cinco seis siete ocho nueve diez once doce"}, {"corto"}});
     Report r;
@@ -314,10 +322,10 @@ TEST(Engine, StretchingMemoGrowsItsBand)
 // A growing memo taller than a page goes on over the pages that follow, under
 // their headers and above their footers: every character of it is printed, in
 // order, and the row after it follows its last line.
-TEST(Engine, BandTallerThanAPageGoesOnOverThePages)
-{
+TEST(Engine, BandTallerThanAPageGoesOnOverThePages) {
     QString text;
-    for (int i = 0; text.size() < 10000; ++i) text += QStringLiteral("palabra%1 ").arg(i % 1000, 3, 10, QLatin1Char('0'));
+    for (int i = 0; text.size() < 10000; ++i)
+        text += QStringLiteral("palabra%1 ").arg(i % 1000, 3, 10, QLatin1Char('0'));
     text.truncate(10000);
     ASSERT_EQ(text.size(), 10000);
     db::MemoryDataSet t;
@@ -363,7 +371,8 @@ TEST(Engine, BandTallerThanAPageGoesOnOverThePages)
         };
         std::vector<Line> memo;
         for (int pg = 0; pg < n; ++pg) {
-            EXPECT_EQ(doc->findText(pg, QString("Página %1 de %2").arg(pg + 1).arg(n)).size(), 1u) << "página " << pg + 1;
+            EXPECT_EQ(doc->findText(pg, QString("Página %1 de %2").arg(pg + 1).arg(n)).size(), 1u)
+                << "página " << pg + 1;
             EXPECT_EQ(doc->findText(pg, "Cabecera de página").size(), 1u) << "página " << pg + 1;
             for (const Item &it : doc->pages[size_t(pg)].items) {
                 const bool inMemo = it.rect.left() > 10 && it.rect.left() < 120;
@@ -371,7 +380,8 @@ TEST(Engine, BandTallerThanAPageGoesOnOverThePages)
                 // The memo, its frame and its side line stay between the headers and the footer.
                 if (inMemo || it.kind == ItemKind::Line) {
                     EXPECT_GE(it.rect.top(), bodyTop - 1e-6) << "página " << pg + 1 << ": " << it.text.toStdString();
-                    EXPECT_LE(it.rect.bottom(), bodyBottom + 1e-6) << "página " << pg + 1 << ": " << it.text.toStdString();
+                    EXPECT_LE(it.rect.bottom(), bodyBottom + 1e-6)
+                        << "página " << pg + 1 << ": " << it.text.toStdString();
                 }
             }
         }
@@ -380,7 +390,8 @@ TEST(Engine, BandTallerThanAPageGoesOnOverThePages)
             EXPECT_TRUE(memo[i].page > memo[i - 1].page || memo[i].top > memo[i - 1].top) << memo[i].text.toStdString();
         ASSERT_GE(memo.size(), 3u);
         // The lines were broken at blanks: joined again they are the whole text.
-        EXPECT_TRUE(memo.front().text == "antes" || (fromFreshPage && memo.front().text.startsWith("palabra000 "))) << memo.front().text.toStdString();
+        EXPECT_TRUE(memo.front().text == "antes" || (fromFreshPage && memo.front().text.startsWith("palabra000 ")))
+            << memo.front().text.toStdString();
         EXPECT_EQ(memo.back().text, "después");
         QStringList lines;
         for (size_t i = fromFreshPage ? 0 : 1; i + 1 < memo.size(); ++i) lines << memo[i].text;
@@ -417,10 +428,10 @@ TEST(Engine, BandTallerThanAPageGoesOnOverThePages)
 // A growing rich text taller than a page goes on over the pages too: each page
 // shows the next part of it, broken between two of its lines, one part after
 // the other with nothing left out.
-TEST(Engine, RichTextTallerThanAPageGoesOnOverThePages)
-{
+TEST(Engine, RichTextTallerThanAPageGoesOnOverThePages) {
     QStringList paragraphs;
-    for (int i = 1; i <= 300; ++i) paragraphs << QStringLiteral("Párrafo %1 de la nota larga del contrato.").arg(i, 3, 10, QLatin1Char('0'));
+    for (int i = 1; i <= 300; ++i)
+        paragraphs << QStringLiteral("Párrafo %1 de la nota larga del contrato.").arg(i, 3, 10, QLatin1Char('0'));
     Report r;
     Band &h = r.ensureBand(BandKind::PageHeader);
     h.height = 8;
@@ -447,7 +458,8 @@ TEST(Engine, RichTextTallerThanAPageGoesOnOverThePages)
         for (const Item &it : doc->pages[size_t(pg)].items) {
             if (it.kind != ItemKind::RichText) continue;
             EXPECT_LE(it.rect.bottom(), bodyBottom + 1e-6) << "página " << pg + 1;
-            EXPECT_GE(it.rect.top(), r.page.marginTop + r.band(BandKind::PageHeader)->height - 1e-6) << "página " << pg + 1;
+            EXPECT_GE(it.rect.top(), r.page.marginTop + r.band(BandKind::PageHeader)->height - 1e-6)
+                << "página " << pg + 1;
             parts.push_back(&it);
         }
     }
@@ -472,8 +484,7 @@ TEST(Engine, RichTextTallerThanAPageGoesOnOverThePages)
             EXPECT_EQ(back->pages[size_t(pg)].items[k].from, doc->pages[size_t(pg)].items[k].from);
 }
 
-TEST(Engine, FieldsShowTheirDisplayTextAndRepeatsAreSuppressed)
-{
+TEST(Engine, FieldsShowTheirDisplayTextAndRepeatsAreSuppressed) {
     db::MemoryDataSet t;
     customers(t);
     t.fieldByName("IMPORTE").onGetText = [](db::Field &f, QString &text, bool) {
@@ -493,8 +504,7 @@ TEST(Engine, FieldsShowTheirDisplayTextAndRepeatsAreSuppressed)
     EXPECT_EQ(lines.mid(0, 4), QStringList({"Álvarez [10.5]", "[20.0]", "Benítez [1000.0] oculto", "[234.3] oculto"}));
 }
 
-TEST(Engine, FaultsAreReportedWithTheirPlace)
-{
+TEST(Engine, FaultsAreReportedWithTheirPlace) {
     db::MemoryDataSet t;
     customers(t);
     Report r;
@@ -521,8 +531,7 @@ TEST(Engine, FaultsAreReportedWithTheirPlace)
     EXPECT_THROW(prepare(r, b), Error);
 }
 
-TEST(Engine, TheHookSeesEveryDocument)
-{
+TEST(Engine, TheHookSeesEveryDocument) {
     int seen = 0;
     QString name;
     auto old = setPreparedHook([&](const Document &d, const Report &r) {
@@ -537,8 +546,7 @@ TEST(Engine, TheHookSeesEveryDocument)
     EXPECT_EQ(name, "Ventas/1");
 }
 
-TEST(Engine, ClosedMainDatasetIsOpenedAndClosedAgain)
-{
+TEST(Engine, ClosedMainDatasetIsOpenedAndClosedAgain) {
     db::MemoryDataSet t;
     t.setName("q");
     t.addField("N", db::FieldType::Integer);

@@ -19,8 +19,7 @@ using namespace rpt::test;
 
 namespace {
 
-Item text(int font, QPointF baseline, const QString &s, QRgb color = 0xff000000)
-{
+Item text(int font, QPointF baseline, const QString &s, QRgb color = 0xff000000) {
     Item it;
     it.kind = ItemKind::Text;
     it.font = font;
@@ -30,8 +29,7 @@ Item text(int font, QPointF baseline, const QString &s, QRgb color = 0xff000000)
     return it;
 }
 
-Item box(const QRectF &r, double pen, QRgb fill, double radius = 0, QRgb color = 0xff000000)
-{
+Item box(const QRectF &r, double pen, QRgb fill, double radius = 0, QRgb color = 0xff000000) {
     Item it;
     it.kind = ItemKind::Rect;
     it.rect = r;
@@ -42,8 +40,7 @@ Item box(const QRectF &r, double pen, QRgb fill, double radius = 0, QRgb color =
     return it;
 }
 
-Item picture(int image, const QRectF &r, ImageScale scale)
-{
+Item picture(int image, const QRectF &r, ImageScale scale) {
     Item it;
     it.kind = ItemKind::Image;
     it.image = image;
@@ -55,8 +52,7 @@ Item picture(int image, const QRectF &r, ImageScale scale)
 // Red left half, blue right half, its lowest quarter transparent; finer than
 // the pages are drawn at, so that no reader's smoothing of an enlarged picture
 // counts.
-QImage flag()
-{
+QImage flag() {
     QImage img(400, 200, QImage::Format_ARGB32);
     for (int y = 0; y < img.height(); ++y)
         for (int x = 0; x < img.width(); ++x)
@@ -65,8 +61,7 @@ QImage flag()
 }
 
 // Every kind of item the writer draws, on a portrait and a landscape sheet.
-Document drawing()
-{
+Document drawing() {
     Document doc;
     doc.title = QStringLiteral("Prueba de dibujo: señal €");
     Font regular, bold, big;
@@ -105,10 +100,7 @@ Document drawing()
     return doc;
 }
 
-bool havePdfToPpm()
-{
-    return !QStandardPaths::findExecutable("pdftoppm").isEmpty();
-}
+bool havePdfToPpm() { return !QStandardPaths::findExecutable("pdftoppm").isEmpty(); }
 
 // How far two pictures of a page are apart. Readers smooth edges and
 // pictures each their own way and may place an edge a dot off: a dot is
@@ -121,8 +113,7 @@ struct Apart {
     int cellsOff = 0;  // cells whose mean difference is over 64
 };
 
-int nearestDifference(const QImage &a, const QImage &b, int x, int y)
-{
+int nearestDifference(const QImage &a, const QImage &b, int x, int y) {
     const QRgb p = a.pixel(x, y);
     int best = 255;
     for (int dy = -1; dy <= 1; ++dy)
@@ -136,8 +127,7 @@ int nearestDifference(const QImage &a, const QImage &b, int x, int y)
     return best;
 }
 
-Apart compare(const QImage &first, const QImage &second)
-{
+Apart compare(const QImage &first, const QImage &second) {
     const QImage a = first.convertToFormat(QImage::Format_RGB32), b = second.convertToFormat(QImage::Format_RGB32);
     Apart d;
     for (int cy = 0; cy + 4 <= a.height(); cy += 4)
@@ -155,8 +145,7 @@ Apart compare(const QImage &first, const QImage &second)
 
 }  // namespace
 
-TEST(DirectPdf, PagesLookLikeThePaintersPictures)
-{
+TEST(DirectPdf, PagesLookLikeThePaintersPictures) {
     if (!havePdfToPpm() || !havePdfToText()) GTEST_SKIP() << "pdftoppm o pdftotext no están instalados";
     const Document doc = drawing();
     ASSERT_TRUE(directPdf(doc).has_value());
@@ -178,8 +167,7 @@ TEST(DirectPdf, PagesLookLikeThePaintersPictures)
 
 // What only the painter draws sends the whole document its way; the file is
 // still written and reads back.
-TEST(DirectPdf, LeavesToThePainterWhatItCannotDraw)
-{
+TEST(DirectPdf, LeavesToThePainterWhatItCannotDraw) {
     struct Case {
         const char *what;
         std::function<void(Document &)> change;
@@ -200,8 +188,13 @@ TEST(DirectPdf, LeavesToThePainterWhatItCannotDraw)
              d.pages[0].items.push_back(text(d.fontIndex(under), {20, 100}, QStringLiteral("Subrayado")));
          }},
         {"carácter que la fuente no tiene",
-         [](Document &d) { d.pages[0].items.push_back(text(0, {20, 100}, QStringLiteral("Ideograma 中"))); }},
-        {"relleno translúcido", [](Document &d) { d.pages[0].items.push_back(box({20, 100, 50, 10}, 0, 0x80ff0000)); }},
+         [](Document &d) {
+             d.pages[0].items.push_back(text(0, {20, 100}, QStringLiteral("Ideograma 中")));
+         }},
+        {"relleno translúcido",
+         [](Document &d) {
+             d.pages[0].items.push_back(box({20, 100, 50, 10}, 0, 0x80ff0000));
+         }},
     };
     for (const Case &c : cases) {
         Document doc;
@@ -224,8 +217,7 @@ TEST(DirectPdf, LeavesToThePainterWhatItCannotDraw)
 // A text is written as the bytes of its glyph numbers: numbers whose bytes are
 // a string's delimiters, its escape or a line end still read back and draw as
 // the painter draws them.
-TEST(DirectPdf, GlyphNumbersOfEveryByteReadBack)
-{
+TEST(DirectPdf, GlyphNumbersOfEveryByteReadBack) {
     if (!havePdfToPpm() || !havePdfToText()) GTEST_SKIP() << "pdftoppm o pdftotext no están instalados";
     const QRawFont raw = QRawFont::fromFont(toQFont(Font{}));
     ASSERT_TRUE(raw.isValid());

@@ -15,26 +15,25 @@ using namespace rpt::test;
 namespace {
 
 // Rows enough for some pages at 40 lines a page.
-void rows(db::MemoryDataSet &t, int n)
-{
+void rows(db::MemoryDataSet &t, int n) {
     std::vector<QVariantList> v;
     for (int i = 1; i <= n; ++i) v.push_back({i, QStringLiteral("Fila %1").arg(i)});
     fillTable(t, "qFilas", {"ID:i", "NOMBRE:s"}, v);
 }
 
-Report listing(bool pageCount)
-{
+Report listing(bool pageCount) {
     Report r;
     r.name = "Filas";
     Band &d = r.ensureBand(BandKind::Detail);
     d.height = 6;
     d.elements.push_back(field("qFilas", "NOMBRE", 0, 0));
-    if (pageCount) r.ensureBand(BandKind::PageFooter).elements.push_back(expression("'Página ' + PAGINA + ' de ' + PAGINAS", 0, 0));
+    if (pageCount)
+        r.ensureBand(BandKind::PageFooter)
+            .elements.push_back(expression("'Página ' + PAGINA + ' de ' + PAGINAS", 0, 0));
     return r;
 }
 
-Bindings bind(db::DataSet &t)
-{
+Bindings bind(db::DataSet &t) {
     Bindings b;
     b.setMain("qFilas", &t);
     return b;
@@ -45,8 +44,7 @@ struct Ganchos {
     QStringList textos;
     PreparedHook anteriorPreparado;
     ProgressHook anteriorProgreso;
-    explicit Ganchos(std::function<void(ProgressWindow &)> alMostrar)
-    {
+    explicit Ganchos(std::function<void(ProgressWindow &)> alMostrar) {
         anteriorPreparado = setPreparedHook([this](const Document &, const Report &) { ++preparados; });
         anteriorProgreso = setProgressHook([this, alMostrar](ProgressWindow &w) {
             textos << w.LabelPaginas->text();
@@ -55,8 +53,7 @@ struct Ganchos {
             alMostrar(w);
         });
     }
-    ~Ganchos()
-    {
+    ~Ganchos() {
         setPreparedHook(anteriorPreparado);
         setProgressHook(anteriorProgreso);
     }
@@ -64,8 +61,7 @@ struct Ganchos {
 
 }  // namespace
 
-TEST(Progress, PagesAreShownAsTheyGoAndTheDocumentIsWhole)
-{
+TEST(Progress, PagesAreShownAsTheyGoAndTheDocumentIsWhole) {
     db::MemoryDataSet t;
     rows(t, 400);
     t.setRecNo(7);
@@ -90,8 +86,7 @@ TEST(Progress, PagesAreShownAsTheyGoAndTheDocumentIsWhole)
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);  // the window is gone
 }
 
-TEST(Progress, CancelStopsWithNothingPrepared)
-{
+TEST(Progress, CancelStopsWithNothingPrepared) {
     db::MemoryDataSet t;
     rows(t, 2000);
     t.setRecNo(3);
@@ -112,8 +107,7 @@ TEST(Progress, CancelStopsWithNothingPrepared)
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
 
-TEST(Progress, WithoutTheWindowNothingShowsAndAllIsPrepared)
-{
+TEST(Progress, WithoutTheWindowNothingShowsAndAllIsPrepared) {
     db::MemoryDataSet t;
     rows(t, 400);
     Ganchos g([](ProgressWindow &) { ADD_FAILURE() << "no window was asked for"; });
@@ -123,8 +117,7 @@ TEST(Progress, WithoutTheWindowNothingShowsAndAllIsPrepared)
     EXPECT_TRUE(g.textos.isEmpty());
 }
 
-TEST(Progress, TheEngineStopsWhenTheCallerSaysSo)
-{
+TEST(Progress, TheEngineStopsWhenTheCallerSaysSo) {
     db::MemoryDataSet t;
     rows(t, 400);
     t.setRecNo(5);

@@ -19,8 +19,7 @@ using namespace rpt::test;
 
 namespace {
 
-std::shared_ptr<Document> sampleDocument()
-{
+std::shared_ptr<Document> sampleDocument() {
     db::MemoryDataSet t;
     fillTable(t, "q", {"NOMBRE:s", "IMPORTE:f"},
               {{"Peñalver Muñoz, José", 1234.5}, {"Ibáñez & Hijos «Cía»", 99.99}, {"Último cliente", 0.5}});
@@ -42,20 +41,18 @@ std::shared_ptr<Document> sampleDocument()
 
 }  // namespace
 
-TEST(Outputs, PdfTextReadsBackWithAccentsAndEuro)
-{
+TEST(Outputs, PdfTextReadsBackWithAccentsAndEuro) {
     if (!havePdfToText()) GTEST_SKIP() << "pdftotext no está instalado";
     QTemporaryDir dir;
     const QString path = dir.filePath("informe.pdf");
     writePdf(*sampleDocument(), path);
     const QString text = pdfText(path);
-    for (const char *s : {"Clientes con acentos: áéíóú ñ Ü", "Peñalver Muñoz, José", "1.234,50 €", "Ibáñez & Hijos «Cía»",
-                          "99,99 €", "Último cliente", "Página 1 de 1"})
+    for (const char *s : {"Clientes con acentos: áéíóú ñ Ü", "Peñalver Muñoz, José", "1.234,50 €",
+                          "Ibáñez & Hijos «Cía»", "99,99 €", "Último cliente", "Página 1 de 1"})
         EXPECT_TRUE(text.contains(QString::fromUtf8(s))) << s << "\n" << text.toStdString();
 }
 
-TEST(Outputs, PdfFailureLeavesNoFile)
-{
+TEST(Outputs, PdfFailureLeavesNoFile) {
     QTemporaryDir dir;
     EXPECT_THROW(writePdf(*sampleDocument(), dir.filePath("no/existe/x.pdf")), Error);
     Document empty;
@@ -63,8 +60,7 @@ TEST(Outputs, PdfFailureLeavesNoFile)
     EXPECT_FALSE(QFile::exists(dir.filePath("vacio.pdf")));
 }
 
-TEST(Outputs, PreparedFileRoundTripAndRefusals)
-{
+TEST(Outputs, PreparedFileRoundTripAndRefusals) {
     QTemporaryDir dir;
     const auto doc = sampleDocument();
     const QString path = dir.filePath("informe.QRP");
@@ -83,8 +79,7 @@ TEST(Outputs, PreparedFileRoundTripAndRefusals)
     EXPECT_THROW(Document::fromBytes(bomb), Error);
 }
 
-TEST(Outputs, PicturesAndDrawingsOnePerPage)
-{
+TEST(Outputs, PicturesAndDrawingsOnePerPage) {
     QTemporaryDir dir;
     auto doc = sampleDocument();
     doc->pages.push_back(doc->pages.front());  // two pages
@@ -113,8 +108,7 @@ TEST(Outputs, PicturesAndDrawingsOnePerPage)
 // The SVG drawing keeps its texts as texts, where the page has them (in its
 // pixels of 96 to the inch), so that they can be found and copied; a page of
 // texts holds no outlines.
-TEST(Outputs, SvgWritesTextsAsTexts)
-{
+TEST(Outputs, SvgWritesTextsAsTexts) {
     const auto doc = sampleDocument();
     QTemporaryDir dir;
     const QStringList files = exportDocument(*doc, dir.filePath("p.svg"), ExportFormat::Emf);
@@ -146,8 +140,7 @@ TEST(Outputs, SvgWritesTextsAsTexts)
     }
 }
 
-TEST(Outputs, TextHtmlRtfAndSpreadsheetHoldTheTexts)
-{
+TEST(Outputs, TextHtmlRtfAndSpreadsheetHoldTheTexts) {
     QTemporaryDir dir;
     const auto doc = sampleDocument();
     auto read = [](const QString &p) {
@@ -155,9 +148,11 @@ TEST(Outputs, TextHtmlRtfAndSpreadsheetHoldTheTexts)
         f.open(QIODevice::ReadOnly);
         return f.readAll();
     };
-    const QString txt = QString::fromUtf8(read(exportDocument(*doc, dir.filePath("a.txt"), ExportFormat::Text).front()));
+    const QString txt =
+        QString::fromUtf8(read(exportDocument(*doc, dir.filePath("a.txt"), ExportFormat::Text).front()));
     EXPECT_TRUE(txt.contains(QRegularExpression("Peñalver Muñoz, José +1.234,50 €"))) << txt.toStdString();
-    const QString html = QString::fromUtf8(read(exportDocument(*doc, dir.filePath("a.htm"), ExportFormat::Html).front()));
+    const QString html =
+        QString::fromUtf8(read(exportDocument(*doc, dir.filePath("a.htm"), ExportFormat::Html).front()));
     EXPECT_TRUE(html.contains("Ibáñez &amp; Hijos «Cía»"));
     EXPECT_TRUE(html.contains("<meta charset=\"utf-8\">"));
     const QByteArray rtf = read(exportDocument(*doc, dir.filePath("a.rtf"), ExportFormat::Rtf).front());
@@ -173,8 +168,7 @@ TEST(Outputs, TextHtmlRtfAndSpreadsheetHoldTheTexts)
 // The text and RTF exports keep the columns: each text where the page has it,
 // names from the left, amounts ending where their right-aligned boxes end,
 // titles centred.
-TEST(Outputs, TextAndRtfKeepTheColumns)
-{
+TEST(Outputs, TextAndRtfKeepTheColumns) {
     db::MemoryDataSet t;
     fillTable(t, "q", {"NOMBRE:s", "IMPORTE:f", "CODIGO:s"},
               {{"Ana", 5.0, "A-1"}, {"Peñalver Muñoz, José María", 1234567.5, "B-22"}, {"Ibáñez", 99.99, "C-333"}});
@@ -219,7 +213,8 @@ TEST(Outputs, TextAndRtfKeepTheColumns)
     ASSERT_TRUE(rtfFile.open(QIODevice::ReadOnly));
     const QString rtf = QString::fromLatin1(rtfFile.readAll());
     // Each row: the name at the margin, a right tab for the amount, a left tab for the code.
-    const QRegularExpression row("\\\\pard\\\\plain\\\\f0\\\\fs18\\\\tqr\\\\tx(\\d+)\\\\tx(\\d+) (.+?)\\\\tab (.+?)\\\\tab (.+?)\\\\par\n");
+    const QRegularExpression row(
+        "\\\\pard\\\\plain\\\\f0\\\\fs18\\\\tqr\\\\tx(\\d+)\\\\tx(\\d+) (.+?)\\\\tab (.+?)\\\\tab (.+?)\\\\par\n");
     QSet<QString> rightTabs, leftTabs;
     int rows = 0;
     for (auto m = row.globalMatch(rtf); m.hasNext();) {
@@ -238,8 +233,7 @@ TEST(Outputs, TextAndRtfKeepTheColumns)
 
 // Two pages of a listing, each with its page header; the workbook holds the
 // header once, the amounts as numbers and the dates as dates, codes as texts.
-TEST(Outputs, SpreadsheetWritesNumbersDatesAndTheHeaderOnce)
-{
+TEST(Outputs, SpreadsheetWritesNumbersDatesAndTheHeaderOnce) {
     auto texto = [](double x, double y, const QString &t) {
         Item it;
         it.kind = ItemKind::Text;
@@ -282,11 +276,11 @@ TEST(Outputs, SpreadsheetWritesNumbersDatesAndTheHeaderOnce)
 // not at all (a book of one sheet has no pages); a year as printed, the amounts as numbers that show
 // their euro sign (so that they add up), the dates as dates. The same from the
 // prepared file read back.
-TEST(Outputs, SpreadsheetOfAListingOverPages)
-{
+TEST(Outputs, SpreadsheetOfAListingOverPages) {
     db::MemoryDataSet t;
     std::vector<QVariantList> rows;
-    for (int i = 1; i <= 150; ++i) rows.push_back({QString("Cuota %1").arg(i), 2020 + i % 5, 1000 + i + 0.5, QDate(2024, 1, 1).addDays(i)});
+    for (int i = 1; i <= 150; ++i)
+        rows.push_back({QString("Cuota %1").arg(i), 2020 + i % 5, 1000 + i + 0.5, QDate(2024, 1, 1).addDays(i)});
     fillTable(t, "q", {"NOMBRE:s", "ANIO:i", "IMPORTE:f", "FECHA:d"}, rows);
     Report r;
     r.name = "Cuotas";
@@ -305,11 +299,14 @@ TEST(Outputs, SpreadsheetOfAListingOverPages)
     f.elements.push_back(expression("'Página ' + PAGINA + ' de ' + PAGINAS", 110, 1, 60));
     PrintContext c;
     c.user = "ana";
-    const auto doc = prepare(r, [&] {
-        Bindings b;
-        b.setMain("q", &t);
-        return b;
-    }(), c);
+    const auto doc = prepare(
+        r,
+        [&] {
+            Bindings b;
+            b.setMain("q", &t);
+            return b;
+        }(),
+        c);
     ASSERT_GE(doc->pageCount(), 3);
     QTemporaryDir dir;
     doc->save(dir.filePath("cuotas.QRP"));
@@ -485,8 +482,7 @@ TEST(Outputs, RtfKeepsEachTextsSize) {
 
 // Each text of a cell as a number (with the format that shows it as printed)
 // or as the text it is.
-TEST(Outputs, SpreadsheetCellsShowWhatTheReportPrinted)
-{
+TEST(Outputs, SpreadsheetCellsShowWhatTheReportPrinted) {
     struct Case {
         const char *text;
         bool number;
@@ -537,8 +533,7 @@ TEST(Outputs, SpreadsheetCellsShowWhatTheReportPrinted)
     }
 }
 
-TEST(Outputs, FormatTableFollowsTheSettingsIndex)
-{
+TEST(Outputs, FormatTableFollowsTheSettingsIndex) {
     EXPECT_EQ(formatForIndex(0), ExportFormat::Prepared);
     EXPECT_EQ(formatForIndex(1), ExportFormat::Html);
     EXPECT_EQ(formatForIndex(2), ExportFormat::Pdf);
@@ -553,8 +548,7 @@ TEST(Outputs, FormatTableFollowsTheSettingsIndex)
     EXPECT_FALSE(formatForExtension("exe", &f));
 }
 
-TEST(Outputs, PrintingWithoutThatPrinterIsAClearError)
-{
+TEST(Outputs, PrintingWithoutThatPrinterIsAClearError) {
     const auto doc = sampleDocument();
     PrintOptions o;
     o.printer = "Impresora que no existe 123";

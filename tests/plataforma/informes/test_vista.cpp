@@ -26,8 +26,7 @@ using namespace rpt::test;
 
 namespace {
 
-std::shared_ptr<Document> threePages()
-{
+std::shared_ptr<Document> threePages() {
     db::MemoryDataSet t;
     std::vector<QVariantList> rows;
     for (int i = 1; i <= 150; ++i) rows.push_back({QString("Contrato %1 de mantenimiento").arg(i), i * 12.5});
@@ -45,14 +44,12 @@ std::shared_ptr<Document> threePages()
 
 class Preview : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         qputenv("TARVO_HOME", home_.path().toUtf8());
         ui::DialogService::instance().setScript({});
         ui::DialogService::instance().clearRecord();
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         ui::DialogService::instance().clearScript();
         qunsetenv("TARVO_HOME");
     }
@@ -61,8 +58,7 @@ protected:
 
 }  // namespace
 
-TEST_F(Preview, OutlivesItsCallerAndNavigates)
-{
+TEST_F(Preview, OutlivesItsCallerAndNavigates) {
     QPointer<PreviewWindow> w;
     int hooked = 0;
     auto old = setPreviewHook([&](PreviewWindow &) { ++hooked; });
@@ -88,9 +84,18 @@ TEST_F(Preview, OutlivesItsCallerAndNavigates)
     QTest::mouseClick(w->button("BotonZoomEncuadre"), Qt::LeftButton);
     EXPECT_EQ(w->zoomMode(), PreviewWindow::Zoom::FitPage);
     EXPECT_FALSE(w->button("BotonEnviarEMail")->isVisible());  // no e-mail hook
-    const QStringList hints = {"Zoom para encuadre", "Zoom al 100%", "Zoom a pantalla Completa", "Primera página",
-                               "Página anterior", "Página siguiente", "Ultima página", "Opciones de impresión",
-                               "Imprimir", "Guardar", "Cargar", "Enviar por e-mail"};
+    const QStringList hints = {"Zoom para encuadre",
+                               "Zoom al 100%",
+                               "Zoom a pantalla Completa",
+                               "Primera página",
+                               "Página anterior",
+                               "Página siguiente",
+                               "Ultima página",
+                               "Opciones de impresión",
+                               "Imprimir",
+                               "Guardar",
+                               "Cargar",
+                               "Enviar por e-mail"};
     QStringList seen;
     for (QToolButton *b : w->findChildren<QToolButton *>())
         if (!b->toolTip().isEmpty()) seen << b->toolTip();
@@ -101,8 +106,7 @@ TEST_F(Preview, OutlivesItsCallerAndNavigates)
     EXPECT_FALSE(w);
 }
 
-TEST_F(Preview, RightsAreAskedAtEveryClick)
-{
+TEST_F(Preview, RightsAreAskedAtEveryClick) {
     bool mayPrint = false, maySave = false, maySend = true;
     PreviewOptions o;
     o.rights = [&] { return PreviewRights{mayPrint, maySave, maySend}; };
@@ -115,8 +119,10 @@ TEST_F(Preview, RightsAreAskedAtEveryClick)
     w->mailClicked();
     const auto &rec = ui::DialogService::instance().record();
     ASSERT_EQ(rec.size(), 3);
-    EXPECT_EQ(ui::normalizeLineBreaks(rec[0].text), "No tiene permisos para imprimir el informe.\nConsulte con su Administrador de Kelvo SQL");
-    EXPECT_EQ(ui::normalizeLineBreaks(rec[1].text), "No tiene permisos para guardar/enviar el informe.\nConsulte con su Administrador de Kelvo SQL");
+    EXPECT_EQ(ui::normalizeLineBreaks(rec[0].text),
+              "No tiene permisos para imprimir el informe.\nConsulte con su Administrador de Kelvo SQL");
+    EXPECT_EQ(ui::normalizeLineBreaks(rec[1].text),
+              "No tiene permisos para guardar/enviar el informe.\nConsulte con su Administrador de Kelvo SQL");
     EXPECT_EQ(rec[2].text, rec[1].text);
     EXPECT_EQ(mails, 0);
     maySave = true;
@@ -131,8 +137,7 @@ TEST_F(Preview, RightsAreAskedAtEveryClick)
     w->close();
 }
 
-TEST_F(Preview, SaveOffersEveryFormatAndRemembersTheExport)
-{
+TEST_F(Preview, SaveOffersEveryFormatAndRemembersTheExport) {
     const QString target = home_.filePath("salida.pdf");
     ui::DialogService::instance().setScript({ui::ScriptedAnswer::typed(target)});
     PreviewOptions o;
@@ -166,8 +171,7 @@ TEST_F(Preview, SaveOffersEveryFormatAndRemembersTheExport)
     w->close();
 }
 
-TEST_F(Preview, SaveListsEachFormatOnce)
-{
+TEST_F(Preview, SaveListsEachFormatOnce) {
     ui::DialogService::instance().setScript({ui::Answer::Cancel});
     auto *w = showPreview(threePages());
     w->saveClicked();
@@ -185,8 +189,7 @@ TEST_F(Preview, SaveListsEachFormatOnce)
 }
 
 // Page Down and Page Up on the page turn pages, although the page lies in a scroll area.
-TEST_F(Preview, PageKeysTurnPagesFromThePage)
-{
+TEST_F(Preview, PageKeysTurnPagesFromThePage) {
     auto *w = showPreview(threePages());
     QWidget *pagina = w->findChild<QWidget *>("Pagina");
     ASSERT_NE(pagina, nullptr);
@@ -200,8 +203,7 @@ TEST_F(Preview, PageKeysTurnPagesFromThePage)
     w->close();
 }
 
-TEST_F(Preview, DocumentManagementExportsAndCloses)
-{
+TEST_F(Preview, DocumentManagementExportsAndCloses) {
     PreviewOptions o;
     o.documentManagement = true;
     o.fileName = home_.filePath("gestion.pdf");
@@ -210,8 +212,7 @@ TEST_F(Preview, DocumentManagementExportsAndCloses)
     EXPECT_TRUE(QFileInfo(o.fileName).size() > 1000);
 }
 
-TEST_F(Preview, Screenshot)
-{
+TEST_F(Preview, Screenshot) {
     // A picture of the window for the eye, under build/capturas.
     PreviewOptions o;
     o.sendMail = [](PreviewWindow &) {};
@@ -231,8 +232,7 @@ namespace {
 
 // A long listing as the engine would leave it: 55 lines a page of a name, a
 // date and an amount.
-std::shared_ptr<Document> longDocument(int pages)
-{
+std::shared_ptr<Document> longDocument(int pages) {
     auto doc = std::make_shared<Document>();
     doc->title = QStringLiteral("Largo");
     doc->fontIndex(Font{});
@@ -263,8 +263,7 @@ std::shared_ptr<Document> longDocument(int pages)
 // Whether the busy bar of the window showed while the action ran.
 class BusyBarWatch {
 public:
-    explicit BusyBarWatch(PreviewWindow *w)
-    {
+    explicit BusyBarWatch(PreviewWindow *w) {
         QObject::connect(&timer_, &QTimer::timeout, [this, w] {
             if (auto *bar = w->findChild<QWidget *>("BarraEspera"); bar && bar->isVisible()) seen = true;
         });
@@ -281,8 +280,7 @@ private:
 // Saving a long document writes it off the GUI thread: the window goes on
 // answering and shows its busy bar meanwhile; the file is
 // whole.
-TEST_F(Preview, SavingALongDocumentKeepsTheWindowAnswering)
-{
+TEST_F(Preview, SavingALongDocumentKeepsTheWindowAnswering) {
     const auto doc = longDocument(2500);
     auto *w = showPreview(doc);
     QApplication::processEvents();
@@ -316,7 +314,8 @@ TEST_F(Preview, SavingALongDocumentKeepsTheWindowAnswering)
     meter.takeLongest();
     took.restart();
     w->saveClicked();
-    EXPECT_TRUE(tarvo::test::RespondioDurante(meter.takeLongest(), took.restart())) << "al guardar el informe preparado";
+    EXPECT_TRUE(tarvo::test::RespondioDurante(meter.takeLongest(), took.restart()))
+        << "al guardar el informe preparado";
     ASSERT_TRUE(QFile::exists(qrp));
     w->lastPage();
     w->loadClicked();
@@ -324,26 +323,29 @@ TEST_F(Preview, SavingALongDocumentKeepsTheWindowAnswering)
     EXPECT_EQ(w->document().pageCount(), 2500);
     EXPECT_EQ(w->currentPage(), 0);
     // A failure off the thread is told on it, as before.
-    ui::DialogService::instance().setScript({ui::ScriptedAnswer::typed(home_.filePath("no/existe/x.pdf")), ui::Answer::OK});
+    ui::DialogService::instance().setScript(
+        {ui::ScriptedAnswer::typed(home_.filePath("no/existe/x.pdf")), ui::Answer::OK});
     ui::DialogService::instance().clearRecord();
     w->saveClicked();
     ASSERT_EQ(ui::DialogService::instance().record().size(), 2);
-    EXPECT_TRUE(ui::DialogService::instance().record()[1].text.contains("No se puede grabar")) << ui::DialogService::instance().record()[1].text.toStdString();
+    EXPECT_TRUE(ui::DialogService::instance().record()[1].text.contains("No se puede grabar"))
+        << ui::DialogService::instance().record()[1].text.toStdString();
     w->close();
 }
 
 // The labels of a mailing as the demo's sheet lays them out (3 × 8 of 70 × 37
 // mm, six lines each), 460 pages of them, prepared with the progress window and
 // shown, then saved: the window answers through every step.
-TEST_F(Preview, LabelsPreviewAndItsSaveKeepTheWindowAnswering)
-{
+TEST_F(Preview, LabelsPreviewAndItsSaveKeepTheWindowAnswering) {
     db::MemoryDataSet t;
     std::vector<QVariantList> rows;
     for (int i = 1; i <= 460 * 24; ++i)
         rows.push_back({QStringLiteral("Cliente %1, S.L.").arg(i), QStringLiteral("Persona de contacto %1").arg(i),
-                        QStringLiteral("Calle Mayor, %1").arg(i), QStringLiteral("28%1 Madrid").arg(i % 1000, 3, 10, QLatin1Char('0')),
-                        QStringLiteral("Madrid"), QStringLiteral("Contrato %1").arg(i, 6, 10, QLatin1Char('0'))});
-    fillTable(t, "RxEtiquetas", {"NOMBRE:s", "CONTACTO:s", "DIRECCION:s", "POBLACION:s", "PROVINCIA:s", "CONTRATO:s"}, rows);
+                        QStringLiteral("Calle Mayor, %1").arg(i),
+                        QStringLiteral("28%1 Madrid").arg(i % 1000, 3, 10, QLatin1Char('0')), QStringLiteral("Madrid"),
+                        QStringLiteral("Contrato %1").arg(i, 6, 10, QLatin1Char('0'))});
+    fillTable(t, "RxEtiquetas", {"NOMBRE:s", "CONTACTO:s", "DIRECCION:s", "POBLACION:s", "PROVINCIA:s", "CONTRATO:s"},
+              rows);
     Report r;
     r.mainDataSet = "RxEtiquetas";
     r.page.marginLeft = r.page.marginRight = 0;

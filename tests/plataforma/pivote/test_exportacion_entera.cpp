@@ -22,8 +22,7 @@ using tarvo::test::LimiteTamano;
 const QByteArray kAnterior = QByteArray("Exportación anterior, que debe quedar entera.\n").repeated(4);
 
 // A report of two pages full of text lines, far longer than the earlier file.
-rpt::Document informe()
-{
+rpt::Document informe() {
     rpt::Document d;
     d.title = QStringLiteral("Clientes");
     d.fonts.push_back(rpt::Font{});
@@ -33,7 +32,10 @@ rpt::Document informe()
             rpt::Item it;
             it.rect = QRectF(10, 10 + i * 5, 150, 5);
             it.origin = QPointF(10, 14 + i * 5);
-            it.text = QStringLiteral("Cliente %1 de la página %2: 1.234,%3 €").arg(i).arg(p + 1).arg(i % 100, 2, 10, QLatin1Char('0'));
+            it.text = QStringLiteral("Cliente %1 de la página %2: 1.234,%3 €")
+                          .arg(i)
+                          .arg(p + 1)
+                          .arg(i % 100, 2, 10, QLatin1Char('0'));
             it.font = 0;
             pg.items.push_back(it);
         }
@@ -42,8 +44,7 @@ rpt::Document informe()
     return d;
 }
 
-pivot::Sheet hoja()
-{
+pivot::Sheet hoja() {
     pivot::Sheet s;
     s.rows = 40;
     s.columns = 3;
@@ -68,8 +69,7 @@ pivot::Sheet hoja()
 }
 
 // Every export raises its own error type; the message is what counts.
-QString mensajeAlExportar(const std::function<void()> &exportar)
-{
+QString mensajeAlExportar(const std::function<void()> &exportar) {
     try {
         exportar();
     } catch (const rpt::Error &e) {
@@ -88,24 +88,24 @@ struct Exportacion {
 
 const Exportacion kExportaciones[] = {
     {"informe_pdf", "informe.pdf", [](const QString &r) { rpt::writePdf(informe(), r); }},
-    {"informe_xlsx", "informe.xlsx", [](const QString &r) { rpt::exportDocument(informe(), r, rpt::ExportFormat::Spreadsheet); }},
+    {"informe_xlsx", "informe.xlsx",
+     [](const QString &r) { rpt::exportDocument(informe(), r, rpt::ExportFormat::Spreadsheet); }},
     {"informe_texto", "informe.txt", [](const QString &r) { rpt::writeText(informe(), r); }},
     {"informe_preparado", "informe.qrp", [](const QString &r) { informe().save(r); }},
-    {"pivote_xlsx", "pivote.xlsx", [](const QString &r) { pivot::writeSheet(hoja(), pivot::ExportFormat::Xlsx, r, QStringLiteral("Ventas")); }},
+    {"pivote_xlsx", "pivote.xlsx",
+     [](const QString &r) { pivot::writeSheet(hoja(), pivot::ExportFormat::Xlsx, r, QStringLiteral("Ventas")); }},
     {"pivote_html", "pivote.html", [](const QString &r) { pivot::writeSheet(hoja(), pivot::ExportFormat::Html, r); }},
 };
 
 // The disk is mounted over the folder and the earlier file made on it before it fills.
-std::shared_ptr<void> discoLleno(const QString &carpeta, const QString &ruta, QString *sinSoporte)
-{
+std::shared_ptr<void> discoLleno(const QString &carpeta, const QString &ruta, QString *sinSoporte) {
     auto disco = std::make_shared<DiscoPequeno>(carpeta);
     if (!disco->mounted()) {
         *sinSoporte = QStringLiteral("no se puede montar un disco pequeño (hace falta ser root)");
         return nullptr;
     }
     QFile f(ruta);
-    if (!f.open(QIODevice::WriteOnly) || f.write(kAnterior) != kAnterior.size())
-        return nullptr;
+    if (!f.open(QIODevice::WriteOnly) || f.write(kAnterior) != kAnterior.size()) return nullptr;
     f.close();
     disco->fill();
     return disco;
@@ -122,8 +122,7 @@ const Fallo kFallos[] = {
     {"limite_de_tamano",
      [](const QString &, const QString &ruta, QString *) -> std::shared_ptr<void> {
          QFile f(ruta);
-         if (!f.open(QIODevice::WriteOnly) || f.write(kAnterior) != kAnterior.size())
-             return nullptr;
+         if (!f.open(QIODevice::WriteOnly) || f.write(kAnterior) != kAnterior.size()) return nullptr;
          f.close();
          // Room for the earlier file, not for the new one.
          return std::make_shared<LimiteTamano>(rlim_t(kAnterior.size() + 16));
@@ -133,8 +132,7 @@ const Fallo kFallos[] = {
 
 class ExportacionEntera : public ::testing::TestWithParam<std::tuple<Exportacion, Fallo>> {};
 
-TEST_P(ExportacionEntera, ElFicheroAnteriorQuedaEnteroYSeDiceElMotivo)
-{
+TEST_P(ExportacionEntera, ElFicheroAnteriorQuedaEnteroYSeDiceElMotivo) {
     const auto &[exportacion, fallo] = GetParam();
     QTemporaryDir dir;
     const QString carpeta = dir.filePath(QStringLiteral("salida"));
@@ -142,8 +140,7 @@ TEST_P(ExportacionEntera, ElFicheroAnteriorQuedaEnteroYSeDiceElMotivo)
     const QString ruta = carpeta + QLatin1Char('/') + QLatin1String(exportacion.fichero);
     QString sinSoporte;
     std::shared_ptr<void> condicion = fallo.preparar(carpeta, ruta, &sinSoporte);
-    if (!condicion)
-        GTEST_SKIP() << sinSoporte.toStdString();
+    if (!condicion) GTEST_SKIP() << sinSoporte.toStdString();
 
     const QString mensaje = mensajeAlExportar([&] { exportacion.exportar(ruta); });
     EXPECT_TRUE(mensaje.contains(QLatin1String(exportacion.fichero))) << mensaje.toStdString();
@@ -163,8 +160,7 @@ INSTANTIATE_TEST_SUITE_P(Casos, ExportacionEntera,
                          });
 
 // With room on the disk the same exports replace the earlier file.
-TEST(ExportacionEntera, ConEspacioSustituyeAlFicheroAnterior)
-{
+TEST(ExportacionEntera, ConEspacioSustituyeAlFicheroAnterior) {
     QTemporaryDir dir;
     for (const Exportacion &e : kExportaciones) {
         const QString ruta = dir.filePath(QLatin1String(e.fichero));

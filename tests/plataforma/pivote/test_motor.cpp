@@ -77,7 +77,8 @@ protected:
         c_ = motor_.addField(QStringLiteral("CampoC"), QStringLiteral("C"), QStringLiteral("Clase"), Area::Column);
         x_ = motor_.addField(QStringLiteral("CampoX"), QStringLiteral("X"), QStringLiteral("Importe"), Area::Data);
         y_ = motor_.addField(QStringLiteral("CampoY"), QStringLiteral("Y"), QStringLiteral("Cantidad"), Area::Data);
-        for (pivot::Field *f : {a_, b_, c_}) f->setAllowedAreas(pivot::AllowRow | pivot::AllowColumn | pivot::AllowFilter);
+        for (pivot::Field *f : {a_, b_, c_})
+            f->setAllowedAreas(pivot::AllowRow | pivot::AllowColumn | pivot::AllowFilter);
         for (pivot::Field *f : {x_, y_}) f->setAllowedAreas(pivot::AllowData);
         motor_.setStore(almacen(datos_));
         motor_.endUpdate();
@@ -86,7 +87,8 @@ protected:
     // The member values on the path of an axis line.
     std::vector<QVariant> camino(const Result &r, const Result::Axis &eje, int linea) {
         std::vector<QVariant> v;
-        for (int n = eje.lines[size_t(linea)].node; n > 0; n = eje.nodes[size_t(n)].parent) v.insert(v.begin(), r.member(eje, n));
+        for (int n = eje.lines[size_t(linea)].node; n > 0; n = eje.nodes[size_t(n)].parent)
+            v.insert(v.begin(), r.member(eje, n));
         return v;
     }
     static QVariant valor(const Hecho &h, const pivot::Field *f) {
@@ -137,8 +139,8 @@ protected:
                     EXPECT_TRUE(std::isnan(v)) << i << "," << j;
                     continue;
                 }
-                EXPECT_NEAR(v, c.suma, 1e-6) << r->lineText(r->rows(), i).toStdString() << " / "
-                                             << r->lineText(r->columns(), j).toStdString();
+                EXPECT_NEAR(v, c.suma, 1e-6)
+                    << r->lineText(r->rows(), i).toStdString() << " / " << r->lineText(r->columns(), j).toStdString();
                 EXPECT_EQ(r->cellRows(i, j), c.filas);
             }
     }
@@ -251,7 +253,8 @@ TEST_F(MotorTest, ElFiltroDejaFueraLasFilasEnCeldasTotalesYFilasDetras) {
             const std::vector<int> detras = r->rowsBehind(i, 0);
             double suma = 0;
             for (int k : detras) {
-                EXPECT_FALSE(fuera.contains(pivot::valueKey(r->store()->value(r->store()->columnIndex(f->column()), k))));
+                EXPECT_FALSE(
+                    fuera.contains(pivot::valueKey(r->store()->value(r->store()->columnIndex(f->column()), k))));
                 suma += r->store()->value(3, k).toDouble();
             }
             EXPECT_EQ(int(detras.size()), int(r->cellRows(i, 0)));
@@ -331,9 +334,9 @@ TEST_F(MotorTest, ModeloDelCuerpo) {
 class AlmacenSentenciaTest : public tarvo::test::DatabaseTest {};
 
 TEST_F(AlmacenSentenciaTest, LeeCadaTipoDelBufferComoLoDescodificaLaSentencia) {
-    db().executeImmediate(QStringLiteral(
-        "CREATE TABLE T (V VARCHAR(20), C CHAR(6), S SMALLINT, I INTEGER, D DOUBLE PRECISION, "
-        "N NUMERIC(15,2), F TIMESTAMP)"));
+    db().executeImmediate(
+        QStringLiteral("CREATE TABLE T (V VARCHAR(20), C CHAR(6), S SMALLINT, I INTEGER, D DOUBLE PRECISION, "
+                       "N NUMERIC(15,2), F TIMESTAMP)"));
     fb::Transaction t(&db());
     t.start();
     {
@@ -344,7 +347,8 @@ TEST_F(AlmacenSentenciaTest, LeeCadaTipoDelBufferComoLoDescodificaLaSentencia) {
             {QStringLiteral("Año ñ"), QStringLiteral("AB"), 2019, 7, 1.5, 12.34, f},
             {QStringLiteral("Año ñ"), QStringLiteral("AB"), 2019, 7, 2.5, 0.1, f},
             {QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), QVariant()},
-            {QStringLiteral(""), QStringLiteral("X"), -3, 70000, -0.25, -5.5, QDateTime(QDate(1999, 1, 1), QTime(0, 0))},
+            {QStringLiteral(""), QStringLiteral("X"), -3, 70000, -0.25, -5.5,
+             QDateTime(QDate(1999, 1, 1), QTime(0, 0))},
             {QStringLiteral("Año ñ"), QStringLiteral("AB"), 2020, 7, 1.5, 12.34, f}};
         for (const auto &fila : filas) {
             for (int i = 0; i < fila.size(); ++i) ins.setParam(i, fila[i]);

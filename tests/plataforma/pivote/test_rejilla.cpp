@@ -46,11 +46,16 @@ protected:
         grid_.engine().beginUpdate();
         zona_ = grid_.addField(QStringLiteral("fZona"), QStringLiteral("ZONA"), QStringLiteral("Zona"), Area::Row);
         anio_ = grid_.addField(QStringLiteral("fAnio"), QStringLiteral("ANIO"), QStringLiteral("Año"), Area::Row);
-        clase_ = grid_.addField(QStringLiteral("fClase"), QStringLiteral("CLASE"), QStringLiteral("Clase"), Area::Column);
-        importe_ = grid_.addField(QStringLiteral("fImporte"), QStringLiteral("IMPORTE"), QStringLiteral("Importe"), Area::Data);
-        unidades_ = grid_.addField(QStringLiteral("fUnidades"), QStringLiteral("UNIDADES"), QStringLiteral("Unidades"), Area::Data);
-        oculto_ = grid_.addField(QStringLiteral("fOculto"), QStringLiteral("CLASE"), QStringLiteral("Oculto"), Area::Filter, false);
-        for (pivot::Field *f : {zona_, anio_, clase_, oculto_}) f->setAllowedAreas(pivot::AllowRow | pivot::AllowColumn | pivot::AllowFilter);
+        clase_ =
+            grid_.addField(QStringLiteral("fClase"), QStringLiteral("CLASE"), QStringLiteral("Clase"), Area::Column);
+        importe_ = grid_.addField(QStringLiteral("fImporte"), QStringLiteral("IMPORTE"), QStringLiteral("Importe"),
+                                  Area::Data);
+        unidades_ = grid_.addField(QStringLiteral("fUnidades"), QStringLiteral("UNIDADES"), QStringLiteral("Unidades"),
+                                   Area::Data);
+        oculto_ = grid_.addField(QStringLiteral("fOculto"), QStringLiteral("CLASE"), QStringLiteral("Oculto"),
+                                 Area::Filter, false);
+        for (pivot::Field *f : {zona_, anio_, clase_, oculto_})
+            f->setAllowedAreas(pivot::AllowRow | pivot::AllowColumn | pivot::AllowFilter);
         for (pivot::Field *f : {importe_, unidades_}) {
             f->setAllowedAreas(pivot::AllowData);
             f->setDisplayFormat(QStringLiteral("#,##0.00"));
@@ -246,8 +251,9 @@ TEST_F(RejillaTest, LaBarraDeDatosEnvuelveYTodosSusBotonesSeAlcanzan) {
     ASSERT_EQ(rects.size(), botones.size());
     EXPECT_GT(rects.back().top(), rects.front().top());
     for (size_t i = 0; i < rects.size(); ++i) {
-        EXPECT_TRUE(datos->rect().contains(rects[i])) << "botón " << i << " en (" << rects[i].x() << ", " << rects[i].y()
-                                                      << "), barra de " << datos->width() << " x " << datos->height();
+        EXPECT_TRUE(datos->rect().contains(rects[i]))
+            << "botón " << i << " en (" << rects[i].x() << ", " << rects[i].y() << "), barra de " << datos->width()
+            << " x " << datos->height();
         // A click on the button's middle reaches it: the drop index before it is its own.
         EXPECT_EQ(datos->indexAt(rects[i].topLeft() + QPoint(2, 2)), int(i));
     }

@@ -58,9 +58,12 @@ protected:
         grid_.engine().beginUpdate();
         zona_ = grid_.addField(QStringLiteral("fZona"), QStringLiteral("ZONA"), QStringLiteral("Zona"), Area::Row);
         anio_ = grid_.addField(QStringLiteral("fAnio"), QStringLiteral("ANIO"), QStringLiteral("Año"), Area::Row);
-        clase_ = grid_.addField(QStringLiteral("fClase"), QStringLiteral("CLASE"), QStringLiteral("Clase"), Area::Column);
-        importe_ = grid_.addField(QStringLiteral("fImporte"), QStringLiteral("IMPORTE"), QStringLiteral("Importe"), Area::Data);
-        filtro_ = grid_.addField(QStringLiteral("fFiltro"), QStringLiteral("CLASE"), QStringLiteral("Filtro"), Area::Filter);
+        clase_ =
+            grid_.addField(QStringLiteral("fClase"), QStringLiteral("CLASE"), QStringLiteral("Clase"), Area::Column);
+        importe_ = grid_.addField(QStringLiteral("fImporte"), QStringLiteral("IMPORTE"), QStringLiteral("Importe"),
+                                  Area::Data);
+        filtro_ =
+            grid_.addField(QStringLiteral("fFiltro"), QStringLiteral("CLASE"), QStringLiteral("Filtro"), Area::Filter);
         importe_->setDisplayFormat(QStringLiteral("#,##0.00"));
         grid_.setStore(pivot::ColumnStore::fromDataSet(m));
         grid_.engine().endUpdate();
@@ -92,7 +95,8 @@ TEST(VistasPivoteTextos, UnTextoMasLargoQueSuColumnaLlegaEnteroAlResumenYAlDetal
     m.addField(QStringLiteral("IMPORTE"), db::FieldType::Float);
     m.addField(QStringLiteral("ETIQUETA"), db::FieldType::String, db::FieldKind::Calculated, 3);
     m.onCalcFields = [](db::DataSet &d) {
-        d.fieldByName(QStringLiteral("ETIQUETA")).setValue(QStringLiteral("E-") + d.fieldByName(QStringLiteral("NOMBRE")).asString());
+        d.fieldByName(QStringLiteral("ETIQUETA"))
+            .setValue(QStringLiteral("E-") + d.fieldByName(QStringLiteral("NOMBRE")).asString());
     };
     m.open();
     for (const QString &n : {largo, QStringLiteral("Sol")}) {
@@ -120,12 +124,14 @@ TEST(VistasPivoteTextos, UnTextoMasLargoQueSuColumnaLlegaEnteroAlResumenYAlDetal
     pivot::SummaryDataSet resumen(&grid);
     resumen.setSynchronized(true);
     EXPECT_EQ(textos(resumen, QStringLiteral("fNombre")), (QStringList{QStringLiteral("Sol"), largo}));
-    EXPECT_EQ(textos(resumen, QStringLiteral("fEtiqueta")), (QStringList{QStringLiteral("E-Sol"), QStringLiteral("E-") + largo}));
+    EXPECT_EQ(textos(resumen, QStringLiteral("fEtiqueta")),
+              (QStringList{QStringLiteral("E-Sol"), QStringLiteral("E-") + largo}));
     pivot::DrillDownDataSet detalle(&grid);
     detalle.setSynchronized(true);
     grid.setFocusedCell(grid.model()->rowCount() - 1, grid.model()->columnCount() - 1);
     EXPECT_EQ(textos(detalle, QStringLiteral("NOMBRE")), (QStringList{QStringLiteral("Sol"), largo}));
-    EXPECT_EQ(textos(detalle, QStringLiteral("ETIQUETA")), (QStringList{QStringLiteral("E-Sol"), QStringLiteral("E-") + largo}));
+    EXPECT_EQ(textos(detalle, QStringLiteral("ETIQUETA")),
+              (QStringList{QStringLiteral("E-Sol"), QStringLiteral("E-") + largo}));
 }
 
 TEST_F(VistasPivoteTest, ElDetalleDeLaCeldaSumaLoQueMuestraLaCelda) {
@@ -191,7 +197,8 @@ TEST_F(VistasPivoteTest, ElFiltroLlegaAlResumenAlGraficoYALaExportacion) {
     construir();
     ASSERT_FALSE(grafico.categories().isEmpty());
     for (const QString &c : grafico.categories())
-        EXPECT_FALSE(c.endsWith(QStringLiteral(" - ")) || c.contains(QStringLiteral(" -  - ")) || c.startsWith(QStringLiteral(" - ")))
+        EXPECT_FALSE(c.endsWith(QStringLiteral(" - ")) || c.contains(QStringLiteral(" -  - ")) ||
+                     c.startsWith(QStringLiteral(" - ")))
             << c.toStdString();
     grid_.expandAll(pivot::Area::Row);
     construir();
@@ -222,7 +229,8 @@ TEST_F(VistasPivoteTest, ElFiltroLlegaAlResumenAlGraficoYALaExportacion) {
     const pivot::Sheet hoja = pivot::buildSheet(grid_, pivot::sheetOptionsOf(grid_));
     double totalHoja = std::nan("");
     for (int j = 0; j < hoja.columns; ++j)
-        if (hoja.at(hoja.rows - 1, j).kind == pivot::SheetCell::Kind::Value) totalHoja = hoja.at(hoja.rows - 1, j).value;
+        if (hoja.at(hoja.rows - 1, j).kind == pivot::SheetCell::Kind::Value)
+            totalHoja = hoja.at(hoja.rows - 1, j).value;
     EXPECT_NEAR(totalHoja, total_ - sur_, 1e-9);
 }
 
@@ -243,14 +251,14 @@ TEST_F(VistasPivoteTest, SinAreasDeCabeceraYDeVueltaTrasUnaExportacionFallida) {
         ASSERT_TRUE(libro.valido());
         EXPECT_FALSE(QString::fromUtf8(libro.xmlHoja()).contains(QStringLiteral("Filtro")));
         for (int r = 0; r < parcial.rows; ++r)
-            for (int c = 0; c < parcial.columns; ++c)
-                EXPECT_NE(parcial.at(r, c).kind, pivot::SheetCell::Kind::Filter);
+            for (int c = 0; c < parcial.columns; ++c) EXPECT_NE(parcial.at(r, c).kind, pivot::SheetCell::Kind::Filter);
     }
     EXPECT_EQ(grid_.headerAreas(), todas);
 
     // A file that cannot be written: the error is raised, the header areas come back and nothing is left.
     const QString imposible = dir.filePath(QStringLiteral("no/existe/libro.xlsx"));
-    for (auto f : {pivot::ExportFormat::Xlsx, pivot::ExportFormat::Html, pivot::ExportFormat::Text, pivot::ExportFormat::Xml}) {
+    for (auto f :
+         {pivot::ExportFormat::Xlsx, pivot::ExportFormat::Html, pivot::ExportFormat::Text, pivot::ExportFormat::Xml}) {
         try {
             pivot::HeaderAreasGuard areas(grid_, 0);
             pivot::exportGrid(grid_, f, imposible);
@@ -278,7 +286,8 @@ TEST_F(VistasPivoteTest, LaExportacionVaDesplegadaConCabecerasCombinadasYTotales
     EXPECT_EQ(s.rows - s.headerRows, 3 * 2 + 3 + 1);
     for (const QString &f : {QStringLiteral("html"), QStringLiteral("xml")}) {
         const QString ruta = dir.filePath(QStringLiteral("libro.") + f);
-        pivot::exportGrid(grid_, f == QLatin1String("html") ? pivot::ExportFormat::Html : pivot::ExportFormat::Xml, ruta);
+        pivot::exportGrid(grid_, f == QLatin1String("html") ? pivot::ExportFormat::Html : pivot::ExportFormat::Xml,
+                          ruta);
         QFile q(ruta);
         ASSERT_TRUE(q.open(QIODevice::ReadOnly));
         const QString t = QString::fromUtf8(q.readAll());

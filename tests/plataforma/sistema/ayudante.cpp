@@ -25,8 +25,7 @@
 
 namespace {
 
-int writeArgs(FILE *f, int from, int argc, char **argv)
-{
+int writeArgs(FILE *f, int from, int argc, char **argv) {
     for (int i = from; i < argc; ++i) {
         std::fputs(argv[i], f);
         std::fputc('\0', f);
@@ -34,28 +33,23 @@ int writeArgs(FILE *f, int from, int argc, char **argv)
     return 0;
 }
 
-int toFile(const char *path, int from, int argc, char **argv)
-{
+int toFile(const char *path, int from, int argc, char **argv) {
     const std::string tmp = std::string(path) + ".tmp";
     FILE *f = std::fopen(tmp.c_str(), "wb");
-    if (!f)
-        return 3;
+    if (!f) return 3;
     writeArgs(f, from, argc, argv);
     std::fclose(f);
     return std::rename(tmp.c_str(), path) == 0 ? 0 : 4;  // appears complete or not at all
 }
 
 // Lists /proc/self/fd before anything else is opened, then writes the list.
-int descriptors(const char *path)
-{
+int descriptors(const char *path) {
     std::string list;
     DIR *d = opendir("/proc/self/fd");
-    if (!d)
-        return 5;
+    if (!d) return 5;
     const int own = dirfd(d);
     while (const dirent *e = readdir(d)) {
-        if (e->d_name[0] == '.' || std::atoi(e->d_name) == own)
-            continue;
+        if (e->d_name[0] == '.' || std::atoi(e->d_name) == own) continue;
         list += e->d_name;
         list += '\n';
     }
@@ -66,23 +60,18 @@ int descriptors(const char *path)
 
 }  // namespace
 
-int main(int argc, char **argv)
-{
+int main(int argc, char **argv) {
     const char *slash = std::strrchr(argv[0], '/');
     const std::string self = slash ? slash + 1 : argv[0];
     if (self.rfind("ayudante", 0) != 0 && self.rfind("sistema_ayudante", 0) != 0) {
         const char *out = std::getenv("AYUDANTE_SALIDA");
         return out ? toFile(out, 1, argc, argv) : 2;
     }
-    if (argc < 2)
-        return 2;
+    if (argc < 2) return 2;
     const std::string mode = argv[1];
-    if (mode == "args")
-        return writeArgs(stdout, 2, argc, argv);
-    if (mode == "file" && argc >= 3)
-        return toFile(argv[2], 3, argc, argv);
-    if (mode == "exit" && argc >= 3)
-        return std::atoi(argv[2]);
+    if (mode == "args") return writeArgs(stdout, 2, argc, argv);
+    if (mode == "file" && argc >= 3) return toFile(argv[2], 3, argc, argv);
+    if (mode == "exit" && argc >= 3) return std::atoi(argv[2]);
     if (mode == "env" && argc >= 4) {
         const char *v = std::getenv(argv[2]);
         return v && std::string(v) == argv[3] ? 0 : 1;
@@ -94,8 +83,7 @@ int main(int argc, char **argv)
     }
     if (mode == "cwd") {
         char buf[4096];
-        if (!getcwd(buf, sizeof buf))
-            return 1;
+        if (!getcwd(buf, sizeof buf)) return 1;
         std::fputs(buf, stdout);
         return 0;
     }
@@ -108,8 +96,7 @@ int main(int argc, char **argv)
         std::this_thread::sleep_for(std::chrono::milliseconds(std::atoi(argv[2])));
         return 0;
     }
-    if (mode == "fds" && argc >= 3)
-        return descriptors(argv[2]);
+    if (mode == "fds" && argc >= 3) return descriptors(argv[2]);
     if (mode == "utf8") {
         std::fputs("a\xc3\xb1o \xe2\x82\xac", stdout);
         return 0;

@@ -8,8 +8,7 @@
 
 #include <cstdio>
 
-int main()
-{
+int main() {
     const QString self = QFileInfo(QFile::symLinkTarget(QStringLiteral("/proc/self/exe"))).fileName();
     const sys::TerminateResult r = sys::terminateProcesses(self);
     std::printf("%d %d %d", r.matched, r.ended, r.selfMatched ? 1 : 0);

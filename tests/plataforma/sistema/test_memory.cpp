@@ -16,8 +16,7 @@ namespace {
 
 // The kB of a mapping that smaps counts as referenced since it was last
 // marked; -1 when the system does not say.
-long referencedKb(const void *start)
-{
+long referencedKb(const void *start) {
     std::FILE *f = std::fopen("/proc/self/smaps", "re");
     if (!f) return -1;
     char line[512];
@@ -38,8 +37,7 @@ long referencedKb(const void *start)
 
 }  // namespace
 
-TEST(MemoriaDelPrograma, ElRecorteMarcaLaMemoriaSinPerderNada)
-{
+TEST(MemoriaDelPrograma, ElRecorteMarcaLaMemoriaSinPerderNada) {
     sys::tuneAllocator();
     constexpr size_t kBytes = 64u << 20;
     void *p = ::mmap(nullptr, kBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);

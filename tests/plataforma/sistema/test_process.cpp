@@ -40,38 +40,29 @@ const QStringList kAwkwardArgs = {
     QStringLiteral("dos\nlineas"),
 };
 
-QStringList splitNul(const QString &text)
-{
+QStringList splitNul(const QString &text) {
     QStringList parts = text.split(QChar(0));
-    if (!parts.isEmpty() && parts.last().isEmpty())
-        parts.removeLast();
+    if (!parts.isEmpty() && parts.last().isEmpty()) parts.removeLast();
     return parts;
 }
 
-QStringList readArgsFile(const QString &path)
-{
+QStringList readArgsFile(const QString &path) {
     QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return {QStringLiteral("<sin fichero>")};
+    if (!f.open(QIODevice::ReadOnly)) return {QStringLiteral("<sin fichero>")};
     return splitNul(QString::fromUtf8(f.readAll()));
 }
 
-bool waitForFile(const QString &path, int ms = 10000)
-{
+bool waitForFile(const QString &path, int ms = 10000) {
     QElapsedTimer t;
     t.start();
     while (!QFile::exists(path)) {
-        if (t.elapsed() > ms)
-            return false;
+        if (t.elapsed() > ms) return false;
         QThread::msleep(20);
     }
     return true;
 }
 
-QString quoted(const QString &s)
-{
-    return u'"' + s + u'"';
-}
+QString quoted(const QString &s) { return u'"' + s + u'"'; }
 
 // Records what the desktop services are asked to open instead of opening it.
 class Catcher : public QObject {
@@ -85,21 +76,18 @@ public slots:
 // TARVO_HOME (with its Tarvo.ini) in a temporary folder, desktop services caught.
 class ProcessTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         oldHome_ = qgetenv("TARVO_HOME");
         qputenv("TARVO_HOME", home_.path().toLocal8Bit());
         for (const char *scheme : {"file", "http", "https"})
             QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), &catcher_, "open");
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         for (const char *scheme : {"file", "http", "https"})
             QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
         qputenv("TARVO_HOME", oldHome_);
     }
-    void setting(const QString &section, const QString &key, const QString &value)
-    {
+    void setting(const QString &section, const QString &key, const QString &value) {
         sys::IniFile ini(sys::installFile(QStringLiteral("Tarvo.ini")));
         ASSERT_TRUE(ini.writeString(section, key, value));
     }
@@ -112,8 +100,7 @@ protected:
 
 // ---------------------------------------------------------------- running programs
 
-TEST(RunAndRead, ArgumentsReachTheChildIntact)
-{
+TEST(RunAndRead, ArgumentsReachTheChildIntact) {
     QStringList args{QStringLiteral("args")};
     args << kAwkwardArgs;
     const sys::RunResult r = sys::runAndRead(kHelper, args);
@@ -122,8 +109,7 @@ TEST(RunAndRead, ArgumentsReachTheChildIntact)
     EXPECT_EQ(splitNul(r.output), kAwkwardArgs);
 }
 
-TEST(RunAndRead, ExitCodeOutputAndErrorsApart)
-{
+TEST(RunAndRead, ExitCodeOutputAndErrorsApart) {
     EXPECT_EQ(sys::runAndRead(kHelper, {"exit", "7"}).exitCode, 7);
     const sys::RunResult r = sys::runAndRead(kHelper, {"stderr", "fallo"});
     EXPECT_EQ(r.output, "out");
@@ -131,23 +117,20 @@ TEST(RunAndRead, ExitCodeOutputAndErrorsApart)
     EXPECT_EQ(sys::runAndRead(kHelper, {"utf8"}).output, QString::fromUtf8("año €"));
 }
 
-TEST(RunAndRead, WorkingFolder)
-{
+TEST(RunAndRead, WorkingFolder) {
     QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/carpeta con blancos XXXXXX"));
     const sys::RunResult r = sys::runAndRead(kHelper, {"cwd"}, 30000, dir.path());
     EXPECT_EQ(QDir(r.output).canonicalPath(), QDir(dir.path()).canonicalPath());
 }
 
-TEST(RunAndRead, AProgramThatDoesNotStart)
-{
+TEST(RunAndRead, AProgramThatDoesNotStart) {
     const sys::RunResult r = sys::runAndRead(QStringLiteral("/no/existe/programa"), {});
     EXPECT_FALSE(r.started);
     EXPECT_EQ(r.exitCode, -1);
     EXPECT_TRUE(r.output.isEmpty());
 }
 
-TEST(RunAndRead, TimeOutKillsTheChild)
-{
+TEST(RunAndRead, TimeOutKillsTheChild) {
     QElapsedTimer t;
     t.start();
     const sys::RunResult r = sys::runAndRead(kHelper, {"sleep", "20000"}, 300);
@@ -157,8 +140,7 @@ TEST(RunAndRead, TimeOutKillsTheChild)
     EXPECT_LT(t.elapsed(), 10000);
 }
 
-TEST(StartAndWait, ReturnsTheExitCodeWithEnvironmentAndFolder)
-{
+TEST(StartAndWait, ReturnsTheExitCodeWithEnvironmentAndFolder) {
     EXPECT_EQ(sys::startAndWait(kHelper, {"exit", "3"}), 3);
     EXPECT_EQ(sys::startAndWait(kHelper, {"exit", "0"}), 0);
     EXPECT_EQ(sys::startAndWait(kHelper, {"env", "TARVO_PRUEBA_VAR", "sí"}, {}, {{"TARVO_PRUEBA_VAR", "sí"}}), 0);
@@ -169,8 +151,7 @@ TEST(StartAndWait, ReturnsTheExitCodeWithEnvironmentAndFolder)
     EXPECT_EQ(sys::startAndWait(QStringLiteral("/no/existe/programa"), {}), -1);
 }
 
-TEST(StartAndWait, PumpsWhileItWaits)
-{
+TEST(StartAndWait, PumpsWhileItWaits) {
     int pumped = 0;
     QElapsedTimer t;
     t.start();
@@ -179,16 +160,14 @@ TEST(StartAndWait, PumpsWhileItWaits)
     EXPECT_GE(pumped, 2);
 }
 
-TEST(StartAndWait, TimeOutKillsTheChild)
-{
+TEST(StartAndWait, TimeOutKillsTheChild) {
     QElapsedTimer t;
     t.start();
     EXPECT_EQ(sys::startAndWait(kHelper, {"sleep", "20000"}, {}, {}, {}, 300), -1);
     EXPECT_LT(t.elapsed(), 10000);
 }
 
-TEST_F(ProcessTest, StartDetachedPassesArgumentsFolderAndEnvironment)
-{
+TEST_F(ProcessTest, StartDetachedPassesArgumentsFolderAndEnvironment) {
     QStringList args{QStringLiteral("file"), out()};
     args << kAwkwardArgs;
     const sys::StartResult r = sys::startDetached(kHelper, args, home_.path(), {{"X", "1"}});
@@ -217,8 +196,7 @@ private:
 };
 
 // A stand-in xdg-open in `folder` that writes its argument to `out` and ends with `status`.
-void standInXdgOpen(const QString &folder, const QString &out, int status)
-{
+void standInXdgOpen(const QString &folder, const QString &out, int status) {
     QFile f(QDir(folder).filePath(QStringLiteral("xdg-open")));
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(QStringLiteral("#!/bin/sh\nprintf '%s' \"$1\" > '%1.tmp'\n/bin/mv '%1.tmp' '%1'\nexit %2\n")
@@ -230,21 +208,18 @@ void standInXdgOpen(const QString &folder, const QString &out, int status)
 }
 
 // Until every watched xdg-open has ended and its end has been seen.
-bool watchersGone(int ms = 30000)
-{
+bool watchersGone(int ms = 30000) {
     QElapsedTimer t;
     t.start();
     while (!QCoreApplication::instance()->findChildren<QProcess *>(Qt::FindDirectChildrenOnly).isEmpty()) {
-        if (t.elapsed() > ms)
-            return false;
+        if (t.elapsed() > ms) return false;
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     return true;
 }
 
-TEST_F(ProcessTest, StartDocumentAsksTheDesktop)
-{
+TEST_F(ProcessTest, StartDocumentAsksTheDesktop) {
     // Without xdg-open: the desktop services.
     const PrivatePath path(home_.path());
     const QString doc = home_.filePath("Incidencias con blancos.txt");
@@ -259,8 +234,7 @@ TEST_F(ProcessTest, StartDocumentAsksTheDesktop)
 // xdg-open gets the file's full path; when it ends without success (no program
 // for the file's kind, a failed action) the notice names that path, and when
 // it opens the file nothing is said.
-TEST_F(ProcessTest, ADocumentTheDesktopCannotOpenIsToldWithItsFullPath)
-{
+TEST_F(ProcessTest, ADocumentTheDesktopCannotOpenIsToldWithItsFullPath) {
     const QString bin = home_.filePath("bin");
     ASSERT_TRUE(QDir().mkpath(bin));
     const PrivatePath path(bin);
@@ -289,8 +263,7 @@ TEST_F(ProcessTest, ADocumentTheDesktopCannotOpenIsToldWithItsFullPath)
     sys::setDocumentNotOpenedNotice(nullptr);
 }
 
-TEST_F(ProcessTest, StartDocumentAndWaitUsesTheProgramSetForTheExtension)
-{
+TEST_F(ProcessTest, StartDocumentAndWaitUsesTheProgramSetForTheExtension) {
     // Without xdg-open: a file without a setting goes to the desktop services.
     const PrivatePath path(home_.path());
     setting("Documentos", "xlsx", quoted(kHelper) + " file " + quoted(out()) + " --hoja %f");
@@ -309,8 +282,7 @@ TEST_F(ProcessTest, StartDocumentAndWaitUsesTheProgramSetForTheExtension)
 
 // ---------------------------------------------------------------- browsers
 
-TEST_F(ProcessTest, BrowserKindsMapToTheirSettings)
-{
+TEST_F(ProcessTest, BrowserKindsMapToTheirSettings) {
     setting("Navegadores", "NetScape", quoted(kHelper) + " file " + quoted(out()) + " --url=%u --fin");
     setting("Navegadores", "IExplore", quoted(kHelper) + " file " + quoted(out("ie.bin")));
     const QString page = home_.filePath("Ayuda/Ayuda Tarvo/mantenimientodecontratos.htm");
@@ -326,8 +298,7 @@ TEST_F(ProcessTest, BrowserKindsMapToTheirSettings)
     EXPECT_TRUE(catcher_.urls.isEmpty());
 }
 
-TEST_F(ProcessTest, WithoutABrowserSettingTheDesktopOpensTheAddress)
-{
+TEST_F(ProcessTest, WithoutABrowserSettingTheDesktopOpensTheAddress) {
     setting("Navegadores", "IExplore", "");
     const QUrl url = QUrl::fromLocalFile(home_.filePath("Ayuda/Ayuda Tarvo/default.htm"));
     EXPECT_TRUE(sys::browserCommand(url, "IExplore").isEmpty());
@@ -337,8 +308,7 @@ TEST_F(ProcessTest, WithoutABrowserSettingTheDesktopOpensTheAddress)
     EXPECT_EQ(catcher_.urls[0], url);
 }
 
-TEST_F(ProcessTest, MarkersInsideTheAddressAreNotExpandedAgain)
-{
+TEST_F(ProcessTest, MarkersInsideTheAddressAreNotExpandedAgain) {
     setting("Navegadores", "NetScape", "navegador --a=%% --b=%u");
     const QStringList cmd = sys::browserCommand(QUrl("http://h/%25u"), "NetScape");
     EXPECT_EQ(cmd, QStringList({"navegador", "--a=%", "--b=http://h/%25u"}));
@@ -348,8 +318,7 @@ TEST_F(ProcessTest, MarkersInsideTheAddressAreNotExpandedAgain)
 
 class PdfTest : public ProcessTest {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         ProcessTest::SetUp();
         oldPath_ = qgetenv("PATH");
         qputenv("PATH", bin_.path().toLocal8Bit());  // only our stand-in viewers are found
@@ -358,8 +327,7 @@ protected:
         manual_ = home_.filePath("Manuales/M24 Tarvo 'contratos'.pdf");
         QFile(manual_).open(QIODevice::WriteOnly);
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         qputenv("PATH", oldPath_);
         qunsetenv("AYUDANTE_SALIDA");
         ProcessTest::TearDown();
@@ -371,16 +339,14 @@ protected:
     QString manual_;
 };
 
-TEST_F(PdfTest, AConfiguredViewerGetsFileAndDestination)
-{
+TEST_F(PdfTest, AConfiguredViewerGetsFileAndDestination) {
     setting("VisorPDF", "Programa", quoted(kHelper) + " file " + quoted(out()) + " -d %d -f %f");
     ASSERT_TRUE(sys::openPdfAtDestination("Manuales\\M24 Tarvo 'contratos'.pdf", "MantenimientoContratos"));
     ASSERT_TRUE(waitForFile(out()));
     EXPECT_EQ(readArgsFile(out()), QStringList({"-d", "MantenimientoContratos", "-f", manual_}));
 }
 
-TEST_F(PdfTest, KnownViewersAreFoundInOrder)
-{
+TEST_F(PdfTest, KnownViewersAreFoundInOrder) {
     EXPECT_TRUE(sys::pdfViewerCommand(manual_, "BorrarContratos").isEmpty());
     viewer("xpdf");
     EXPECT_EQ(sys::pdfViewerCommand(manual_, "BorrarContratos"),
@@ -394,23 +360,20 @@ TEST_F(PdfTest, KnownViewersAreFoundInOrder)
     EXPECT_EQ(sys::pdfViewerCommand(manual_, ""), QStringList({bin_.filePath("evince"), manual_}));
 }
 
-TEST_F(PdfTest, AFoundViewerIsStarted)
-{
+TEST_F(PdfTest, AFoundViewerIsStarted) {
     viewer("evince");
     ASSERT_TRUE(sys::openPdfAtDestination(manual_, "FacturacionGlobal"));
     ASSERT_TRUE(waitForFile(out()));
     EXPECT_EQ(readArgsFile(out()), QStringList({"--named-dest=FacturacionGlobal", manual_}));
 }
 
-TEST_F(PdfTest, NoViewerFallsBackToTheDesktop)
-{
+TEST_F(PdfTest, NoViewerFallsBackToTheDesktop) {
     ASSERT_TRUE(sys::openPdfAtDestination(manual_, "FacturacionGlobal"));
     ASSERT_EQ(catcher_.urls.size(), 1);
     EXPECT_EQ(catcher_.urls[0].toLocalFile(), manual_);
 }
 
-TEST_F(PdfTest, AMissingManualStartsNothing)
-{
+TEST_F(PdfTest, AMissingManualStartsNothing) {
     viewer("evince");
     EXPECT_FALSE(sys::openPdfAtDestination("Manuales\\no existe.pdf", "FacturacionGlobal"));
     QThread::msleep(200);
@@ -420,21 +383,15 @@ TEST_F(PdfTest, AMissingManualStartsNothing)
 
 // ---------------------------------------------------------------- ending processes
 
-bool alive(qint64 pid)
-{
-    return ::kill(pid_t(pid), 0) == 0;
-}
+bool alive(qint64 pid) { return ::kill(pid_t(pid), 0) == 0; }
 
-bool listed(const QString &name)
-{
+bool listed(const QString &name) {
     for (const sys::ProcessEntry &e : sys::runningProcesses())
-        if (e.name == name)
-            return true;
+        if (e.name == name) return true;
     return false;
 }
 
-TEST(TerminateProcesses, EndsEveryProcessOfThatProgram)
-{
+TEST(TerminateProcesses, EndsEveryProcessOfThatProgram) {
     QTemporaryDir dir;
     const QString name = QStringLiteral("ayudante_") + QUuid::createUuid().toString(QUuid::Id128).left(8);
     const QString program = dir.filePath(name);
@@ -444,8 +401,7 @@ TEST(TerminateProcesses, EndsEveryProcessOfThatProgram)
     ASSERT_TRUE(a.started && b.started);
     QElapsedTimer t;
     t.start();
-    while (!listed(name) && t.elapsed() < 5000)
-        QThread::msleep(20);
+    while (!listed(name) && t.elapsed() < 5000) QThread::msleep(20);
     ASSERT_TRUE(listed(name));
 
     const sys::TerminateResult r = sys::terminateProcesses(name.toUpper() + ".EXE");
@@ -453,14 +409,12 @@ TEST(TerminateProcesses, EndsEveryProcessOfThatProgram)
     EXPECT_EQ(r.ended, 2);
     EXPECT_FALSE(r.selfMatched);
     t.restart();
-    while ((alive(a.pid) || alive(b.pid)) && t.elapsed() < 5000)
-        QThread::msleep(20);
+    while ((alive(a.pid) || alive(b.pid)) && t.elapsed() < 5000) QThread::msleep(20);
     EXPECT_FALSE(alive(a.pid));
     EXPECT_FALSE(alive(b.pid));
 }
 
-TEST(TerminateProcesses, NothingMatches)
-{
+TEST(TerminateProcesses, NothingMatches) {
     const sys::TerminateResult r = sys::terminateProcesses("no_hay_tal_programa_8d3f.exe");
     EXPECT_EQ(r.matched, 0);
     EXPECT_EQ(r.ended, 0);
@@ -473,19 +427,15 @@ TEST(TerminateProcesses, NothingMatches)
 // opened without the close-on-exec mark.
 class OpenFiles {
 public:
-    explicit OpenFiles(const QString &dir)
-    {
+    explicit OpenFiles(const QString &dir) {
         const QByteArray base = QFile::encodeName(dir);
         fds_ << ::open((base + "/base.fdb").constData(), O_CREAT | O_RDWR, 0600)
              << ::open((base + "/fb_lock").constData(), O_CREAT | O_RDWR, 0600);
         int p[2];
-        if (::pipe(p) == 0)
-            fds_ << p[0] << p[1];
+        if (::pipe(p) == 0) fds_ << p[0] << p[1];
     }
-    ~OpenFiles()
-    {
-        for (int fd : fds_)
-            ::close(fd);
+    ~OpenFiles() {
+        for (int fd : fds_) ::close(fd);
     }
     bool ok() const { return fds_.size() == 4 && !fds_.contains(-1); }
 
@@ -493,25 +443,32 @@ private:
     QList<int> fds_;
 };
 
-QStringList descriptorsOf(const QString &listing)
-{
+QStringList descriptorsOf(const QString &listing) {
     QStringList fds = readArgsFile(listing).value(0).split(u'\n', Qt::SkipEmptyParts);
     fds.sort();
     return fds;
 }
 
 // Every way of starting a program gives it standard input, output and error only.
-TEST_F(ProcessTest, AStartedProgramInheritsNoOtherOpenFile)
-{
+TEST_F(ProcessTest, AStartedProgramInheritsNoOtherOpenFile) {
     const OpenFiles open(home_.path());
     ASSERT_TRUE(open.ok());
     const struct {
         const char *name;
         std::function<bool(const QString &listing)> start;
     } starts[] = {
-        {"startDetached", [](const QString &l) { return sys::startDetached(kHelper, {"fds", l}).started; }},
-        {"startAndWait", [](const QString &l) { return sys::startAndWait(kHelper, {"fds", l}) == 0; }},
-        {"runAndRead", [](const QString &l) { return sys::runAndRead(kHelper, {"fds", l}).exitCode == 0; }},
+        {"startDetached",
+         [](const QString &l) {
+             return sys::startDetached(kHelper, {"fds", l}).started;
+         }},
+        {"startAndWait",
+         [](const QString &l) {
+             return sys::startAndWait(kHelper, {"fds", l}) == 0;
+         }},
+        {"runAndRead",
+         [](const QString &l) {
+             return sys::runAndRead(kHelper, {"fds", l}).exitCode == 0;
+         }},
     };
     for (const auto &s : starts) {
         SCOPED_TRACE(s.name);
@@ -522,14 +479,13 @@ TEST_F(ProcessTest, AStartedProgramInheritsNoOtherOpenFile)
     }
 }
 
-TEST(TerminateProcesses, OurOwnProgramIsReportedNotSignalled)
-{
+TEST(TerminateProcesses, OurOwnProgramIsReportedNotSignalled) {
     QTemporaryDir dir;
     const QString program =
         dir.filePath(QStringLiteral("terminador_") + QUuid::createUuid().toString(QUuid::Id128).left(8));
     ASSERT_TRUE(QFile::copy(QStringLiteral(TARVO_TERMINADOR), program));
     const sys::RunResult r = sys::runAndRead(program, {});
-    EXPECT_EQ(r.exitCode, 0);     // it was not ended by its own call
+    EXPECT_EQ(r.exitCode, 0);      // it was not ended by its own call
     EXPECT_EQ(r.output, "0 0 1");  // nothing else matched; itself did
 }
 

@@ -17,14 +17,12 @@ namespace {
 // Points TARVO_HOME at a temporary folder for the test and restores it afterwards.
 class HomeTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         had_ = qEnvironmentVariableIsSet("TARVO_HOME");
         old_ = qgetenv("TARVO_HOME");
         qputenv("TARVO_HOME", home_.path().toLocal8Bit());
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         if (had_)
             qputenv("TARVO_HOME", old_);
         else
@@ -39,8 +37,7 @@ protected:
 
 using InstallFolder = HomeTest;
 
-TEST_F(InstallFolder, TarvoHomeWinsAndIsCreated)
-{
+TEST_F(InstallFolder, TarvoHomeWinsAndIsCreated) {
     EXPECT_EQ(QDir(sys::installFolder()).canonicalPath(), home());
     const QString nested = home_.filePath("no/existia");
     qputenv("TARVO_HOME", nested.toLocal8Bit());
@@ -48,8 +45,7 @@ TEST_F(InstallFolder, TarvoHomeWinsAndIsCreated)
     EXPECT_TRUE(QDir(nested).exists());
 }
 
-TEST_F(InstallFolder, WithoutTarvoHomeTheProgramFolderOrThePerUserFolder)
-{
+TEST_F(InstallFolder, WithoutTarvoHomeTheProgramFolderOrThePerUserFolder) {
     qunsetenv("TARVO_HOME");
     const QString own = QCoreApplication::applicationDirPath();
     if (QFileInfo(own).isWritable()) {
@@ -61,8 +57,7 @@ TEST_F(InstallFolder, WithoutTarvoHomeTheProgramFolderOrThePerUserFolder)
     }
 }
 
-TEST_F(InstallFolder, FileNamesWithWindowsSeparators)
-{
+TEST_F(InstallFolder, FileNamesWithWindowsSeparators) {
     EXPECT_EQ(sys::installFile("Manuales\\M24_Tarvo_CONTRATOS_Y_SUSCRIPCIONES.pdf"),
               QDir(sys::installFolder()).filePath("Manuales/M24_Tarvo_CONTRATOS_Y_SUSCRIPCIONES.pdf"));
     EXPECT_EQ(sys::installFile("Ayuda\\Ayuda Tarvo\\default.htm"),
@@ -74,8 +69,7 @@ using RegistryTest = HomeTest;
 
 const char *const kKey = "\\Software\\Norvane\\Kelvo SQL";
 
-TEST_F(RegistryTest, KeysLiveInRegistroIniOfTheInstallFolder)
-{
+TEST_F(RegistryTest, KeysLiveInRegistroIniOfTheInstallFolder) {
     sys::Registry reg;
     EXPECT_EQ(reg.fileName(), sys::installFile("Registro.ini"));
     EXPECT_FALSE(reg.openKey(kKey, false));
@@ -91,8 +85,7 @@ TEST_F(RegistryTest, KeysLiveInRegistroIniOfTheInstallFolder)
                                       "Ruta=C:\\Kelvo\\\r\n"));
 }
 
-TEST_F(RegistryTest, ValuesKeepTheirType)
-{
+TEST_F(RegistryTest, ValuesKeepTheirType) {
     {
         sys::Registry reg;
         ASSERT_TRUE(reg.openKey(kKey, true));
@@ -118,8 +111,7 @@ TEST_F(RegistryTest, ValuesKeepTheirType)
     EXPECT_FALSE(reg.valueExists("Texto"));
 }
 
-TEST_F(RegistryTest, HandEditedValues)
-{
+TEST_F(RegistryTest, HandEditedValues) {
     {
         sys::IniFile ini(sys::installFile("Registro.ini"));
         ini.writeString("Software\\Norvane\\Kelvo SQL", "Navegador", "1");
@@ -133,8 +125,7 @@ TEST_F(RegistryTest, HandEditedValues)
     EXPECT_EQ(reg.readValue("Roto"), QVariant(QStringLiteral("dword:zz")));
 }
 
-TEST_F(RegistryTest, ParentKeysExistThroughTheirSubkeys)
-{
+TEST_F(RegistryTest, ParentKeysExistThroughTheirSubkeys) {
     sys::Registry reg;
     ASSERT_TRUE(reg.openKey(kKey, true));
     EXPECT_TRUE(reg.keyExists("Software\\Norvane"));
@@ -146,10 +137,8 @@ TEST_F(RegistryTest, ParentKeysExistThroughTheirSubkeys)
     EXPECT_FALSE(reg.hasCurrentKey());  // a failed open leaves no key open
 }
 
-TEST_F(RegistryTest, WithoutRightsReadsAsMissingAndWritesNothing)
-{
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "file permissions do not bind the superuser";
+TEST_F(RegistryTest, WithoutRightsReadsAsMissingAndWritesNothing) {
+    if (::geteuid() == 0) GTEST_SKIP() << "file permissions do not bind the superuser";
     QFile::setPermissions(home_.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
     sys::Registry reg;
     EXPECT_FALSE(reg.openKey(kKey, true));

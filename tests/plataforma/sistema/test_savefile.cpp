@@ -19,22 +19,19 @@ namespace {
 using tarvo::test::DiscoPequeno;
 using tarvo::test::LimiteTamano;
 
-QByteArray leer(const QString &ruta)
-{
+QByteArray leer(const QString &ruta) {
     QFile f(ruta);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<sin fichero>");
 }
 
-void escribir(const QString &ruta, const QByteArray &bytes)
-{
+void escribir(const QString &ruta, const QByteArray &bytes) {
     QFile f(ruta);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
     ASSERT_EQ(f.write(bytes), bytes.size());
 }
 
 // Grid layouts of five windows, as the programs leave them.
-QByteArray cincoSecciones()
-{
+QByteArray cincoSecciones() {
     QByteArray b;
     for (int s = 1; s <= 5; ++s) {
         b += "[FormVentana" + QByteArray::number(s) + " qvDBGrid1]\r\n";
@@ -53,8 +50,7 @@ struct CasoFallo {
     const char *motivo;  // part of the reason the failure gives
 };
 
-std::shared_ptr<void> discoLleno(const QString &carpeta, QString *sinSoporte, bool soloLectura)
-{
+std::shared_ptr<void> discoLleno(const QString &carpeta, QString *sinSoporte, bool soloLectura) {
     // The disk is mounted over the folder: the old file is made on it first.
     auto disco = std::make_shared<DiscoPequeno>(carpeta);
     if (!disco->mounted()) {
@@ -83,16 +79,14 @@ const CasoFallo kFallos[] = {
 
 class FalloEscritura : public ::testing::TestWithParam<CasoFallo> {};
 
-TEST_P(FalloEscritura, ElFicheroAnteriorQuedaEnteroYSeDiceElMotivo)
-{
+TEST_P(FalloEscritura, ElFicheroAnteriorQuedaEnteroYSeDiceElMotivo) {
     QTemporaryDir dir;
     const QString carpeta = dir.filePath(QStringLiteral("instalacion"));
     ASSERT_TRUE(QDir().mkpath(carpeta));
     const QString ruta = carpeta + QStringLiteral("/Rejillas.ini");
     QString sinSoporte;
     std::shared_ptr<void> fallo = GetParam().preparar(carpeta, &sinSoporte);
-    if (!fallo)
-        GTEST_SKIP() << sinSoporte.toStdString();
+    if (!fallo) GTEST_SKIP() << sinSoporte.toStdString();
     ASSERT_EQ(leer(ruta), cincoSecciones());
 
     // A layout saved as the grids save it: the section erased and written again, longer.
@@ -117,8 +111,7 @@ INSTANTIATE_TEST_SUITE_P(Casos, FalloEscritura, ::testing::ValuesIn(kFallos),
                          [](const ::testing::TestParamInfo<CasoFallo> &i) { return std::string(i.param.nombre); });
 
 // Once the disk has room again the changes held in memory are written, all of them.
-TEST(EscrituraEntera, LosCambiosPendientesSeEscribenCuandoHayEspacio)
-{
+TEST(EscrituraEntera, LosCambiosPendientesSeEscribenCuandoHayEspacio) {
     QTemporaryDir dir;
     const QString ruta = dir.filePath(QStringLiteral("Rejillas.ini"));
     escribir(ruta, cincoSecciones());
@@ -135,8 +128,7 @@ TEST(EscrituraEntera, LosCambiosPendientesSeEscribenCuandoHayEspacio)
     EXPECT_EQ(otra.readString(QStringLiteral("Nueva"), QStringLiteral("Alto")), QStringLiteral("30"));
 }
 
-TEST(EscrituraEntera, ConservaLosPermisosYSigueLosEnlaces)
-{
+TEST(EscrituraEntera, ConservaLosPermisosYSigueLosEnlaces) {
     QTemporaryDir dir;
     const QString ruta = dir.filePath(QStringLiteral("real.ini"));
     escribir(ruta, "viejo");
@@ -150,11 +142,11 @@ TEST(EscrituraEntera, ConservaLosPermisosYSigueLosEnlaces)
     struct stat st {};
     ASSERT_EQ(::stat(QFile::encodeName(ruta).constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0640u);
-    EXPECT_EQ(tarvo::test::ficherosEn(dir.path()), (QStringList{QStringLiteral("enlace.ini"), QStringLiteral("real.ini")}));
+    EXPECT_EQ(tarvo::test::ficherosEn(dir.path()),
+              (QStringList{QStringLiteral("enlace.ini"), QStringLiteral("real.ini")}));
 }
 
-TEST(EscrituraEntera, UnaCarpetaEnLugarDelFicheroSeNombraComoMotivo)
-{
+TEST(EscrituraEntera, UnaCarpetaEnLugarDelFicheroSeNombraComoMotivo) {
     QTemporaryDir dir;
     ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("Incidencias.txt")));
     const sys::WriteResult r = sys::writeFileWhole(dir.filePath(QStringLiteral("Incidencias.txt")), "x");
@@ -164,10 +156,8 @@ TEST(EscrituraEntera, UnaCarpetaEnLugarDelFicheroSeNombraComoMotivo)
 
 // A writable file in a folder where no file can be created is rewritten in place,
 // and a failure there too leaves it as it was.
-TEST(EscrituraEntera, FicheroEscribibleEnCarpetaProtegida)
-{
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "los permisos de las carpetas no atan al superusuario";
+TEST(EscrituraEntera, FicheroEscribibleEnCarpetaProtegida) {
+    if (::geteuid() == 0) GTEST_SKIP() << "los permisos de las carpetas no atan al superusuario";
     QTemporaryDir dir;
     const QString ruta = dir.filePath(QStringLiteral("Rejillas.ini"));
     escribir(ruta, cincoSecciones());

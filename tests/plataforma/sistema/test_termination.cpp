@@ -15,8 +15,7 @@ namespace {
 void ajeno(int) {}
 }  // namespace
 
-TEST(Termination, ASignalIsDeliveredFromTheEventLoopAndTheHandlersAreTakenBack)
-{
+TEST(Termination, ASignalIsDeliveredFromTheEventLoopAndTheHandlersAreTakenBack) {
     int recibida = 0;
     sys::watchTerminationSignals([&](int s) { recibida = s; });
     // A library puts its own handler in place (the database client does at its first attachment).

@@ -7,8 +7,7 @@
 
 namespace {
 
-TEST(VersionInfo, FileVersionComesFromTheBuildInFourParts)
-{
+TEST(VersionInfo, FileVersionComesFromTheBuildInFourParts) {
     const sys::VersionInfo &v = sys::versionInfo();
     EXPECT_TRUE(QRegularExpression("^\\d+\\.\\d+\\.\\d+\\.\\d+$").match(v.fileVersion).hasMatch())
         << v.fileVersion.toStdString();
@@ -17,8 +16,7 @@ TEST(VersionInfo, FileVersionComesFromTheBuildInFourParts)
     EXPECT_EQ(v.productName, "Tarvo");
 }
 
-TEST(VersionInfo, ValuesByKey)
-{
+TEST(VersionInfo, ValuesByKey) {
     EXPECT_EQ(sys::versionValue("FileVersion"), sys::versionInfo().fileVersion);
     EXPECT_EQ(sys::versionValue("comments"), sys::versionInfo().comments);
     EXPECT_EQ(sys::versionValue("ProductName"), QStringLiteral("Tarvo"));
@@ -26,14 +24,12 @@ TEST(VersionInfo, ValuesByKey)
     EXPECT_FALSE(sys::versionValue("").has_value());
 }
 
-TEST(Printers, TheDefaultIsOneOfThePrinters)
-{
+TEST(Printers, TheDefaultIsOneOfThePrinters) {
     const QString def = sys::defaultPrinterName();
     if (!def.isEmpty()) {
         EXPECT_TRUE(sys::printerNames().contains(def));
     }
-    for (const QString &name : sys::printerNames())
-        EXPECT_TRUE(sys::printerExists(name));
+    for (const QString &name : sys::printerNames()) EXPECT_TRUE(sys::printerExists(name));
     EXPECT_FALSE(sys::printerExists(""));
     EXPECT_FALSE(sys::printerExists("Impresora que no existe 0x1f"));
 }

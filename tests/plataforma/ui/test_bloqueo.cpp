@@ -31,8 +31,7 @@ struct Ventana {
     QList<int> fallos;
     std::vector<char> bloque;
 
-    Ventana()
-    {
+    Ventana() {
         win.setObjectName(QStringLiteral("FormPrueba"));
         auto *lay = new QVBoxLayout(&win);
         auto boton = [&](const char *name, auto accion) {
@@ -75,8 +74,7 @@ struct Ventana {
         EXPECT_TRUE(QTest::qWaitForWindowExposed(&win));
     }
 
-    ui::UiScriptHooks hooks()
-    {
+    ui::UiScriptHooks hooks() {
         ui::UiScriptHooks h;
         h.output = [this](const QString &l) { salida << l; };
         h.fail = [this](int status) { fallos << status; };
@@ -84,8 +82,7 @@ struct Ventana {
     }
 
     // The N of every line the measure printed ("bloqueo\tN", "memoria\tN"), in order.
-    QList<int> valores(const char *medida) const
-    {
+    QList<int> valores(const char *medida) const {
         QList<int> out;
         for (const QString &l : salida) {
             EXPECT_TRUE(l.startsWith(QLatin1String(medida) + QLatin1Char('\t'))) << l.toStdString();
@@ -101,8 +98,7 @@ struct Ventana {
 }  // namespace
 
 // Both measures take no argument; a comment after them is no argument.
-TEST(Bloqueo, TheMeasuresParseAloneAndRefuseArguments)
-{
+TEST(Bloqueo, TheMeasuresParseAloneAndRefuseArguments) {
     struct Caso {
         const char *comando, *conComentario, *conArgumento;
     } casos[] = {{"bloqueo", "bloqueo  # medida", "bloqueo 250"}, {"memoria", "memoria  # pico", "memoria 600"}};
@@ -117,8 +113,7 @@ TEST(Bloqueo, TheMeasuresParseAloneAndRefuseArguments)
     }
 }
 
-TEST(Bloqueo, MeasuresTheLongestHoldSinceThePreviousOne)
-{
+TEST(Bloqueo, MeasuresTheLongestHoldSinceThePreviousOne) {
     Ventana v;
     ui::UiScript s(&v.win, v.hooks());
     s.setLines({
@@ -146,8 +141,7 @@ TEST(Bloqueo, MeasuresTheLongestHoldSinceThePreviousOne)
 
 // `transcurrido` gives the span that the next `bloqueo` closes: a test judges the
 // hold against it, the same on a quiet machine and a loaded one.
-TEST(Bloqueo, TranscurridoIsTheSpanTheNextHoldCloses)
-{
+TEST(Bloqueo, TranscurridoIsTheSpanTheNextHoldCloses) {
     Ventana v;
     ui::UiScript s(&v.win, v.hooks());
     s.setLines({
@@ -178,8 +172,7 @@ TEST(Bloqueo, TranscurridoIsTheSpanTheNextHoldCloses)
     EXPECT_TRUE(tarvo::test::RespondioDurante(hueco, espera));
 }
 
-TEST(Bloqueo, GoesToStandardOutputWithoutAnOutputHook)
-{
+TEST(Bloqueo, GoesToStandardOutputWithoutAnOutputHook) {
     Ventana v;
     ui::UiScriptHooks h = v.hooks();
     h.output = nullptr;
@@ -199,8 +192,7 @@ TEST(Bloqueo, GoesToStandardOutputWithoutAnOutputHook)
 
 // The hold of a run whose own modal window lets the next steps run inside it is
 // read once that window has gone; a window that stays is a failed step.
-TEST(Bloqueo, DesapareceWaitsForTheEndOfARunInItsOwnWindow)
-{
+TEST(Bloqueo, DesapareceWaitsForTheEndOfARunInItsOwnWindow) {
     Ventana v;
     ui::UiScript s(&v.win, v.hooks());
     s.setLines({
@@ -218,7 +210,8 @@ TEST(Bloqueo, DesapareceWaitsForTheEndOfARunInItsOwnWindow)
 
     ui::UiScriptStep paso;
     QString why;
-    ASSERT_TRUE(ui::UiScript::parseLine(QStringLiteral("desaparece FormTrabajo 0,5"), 1, paso, why)) << why.toStdString();
+    ASSERT_TRUE(ui::UiScript::parseLine(QStringLiteral("desaparece FormTrabajo 0,5"), 1, paso, why))
+        << why.toStdString();
     EXPECT_EQ(paso.args, (QStringList{QStringLiteral("FormTrabajo"), QStringLiteral("0,5")}));
     EXPECT_FALSE(ui::UiScript::parseLine(QStringLiteral("desaparece FormTrabajo pronto"), 1, paso, why));
 
@@ -231,8 +224,7 @@ TEST(Bloqueo, DesapareceWaitsForTheEndOfARunInItsOwnWindow)
     EXPECT_EQ(queda.failure(), QStringLiteral("TARVO_UI_SCRIPT: line 1: LabelTarde no desaparece"));
 }
 
-TEST(MemoriaGuion, GivesThePeakThatStaysAfterTheBlockIsFreed)
-{
+TEST(MemoriaGuion, GivesThePeakThatStaysAfterTheBlockIsFreed) {
     Ventana v;
     ui::UiScript s(&v.win, v.hooks());
     s.setLines({

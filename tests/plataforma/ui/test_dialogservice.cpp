@@ -21,8 +21,7 @@ using ui::ScriptedAnswer;
 namespace {
 
 DialogRequest request(DialogKind kind, const QString &title, const QString &text,
-                      QList<Answer> buttons = {Answer::OK, Answer::Cancel})
-{
+                      QList<Answer> buttons = {Answer::OK, Answer::Cancel}) {
     DialogRequest r;
     r.kind = kind;
     r.title = title;
@@ -31,19 +30,15 @@ DialogRequest request(DialogKind kind, const QString &title, const QString &text
     return r;
 }
 
-QStringList readLines(const QString &path)
-{
+QStringList readLines(const QString &path) {
     QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
+    if (!f.open(QIODevice::ReadOnly)) return {};
     QString all = QString::fromUtf8(f.readAll());
-    if (all.endsWith(QLatin1Char('\n')))
-        all.chop(1);
+    if (all.endsWith(QLatin1Char('\n'))) all.chop(1);
     return all.split(QLatin1Char('\n'));
 }
 
-void writeFile(const QString &path, const QByteArray &data)
-{
+void writeFile(const QString &path, const QByteArray &data) {
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
     f.write(data);
@@ -51,8 +46,7 @@ void writeFile(const QString &path, const QByteArray &data)
 
 class DialogServiceTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         ASSERT_TRUE(dir_.isValid());
         qunsetenv("TARVO_DIALOG_SCRIPT");
         qunsetenv("TARVO_DIALOG_LOG");
@@ -61,8 +55,7 @@ protected:
         svc().clearRecord();
         svc().setInteractiveWithoutScreen(false);
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         qunsetenv("TARVO_DIALOG_SCRIPT");
         qunsetenv("TARVO_DIALOG_LOG");
         svc().clearScript();
@@ -76,8 +69,7 @@ protected:
     QTemporaryDir dir_;
 };
 
-TEST_F(DialogServiceTest, ScriptedAnswersAreTakenInOrderAndRecorded)
-{
+TEST_F(DialogServiceTest, ScriptedAnswersAreTakenInOrderAndRecorded) {
     svc().setScript({Answer::Cancel, Answer::OK, ScriptedAnswer::typed(QStringLiteral("lista de junio"))});
     EXPECT_EQ(svc().show(request(DialogKind::Confirmation, "Uno", "¿Seguir?")).answer, Answer::Cancel);
     EXPECT_EQ(svc().show(request(DialogKind::Message, "Dos", "Hecho", {Answer::OK})).answer, Answer::OK);
@@ -97,8 +89,7 @@ TEST_F(DialogServiceTest, ScriptedAnswersAreTakenInOrderAndRecorded)
     EXPECT_EQ(svc().pendingAnswers(), 0);
 }
 
-TEST_F(DialogServiceTest, AnswerNotOfferedTakesItsSynonymOrCloses)
-{
+TEST_F(DialogServiceTest, AnswerNotOfferedTakesItsSynonymOrCloses) {
     struct Case {
         QList<Answer> buttons;
         Answer scripted;
@@ -121,8 +112,7 @@ TEST_F(DialogServiceTest, AnswerNotOfferedTakesItsSynonymOrCloses)
     }
 }
 
-TEST_F(DialogServiceTest, ScriptFileAndLogFileFromTheEnvironment)
-{
+TEST_F(DialogServiceTest, ScriptFileAndLogFileFromTheEnvironment) {
     const QString script = file("respuestas.txt");
     const QString log = file("dialogos.log");
     writeFile(script, "OK\r\nCancel\nyes\n\ntext:Clave de prueba\ttab\nRetry\n");
@@ -132,8 +122,8 @@ TEST_F(DialogServiceTest, ScriptFileAndLogFileFromTheEnvironment)
     ASSERT_TRUE(svc().isScripted());
     EXPECT_EQ(svc().pendingAnswers(), 5);
 
-    EXPECT_EQ(svc().show(request(DialogKind::Notice, "Aviso", "Primera línea\r\nsegunda\rtercera\ncuarta",
-                                 {Answer::OK}))
+    EXPECT_EQ(svc()
+                  .show(request(DialogKind::Notice, "Aviso", "Primera línea\r\nsegunda\rtercera\ncuarta", {Answer::OK}))
                   .answer,
               Answer::OK);
     EXPECT_EQ(svc().show(request(DialogKind::Confirmation, "Borrar", "¿Seguro?")).answer, Answer::Cancel);
@@ -144,8 +134,7 @@ TEST_F(DialogServiceTest, ScriptFileAndLogFileFromTheEnvironment)
     DialogRequest err = request(DialogKind::Error, "Aviso", "Error General", {Answer::Retry, Answer::Cancel});
     err.details = QStringLiteral("detalle 1\r\ndetalle 2");
     EXPECT_EQ(svc().show(err).answer, Answer::Retry);
-    EXPECT_EQ(svc().show(request(DialogKind::Message, "Fin", "sin respuesta", {Answer::OK})).answer,
-              Answer::Close);
+    EXPECT_EQ(svc().show(request(DialogKind::Message, "Fin", "sin respuesta", {Answer::OK})).answer, Answer::Close);
 
     const QStringList lines = readLines(log);
     ASSERT_EQ(lines.size(), 6);
@@ -155,25 +144,22 @@ TEST_F(DialogServiceTest, ScriptFileAndLogFileFromTheEnvironment)
     EXPECT_EQ(lines[3], "text\tGuardar\tDescripción\ttext:Clave de prueba\\ttab");
     EXPECT_EQ(lines[4], "error\tAviso\tError General\\ndetalle 1\\ndetalle 2\tRetry");
     EXPECT_EQ(lines[5], "message\tFin\tsin respuesta\tClose");
-    for (const QString &l : lines)
-        EXPECT_EQ(l.count(QLatin1Char('\t')), 3) << qPrintable(l);
+    for (const QString &l : lines) EXPECT_EQ(l.count(QLatin1Char('\t')), 3) << qPrintable(l);
 }
 
-TEST_F(DialogServiceTest, MissingScriptFileClosesEveryDialog)
-{
+TEST_F(DialogServiceTest, MissingScriptFileClosesEveryDialog) {
     qputenv("TARVO_DIALOG_SCRIPT", file("no-existe.txt").toUtf8());
     svc().reloadEnvironment();
     EXPECT_TRUE(svc().isScripted());
     EXPECT_EQ(svc().show(request(DialogKind::Confirmation, "t", "x")).answer, Answer::Close);
 }
 
-TEST_F(DialogServiceTest, SecretTextIsNeverLoggedNorRecorded)
-{
+TEST_F(DialogServiceTest, SecretTextIsNeverLoggedNorRecorded) {
     const QString log = file("secreto.log");
     svc().setLogFile(log);
     svc().setScript({ScriptedAnswer::typed(QStringLiteral("masterkey"))});
-    DialogRequest r = request(DialogKind::TextRequest, "Necesaria Clave de Administrador",
-                              "Introducir clave Usuario SYSDBA:");
+    DialogRequest r =
+        request(DialogKind::TextRequest, "Necesaria Clave de Administrador", "Introducir clave Usuario SYSDBA:");
     r.secret = true;
     r.initialText = QStringLiteral("inicial-secreta");
     const auto res = svc().show(r);
@@ -187,8 +173,7 @@ TEST_F(DialogServiceTest, SecretTextIsNeverLoggedNorRecorded)
     EXPECT_FALSE(lines[0].contains("inicial"));
 }
 
-TEST_F(DialogServiceTest, PlainOkOnATextRequestKeepsTheInitialText)
-{
+TEST_F(DialogServiceTest, PlainOkOnATextRequestKeepsTheInitialText) {
     svc().setScript({Answer::OK, Answer::Cancel});
     DialogRequest r = request(DialogKind::TextRequest, "t", "x");
     r.initialText = QStringLiteral("valor previo");
@@ -196,14 +181,12 @@ TEST_F(DialogServiceTest, PlainOkOnATextRequestKeepsTheInitialText)
     EXPECT_TRUE(svc().show(r).text.isEmpty());  // cancelled: nothing typed comes back
 }
 
-TEST_F(DialogServiceTest, ScriptedFailureRaises)
-{
+TEST_F(DialogServiceTest, ScriptedFailureRaises) {
     svc().setScript({ScriptedAnswer::failure(QStringLiteral("sin recursos de ventana"))});
     EXPECT_THROW(svc().show(request(DialogKind::Confirmation, "t", "x")), ui::DialogFailure);
 }
 
-TEST_F(DialogServiceTest, InteractiveModeUsesTheRequestsOwnDialog)
-{
+TEST_F(DialogServiceTest, InteractiveModeUsesTheRequestsOwnDialog) {
     int shown = 0;
     DialogRequest r = request(DialogKind::Custom, "Propio", "x");
     r.present = [&](const DialogRequest &q) {
@@ -230,19 +213,16 @@ public:
     std::function<void()> alMostrarse;
 
 protected:
-    void showEvent(QShowEvent *e) override
-    {
+    void showEvent(QShowEvent *e) override {
         QDialog::showEvent(e);
-        if (alMostrarse)
-            alMostrarse();
+        if (alMostrarse) alMostrarse();
     }
 };
 
 // A message shown while a modal window is up is shown over that window: over
 // one whose showing is still under way too (the platform does not know it as
 // modal yet), which the active window (the one under it) would leave it behind.
-TEST_F(DialogServiceTest, TheDialogBelongsToTheModalWindowUpEvenWhileItIsShown)
-{
+TEST_F(DialogServiceTest, TheDialogBelongsToTheModalWindowUpEvenWhileItIsShown) {
     svc().setInteractiveWithoutScreen(true);
     QList<QWidget *> owners;
     svc().setPresenter([&](const DialogRequest &q) {
@@ -272,8 +252,7 @@ TEST_F(DialogServiceTest, TheDialogBelongsToTheModalWindowUpEvenWhileItIsShown)
 }
 
 // A box over a window that stays on top of the others stays on top with it.
-TEST(DialogOwner, ABoxOverAStayOnTopWindowStaysOnTop)
-{
+TEST(DialogOwner, ABoxOverAStayOnTopWindowStaysOnTop) {
     QWidget encima;
     encima.setWindowFlags(encima.windowFlags() | Qt::WindowStaysOnTopHint);
     QWidget normal;
@@ -284,13 +263,12 @@ TEST(DialogOwner, ABoxOverAStayOnTopWindowStaysOnTop)
     }
 }
 
-TEST(DialogTextFormat, LineBreaksAndTabsAreEscaped)
-{
+TEST(DialogTextFormat, LineBreaksAndTabsAreEscaped) {
     EXPECT_EQ(DialogService::escapeText("a\r\nb\rc\nd\te"), "a\\nb\\nc\\nd\\te");
     EXPECT_EQ(DialogService::escapeText("\n\r\n\r¿Seguro?"), "\\n\\n¿Seguro?");
     EXPECT_EQ(ui::normalizeLineBreaks("x\r\r\ny"), "x\n\ny");
-    for (Answer a : {Answer::OK, Answer::Cancel, Answer::Yes, Answer::No, Answer::Retry, Answer::Abort,
-                     Answer::Ignore, Answer::All, Answer::Close})
+    for (Answer a : {Answer::OK, Answer::Cancel, Answer::Yes, Answer::No, Answer::Retry, Answer::Abort, Answer::Ignore,
+                     Answer::All, Answer::Close})
         EXPECT_EQ(DialogService::parseAnswer(DialogService::answerName(a)), a);
     EXPECT_FALSE(DialogService::parseAnswer("Quizá").has_value());
 }

@@ -11,8 +11,7 @@
 
 #include <gtest/gtest.h>
 
-TEST(Idioma, ConElLocaleCDeLaMaquinaElCalendarioHablaEspanol)
-{
+TEST(Idioma, ConElLocaleCDeLaMaquinaElCalendarioHablaEspanol) {
     // The machine's locale is C: what follows proves the programs' own choice.
     ASSERT_EQ(QLocale::system().name().toStdString(), "C");
     EXPECT_EQ(QLocale().name().toStdString(), "es_ES");

@@ -17,9 +17,7 @@ namespace {
 // A dialog that counts its own destruction.
 class Contado : public QDialog {
 public:
-    Contado(QWidget *parent, int &destruidos) : QDialog(parent), destruidos_(destruidos) {
-        edit = new QLineEdit(this);
-    }
+    Contado(QWidget *parent, int &destruidos) : QDialog(parent), destruidos_(destruidos) { edit = new QLineEdit(this); }
     ~Contado() override { ++destruidos_; }
     QLineEdit *edit;
 

@@ -22,8 +22,7 @@ constexpr int kFilas = 6000;
 
 class RejillaUltima : public tarvo::test::DatabaseTest {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         DatabaseTest::SetUp();
         tr_ = std::make_unique<fb::Transaction>(&db());
         db().executeImmediate("CREATE TABLE FILAS (ID INTEGER NOT NULL PRIMARY KEY, NOMBRE VARCHAR(40))");
@@ -53,8 +52,7 @@ protected:
         // The long result is far from read: the reading has work to do.
         ASSERT_LT(q_->cachedCount(), kFilas / 2);
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         delete ventana_.data();
         src_.reset();
         q_.reset();
@@ -75,8 +73,7 @@ protected:
 
 }  // namespace
 
-TEST_F(RejillaUltima, CtrlFinTerminaEnLaUltimaFilaYLaRejillaLaMuestra)
-{
+TEST_F(RejillaUltima, CtrlFinTerminaEnLaUltimaFilaYLaRejillaLaMuestra) {
     ctrlFin();
     // A second Ctrl+End while the rows are read goes on with the same reading.
     ctrlFin();
@@ -94,8 +91,7 @@ TEST_F(RejillaUltima, CtrlFinTerminaEnLaUltimaFilaYLaRejillaLaMuestra)
     EXPECT_EQ(grid_->currentIndex().row(), 0);
 }
 
-TEST_F(RejillaUltima, MientrasLeeLaRejillaSigueRespondiendoYLoMuestra)
-{
+TEST_F(RejillaUltima, MientrasLeeLaRejillaSigueRespondiendoYLoMuestra) {
     ctrlFin();
     // On return from the key the window is free again, the grid showing it is reading.
     ASSERT_TRUE(grid_->readingToEnd());
@@ -106,8 +102,7 @@ TEST_F(RejillaUltima, MientrasLeeLaRejillaSigueRespondiendoYLoMuestra)
     EXPECT_EQ(idActual(), kFilas);
 }
 
-TEST_F(RejillaUltima, CtrlInicioDetieneLaLecturaEnLaPrimeraFila)
-{
+TEST_F(RejillaUltima, CtrlInicioDetieneLaLecturaEnLaPrimeraFila) {
     ctrlFin();
     ASSERT_TRUE(grid_->readingToEnd());
     QTest::keyClick(grid_, Qt::Key_Home, Qt::ControlModifier);
@@ -120,8 +115,7 @@ TEST_F(RejillaUltima, CtrlInicioDetieneLaLecturaEnLaPrimeraFila)
     EXPECT_LT(q_->cachedCount(), kFilas);
 }
 
-TEST_F(RejillaUltima, UnaFlechaMientrasLeeDejaLaFilaDondeElUsuarioVa)
-{
+TEST_F(RejillaUltima, UnaFlechaMientrasLeeDejaLaFilaDondeElUsuarioVa) {
     ctrlFin();
     ASSERT_TRUE(grid_->readingToEnd());
     QTest::keyClick(grid_, Qt::Key_Down);
@@ -131,8 +125,7 @@ TEST_F(RejillaUltima, UnaFlechaMientrasLeeDejaLaFilaDondeElUsuarioVa)
     EXPECT_EQ(grid_->currentIndex().row(), 1);
 }
 
-TEST_F(RejillaUltima, CerrarLaVentanaMientrasLeeNoRompeNada)
-{
+TEST_F(RejillaUltima, CerrarLaVentanaMientrasLeeNoRompeNada) {
     ctrlFin();
     ASSERT_TRUE(grid_->readingToEnd());
     ventana_->close();
@@ -145,8 +138,7 @@ TEST_F(RejillaUltima, CerrarLaVentanaMientrasLeeNoRompeNada)
     EXPECT_EQ(idActual(), kFilas);
 }
 
-TEST_F(RejillaUltima, CerrarLaConsultaMientrasLeeDetieneLaLectura)
-{
+TEST_F(RejillaUltima, CerrarLaConsultaMientrasLeeDetieneLaLectura) {
     ctrlFin();
     ASSERT_TRUE(grid_->readingToEnd());
     q_->close();
@@ -156,8 +148,7 @@ TEST_F(RejillaUltima, CerrarLaConsultaMientrasLeeDetieneLaLectura)
     EXPECT_EQ(grid_->dataModel()->rowCount(), 0);
 }
 
-TEST_F(RejillaUltima, ElUltimoDelNavegadorLeeEnPorcionesYAvisaAlLlegar)
-{
+TEST_F(RejillaUltima, ElUltimoDelNavegadorLeeEnPorcionesYAvisaAlLlegar) {
     int despues = 0;
     nav_->afterAction = [&](ui::DBNavigator::Button b) {
         if (b == ui::DBNavigator::Last) {
@@ -177,8 +168,7 @@ TEST_F(RejillaUltima, ElUltimoDelNavegadorLeeEnPorcionesYAvisaAlLlegar)
     EXPECT_FALSE(ultimo->isEnabled());
 }
 
-TEST_F(RejillaUltima, ElPrimeroDelNavegadorDetieneLaLectura)
-{
+TEST_F(RejillaUltima, ElPrimeroDelNavegadorDetieneLaLectura) {
     // Moved on a row first, so that "first" has somewhere to go.
     QTest::keyClick(grid_, Qt::Key_Down);
     QTest::mouseClick(nav_->button(ui::DBNavigator::Last), Qt::LeftButton);
@@ -189,8 +179,7 @@ TEST_F(RejillaUltima, ElPrimeroDelNavegadorDetieneLaLectura)
     EXPECT_EQ(idActual(), 1);
 }
 
-TEST_F(RejillaUltima, ConSeleccionDeFilasFinVaALaUltimaFila)
-{
+TEST_F(RejillaUltima, ConSeleccionDeFilasFinVaALaUltimaFila) {
     grid_->setSelectionBehavior(QAbstractItemView::SelectRows);
     QTest::keyClick(grid_, Qt::Key_End);
     QTRY_VERIFY_WITH_TIMEOUT(!grid_->readingToEnd(), 120000);

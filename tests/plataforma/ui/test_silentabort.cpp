@@ -20,16 +20,18 @@ public:
     int handled = 0;
 
 protected:
-    bool event(QEvent *e) override
-    {
-        if (e->type() != QEvent::User)
-            return QObject::event(e);
+    bool event(QEvent *e) override {
+        if (e->type() != QEvent::User) return QObject::event(e);
         ++handled;
         switch (what) {
-        case Abort: ui::abortSilently();
-        case Error: throw std::runtime_error("No se encuentra el contrato 17");
-        case Unknown: throw 42;
-        case Nothing: break;
+            case Abort:
+                ui::abortSilently();
+            case Error:
+                throw std::runtime_error("No se encuentra el contrato 17");
+            case Unknown:
+                throw 42;
+            case Nothing:
+                break;
         }
         return true;
     }
@@ -37,8 +39,7 @@ protected:
 
 class LastNetTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         ui::DialogService::instance().setScript({});
         ui::DialogService::instance().clearRecord();
     }
@@ -46,8 +47,7 @@ protected:
     const QList<ui::ShownDialog> &record() { return ui::DialogService::instance().record(); }
 };
 
-TEST_F(LastNetTest, GuardDropsTheSilentAbortAndReportsTheRest)
-{
+TEST_F(LastNetTest, GuardDropsTheSilentAbortAndReportsTheRest) {
     bool after = false;
     EXPECT_FALSE(ui::guard([&] {
         ui::abortSilently();
@@ -70,14 +70,12 @@ TEST_F(LastNetTest, GuardDropsTheSilentAbortAndReportsTheRest)
     EXPECT_EQ(record().size(), 2);
 }
 
-TEST_F(LastNetTest, GuardSurvivesAFailingReport)
-{
+TEST_F(LastNetTest, GuardSurvivesAFailingReport) {
     ui::DialogService::instance().setScript({ui::ScriptedAnswer::failure(QStringLiteral("sin ventanas"))});
     EXPECT_FALSE(ui::guard([] { throw std::runtime_error("x"); }));
 }
 
-TEST_F(LastNetTest, NotifyIsTheLastNet)
-{
+TEST_F(LastNetTest, NotifyIsTheLastNet) {
     ASSERT_NE(qobject_cast<ui::Application *>(QCoreApplication::instance()), nullptr);
     Thrower t;
     struct Case {

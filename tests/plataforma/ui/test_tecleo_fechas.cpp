@@ -33,8 +33,7 @@ struct Ventana {
     ui::DBDateTimePicker *enlazado = nullptr;
     QLineEdit *despues = new QLineEdit;
 
-    explicit Ventana(Clase c, QDate inicial = QDate(2024, 3, 5))
-    {
+    explicit Ventana(Clase c, QDate inicial = QDate(2024, 3, 5)) {
         ds.addField("FECHA", db::FieldType::Date);
         ds.open();
         ds.append();
@@ -65,8 +64,7 @@ struct Ventana {
     QLineEdit *texto() const { return fecha->findChild<QLineEdit *>(); }
     // Into the date edit with Tab, from the edit before it.
     void entrarConTab() { QTest::keyClick(antes, Qt::Key_Tab); }
-    QStringList avisos() const
-    {
+    QStringList avisos() const {
         QStringList out;
         for (const ui::ShownDialog &d : ui::DialogService::instance().record()) out << d.text;
         return out;
@@ -75,14 +73,13 @@ struct Ventana {
 
 }  // namespace
 
-TEST(TecleoFechas, UnaFechaEnteraSeTecleaDesdeElPrincipio)
-{
+TEST(TecleoFechas, UnaFechaEnteraSeTecleaDesdeElPrincipio) {
     struct Caso {
         const char *tecleado;
         QDate fecha;
     } casos[] = {
-        {"01012027", QDate(2027, 1, 1)},  {"01/01/2027", QDate(2027, 1, 1)}, {"1/1/27", QDate(2027, 1, 1)},
-        {"31-12-26", QDate(2026, 12, 31)}, {"5.3.2025", QDate(2025, 3, 5)},  {"150627", QDate(2027, 6, 15)},
+        {"01012027", QDate(2027, 1, 1)},   {"01/01/2027", QDate(2027, 1, 1)}, {"1/1/27", QDate(2027, 1, 1)},
+        {"31-12-26", QDate(2026, 12, 31)}, {"5.3.2025", QDate(2025, 3, 5)},   {"150627", QDate(2027, 6, 15)},
         {"29/2/28", QDate(2028, 2, 29)},   {"7/11", QDate(2024, 11, 7)},      {"0911", QDate(2024, 11, 9)},
     };
     for (Clase clase : {Clase::Simple, Clase::Enlazado}) {
@@ -108,8 +105,7 @@ TEST(TecleoFechas, UnaFechaEnteraSeTecleaDesdeElPrincipio)
 }
 
 // A click into the field selects its text, so that what is typed replaces it.
-TEST(TecleoFechas, UnClicSeleccionaElTextoYLoTecleadoLoSustituye)
-{
+TEST(TecleoFechas, UnClicSeleccionaElTextoYLoTecleadoLoSustituye) {
     for (Clase clase : {Clase::Simple, Clase::Enlazado}) {
         SCOPED_TRACE(nombre(clase));
         Ventana v(clase);
@@ -128,8 +124,7 @@ TEST(TecleoFechas, UnClicSeleccionaElTextoYLoTecleadoLoSustituye)
 
 // An impossible date says why; with Tab or Enter the field keeps the focus and
 // the typed text, selected, so that the next digits type the date anew.
-TEST(TecleoFechas, UnaFechaImposibleLoDiceYSeQuedaEnElCampo)
-{
+TEST(TecleoFechas, UnaFechaImposibleLoDiceYSeQuedaEnElCampo) {
     struct Caso {
         const char *tecleado;
         int tecla;
@@ -168,8 +163,7 @@ TEST(TecleoFechas, UnaFechaImposibleLoDiceYSeQuedaEnElCampo)
 
 // Left by a click elsewhere, an impossible date is said once the focus is
 // there, and the date stays as it was.
-TEST(TecleoFechas, AlSalirConUnClicUnaFechaImposibleSeAvisaYNoSeGuarda)
-{
+TEST(TecleoFechas, AlSalirConUnClicUnaFechaImposibleSeAvisaYNoSeGuarda) {
     for (Clase clase : {Clase::Simple, Clase::Enlazado}) {
         SCOPED_TRACE(nombre(clase));
         Ventana v(clase);
@@ -179,7 +173,8 @@ TEST(TecleoFechas, AlSalirConUnClicUnaFechaImposibleSeAvisaYNoSeGuarda)
         ASSERT_TRUE(v.despues->hasFocus());
         ASSERT_TRUE(QTest::qWaitFor([&] { return !v.avisos().isEmpty(); }, 10000)) << "sin aviso";
         EXPECT_EQ(v.avisos().size(), 1);
-        EXPECT_EQ(v.avisos().first(), QStringLiteral("«30/2» no es una fecha válida: febrero de 2024 no tiene día 30."));
+        EXPECT_EQ(v.avisos().first(),
+                  QStringLiteral("«30/2» no es una fecha válida: febrero de 2024 no tiene día 30."));
         EXPECT_EQ(v.fecha->date(), QDate(2024, 3, 5));
         EXPECT_EQ(v.texto()->text(), QStringLiteral("05/03/2024"));
         if (clase == Clase::Enlazado) {
@@ -189,8 +184,7 @@ TEST(TecleoFechas, AlSalirConUnClicUnaFechaImposibleSeAvisaYNoSeGuarda)
 }
 
 // Backspace takes back a typed digit; Escape drops what was typed.
-TEST(TecleoFechas, RetrocesoYEscapeDeshacenLoTecleado)
-{
+TEST(TecleoFechas, RetrocesoYEscapeDeshacenLoTecleado) {
     Ventana v(Clase::Simple);
     v.entrarConTab();
     QTest::keyClicks(v.fecha, QStringLiteral("0202"));
@@ -209,8 +203,7 @@ TEST(TecleoFechas, RetrocesoYEscapeDeshacenLoTecleado)
 
 // A blank picker takes a typed date too, and a record that cannot be edited
 // takes none.
-TEST(TecleoFechas, ElSelectorEnBlancoTomaLaFechaYElDeSoloLecturaNinguna)
-{
+TEST(TecleoFechas, ElSelectorEnBlancoTomaLaFechaYElDeSoloLecturaNinguna) {
     {
         Ventana v(Clase::Enlazado);
         v.ds.edit();
@@ -234,14 +227,19 @@ TEST(TecleoFechas, ElSelectorEnBlancoTomaLaFechaYElDeSoloLecturaNinguna)
     }
 }
 
-TEST(TecleoFechas, LaLecturaDeUnaFechaTecleada)
-{
+TEST(TecleoFechas, LaLecturaDeUnaFechaTecleada) {
     struct Caso {
         const char *texto;
         QDate fecha;
-    } casos[] = {{"01012027", QDate(2027, 1, 1)}, {" 1/1/27 ", QDate(2027, 1, 1)}, {"1 1 2027", QDate(2027, 1, 1)},
-                 {"0101", QDate(2030, 1, 1)},     {"010199", QDate(2099, 1, 1)},  {"1/1/", QDate()},
-                 {"010", QDate()},                {"abc", QDate()},               {"00012027", QDate()}};
+    } casos[] = {{"01012027", QDate(2027, 1, 1)},
+                 {" 1/1/27 ", QDate(2027, 1, 1)},
+                 {"1 1 2027", QDate(2027, 1, 1)},
+                 {"0101", QDate(2030, 1, 1)},
+                 {"010199", QDate(2099, 1, 1)},
+                 {"1/1/", QDate()},
+                 {"010", QDate()},
+                 {"abc", QDate()},
+                 {"00012027", QDate()}};
     for (const Caso &c : casos) {
         QString why;
         const QDate d = ui::readTypedDate(QString::fromLatin1(c.texto), {}, 2030, why);
@@ -250,14 +248,14 @@ TEST(TecleoFechas, LaLecturaDeUnaFechaTecleada)
     }
     QString why;
     // Two-digit years by the caller's rule when it gives one.
-    EXPECT_EQ(ui::readTypedDate(QStringLiteral("1/1/14"), [](int y) { return 2100 + y; }, 2030, why),
+    EXPECT_EQ(ui::readTypedDate(
+                  QStringLiteral("1/1/14"), [](int y) { return 2100 + y; }, 2030, why),
               QDate(2114, 1, 1));
 }
 
 // A date edit built as Qt's own, as a dialog might, takes typed dates too: the
 // programs' application object gives them to every one.
-TEST(TecleoFechas, CualquierEditorDeFechasDelProgramaTomaLaFechaTecleada)
-{
+TEST(TecleoFechas, CualquierEditorDeFechasDelProgramaTomaLaFechaTecleada) {
     ASSERT_NE(qobject_cast<ui::Application *>(qApp), nullptr);
     QWidget w;
     auto *lay = new QVBoxLayout(&w);

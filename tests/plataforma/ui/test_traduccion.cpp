@@ -21,8 +21,7 @@
 
 namespace {
 
-TEST(TraduccionQt, LosTextosPropiosDeQtSalenEnEspanol)
-{
+TEST(TraduccionQt, LosTextosPropiosDeQtSalenEnEspanol) {
     auto *app = qobject_cast<ui::Application *>(qApp);
     ASSERT_NE(app, nullptr);
     ASSERT_TRUE(app->qtTranslated());

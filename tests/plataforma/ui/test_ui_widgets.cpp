@@ -31,8 +31,7 @@ namespace {
 struct Tabla {
     db::MemoryDataSet ds;
     db::DataSource src{&ds};
-    Tabla()
-    {
+    Tabla() {
         ds.addField("ID", db::FieldType::Integer);
         ds.addField("NOMBRE", db::FieldType::String, db::FieldKind::Data, 20);
         ds.addField("IMPORTE", db::FieldType::Float);
@@ -57,8 +56,7 @@ struct Tabla {
 struct Ventana {
     QWidget w;
     QVBoxLayout *lay = new QVBoxLayout(&w);
-    void mostrar()
-    {
+    void mostrar() {
         w.resize(500, 400);
         w.show();
         QApplication::setActiveWindow(&w);
@@ -68,11 +66,10 @@ struct Ventana {
 
 }  // namespace
 
-TEST(CamposEnlazados, LaEdicionSeRechazaEnConsultaYSeAceptaConAutoEdit)
-{
+TEST(CamposEnlazados, LaEdicionSeRechazaEnConsultaYSeAceptaConAutoEdit) {
     struct Caso {
         bool autoEdit;
-        bool edita;   // the dataset is put into edit before typing
+        bool edita;  // the dataset is put into edit before typing
         bool acepta;
     };
     const Caso casos[] = {{false, false, false}, {true, false, true}, {false, true, true}};
@@ -105,8 +102,7 @@ TEST(CamposEnlazados, LaEdicionSeRechazaEnConsultaYSeAceptaConAutoEdit)
     }
 }
 
-TEST(CamposEnlazados, ElControlSigueAlConjuntoYAlCampoCambiadoPorCodigo)
-{
+TEST(CamposEnlazados, ElControlSigueAlConjuntoYAlCampoCambiadoPorCodigo) {
     Tabla t;
     ui::DBLineEdit e;
     e.setDataSource(&t.src);
@@ -126,8 +122,7 @@ TEST(CamposEnlazados, ElControlSigueAlConjuntoYAlCampoCambiadoPorCodigo)
     EXPECT_EQ(libre.text(), "abc");
 }
 
-TEST(CamposEnlazados, LoTecleadoNoPasaDeLaLongitudDelCampo)
-{
+TEST(CamposEnlazados, LoTecleadoNoPasaDeLaLongitudDelCampo) {
     // NOMBRE holds 20 characters: an edit, an editable combo and a memo over it stop there.
     Tabla t;
     t.ds.edit();
@@ -158,8 +153,7 @@ TEST(CamposEnlazados, LoTecleadoNoPasaDeLaLongitudDelCampo)
     EXPECT_EQ(m.toPlainText(), QStringLiteral("abcde") + QString(10, QLatin1Char('x')) + QStringLiteral("fghij"));
 }
 
-TEST(CamposEnlazados, UnValorQueElCampoRechazaSeInformaYNoSeEscribe)
-{
+TEST(CamposEnlazados, UnValorQueElCampoRechazaSeInformaYNoSeEscribe) {
     Tabla t;
     ui::DialogService::instance().setScript({ui::Answer::OK});
     ui::DialogService::instance().clearRecord();
@@ -177,8 +171,7 @@ TEST(CamposEnlazados, UnValorQueElCampoRechazaSeInformaYNoSeEscribe)
 
 // A refused value names the field as the clerk sees it, by the label beside
 // the edit, whether written on leaving it or by the post that writes it first.
-TEST(CamposEnlazados, UnValorRechazadoNombraLaEtiquetaDelControl)
-{
+TEST(CamposEnlazados, UnValorRechazadoNombraLaEtiquetaDelControl) {
     for (const bool alGrabar : {false, true}) {
         SCOPED_TRACE(alGrabar ? "al grabar" : "al salir");
         Tabla t;
@@ -213,8 +206,7 @@ TEST(CamposEnlazados, UnValorRechazadoNombraLaEtiquetaDelControl)
 }
 
 // An edit the window made read-only stays so when the dataset goes into edit.
-TEST(CamposEnlazados, UnControlDeSoloLecturaSigueAsiEnEdicion)
-{
+TEST(CamposEnlazados, UnControlDeSoloLecturaSigueAsiEnEdicion) {
     Tabla t;
     ui::DBLineEdit e;
     ui::DBMemo m;
@@ -233,8 +225,7 @@ TEST(CamposEnlazados, UnControlDeSoloLecturaSigueAsiEnEdicion)
     EXPECT_FALSE(e.isReadOnly());
 }
 
-TEST(CamposEnlazados, CasillaComboGrupoYSelectorEscribenSusCodigos)
-{
+TEST(CamposEnlazados, CasillaComboGrupoYSelectorEscribenSusCodigos) {
     Tabla t;
     t.src.setAutoEdit(true);
     ui::DBCheckBox caja("Marca");
@@ -277,8 +268,7 @@ TEST(CamposEnlazados, CasillaComboGrupoYSelectorEscribenSusCodigos)
     EXPECT_EQ(t.ds.fieldByName("MARCA").asInteger(), 0);
 }
 
-TEST(CamposEnlazados, ElSelectorDeFechaGuardaLaHoraYAdmiteLaFechaCero)
-{
+TEST(CamposEnlazados, ElSelectorDeFechaGuardaLaHoraYAdmiteLaFechaCero) {
     ui::DBDateTimePicker p;
     p.setValue(QDateTime(QDate(2024, 3, 5), QTime(19, 2, 13)));
     p.setDate(QDate(2024, 4, 1));
@@ -307,8 +297,7 @@ TEST(CamposEnlazados, ElSelectorDeFechaGuardaLaHoraYAdmiteLaFechaCero)
     EXPECT_TRUE(p.isBlank());
 }
 
-TEST(Rejilla, UnaColumnaDeCasillaSeAlternaConUnClic)
-{
+TEST(Rejilla, UnaColumnaDeCasillaSeAlternaConUnClic) {
     Tabla t;
     Ventana v;
     auto *g = new ui::DBGrid;
@@ -333,8 +322,7 @@ TEST(Rejilla, UnaColumnaDeCasillaSeAlternaConUnClic)
     EXPECT_EQ(t.ds.fieldByName("MARCA").asInteger(), 0);
 }
 
-TEST(Rejilla, ListaDeColumnasTitulosYPieDeTotales)
-{
+TEST(Rejilla, ListaDeColumnasTitulosYPieDeTotales) {
     Tabla t;
     ui::DBGrid g;
     g.setDataSource(&t.src);
@@ -398,16 +386,18 @@ TEST(Rejilla, UnConjuntoCerradoConLosControlesApagadosNoSeLee) {
 // A narrow column is as wide as its title needs, within the title lines and in
 // the title font; what it needs follows each of them on the same grid, as a
 // grid made afresh with them measures it.
-TEST(Rejilla, ElAnchoDelTituloSigueASusLineasSuLetraYSuTexto)
-{
+TEST(Rejilla, ElAnchoDelTituloSigueASusLineasSuLetraYSuTexto) {
     Tabla t;
     struct Caso {
         const char *titulo;
         int lineas;
         int puntos;
     };
-    const Caso casos[] = {{"Importe Total Facturado", 1, 9}, {"Importe Total Facturado", 3, 9},
-                          {"Importe Total Facturado", 1, 14}, {"Importe", 1, 14}, {"Importe Total Facturado", 1, 9}};
+    const Caso casos[] = {{"Importe Total Facturado", 1, 9},
+                          {"Importe Total Facturado", 3, 9},
+                          {"Importe Total Facturado", 1, 14},
+                          {"Importe", 1, 14},
+                          {"Importe Total Facturado", 1, 9}};
     ui::DBGrid misma;
     misma.setDataSource(&t.src);
     int anterior = -1;
@@ -437,8 +427,7 @@ TEST(Rejilla, ElAnchoDelTituloSigueASusLineasSuLetraYSuTexto)
 // characters it was designed with, and a handler that passes the field's own
 // text through (as the access levels' one does) changes nothing of it; a
 // width already enough stays as designed.
-TEST(Rejilla, UnaColumnaDeFechaMuestraEnteroSuValor)
-{
+TEST(Rejilla, UnaColumnaDeFechaMuestraEnteroSuValor) {
     Tabla t;
     t.ds.edit();
     t.ds.fieldByName("FECHA").setAsDateTime(QDateTime(QDate(2026, 8, 28), QTime(20, 48, 58)));
@@ -450,14 +439,15 @@ TEST(Rejilla, UnaColumnaDeFechaMuestraEnteroSuValor)
         QString muestra;
     };
     const Caso casos[] = {
-        {10, false, fecha},      {10, true, fecha},      {12, true, fecha},
-        {14, false, fechaHora},  {14, true, fechaHora},  {30, true, fechaHora},
+        {10, false, fecha},     {10, true, fecha},     {12, true, fecha},
+        {14, false, fechaHora}, {14, true, fechaHora}, {30, true, fechaHora},
     };
     for (const Caso &c : casos) {
         SCOPED_TRACE(testing::Message() << c.ancho << (c.manejadorPropio ? " con manejador" : ""));
         db::Field &f = t.ds.fieldByName("FECHA");
         f.onGetText = nullptr;
-        if (c.manejadorPropio) f.onGetText = [](db::Field &campo, QString &texto, bool d) { texto = campo.defaultText(d); };
+        if (c.manejadorPropio)
+            f.onGetText = [](db::Field &campo, QString &texto, bool d) { texto = campo.defaultText(d); };
         ui::DBGrid g;
         g.setDataSource(&t.src);
         g.setSelected({QString("FECHA\t%1\tFecha\tF").arg(c.ancho)});
@@ -477,8 +467,7 @@ TEST(Rejilla, UnaColumnaDeFechaMuestraEnteroSuValor)
     EXPECT_EQ(g.model()->data(g.model()->index(0, 0)).toString(), "sin cerrar");
 }
 
-TEST(Rejilla, LasTeclasPasanPorElGanchoAntesQueLaRejilla)
-{
+TEST(Rejilla, LasTeclasPasanPorElGanchoAntesQueLaRejilla) {
     Tabla t;
     ui::DBGrid g;
     g.setDataSource(&t.src);
@@ -494,8 +483,7 @@ TEST(Rejilla, LasTeclasPasanPorElGanchoAntesQueLaRejilla)
     EXPECT_EQ(vistas, (QList<int>{Qt::Key_Down, Qt::Key_PageDown}));
 }
 
-TEST(Rejilla, TecleandoSeAbreElEditorDeCeldaYEscribeElCampo)
-{
+TEST(Rejilla, TecleandoSeAbreElEditorDeCeldaYEscribeElCampo) {
     Tabla t;
     Ventana v;
     auto *g = new ui::DBGrid;
@@ -521,8 +509,7 @@ TEST(Rejilla, TecleandoSeAbreElEditorDeCeldaYEscribeElCampo)
     EXPECT_FALSE(g->editorOpen());
 }
 
-TEST(Paginas, ElGanchoPuedeRehusarYDistingueUsuarioDeCodigo)
-{
+TEST(Paginas, ElGanchoPuedeRehusarYDistingueUsuarioDeCodigo) {
     ui::TabPages p;
     p.addTab(new QWidget, " &Lista");
     p.addTab(new QWidget, " &Ficha");
@@ -559,8 +546,7 @@ TEST(Paginas, ElGanchoPuedeRehusarYDistingueUsuarioDeCodigo)
     EXPECT_EQ(p.currentIndex(), 0);
 }
 
-TEST(Separador, UnClicPliegaYOtroDevuelveElPanel)
-{
+TEST(Separador, UnClicPliegaYOtroDevuelveElPanel) {
     ui::ClickSplitter s(Qt::Horizontal);
     s.addWidget(new QWidget);
     s.addWidget(new QWidget);
@@ -577,19 +563,15 @@ TEST(Separador, UnClicPliegaYOtroDevuelveElPanel)
     EXPECT_EQ(s.sizes(), antes);
 }
 
-TEST(Teclas, LosTextosDeTeclaSeLeenYLleganAlControl)
-{
+TEST(Teclas, LosTextosDeTeclaSeLeenYLleganAlControl) {
     struct Caso {
         const char *texto;
         int tecla;
         Qt::KeyboardModifiers mods;
     };
-    const Caso casos[] = {{"{TAB}", Qt::Key_Tab, {}},
-                          {"+{TAB}", Qt::Key_Backtab, Qt::ShiftModifier},
-                          {"{F2}", Qt::Key_F2, {}},
-                          {"{F4}", Qt::Key_F4, {}},
-                          {"{F8}", Qt::Key_F8, {}},
-                          {"{ENTER}", Qt::Key_Return, {}}};
+    const Caso casos[] = {{"{TAB}", Qt::Key_Tab, {}}, {"+{TAB}", Qt::Key_Backtab, Qt::ShiftModifier},
+                          {"{F2}", Qt::Key_F2, {}},   {"{F4}", Qt::Key_F4, {}},
+                          {"{F8}", Qt::Key_F8, {}},   {"{ENTER}", Qt::Key_Return, {}}};
     for (const Caso &c : casos) {
         SCOPED_TRACE(c.texto);
         const auto s = ui::parseKeys(c.texto);
@@ -613,8 +595,7 @@ TEST(Teclas, LosTextosDeTeclaSeLeenYLleganAlControl)
     EXPECT_TRUE(a->hasFocus());
     struct Espia : QObject {
         QList<int> teclas;
-        bool eventFilter(QObject *, QEvent *e) override
-        {
+        bool eventFilter(QObject *, QEvent *e) override {
             if (e->type() == QEvent::KeyPress) teclas.append(static_cast<QKeyEvent *>(e)->key());
             return false;
         }
@@ -625,8 +606,7 @@ TEST(Teclas, LosTextosDeTeclaSeLeenYLleganAlControl)
     EXPECT_TRUE(a->hasFocus());  // delivered to b, not to the focused control
 }
 
-TEST(Navegador, LasAccionesSePuedenVetarYAmpliar)
-{
+TEST(Navegador, LasAccionesSePuedenVetarYAmpliar) {
     Tabla t;
     ui::DBNavigator n;
     n.setDataSource(&t.src);

@@ -51,15 +51,13 @@ signals:
     void clicked();
 
 protected:
-    void mouseReleaseEvent(QMouseEvent *e) override
-    {
+    void mouseReleaseEvent(QMouseEvent *e) override {
         if (rect().contains(e->position().toPoint())) emit clicked();
     }
 };
 
 template <class T>
-T *add(QWidget *parent, QLayout *lay, const char *name)
-{
+T *add(QWidget *parent, QLayout *lay, const char *name) {
     auto *w = new T(parent);
     w->setObjectName(QString::fromLatin1(name));
     lay->addWidget(w);
@@ -92,8 +90,7 @@ struct Ventana {
     QStringList salida;
     QList<int> fallos;
 
-    Ventana()
-    {
+    Ventana() {
         ds.addField("ID", db::FieldType::Integer);
         ds.addField("NOMBRE", db::FieldType::String, db::FieldKind::Data, 20);
         ds.addField("MARCA", db::FieldType::Integer);
@@ -143,7 +140,8 @@ struct Ventana {
         rejilla->setDataSource(&src);
         rejilla->setControlType({QStringLiteral("MARCA;CheckBox;1;0")});
         // The date column is edited with the date picker, as the forms' grids do.
-        rejilla->setColumnEditor(QStringLiteral("FECHA"), [](QWidget *padre) { return new ui::DBDateTimePicker(padre); });
+        rejilla->setColumnEditor(QStringLiteral("FECHA"),
+                                 [](QWidget *padre) { return new ui::DBDateTimePicker(padre); });
         // What the grid's own key hook sees: the keys a user gives the grid.
         rejilla->onKeyDown = [this](ui::DBGrid &, int &tecla, Qt::KeyboardModifiers) { teclasRejilla << tecla; };
         paginas = add<ui::TabPages>(central, lay, "Paginas");
@@ -185,8 +183,7 @@ struct Ventana {
     }
 
     // A modal dialog; after it closes its text goes to the status label.
-    void abrirDialogo()
-    {
+    void abrirDialogo() {
         QDialog d(&win);
         d.setObjectName(QStringLiteral("DialogoPrueba"));
         auto *lay = new QVBoxLayout(&d);
@@ -202,15 +199,13 @@ struct Ventana {
 
     struct Filtro : QObject {
         std::function<void()> alSalir;
-        bool eventFilter(QObject *, QEvent *e) override
-        {
+        bool eventFilter(QObject *, QEvent *e) override {
             if (e->type() == QEvent::FocusOut && alSalir) alSalir();
             return false;
         }
     } filtro;
 
-    ui::UiScriptHooks hooks()
-    {
+    ui::UiScriptHooks hooks() {
         ui::UiScriptHooks h;
         h.output = [this](const QString &l) { salida << l; };
         // Recorded; a modal window left open is closed, as the end of the run would.
@@ -226,8 +221,7 @@ struct Ventana {
     }
 
     // Runs the lines to their end; false when they did not end in time.
-    bool correr(ui::UiScript &s, const QStringList &lines)
-    {
+    bool correr(ui::UiScript &s, const QStringList &lines) {
         s.setLines(lines);
         s.start();
         return QTest::qWaitFor([&] { return s.isDone(); }, 15000);
@@ -236,8 +230,7 @@ struct Ventana {
 
 }  // namespace
 
-TEST(UiScript, LinesAreReadWithTheirCommentsAndArguments)
-{
+TEST(UiScript, LinesAreReadWithTheirCommentsAndArguments) {
     struct Caso {
         const char *line;
         const char *command;
@@ -272,15 +265,13 @@ TEST(UiScript, LinesAreReadWithTheirCommentsAndArguments)
     }
 }
 
-TEST(UiScript, InertWithoutTheVariable)
-{
+TEST(UiScript, InertWithoutTheVariable) {
     qunsetenv(ui::kUiScriptVariable);
     QWidget w;
     EXPECT_EQ(ui::startUiScriptFromEnvironment(&w), nullptr);
 }
 
-TEST(UiScript, EachCommandActsOnItsControl)
-{
+TEST(UiScript, EachCommandActsOnItsControl) {
     Ventana v;
     QTemporaryDir dir;
     const QString png = dir.filePath(QStringLiteral("captura.png"));
@@ -320,15 +311,14 @@ TEST(UiScript, EachCommandActsOnItsControl)
     EXPECT_EQ(v.pulsaciones, 2);
     EXPECT_EQ(v.atajos, 1);  // the window's shortcut saw the key
     EXPECT_EQ(v.salida, (QStringList{QStringLiteral("EditPlano\thola mund"), QStringLiteral("Paginas\tDos"),
-                                     QStringLiteral("LabelEstado\tlateral"),
-                                     QStringLiteral("CheckBaja\t1"), QStringLiteral("FormPrueba/SpinCantidad\t42")}));
+                                     QStringLiteral("LabelEstado\tlateral"), QStringLiteral("CheckBaja\t1"),
+                                     QStringLiteral("FormPrueba/SpinCantidad\t42")}));
     const QImage img(png);
     ASSERT_FALSE(img.isNull());
     EXPECT_EQ(img.size(), v.win.size());
 }
 
-TEST(UiScript, ALookupEditIsLeftAfterTheCodeIsTyped)
-{
+TEST(UiScript, ALookupEditIsLeftAfterTheCodeIsTyped) {
     Ventana v;
     ui::UiScript s(&v.win, v.hooks());
     ASSERT_TRUE(v.correr(s, {QStringLiteral("escribe EditConsulta 000012")}));
@@ -341,8 +331,7 @@ TEST(UiScript, ALookupEditIsLeftAfterTheCodeIsTyped)
 // A cell is edited as a user edits it: its first key typed on the grid opens
 // the editor, Enter writes it, and the grid does what Enter does (a plain grid
 // posts the row).
-TEST(UiScript, GridRowsAndCells)
-{
+TEST(UiScript, GridRowsAndCells) {
     Ventana v;
     ui::UiScript s(&v.win, v.hooks());
     ASSERT_TRUE(v.correr(s, {
@@ -376,8 +365,7 @@ TEST(UiScript, GridRowsAndCells)
 // A cell whose editor opens as the cell is entered (a new line's first
 // column in a form's grid) has the focus in that editor: the whole value goes
 // there, its first key included.
-TEST(UiScript, ACellThatOpensItsEditorOnEnteringGetsTheWholeValue)
-{
+TEST(UiScript, ACellThatOpensItsEditorOnEnteringGetsTheWholeValue) {
     Ventana v;
     v.rejilla->onColEnter = [](ui::DBGrid &g, int columna) {
         if (g.columns().value(columna).fieldName == QLatin1String("NOMBRE")) g.showEditor();
@@ -399,8 +387,7 @@ TEST(UiScript, ACellThatOpensItsEditorOnEnteringGetsTheWholeValue)
 
 // `teclea` types into the control that has the focus, special keys included;
 // the focus moves with a Tab and the next keys follow it.
-TEST(UiScript, TecleaEscribeDondeEstaElFoco)
-{
+TEST(UiScript, TecleaEscribeDondeEstaElFoco) {
     Ventana v;
     ui::UiScript s(&v.win, v.hooks());
     ASSERT_TRUE(v.correr(s, {
@@ -419,8 +406,7 @@ TEST(UiScript, TecleaEscribeDondeEstaElFoco)
     EXPECT_EQ(v.fecha->date(), QDate(2027, 1, 1));
 }
 
-TEST(UiScript, StepsAfterAModalWindowActInsideIt)
-{
+TEST(UiScript, StepsAfterAModalWindowActInsideIt) {
     Ventana v;
     ui::UiScript s(&v.win, v.hooks());
     ASSERT_TRUE(v.correr(s, {
@@ -458,16 +444,14 @@ TEST(UiScript, TecleaNoLlegaDetrasDeUnaVentanaModal) {
     EXPECT_EQ(v.estado->text(), QStringLiteral("tras"));
 }
 
-TEST(UiScript, AHandlerThatPumpsEventsHoldsTheNextStep)
-{
+TEST(UiScript, AHandlerThatPumpsEventsHoldsTheNextStep) {
     Ventana v;
     ui::UiScript s(&v.win, v.hooks());
     ASSERT_TRUE(v.correr(s, {QStringLiteral("pulsa BotonLargo"), QStringLiteral("valor LabelEstado")}));
     EXPECT_EQ(v.salida, QStringList{QStringLiteral("LabelEstado\thecho")});
 }
 
-TEST(UiScript, AStepThatCannotBeDoneEndsTheRunWithItsLine)
-{
+TEST(UiScript, AStepThatCannotBeDoneEndsTheRunWithItsLine) {
     struct Caso {
         QStringList lines;
         const char *failure;
@@ -559,8 +543,7 @@ TEST(UiScript, ClicIsTheMouseAndARunCanBeFedStepByStep) {
     EXPECT_EQ(t.failure(), QStringLiteral("TARVO_UI_SCRIPT: line 1: «clic Rejilla 2» no es una orden del guion"));
 }
 
-TEST(UiScript, SalirClosesTheMainWindow)
-{
+TEST(UiScript, SalirClosesTheMainWindow) {
     Ventana v;
     ui::UiScript s(&v.win, v.hooks());
     ASSERT_TRUE(v.correr(s, {QStringLiteral("salir"), QStringLiteral("pulsa BotonContar")}));
@@ -573,8 +556,7 @@ TEST(UiScript, SalirClosesTheMainWindow)
 // With a dialog open, `salir` closes it first as a user would: the routine that
 // opened it goes on while the program still stands, and only then does the main
 // window close.
-TEST(UiScript, SalirClosesAnOpenModalWindowFirst)
-{
+TEST(UiScript, SalirClosesAnOpenModalWindowFirst) {
     Ventana v;
     ui::UiScript s(&v.win, v.hooks());
     ASSERT_TRUE(v.correr(s, {QStringLiteral("menu Archivo/Más/Diálogo"), QStringLiteral("escribe EditDialogo x"),
@@ -589,8 +571,7 @@ TEST(UiScript, SalirClosesAnOpenModalWindowFirst)
 
 // A tab page whose content scrolls is the scroll area: its content's name (the
 // page's design name) still reaches its tab, and then the controls on it.
-TEST(UiScript, ATabPageInsideAScrollAreaIsReachedByItsName)
-{
+TEST(UiScript, ATabPageInsideAScrollAreaIsReachedByItsName) {
     Ventana v;
     QWidget ventana;
     ventana.setObjectName(QStringLiteral("FormPaginas"));
@@ -624,8 +605,7 @@ TEST(UiScript, ATabPageInsideAScrollAreaIsReachedByItsName)
 
 // A program started by one of ours takes its own script and answers, never its
 // parent's: those named after it, or none.
-TEST(UiScript, AChildProgramGetsItsOwnScriptsOrNone)
-{
+TEST(UiScript, AChildProgramGetsItsOwnScriptsOrNone) {
     qputenv("TARVO_UI_SCRIPT", "/tmp/padre.txt");
     qputenv("TARVO_DIALOG_SCRIPT", "/tmp/respuestas-padre.txt");
     qputenv("TARVO_UI_SCRIPT_HIJO", "/tmp/hijo.txt");
